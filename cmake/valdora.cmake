@@ -1,0 +1,12 @@
+# Shared build helpers: warnings as errors for our own code, sources gathered per folder.
+
+function(valdora_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+                         -Wno-missing-field-initializers)
+endfunction()
+
+# Collects the .cc files of a folder (not recursive), so adding a unit needs no build edit.
+function(valdora_sources out dir)
+  file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cc)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()

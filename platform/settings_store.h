@@ -1,0 +1,55 @@
+// Key-value settings store on SQLite (WAL): typed values, committed before each call returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace valdora::platform {
+
+class SettingsStore {
+public:
+    enum class Type { String, Integer, Double, Bool, StringList };
+
+    // Opens (or creates) the store at `path`. A damaged or unreadable database is moved aside
+    // with a log line and a fresh store is used. The folder is made 0700, the file 0600.
+    static std::unique_ptr<SettingsStore> open(const std::string& path);
+    ~SettingsStore();
+
+    // A value stored under another type reads as absent.
+    std::optional<std::string> getString(std::string_view key) const;
+    std::optional<std::int64_t> getInt(std::string_view key) const;
+    std::optional<double> getDouble(std::string_view key) const;
+    std::optional<bool> getBool(std::string_view key) const;
+    std::optional<std::vector<std::string>> getStringList(std::string_view key) const;
+
+    // Each returns whether the write was committed.
+    bool setString(std::string_view key, std::string_view value);
+    bool setInt(std::string_view key, std::int64_t value);
+    bool setDouble(std::string_view key, double value);
+    bool setBool(std::string_view key, bool value);
+    bool setStringList(std::string_view key, const std::vector<std::string>& value);
+    bool remove(std::string_view key);
+
+    bool contains(std::string_view key) const;
+    std::optional<Type> typeOf(std::string_view key) const;
+    // Keys in the order in which they were first written.
+    std::vector<std::string> keys() const;
+
+private:
+    explicit SettingsStore(sqlite3* db);
+    sqlite3* m_db;
+};
+
+// The process's store at $XDG_DATA_HOME/valdora_iptv_player/settings.db, opened on first use.
+SettingsStore& settings();
+
+// Replaces the process's store (tests point it at a temporary folder).
+void useSettingsStore(std::unique_ptr<SettingsStore> store);
+
+}  // namespace valdora::platform

@@ -1,0 +1,38 @@
+// UTF-8 text helpers that do not depend on the process locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace valdora::platform::text {
+
+bool isValidUtf8(std::string_view bytes);
+
+// The text when `bytes` is well-formed UTF-8, else nothing.
+std::optional<std::string> decodeUtf8Strict(std::string_view bytes);
+
+// Every malformed sequence becomes U+FFFD.
+std::string decodeUtf8Lenient(std::string_view bytes);
+
+// Each byte is one code point (ISO 8859-1).
+std::string latin1ToUtf8(std::string_view bytes);
+
+// Length in UTF-16 code units, as string lengths are counted by the specification's hashes.
+std::size_t utf16Length(std::string_view utf8);
+
+// The UTF-16 code units of a (leniently decoded) UTF-8 text.
+std::u16string toUtf16(std::string_view utf8);
+
+// Lower-cases per code point ("I" -> "i", "İ" -> "i" under any locale).
+std::string toLower(std::string_view utf8);
+
+// Removes white space and line terminators (including U+00A0 and U+FEFF) at both ends.
+std::string trim(std::string_view utf8);
+
+// At most `n` code points, never cutting one in half.
+std::string truncateChars(std::string_view utf8, std::size_t n);
+
+}  // namespace valdora::platform::text

@@ -1,0 +1,21 @@
+// Test environment: pinned time zone and locale, and HOME/XDG folders in a temporary folder, so
+// no test ever touches the real user's files.
+#pragma once
+
+#include <string>
+
+namespace valdora::testing {
+
+// The temporary root that HOME and every XDG folder point into for this test program.
+const std::string& sandboxRoot();
+
+// A fresh, empty folder inside the sandbox.
+std::string makeTempDir(const std::string& prefix = "case");
+
+// Reads a whole file, or "" when it cannot be read.
+std::string readAll(const std::string& path);
+
+// Writes a whole file; fails the current test when it cannot.
+void writeAll(const std::string& path, const std::string& content);
+
+}  // namespace valdora::testing
