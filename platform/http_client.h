@@ -56,6 +56,9 @@ struct HttpResponse {
     // The body decoded by the response charset rule: a declared charset (UTF-8 or Latin-1);
     // without one, UTF-8 for application/json, else Latin-1.
     std::string text() const;
+    // The body as lenient UTF-8 whatever the charset. Callers that parse JSON use this: panels
+    // often answer JSON as text/html without a charset, which text() would read as Latin-1.
+    std::string utf8Text() const;
 };
 
 struct HttpResult {
@@ -69,7 +72,8 @@ struct HttpResult {
 using ChunkHandler = std::function<bool(std::string_view chunk, std::int64_t received,
                                         std::optional<std::int64_t> total)>;
 
-// Called with the response head before the first chunk, when a caller needs the status early.
+// Called with the response head before the first chunk, when a caller needs the status early
+// (only when chunks follow, i.e. not for a status that ends as an Http error).
 using HeadHandler = std::function<void(const HttpResponse& head)>;
 
 class HttpClient {

@@ -1,0 +1,373 @@
+#include "app/catalogue/channel_cache.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+#include "app/core/stored_url.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/json_text.h"
+#include "platform/log.h"
+
+namespace valdora::catalogue {
+
+namespace {
+
+constexpr std::string_view kFilePrefix = "channel_cache_";
+constexpr std::string_view kFileSuffix = ".json";
+constexpr std::size_t kWriteChunk = 1 << 20;
+
+void logLine(std::string_view prefix, std::string_view error) {
+    std::string line(prefix);
+    line += error;
+    platform::log(line);
+}
+
+}  // namespace
+
+std::int64_t nowEpochMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string _channelCacheFile(std::string_view profileUrl) {
+    return platform::folders::documentsDir() + "/" + std::string(kFilePrefix) +
+           std::to_string(core::urlHashCode(profileUrl)) + std::string(kFileSuffix);
+}
+
+bool isChannelCacheFileName(std::string_view name) {
+    if (name.size() <= kFilePrefix.size() + kFileSuffix.size() ||
+        name.substr(0, kFilePrefix.size()) != kFilePrefix ||
+        name.substr(name.size() - kFileSuffix.size()) != kFileSuffix) {
+        return false;
+    }
+    std::string_view digits =
+        name.substr(kFilePrefix.size(), name.size() - kFilePrefix.size() - kFileSuffix.size());
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out.push_back('"');
+}
+
+void appendRecordJson(std::string& out, const ChannelRecord& record) {
+    out.push_back('{');
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (i) out.push_back(',');
+        appendJsonString(out, record.keyAt(i));
+        out.push_back(':');
+        appendJsonString(out, record.valueAt(i));
+    }
+    out.push_back('}');
+}
+
+void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request) {
+    platform::files::StreamWriter writer(request.path, 0600);
+    if (!writer.isOpen()) {
+        throw std::runtime_error("cannot open " + request.path);
+    }
+    std::string chunk;
+    chunk.reserve(kWriteChunk + 4096);
+    chunk += "{\"v\":" + std::to_string(request.v) + ",\"ts\":" + std::to_string(request.ts) +
+             ",\"epgUrl\":";
+    appendJsonString(chunk, request.epgUrl);
+    chunk += ",\"channels\":[";
+    bool first = true;
+    if (request.channels) {
+        for (const ChannelRecord& record : *request.channels) {
+            if (!first) chunk.push_back(',');
+            first = false;
+            appendRecordJson(chunk, record);
+            if (chunk.size() >= kWriteChunk) {
+                if (!writer.write(chunk)) break;
+                chunk.clear();
+            }
+        }
+    }
+    chunk += "]}";
+    writer.write(chunk);
+    if (!writer.finish()) {
+        throw std::runtime_error("cannot write " + request.path);
+    }
+}
+
+namespace {
+
+using simdjson::ondemand::json_type;
+
+// Reads one record object; false when the document turns out to be damaged.
+bool decodeRecord(simdjson::ondemand::object object, ChannelRecord::Builder& builder) {
+    builder.clear();
+    for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key)) return false;
+        simdjson::ondemand::value value;
+        if (field.value().get(value)) return false;
+        json_type type;
+        if (value.type().get(type)) return false;
+        if (type == json_type::string) {
+            std::string_view text;
+            if (value.get_string().get(text)) return false;
+            builder.set(key, text);
+            continue;
+        }
+        // The key's text lives in the parser's buffer; keep a copy across the value's decoding.
+        std::string ownKey(key);
+        auto text = platform::json::textForm(value);
+        if (!text) return false;
+        builder.set(ownKey, *text);
+    }
+    return true;
+}
+
+bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
+    json_type type;
+    if (value.type().get(type)) return false;
+    out.channels.clear();
+    if (type == json_type::null) {
+        out.channelsState = DecodedChannelCache::Channels::Missing;
+        return true;
+    }
+    if (type != json_type::array) {
+        out.channelsState = DecodedChannelCache::Channels::NotAList;
+        return true;
+    }
+    simdjson::ondemand::array array;
+    if (value.get_array().get(array)) return false;
+    out.channelsState = DecodedChannelCache::Channels::Ok;
+    ChannelRecord::Builder builder;
+    for (auto element : array) {
+        simdjson::ondemand::value item;
+        if (element.get(item)) return false;
+        if (item.type().get(type)) return false;
+        if (type != json_type::object) {
+            out.channelsState = DecodedChannelCache::Channels::NonObjectElement;
+            out.channels.clear();
+            continue;  // read on to the end: damaged JSON counts before a bad element
+        }
+        simdjson::ondemand::object object;
+        if (item.get_object().get(object)) return false;
+        if (!decodeRecord(object, builder)) return false;
+        if (out.channelsState == DecodedChannelCache::Channels::Ok) {
+            out.channels.push_back(builder.build());
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<DecodedChannelCache> _decodeChannelCacheIsolate(const simdjson::padded_string& text) {
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document doc;
+    if (parser.iterate(text).get(doc)) return std::nullopt;
+    simdjson::ondemand::object object;
+    if (doc.get_object().get(object)) return std::nullopt;
+    DecodedChannelCache out;
+    for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key)) return std::nullopt;
+        simdjson::ondemand::value value;
+        if (field.value().get(value)) return std::nullopt;
+        if (key == "v") {
+            json_type type;
+            if (value.type().get(type)) return std::nullopt;
+            out.versionIsOne = false;
+            if (type == json_type::number) {
+                double number = 0;
+                if (value.get_double().get(number)) return std::nullopt;
+                out.versionIsOne = number == 1.0;
+            }
+        } else if (key == "ts") {
+            out.ts.reset();
+            simdjson::ondemand::number_type numberType;
+            json_type type;
+            if (value.type().get(type)) return std::nullopt;
+            if (type == json_type::number) {
+                if (value.get_number_type().get(numberType)) return std::nullopt;
+                std::int64_t ts = 0;
+                if (numberType == simdjson::ondemand::number_type::signed_integer &&
+                    !value.get_int64().get(ts)) {
+                    out.ts = ts;
+                }
+            }
+        } else if (key == "epgUrl") {
+            json_type type;
+            if (value.type().get(type)) return std::nullopt;
+            if (type == json_type::null) {
+                out.epgUrl.clear();
+            } else {
+                auto text = platform::json::textForm(value);
+                if (!text) return std::nullopt;
+                out.epgUrl = std::move(*text);
+            }
+        } else if (key == "channels") {
+            if (!decodeChannels(value, out)) return std::nullopt;
+        }
+    }
+    // Anything after the object is damage: the document must end there.
+    if (!doc.current_location().error()) return std::nullopt;
+    return out;
+}
+
+std::optional<CachedCatalogue> readChannelCacheFile(const std::string& path, std::int64_t nowMs) {
+    if (!platform::files::exists(path)) return std::nullopt;
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(path).get(text)) {
+        logLine("[Cache] Kanal onbellegi okunamadi: ", "cannot read " + path);
+        return std::nullopt;
+    }
+    if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
+    auto decoded = _decodeChannelCacheIsolate(text);
+    if (!decoded || !decoded->versionIsOne || !decoded->ts) return std::nullopt;
+    if (nowMs - *decoded->ts > kChannelCacheMaxAgeMs) return std::nullopt;
+    switch (decoded->channelsState) {
+        case DecodedChannelCache::Channels::Missing: return std::nullopt;
+        case DecodedChannelCache::Channels::NotAList:
+            logLine("[Cache] Kanal onbellegi okunamadi: ", "\"channels\" is not a list");
+            return std::nullopt;
+        case DecodedChannelCache::Channels::NonObjectElement:
+            logLine("[Cache] Kanal onbellegi okunamadi: ", "\"channels\" holds a non-object");
+            return std::nullopt;
+        case DecodedChannelCache::Channels::Ok: break;
+    }
+    if (decoded->channels.empty()) return std::nullopt;
+    return CachedCatalogue{std::move(decoded->channels), std::move(decoded->epgUrl)};
+}
+
+platform::Task<std::optional<CachedCatalogue>> _loadChannelCache(std::string profileUrl) {
+    std::string path;
+    try {
+        path = _channelCacheFile(profileUrl);
+    } catch (const std::exception& e) {
+        logLine("[Cache] Kanal onbellegi okunamadi: ", e.what());
+        co_return std::nullopt;
+    }
+    std::int64_t now = nowEpochMs();
+    // The worker catches its own failures, so nothing is thrown across the co_await.
+    auto read = platform::onWorker([path, now]() -> std::optional<CachedCatalogue> {
+        try {
+            return readChannelCacheFile(path, now);
+        } catch (const std::exception& e) {
+            logLine("[Cache] Kanal onbellegi okunamadi: ", e.what());
+            return std::nullopt;
+        }
+    });
+    co_return co_await read;
+}
+
+platform::Task<void> _saveChannelCache(std::string profileUrl, std::string epgUrl,
+                                       Catalogue channels) {
+    std::shared_ptr<const ChannelCacheWriteRequest> request;
+    try {
+        request = std::make_shared<const ChannelCacheWriteRequest>(ChannelCacheWriteRequest{
+            _channelCacheFile(profileUrl), 1, nowEpochMs(), std::move(epgUrl),
+            std::move(channels)});
+        platform::files::ensureDir(platform::folders::documentsDir());
+    } catch (const std::exception& e) {
+        logLine("[Cache] Kanal onbellegi yazilamadi: ", e.what());
+        co_return;
+    }
+    auto write = platform::onWorker([request]() -> std::string {
+        try {
+            _writeChannelCacheIsolate(*request);
+            return {};
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    });
+    std::string error = co_await write;
+    if (!error.empty()) {
+        logLine("[Cache] Kanal onbellegi yazilamadi: ", error);
+        co_return;
+    }
+    pruneChannelCaches();
+}
+
+void pruneChannelCachesIn(const std::string& folder, std::int64_t nowMs) {
+    try {
+        struct Survivor {
+            std::string path;
+            std::int64_t modified;
+        };
+        std::vector<Survivor> survivors;
+        for (const std::string& name : platform::files::listDir(folder)) {
+            std::string path = folder + "/" + name;
+            if (!isChannelCacheFileName(name) || !platform::files::isRegularFile(path)) continue;
+            auto modified = platform::files::modifiedTimeMs(path);
+            if (!modified) continue;
+            if (nowMs - *modified > kChannelCacheMaxAgeMs) {
+                platform::files::removeFile(path);
+            } else {
+                survivors.push_back({std::move(path), *modified});
+            }
+        }
+        if (survivors.size() > kChannelCacheFilesKept) {
+            std::stable_sort(survivors.begin(), survivors.end(),
+                             [](const Survivor& a, const Survivor& b) {
+                                 return a.modified > b.modified;
+                             });
+            for (std::size_t i = kChannelCacheFilesKept; i < survivors.size(); ++i) {
+                platform::files::removeFile(survivors[i].path);
+            }
+        }
+    } catch (const std::exception& e) {
+        logLine("[Cache] Onbellek budanamadi: ", e.what());
+    }
+}
+
+void pruneChannelCaches() {
+    try {
+        pruneChannelCachesIn(platform::folders::documentsDir(), nowEpochMs());
+    } catch (const std::exception& e) {
+        logLine("[Cache] Onbellek budanamadi: ", e.what());
+    }
+}
+
+void clearChannelCachesIn(const std::string& folder) {
+    try {
+        for (const std::string& name : platform::files::listDir(folder)) {
+            std::string path = folder + "/" + name;
+            if (isChannelCacheFileName(name) && platform::files::isRegularFile(path)) {
+                platform::files::removeFile(path);
+            }
+        }
+    } catch (const std::exception& e) {
+        logLine("[Cache] Onbellek temizlenemedi: ", e.what());
+    }
+}
+
+void clearChannelCaches() {
+    try {
+        clearChannelCachesIn(platform::folders::documentsDir());
+    } catch (const std::exception& e) {
+        logLine("[Cache] Onbellek temizlenemedi: ", e.what());
+    }
+}
+
+}  // namespace valdora::catalogue

@@ -1,0 +1,286 @@
+#include "app/catalogue/channel_record.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace valdora::catalogue {
+
+namespace {
+
+constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Other)> kFieldNames = {
+    "name",   "tvgName",   "tvgId",       "url",    "logo",     "category",    "type",
+    "showTitle", "episodeInfo", "season", "seriesId", "placeholder", "urlHash"};
+
+struct Entry {
+    std::uint32_t valueOff;
+    std::uint32_t valueLen;
+    std::uint16_t keyLen;  // only for Field::Other: the key's text sits just before the value
+    Field field;
+};
+
+}  // namespace
+
+// One allocation: header, then the entries, then every key and value text back to back.
+struct ChannelRecord::Rep {
+    std::atomic<std::uint32_t> refs;
+    std::uint32_t count;
+
+    Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+    const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+    const char* chars() const { return reinterpret_cast<const char*>(entries() + count); }
+    char* chars() { return reinterpret_cast<char*>(entries() + count); }
+};
+
+std::string_view fieldName(Field field) {
+    auto index = static_cast<std::size_t>(field);
+    return index < kFieldNames.size() ? kFieldNames[index] : std::string_view{};
+}
+
+Field fieldOf(std::string_view key) {
+    for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
+        if (kFieldNames[i] == key) {
+            return static_cast<Field>(i);
+        }
+    }
+    return Field::Other;
+}
+
+ChannelRecord::ChannelRecord(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+    Builder builder;
+    for (const auto& [key, value] : members) {
+        builder.set(key, value);
+    }
+    *this = builder.build();
+}
+
+ChannelRecord::ChannelRecord(const ChannelRecord& other) noexcept : m_rep(other.m_rep) {
+    if (m_rep) {
+        m_rep->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+ChannelRecord::ChannelRecord(ChannelRecord&& other) noexcept : m_rep(other.m_rep) {
+    other.m_rep = nullptr;
+}
+
+ChannelRecord& ChannelRecord::operator=(const ChannelRecord& other) noexcept {
+    if (other.m_rep) {
+        other.m_rep->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    release();
+    m_rep = other.m_rep;
+    return *this;
+}
+
+ChannelRecord& ChannelRecord::operator=(ChannelRecord&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_rep = other.m_rep;
+        other.m_rep = nullptr;
+    }
+    return *this;
+}
+
+ChannelRecord::~ChannelRecord() { release(); }
+
+void ChannelRecord::release() noexcept {
+    if (m_rep && m_rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        m_rep->refs.~atomic();
+        ::operator delete(m_rep);
+    }
+    m_rep = nullptr;
+}
+
+std::size_t ChannelRecord::size() const { return m_rep ? m_rep->count : 0; }
+
+std::optional<std::size_t> ChannelRecord::indexOf(Field field, std::string_view key) const {
+    if (!m_rep) {
+        return std::nullopt;
+    }
+    const Entry* entries = m_rep->entries();
+    for (std::size_t i = 0; i < m_rep->count; ++i) {
+        if (entries[i].field != field) {
+            continue;
+        }
+        if (field != Field::Other || keyAt(i) == key) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ChannelRecord::has(Field field) const { return indexOf(field, {}).has_value(); }
+
+bool ChannelRecord::has(std::string_view key) const {
+    return indexOf(fieldOf(key), key).has_value();
+}
+
+std::string_view ChannelRecord::get(Field field) const { return find(field).value_or(""); }
+
+std::string_view ChannelRecord::get(std::string_view key) const { return find(key).value_or(""); }
+
+std::optional<std::string_view> ChannelRecord::find(Field field) const {
+    auto index = indexOf(field, {});
+    return index ? std::optional(valueAt(*index)) : std::nullopt;
+}
+
+std::optional<std::string_view> ChannelRecord::find(std::string_view key) const {
+    auto index = indexOf(fieldOf(key), key);
+    return index ? std::optional(valueAt(*index)) : std::nullopt;
+}
+
+std::string_view ChannelRecord::keyAt(std::size_t index) const {
+    const Entry& entry = m_rep->entries()[index];
+    if (entry.field != Field::Other) {
+        return fieldName(entry.field);
+    }
+    return {m_rep->chars() + entry.valueOff - entry.keyLen, entry.keyLen};
+}
+
+std::string_view ChannelRecord::valueAt(std::size_t index) const {
+    const Entry& entry = m_rep->entries()[index];
+    return {m_rep->chars() + entry.valueOff, entry.valueLen};
+}
+
+ChannelRecord ChannelRecord::with(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> set) const {
+    Builder builder;
+    builder.assign(*this);
+    for (const auto& [key, value] : set) {
+        builder.set(key, value);
+    }
+    return builder.build();
+}
+
+ChannelRecord ChannelRecord::with(
+    std::initializer_list<std::pair<Field, std::string_view>> set) const {
+    Builder builder;
+    builder.assign(*this);
+    for (const auto& [field, value] : set) {
+        builder.set(field, value);
+    }
+    return builder.build();
+}
+
+bool ChannelRecord::operator==(const ChannelRecord& other) const {
+    if (m_rep == other.m_rep) {
+        return true;
+    }
+    if (size() != other.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (keyAt(i) != other.keyAt(i) || valueAt(i) != other.valueAt(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ChannelRecord::Builder::Member* ChannelRecord::Builder::findMember(Field field,
+                                                                    std::string_view key) {
+    for (auto& member : m_members) {
+        if (member.field == field &&
+            (field != Field::Other ||
+             std::string_view(m_chars).substr(member.keyOff, member.keyLen) == key)) {
+            return &member;
+        }
+    }
+    return nullptr;
+}
+
+ChannelRecord::Builder& ChannelRecord::Builder::set(Field field, std::string_view value) {
+    if (field == Field::Other) {
+        throw std::invalid_argument("ChannelRecord: a member needs a key");
+    }
+    if (Member* member = findMember(field, {})) {
+        member->valueOff = static_cast<std::uint32_t>(m_chars.size());
+        member->valueLen = static_cast<std::uint32_t>(value.size());
+        m_chars.append(value);
+        return *this;
+    }
+    m_members.push_back({static_cast<std::uint32_t>(m_chars.size()),
+                         static_cast<std::uint32_t>(value.size()), 0, 0, field});
+    m_chars.append(value);
+    return *this;
+}
+
+ChannelRecord::Builder& ChannelRecord::Builder::set(std::string_view key, std::string_view value) {
+    Field field = fieldOf(key);
+    if (field != Field::Other) {
+        return set(field, value);
+    }
+    if (key.size() > std::numeric_limits<std::uint16_t>::max()) {
+        throw std::length_error("ChannelRecord: key too long");
+    }
+    if (Member* member = findMember(field, key)) {
+        member->valueOff = static_cast<std::uint32_t>(m_chars.size());
+        member->valueLen = static_cast<std::uint32_t>(value.size());
+        m_chars.append(value);
+        return *this;
+    }
+    auto keyOff = static_cast<std::uint32_t>(m_chars.size());
+    m_chars.append(key);
+    m_members.push_back({static_cast<std::uint32_t>(m_chars.size()),
+                         static_cast<std::uint32_t>(value.size()), keyOff,
+                         static_cast<std::uint16_t>(key.size()), field});
+    m_chars.append(value);
+    return *this;
+}
+
+ChannelRecord ChannelRecord::Builder::build() const {
+    if (m_members.empty()) {
+        return {};
+    }
+    std::size_t chars = 0;
+    for (const auto& member : m_members) {
+        chars += member.keyLen + member.valueLen;
+    }
+    if (chars > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("ChannelRecord: record too large");
+    }
+    std::size_t bytes = sizeof(Rep) + m_members.size() * sizeof(Entry) + chars;
+    void* block = ::operator new(bytes);
+    Rep* rep = static_cast<Rep*>(block);
+    new (&rep->refs) std::atomic<std::uint32_t>(1);
+    rep->count = static_cast<std::uint32_t>(m_members.size());
+    Entry* entries = rep->entries();
+    char* out = rep->chars();
+    std::uint32_t offset = 0;
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        const Member& member = m_members[i];
+        if (member.keyLen) {
+            std::memcpy(out + offset, m_chars.data() + member.keyOff, member.keyLen);
+            offset += member.keyLen;
+        }
+        if (member.valueLen) {
+            std::memcpy(out + offset, m_chars.data() + member.valueOff, member.valueLen);
+        }
+        entries[i] = Entry{offset, member.valueLen, member.keyLen, member.field};
+        offset += member.valueLen;
+    }
+    return ChannelRecord(rep);
+}
+
+void ChannelRecord::Builder::clear() {
+    m_members.clear();
+    m_chars.clear();
+}
+
+void ChannelRecord::Builder::assign(const ChannelRecord& record) {
+    clear();
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        Field field = record.m_rep->entries()[i].field;
+        if (field == Field::Other) {
+            set(record.keyAt(i), record.valueAt(i));
+        } else {
+            set(field, record.valueAt(i));
+        }
+    }
+}
+
+}  // namespace valdora::catalogue

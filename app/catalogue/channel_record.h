@@ -1,0 +1,107 @@
+// ChannelRecord: one playable entry as an ordered map of string keys to string values, held in a
+// single shared immutable block so that 300,000 of them stay cheap to keep, copy and hand over.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace valdora::catalogue {
+
+// The keys that builders of records use; any other key is kept under Field::Other with its name.
+enum class Field : std::uint8_t {
+    Name,
+    TvgName,
+    TvgId,
+    Url,
+    Logo,
+    Category,
+    Type,
+    ShowTitle,
+    EpisodeInfo,
+    Season,
+    SeriesId,
+    Placeholder,
+    UrlHash,
+    Other,
+};
+
+// The key text of a known field ("name", "tvgName", ...); empty for Field::Other.
+std::string_view fieldName(Field field);
+// The known field named `key`, else Field::Other.
+Field fieldOf(std::string_view key);
+
+class ChannelRecord {
+public:
+    ChannelRecord() = default;
+    ChannelRecord(std::initializer_list<std::pair<std::string_view, std::string_view>> members);
+    ChannelRecord(const ChannelRecord& other) noexcept;
+    ChannelRecord(ChannelRecord&& other) noexcept;
+    ChannelRecord& operator=(const ChannelRecord& other) noexcept;
+    ChannelRecord& operator=(ChannelRecord&& other) noexcept;
+    ~ChannelRecord();
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+
+    bool has(Field field) const;
+    bool has(std::string_view key) const;
+    // The value, or the empty text when the key is absent.
+    std::string_view get(Field field) const;
+    std::string_view get(std::string_view key) const;
+    std::optional<std::string_view> find(Field field) const;
+    std::optional<std::string_view> find(std::string_view key) const;
+
+    // Members in the order in which they were added.
+    std::string_view keyAt(std::size_t index) const;
+    std::string_view valueAt(std::size_t index) const;
+
+    // A copy with these members set: a present key keeps its place and gets the new value, a
+    // missing one is appended, in the order given.
+    ChannelRecord with(std::initializer_list<std::pair<std::string_view, std::string_view>> set) const;
+    ChannelRecord with(std::initializer_list<std::pair<Field, std::string_view>> set) const;
+
+    bool operator==(const ChannelRecord& other) const;
+
+    // Collects members and makes one record from them; reusable after build().
+    class Builder {
+    public:
+        // Sets a member: a key already added gets the new value in its place.
+        Builder& set(Field field, std::string_view value);
+        Builder& set(std::string_view key, std::string_view value);
+        ChannelRecord build() const;
+        void clear();
+        void assign(const ChannelRecord& record);
+
+    private:
+        struct Member {
+            std::uint32_t valueOff;
+            std::uint32_t valueLen;
+            std::uint32_t keyOff;
+            std::uint16_t keyLen;
+            Field field;
+        };
+        Member* findMember(Field field, std::string_view key);
+        std::vector<Member> m_members;
+        std::string m_chars;
+    };
+
+private:
+    struct Rep;
+    explicit ChannelRecord(Rep* rep) : m_rep(rep) {}
+    std::optional<std::size_t> indexOf(Field field, std::string_view key) const;
+    void release() noexcept;
+    Rep* m_rep = nullptr;
+};
+
+// The catalogue as handed between the loader, the browser and the player: shared, never copied.
+using Catalogue = std::shared_ptr<const std::vector<ChannelRecord>>;
+
+}  // namespace valdora::catalogue

@@ -1,0 +1,473 @@
+#include "app/catalogue/m3u_parser.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "app/catalogue/text_match.h"
+#include "platform/text.h"
+
+namespace valdora::catalogue {
+
+namespace {
+
+constexpr std::string_view kUnknownName = "Bilinmeyen İçerik";
+constexpr std::string_view kDefaultCategory = "Genel";
+constexpr std::string_view kSchemes[] = {"http://", "https://", "rtsp://", "rtmp://",
+                                         "mms://",  "mmsh://",  "udp://",  "rtp://"};
+
+// U+200E or U+200F at `i`: removed by cleaning but not white space.
+std::size_t directionMarkAt(std::string_view s, std::size_t i) {
+    if (i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
+        static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) == 0x8E ||
+         static_cast<unsigned char>(s[i + 2]) == 0x8F)) {
+        return 3;
+    }
+    return 0;
+}
+
+// A character that cleaning removes wherever it stands: U+FEFF, U+200E, U+200F or CR.
+std::size_t removableAt(std::string_view s, std::size_t i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c == '\r') return 1;
+    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBB &&
+        static_cast<unsigned char>(s[i + 2]) == 0xBF) {
+        return 3;
+    }
+    return c == 0xE2 ? directionMarkAt(s, i) : 0;
+}
+
+// Trimming where the removable characters count as white space: the same edges as removing
+// them first and trimming afterwards.
+std::string_view trimEdges(std::string_view s) {
+    for (;;) {
+        std::string_view trimmed = match::trim(s);
+        std::size_t begin = 0;
+        while (begin < trimmed.size()) {
+            std::size_t length = directionMarkAt(trimmed, begin);
+            if (length == 0) break;
+            begin += length;
+        }
+        std::size_t end = trimmed.size();
+        while (end >= begin + 3 && directionMarkAt(trimmed, end - 3) == 3) {
+            end -= 3;
+        }
+        trimmed = trimmed.substr(begin, end - begin);
+        if (trimmed.size() == s.size()) return trimmed;
+        s = trimmed;
+    }
+}
+
+// _cleanText without copying: a view into `s`, or into `scratch` when characters inside the
+// text have to be removed.
+std::string_view cleanView(std::string_view s, std::string& scratch) {
+    s = trimEdges(s);
+    bool inner = std::memchr(s.data(), '\r', s.size()) != nullptr;
+    for (std::size_t i = 0; !inner && i < s.size();) {
+        const void* hit = std::memchr(s.data() + i, 0xE2, s.size() - i);
+        const void* bom = std::memchr(s.data() + i, 0xEF, s.size() - i);
+        if (!hit && !bom) break;
+        std::size_t at = s.size();
+        if (hit) at = static_cast<const char*>(hit) - s.data();
+        if (bom) at = std::min<std::size_t>(at, static_cast<const char*>(bom) - s.data());
+        inner = removableAt(s, at) != 0;
+        i = at + 1;
+    }
+    if (!inner) return s;
+    scratch.clear();
+    for (std::size_t i = 0; i < s.size();) {
+        if (std::size_t length = removableAt(s, i)) {
+            i += length;
+            continue;
+        }
+        scratch.push_back(s[i]);
+        ++i;
+    }
+    return match::trim(scratch);
+}
+
+// Whether the cleaned form of `line` starts with `prefix` (an ASCII word), without cleaning it.
+bool cleanStartsWith(std::string_view line, std::string_view prefix) {
+    std::string_view s = trimEdges(line);
+    std::size_t i = 0;
+    for (char expected : prefix) {
+        while (i < s.size() && removableAt(s, i)) {
+            i += removableAt(s, i);
+        }
+        if (i >= s.size() || s[i] != expected) return false;
+        ++i;
+    }
+    return true;
+}
+
+struct CategoryTraits {
+    bool exactTurkishLive;
+    bool vodCategory;
+    bool series;
+    bool movie;
+};
+
+CategoryTraits traitsOf(std::string_view normalised) {
+    return {normalised == "tr-dizi" || normalised == "tr dizi" || normalised == "tr-sinema" ||
+                normalised == "tr sinema",
+            _reCatVod.matches(normalised), _reCatSeries.matches(normalised),
+            _reCatMovie.matches(normalised)};
+}
+
+std::string_view classify(const CategoryTraits& traits, std::string_view title, bool vodExtension,
+                          std::string_view lowerUrl) {
+    if (!vodExtension && traits.exactTurkishLive) return "Live";
+    if (!vodExtension && !traits.vodCategory) return "Live";
+    if (traits.series) return "Series";
+    if (traits.movie) return "Movie";
+    if (_reEpisodePattern.matches(title)) return "Series";
+    if (_reSeriesPath.matches(lowerUrl)) return "Series";
+    if (!vodExtension && !_reVodPath.matches(lowerUrl)) return "Live";
+    return "Movie";
+}
+
+// Lower-cases a URL into `out`; plain ASCII (nearly every URL) takes the short way.
+void lowerInto(std::string_view url, std::string& out) {
+    bool ascii = true;
+    for (char c : url) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        out = platform::text::toLower(url);
+        return;
+    }
+    out.resize(url.size());
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        out[i] = match::asciiLower(url[i]);
+    }
+}
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Classification depends on the category only through these traits; categories repeat across
+// tens of thousands of entries, so each is normalised once.
+class CategoryMemo {
+public:
+    const CategoryTraits& get(std::string_view category) {
+        if (m_last && m_lastKey == category) return *m_last;
+        auto found = m_map.find(category);
+        if (found == m_map.end()) {
+            found = m_map.emplace(std::string(category), traitsOf(_normalizeTurkish(category))).first;
+        }
+        m_lastKey = found->first;
+        m_last = &found->second;
+        return *m_last;
+    }
+
+private:
+    std::unordered_map<std::string, CategoryTraits, StringHash, std::equal_to<>> m_map;
+    std::string_view m_lastKey;
+    const CategoryTraits* m_last = nullptr;
+};
+
+struct Attributes {
+    std::optional<std::string_view> groupTitle, tvgName, tvgId, tvgLogo;
+};
+
+// Each attribute is the first `name="` in the line; its value runs to the next double quote.
+Attributes findAttributes(std::string_view line) {
+    Attributes found;
+    bool seenGroup = false, seenName = false, seenId = false, seenLogo = false;
+    auto valueAfter = [&](std::size_t quote) -> std::optional<std::string_view> {
+        std::size_t close = line.find('"', quote + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return match::trim(line.substr(quote + 1, close - quote - 1));
+    };
+    auto endsWith = [&](std::size_t end, std::string_view name) {
+        return end >= name.size() && line.compare(end - name.size(), name.size(), name) == 0;
+    };
+    for (std::size_t eq = line.find("=\""); eq != std::string_view::npos;
+         eq = line.find("=\"", eq + 1)) {
+        if (!seenGroup && endsWith(eq, "group-title")) {
+            seenGroup = true;
+            found.groupTitle = valueAfter(eq + 1);
+        } else if (!seenName && endsWith(eq, "tvg-name")) {
+            seenName = true;
+            found.tvgName = valueAfter(eq + 1);
+        } else if (!seenId && endsWith(eq, "tvg-id")) {
+            seenId = true;
+            found.tvgId = valueAfter(eq + 1);
+        } else if (!seenLogo && endsWith(eq, "tvg-logo")) {
+            seenLogo = true;
+            found.tvgLogo = valueAfter(eq + 1);
+        }
+        if (seenGroup && seenName && seenId && seenLogo) break;
+    }
+    return found;
+}
+
+bool hasScheme(std::string_view url) {
+    for (std::string_view scheme : kSchemes) {
+        if (match::asciiNoCaseAt(url, 0, scheme)) return true;
+    }
+    return false;
+}
+
+// Lines split at every line feed: the line starting at `pos` and where the next one starts
+// (past the end of the text after the last line).
+struct LineCursor {
+    std::string_view text;
+    bool atEnd(std::size_t pos) const { return pos > text.size(); }
+    std::string_view line(std::size_t pos, std::size_t& next) const {
+        const void* feed = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) -
+                                                          text.data())
+                               : text.size();
+        next = end + 1;
+        return text.substr(pos, end - pos);
+    }
+};
+
+}  // namespace
+
+std::string _cleanText(std::string_view text) {
+    std::string scratch;
+    return std::string(cleanView(text, scratch));
+}
+
+std::string _normalizeTurkish(std::string_view text) {
+    std::string lower = platform::text::toLower(text);
+    std::string out;
+    out.reserve(lower.size());
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        auto c = static_cast<unsigned char>(lower[i]);
+        if ((c == 0xC4 || c == 0xC5 || c == 0xC3) && i + 1 < lower.size()) {
+            auto d = static_cast<unsigned char>(lower[i + 1]);
+            char folded = 0;
+            if (c == 0xC4 && d == 0xB1) folded = 'i';       // ı
+            else if (c == 0xC5 && d == 0x9F) folded = 's';  // ş
+            else if (c == 0xC4 && d == 0x9F) folded = 'g';  // ğ
+            else if (c == 0xC3 && d == 0xA7) folded = 'c';  // ç
+            else if (c == 0xC3 && d == 0xB6) folded = 'o';  // ö
+            else if (c == 0xC3 && d == 0xBC) folded = 'u';  // ü
+            if (folded) {
+                out.push_back(folded);
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+std::optional<std::string_view> EpgUrlPattern::firstGroup(std::string_view line) const {
+    for (std::size_t eq = line.find("=\""); eq != std::string_view::npos;
+         eq = line.find("=\"", eq + 1)) {
+        bool named = (eq >= 7 && line.substr(eq - 7, 7) == "url-tvg") ||
+                     (eq >= 9 && line.substr(eq - 9, 9) == "x-tvg-url");
+        if (!named) continue;
+        std::size_t close = line.find('"', eq + 2);
+        if (close == std::string_view::npos) return std::nullopt;
+        return line.substr(eq + 2, close - eq - 2);
+    }
+    return std::nullopt;
+}
+
+bool VodExtPattern::matches(std::string_view url) const {
+    static constexpr std::string_view kExtensions[] = {".mkv", ".mp4", ".avi", ".mov", ".m4v"};
+    auto endsInExtension = [&](std::size_t end) {
+        if (end < 4) return false;
+        for (std::string_view ext : kExtensions) {
+            if (match::asciiNoCaseAt(url, end - 4, ext)) return true;
+        }
+        return false;
+    };
+    if (endsInExtension(url.size())) return true;
+    for (std::size_t q = url.find('?'); q != std::string_view::npos; q = url.find('?', q + 1)) {
+        if (endsInExtension(q)) return true;
+    }
+    return false;
+}
+
+bool WordsPattern::matches(std::string_view text) const {
+    for (std::size_t w = 0; w < count; ++w) {
+        std::string_view word = words[w];
+        if (!ignoreCase) {
+            if (text.find(word) != std::string_view::npos) return true;
+            continue;
+        }
+        for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+            if (match::asciiNoCaseAt(text, i, word)) return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+std::size_t digitsAt(std::string_view s, std::size_t i) {
+    std::size_t start = i;
+    while (i < s.size() && match::isDigit(s[i])) ++i;
+    return i - start;
+}
+
+// One of the five alternatives of the episode pattern matches at `i`.
+bool episodeAlternativeAt(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return false;
+    char c = match::asciiLower(s[i]);
+    if (c == 's') {
+        // S\d+\s*E\d+
+        if (std::size_t d = digitsAt(s, i + 1)) {
+            std::size_t j = match::skipSpaces(s, i + 1 + d);
+            if (j < s.size() && match::asciiLower(s[j]) == 'e' && digitsAt(s, j + 1)) return true;
+        }
+        // Sezon\s*\d+.*?Bölüm\s*\d+
+        if (match::asciiNoCaseAt(s, i, "sezon")) {
+            std::size_t j = match::skipSpaces(s, i + 5);
+            if (digitsAt(s, j)) {
+                for (std::size_t k = j + 1; k < s.size();) {
+                    if (match::lineTerminatorAt(s, k)) break;
+                    if (std::size_t b = match::bolumAt(s, k)) {
+                        if (digitsAt(s, match::skipSpaces(s, k + b))) return true;
+                    }
+                    k += match::charLength(static_cast<unsigned char>(s[k]));
+                }
+            }
+        }
+        return false;
+    }
+    if (c == 'b') {
+        std::size_t b = match::bolumAt(s, i);
+        return b && digitsAt(s, match::skipSpaces(s, i + b));
+    }
+    if (std::size_t d = digitsAt(s, i)) {
+        std::size_t j = i + d;
+        // \d+\.\s*Bölüm
+        if (j < s.size() && s[j] == '.' && match::bolumAt(s, match::skipSpaces(s, j + 1))) {
+            return true;
+        }
+        // \d+x\d+
+        return j < s.size() && match::asciiLower(s[j]) == 'x' && digitsAt(s, j + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::size_t> EpisodePattern::find(std::string_view s) const {
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t space = match::spaceAt(s, i);
+        if (space || c == '-') {
+            // (?:\s*-\s*) then an alternative
+            std::size_t j = match::skipSpaces(s, i);
+            if (j < s.size() && s[j] == '-' &&
+                episodeAlternativeAt(s, match::skipSpaces(s, j + 1))) {
+                return i;
+            }
+        } else if (episodeAlternativeAt(s, i)) {
+            return i;
+        }
+        i += space ? space : match::charLength(c);
+    }
+    return std::nullopt;
+}
+
+std::string_view _determineType(std::string_view title, std::string_view normalisedCategory,
+                                bool hasVodExtension, bool isVodCategory,
+                                std::string_view lowerUrl) {
+    CategoryTraits traits = traitsOf(normalisedCategory);
+    traits.vodCategory = isVodCategory;
+    return classify(traits, title, hasVodExtension, lowerUrl);
+}
+
+PlaylistParseResult _parseM3UIsolate(std::string_view text) {
+    PlaylistParseResult result;
+    LineCursor lines{text};
+    std::string lineScratch, urlScratch, logoScratch, lowerUrl;
+
+    std::size_t pos = 0;
+    for (int n = 0; n < 10 && !lines.atEnd(pos); ++n) {
+        std::size_t next = 0;
+        std::string_view line = cleanView(lines.line(pos, next), lineScratch);
+        pos = next;
+        if (line.substr(0, 7) == "#EXTM3U") {
+            if (auto url = _reEpgUrl.firstGroup(line)) {
+                result.epgUrl = std::string(match::trim(*url));
+            }
+            break;
+        }
+    }
+
+    CategoryMemo categories;
+    ChannelRecord::Builder builder;
+    pos = 0;
+    while (!lines.atEnd(pos)) {
+        std::size_t next = 0;
+        std::string_view raw = lines.line(pos, next);
+        if (raw.empty() || !cleanStartsWith(raw, "#EXTINF")) {
+            pos = next;
+            continue;
+        }
+        std::string_view line = cleanView(raw, lineScratch);
+
+        std::string_view url;
+        std::size_t afterUrl = 0;
+        std::size_t look = next;
+        for (int n = 0; n < 4 && !lines.atEnd(look); ++n) {
+            std::size_t lookNext = 0;
+            std::string_view candidate = cleanView(lines.line(look, lookNext), urlScratch);
+            look = lookNext;
+            if (candidate.empty() || candidate[0] == '#') continue;
+            url = candidate;
+            afterUrl = look;
+            break;
+        }
+        if (afterUrl == 0) {
+            pos = next;
+            continue;
+        }
+        pos = afterUrl;
+        if (!hasScheme(url)) continue;
+
+        Attributes attributes = findAttributes(line);
+        std::string_view category = attributes.groupTitle.value_or(kDefaultCategory);
+        std::string_view tvgName = attributes.tvgName.value_or("");
+        std::string_view logo = attributes.tvgLogo.value_or("");
+        if (logo.find(' ') != std::string_view::npos) {
+            logoScratch.clear();
+            for (char c : logo) {
+                if (c == ' ') logoScratch += "%20";
+                else logoScratch.push_back(c);
+            }
+            logo = logoScratch;
+        }
+        std::string_view name = kUnknownName;
+        std::size_t comma = line.rfind(',');
+        if (comma != std::string_view::npos && comma + 1 < line.size()) {
+            name = match::trim(line.substr(comma + 1));
+        }
+
+        lowerInto(url, lowerUrl);
+        bool vodExtension = _reVodExt.matches(lowerUrl);
+        std::string_view title =
+            match::utf16Length(tvgName) > match::utf16Length(name) ? tvgName : name;
+        std::string_view type = classify(categories.get(category), title, vodExtension, lowerUrl);
+
+        builder.clear();
+        builder.set(Field::Name, name)
+            .set(Field::TvgName, tvgName)
+            .set(Field::TvgId, attributes.tvgId.value_or(""))
+            .set(Field::Url, url)
+            .set(Field::Logo, logo)
+            .set(Field::Category, category)
+            .set(Field::Type, type);
+        result.channels.push_back(builder.build());
+    }
+    return result;
+}
+
+}  // namespace valdora::catalogue

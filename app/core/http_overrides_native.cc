@@ -1,0 +1,98 @@
+#include "app/core/http_overrides_native.h"
+
+#include <glib.h>
+
+#include <exception>
+#include <optional>
+
+#include "app/core/stored_url.h"
+#include "platform/http_client.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+
+namespace valdora::core {
+
+namespace {
+
+constexpr int kStandardTlsPort = 443;
+
+std::set<std::string>& allowedHosts() {
+    static std::set<std::string> hosts;
+    return hosts;
+}
+
+std::optional<std::string> uriHost(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) {
+        return std::nullopt;
+    }
+    const char* host = g_uri_get_host(uri);
+    std::optional<std::string> result;
+    if (host != nullptr && *host != '\0') {
+        result = host;
+    }
+    g_uri_unref(uri);
+    return result;
+}
+
+void logRefusal(const std::string& host, int port, const char* reason) {
+    platform::log("[SSL] Sertifika reddi: " + host + ":" + std::to_string(port) + " — " + reason);
+}
+
+}  // namespace
+
+void MyHttpOverrides::install() {
+    platform::setCertificateHook(&acceptBadCertificate);
+}
+
+bool MyHttpOverrides::acceptBadCertificate(const std::string& host, int port) {
+    if (port == kStandardTlsPort) {
+        logRefusal(host, port, "güvenli standart port");
+        return false;
+    }
+    if (allowedHosts().contains(host)) {
+        return true;
+    }
+    logRefusal(host, port, "izin verilmeyen sunucu");
+    return false;
+}
+
+const std::set<std::string>& _allowedHosts() {
+    return allowedHosts();
+}
+
+void updateAllowedHosts(const std::vector<std::string>& hosts) {
+    allowedHosts() = std::set<std::string>(hosts.begin(), hosts.end());
+}
+
+void addAllowedHost(const std::string& host) {
+    if (!host.empty()) {
+        allowedHosts().insert(host);
+    }
+}
+
+void _syncAllowedHosts(const std::vector<ProfileRecord>& profiles) {
+    std::vector<std::string> hosts;
+    for (const auto& profile : profiles) {
+        auto url = profile.find("url");
+        auto host = uriHost(_decodeUrl(url == profile.end() ? std::string() : url->second));
+        if (host) {
+            hosts.push_back(std::move(*host));
+        }
+    }
+    updateAllowedHosts(hosts);
+}
+
+void _syncAllowedHosts() {
+    std::vector<ProfileRecord> profiles;
+    if (auto stored = platform::settings().getString(kProfilesKey)) {
+        try {
+            profiles = parseStoredProfiles(*stored);
+        } catch (const std::exception& e) {
+            platform::log(std::string("[SSL] Profil listesi okunamadı: ") + e.what());
+        }
+    }
+    _syncAllowedHosts(profiles);
+}
+
+}  // namespace valdora::core

@@ -1,0 +1,129 @@
+// valdora_bench jobs of the catalogue: playlist parsing, cache writing and reading, grouping.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/catalogue/channel_cache.h"
+#include "app/catalogue/grouping.h"
+#include "app/catalogue/m3u_parser.h"
+#include "bench/tool/command.h"
+
+namespace valdora::bench {
+namespace {
+
+// Reads a file into a string of exactly its size (no second copy, so peak memory stays honest).
+std::string readExact(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot read " + path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return text;
+}
+
+void printPeakMemory() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "peak_rss_kb %ld\n", usage.ru_maxrss);
+}
+
+int needArgs(const std::vector<std::string>& args, std::size_t n) {
+    if (args.size() < n) throw std::runtime_error("missing arguments");
+    return 0;
+}
+
+const RegisterCommand m3u("m3u", "FILE", [](const std::vector<std::string>& args) {
+    needArgs(args, 1);
+    double start = nowMs();
+    std::string text = readExact(args[0]);
+    double read = nowMs();
+    auto result = catalogue::_parseM3UIsolate(text);
+    double done = nowMs();
+    printJobLine("m3u", args[0], static_cast<long long>(result.channels.size()), read - start,
+                 done - read);
+    printPeakMemory();
+    return 0;
+});
+
+const RegisterCommand m3uCache(
+    "m3u-cache", "FILE OUT --ts MS", [](const std::vector<std::string>& args) {
+        needArgs(args, 4);
+        if (args[2] != "--ts") throw std::runtime_error("expected --ts MS");
+        double start = nowMs();
+        std::string text = readExact(args[0]);
+        double read = nowMs();
+        auto result = catalogue::_parseM3UIsolate(text);
+        std::size_t count = result.channels.size();
+        auto channels = std::make_shared<const std::vector<catalogue::ChannelRecord>>(
+            std::move(result.channels));
+        catalogue::_writeChannelCacheIsolate(
+            {args[1], 1, std::stoll(args[3]), result.epgUrl, channels});
+        double done = nowMs();
+        printJobLine("m3u-cache", args[0], static_cast<long long>(count), read - start,
+                     done - read);
+        printPeakMemory();
+        return 0;
+    });
+
+const RegisterCommand cacheRead("cache-read", "FILE", [](const std::vector<std::string>& args) {
+    needArgs(args, 1);
+    double start = nowMs();
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(args[0]).get(text)) {
+        throw std::runtime_error("cannot read " + args[0]);
+    }
+    double read = nowMs();
+    auto decoded = catalogue::_decodeChannelCacheIsolate(text);
+    double done = nowMs();
+    printJobLine("cache-read", args[0],
+                 decoded ? static_cast<long long>(decoded->channels.size()) : -1, read - start,
+                 done - read);
+    printPeakMemory();
+    return 0;
+});
+
+const RegisterCommand group("group", "MODE FILE", [](const std::vector<std::string>& args) {
+    needArgs(args, 2);
+    double start = nowMs();
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(args[1]).get(text)) {
+        throw std::runtime_error("cannot read " + args[1]);
+    }
+    auto decoded = catalogue::_decodeChannelCacheIsolate(text);
+    if (!decoded) throw std::runtime_error("not a cache file: " + args[1]);
+    catalogue::GroupingRequest request{
+        std::make_shared<const std::vector<catalogue::ChannelRecord>>(
+            std::move(decoded->channels)),
+        args[0],
+        {},
+        {}};
+    double read = nowMs();
+    auto grouped = catalogue::_groupChannelsIsolate(request);
+    double done = nowMs();
+    printJobLine("group", args[1], static_cast<long long>(grouped.titleCount()), read - start,
+                 done - read);
+    printPeakMemory();
+    return 0;
+});
+
+}  // namespace
+}  // namespace valdora::bench

@@ -1,0 +1,169 @@
+#include "app/catalogue/channel_cache.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/catalogue/m3u_parser.h"
+#include "platform/files.h"
+#include "tests/support/test_env.h"
+
+namespace valdora::catalogue {
+namespace {
+
+constexpr std::int64_t kNow = 1'700'000'000'000;
+
+std::string cacheText(std::string_view v, std::string_view ts, std::string_view channels) {
+    return "{\"v\":" + std::string(v) + ",\"ts\":" + std::string(ts) +
+           ",\"epgUrl\":\"http://g\",\"channels\":" + std::string(channels) + "}";
+}
+
+TEST(ChannelCache, WritesTheExactFormat) {
+    std::string dir = testing::makeTempDir("write");
+    auto channels = std::make_shared<const std::vector<ChannelRecord>>(std::vector<ChannelRecord>{
+        ChannelRecord{{"name", "A \"q\" \\ \n\t\x01 İ"}, {"url", "http://h/1"}},
+        ChannelRecord{{"zeta", "1"}, {"name", "B"}},
+    });
+    std::string path = dir + "/channel_cache_1.json";
+    _writeChannelCacheIsolate({path, 1, 1234, "http://g/\"x\"", channels});
+    EXPECT_EQ(testing::readAll(path),
+              "{\"v\":1,\"ts\":1234,\"epgUrl\":\"http://g/\\\"x\\\"\",\"channels\":["
+              "{\"name\":\"A \\\"q\\\" \\\\ \\n\\t\\u0001 İ\",\"url\":\"http://h/1\"},"
+              "{\"zeta\":\"1\",\"name\":\"B\"}]}");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(ChannelCache, ValidityTests) {
+    std::string dir = testing::makeTempDir("read");
+    const std::string one = "[{\"name\":\"A\"}]";
+    struct Case {
+        const char* label;
+        std::string content;
+        bool used;
+    };
+    const Case cases[] = {
+        {"fresh", cacheText("1", std::to_string(kNow - 1000), one), true},
+        {"23 h 59 min old", cacheText("1", std::to_string(kNow - 86'340'000), one), true},
+        {"exactly a day", cacheText("1", std::to_string(kNow - 86'400'000), one), true},
+        {"older than a day", cacheText("1", std::to_string(kNow - 86'400'001), one), false},
+        {"in the future", cacheText("1", std::to_string(kNow + 999'999), one), true},
+        {"version 2", cacheText("2", std::to_string(kNow), one), false},
+        {"ts as float", cacheText("1", std::to_string(kNow) + ".0", one), false},
+        {"ts as text", cacheText("1", "\"" + std::to_string(kNow) + "\"", one), false},
+        {"empty channels", cacheText("1", std::to_string(kNow), "[]"), false},
+        {"channels not a list", cacheText("1", std::to_string(kNow), "{}"), false},
+        {"non-object element", cacheText("1", std::to_string(kNow), "[{},1]"), false},
+        {"no channels", "{\"v\":1,\"ts\":" + std::to_string(kNow) + "}", false},
+        {"damaged", cacheText("1", std::to_string(kNow), one).substr(0, 40), false},
+        {"trailing garbage", cacheText("1", std::to_string(kNow), one) + "x", false},
+        {"not an object", "[1]", false},
+        {"bad UTF-8", cacheText("1", std::to_string(kNow), "[{\"name\":\"\xC3\"}]"), false},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir + "/channel_cache_7.json";
+        testing::writeAll(path, c.content);
+        EXPECT_EQ(readChannelCacheFile(path, kNow).has_value(), c.used) << c.label;
+    }
+    EXPECT_FALSE(readChannelCacheFile(dir + "/missing.json", kNow).has_value());
+}
+
+TEST(ChannelCache, NonStringMembersReadAsTheirTextForm) {
+    std::string path = testing::makeTempDir("forms") + "/channel_cache_1.json";
+    testing::writeAll(path, "{\"v\":1,\"ts\":" + std::to_string(kNow) +
+                                ",\"epgUrl\":null,\"channels\":[{\"a\":12,\"b\":null,\"c\":1.5,"
+                                "\"d\":2.0,\"e\":true,\"name\":\"x\\u00e7\"}]}");
+    auto cache = readChannelCacheFile(path, kNow);
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->epgUrl, "");
+    const ChannelRecord& r = cache->channels.at(0);
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r.get("a"), "12");
+    EXPECT_EQ(r.get("b"), "null");
+    EXPECT_EQ(r.get("c"), "1.5");
+    EXPECT_EQ(r.get("d"), "2.0");
+    EXPECT_EQ(r.get("e"), "true");
+    EXPECT_EQ(r.get("name"), "xç");
+}
+
+TEST(ChannelCache, RoundTripKeepsRecordsOrderAndKeys) {
+    std::string playlist = "#EXTM3U url-tvg=\"http://g/e.xml\"\n";
+    for (int i = 0; i < 500; ++i) {
+        playlist += "#EXTINF:-1 tvg-id=\"id" + std::to_string(i) + "\" group-title=\"G" +
+                    std::to_string(i % 7) + "\",Name \"" + std::to_string(i) + "\" S01E0" +
+                    std::to_string(i % 9) + "\nhttp://h/series/" + std::to_string(i) + ".mkv\n";
+    }
+    auto parsed = _parseM3UIsolate(playlist);
+    ASSERT_EQ(parsed.channels.size(), 500u);
+    auto shared = std::make_shared<const std::vector<ChannelRecord>>(parsed.channels);
+    std::string path = testing::makeTempDir("round") + "/channel_cache_3.json";
+    _writeChannelCacheIsolate({path, 1, kNow, parsed.epgUrl, shared});
+    auto back = readChannelCacheFile(path, kNow);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->epgUrl, "http://g/e.xml");
+    EXPECT_TRUE(back->channels == parsed.channels);
+}
+
+void touch(const std::string& path, std::int64_t modifiedMs) {
+    testing::writeAll(path, "x");
+    struct timeval times[2];
+    times[0].tv_sec = times[1].tv_sec = modifiedMs / 1000;
+    times[0].tv_usec = times[1].tv_usec = 0;
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+TEST(ChannelCache, PruneKeepsFourNewestAndLeavesOtherFilesAlone) {
+    std::string dir = testing::makeTempDir("prune");
+    for (int i = 1; i <= 6; ++i) {
+        touch(dir + "/channel_cache_" + std::to_string(i) + ".json", kNow - i * 60'000);
+    }
+    touch(dir + "/channel_cache_9.json", kNow - 86'401'000);
+    touch(dir + "/channel_cache_notes.txt", kNow - 90'000'000);
+    touch(dir + "/channel_cache_.json", kNow - 90'000'000);
+    touch(dir + "/my_channel_cache_5.json", kNow - 90'000'000);
+    ::mkdir((dir + "/channel_cache_8.json").c_str(), 0700);
+    pruneChannelCachesIn(dir, kNow);
+    auto names = platform::files::listDir(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"channel_cache_.json", "channel_cache_1.json",
+                                               "channel_cache_2.json", "channel_cache_3.json",
+                                               "channel_cache_4.json", "channel_cache_8.json",
+                                               "channel_cache_notes.txt",
+                                               "my_channel_cache_5.json"}));
+
+    clearChannelCachesIn(dir);
+    names = platform::files::listDir(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"channel_cache_.json", "channel_cache_8.json",
+                                               "channel_cache_notes.txt",
+                                               "my_channel_cache_5.json"}));
+}
+
+TEST(ChannelCache, FileNamePerProfileUrl) {
+    std::string a = _channelCacheFile("http://h/a.m3u");
+    EXPECT_EQ(a, _channelCacheFile("http://h/a.m3u"));
+    EXPECT_NE(a, _channelCacheFile("http://h/b.m3u"));
+    EXPECT_EQ(_channelCacheFile("abc").substr(_channelCacheFile("abc").rfind('/')),
+              "/channel_cache_756227931.json");
+}
+
+TEST(ChannelCache, SaveThenLoadThroughTheDocumentsFolder) {
+    auto channels = std::make_shared<const std::vector<ChannelRecord>>(
+        std::vector<ChannelRecord>{ChannelRecord{{"name", "A"}, {"type", "Live"}}});
+    auto save = _saveChannelCache("http://h/p.m3u", "http://g", channels);
+    ASSERT_TRUE(platform::runUntilDone(save));
+    auto load = _loadChannelCache("http://h/p.m3u");
+    ASSERT_TRUE(platform::runUntilDone(load));
+    auto cache = load.result();
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->epgUrl, "http://g");
+    EXPECT_TRUE(cache->channels == *channels);
+}
+
+}  // namespace
+}  // namespace valdora::catalogue
