@@ -68,8 +68,15 @@ bool isTrimmable(char32_t cp) {
 
 }  // namespace
 
+// Not g_utf8_validate_len: it rejects every NUL byte, which is valid UTF-8.
 bool isValidUtf8(std::string_view bytes) {
-    return g_utf8_validate_len(bytes.data(), bytes.size(), nullptr);
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t start = i;
+        if (nextCodePoint(bytes, i) == kReplacement && bytes.substr(start, 3) != "\xEF\xBF\xBD") {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::string> decodeUtf8Strict(std::string_view bytes) {

@@ -20,7 +20,7 @@ std::string decodeUtf8Lenient(std::string_view bytes);
 // Each byte is one code point (ISO 8859-1).
 std::string latin1ToUtf8(std::string_view bytes);
 
-// Length in UTF-16 code units, as string lengths are counted by the specification's hashes.
+// Length in UTF-16 code units, the unit in which stored hashes count text.
 std::size_t utf16Length(std::string_view utf8);
 
 // The UTF-16 code units of a (leniently decoded) UTF-8 text.

@@ -1,0 +1,144 @@
+#include "platform/files.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace valdora::platform::files {
+
+namespace {
+
+bool writeAllTo(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Makes a rename inside `dir` survive a crash.
+void syncDir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string parentOf(const std::string& path) {
+    char* dir = g_path_get_dirname(path.c_str());
+    std::string out = dir;
+    g_free(dir);
+    return out;
+}
+
+}  // namespace
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
+        return std::nullopt;
+    std::string out(contents, length);
+    g_free(contents);
+    return out;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = g_mkstemp_full(tmp.data(), O_WRONLY | O_CLOEXEC, static_cast<int>(mode));
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAllTo(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) {
+        syncDir(parentOf(path));
+        return true;
+    }
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+StreamWriter::StreamWriter(const std::string& path, mode_t mode) {
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // An existing file keeps its old mode through O_CREAT; set the one asked for.
+    if (m_fd >= 0 && ::fchmod(m_fd, mode) != 0)
+        m_failed = true;
+}
+
+StreamWriter::~StreamWriter() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool StreamWriter::isOpen() const {
+    return m_fd >= 0;
+}
+
+bool StreamWriter::write(std::string_view chunk) {
+    if (m_fd < 0 || m_failed)
+        return false;
+    if (!writeAllTo(m_fd, chunk))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool StreamWriter::finish() {
+    if (m_fd < 0)
+        return false;
+    bool ok = !m_failed && ::fsync(m_fd) == 0;
+    ok = (::close(m_fd) == 0) && ok;
+    m_fd = -1;
+    return ok;
+}
+
+std::vector<std::string> listDir(const std::string& path) {
+    std::vector<std::string> names;
+    GDir* dir = g_dir_open(path.c_str(), 0, nullptr);
+    if (!dir)
+        return names;
+    while (const char* name = g_dir_read_name(dir))
+        names.emplace_back(name);
+    g_dir_close(dir);
+    return names;
+}
+
+std::optional<std::int64_t> modifiedTimeMs(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+bool removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool setOwnerOnly(const std::string& path) {
+    return ::chmod(path.c_str(), 0600) == 0;
+}
+
+bool ensureDir(const std::string& path, mode_t mode) {
+    return g_mkdir_with_parents(path.c_str(), static_cast<int>(mode)) == 0;
+}
+
+}  // namespace valdora::platform::files

@@ -1,0 +1,52 @@
+// Plain file helpers: whole-file read, streamed and atomic writes, listings, modes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valdora::platform::files {
+
+bool exists(const std::string& path);
+bool isRegularFile(const std::string& path);
+std::optional<std::string> readWholeFile(const std::string& path);
+
+// Writes `content` to a temporary file beside `path`, syncs it and renames it over `path`:
+// on any failure the old content stays and the temporary file is removed.
+[[nodiscard]] bool writeFileAtomic(const std::string& path, std::string_view content,
+                                   mode_t mode = 0600);
+
+// Creates or empties a file and writes it in chunks; finish() syncs and closes it.
+// A writer destroyed without finish() closes the file as it stands.
+class StreamWriter {
+public:
+    explicit StreamWriter(const std::string& path, mode_t mode = 0600);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    // False when the file could not be opened.
+    bool isOpen() const;
+    // False once any write failed; later writes do nothing.
+    bool write(std::string_view chunk);
+    // True only when every write, the sync and the close succeeded.
+    [[nodiscard]] bool finish();
+
+private:
+    int m_fd = -1;
+    bool m_failed = false;
+};
+
+// Names of the entries in a folder ("." and ".." left out); empty when it cannot be read.
+std::vector<std::string> listDir(const std::string& path);
+std::optional<std::int64_t> modifiedTimeMs(const std::string& path);
+bool removeFile(const std::string& path);
+bool setOwnerOnly(const std::string& path);
+// Creates the folder and missing parents; `mode` applies to the folders it creates.
+bool ensureDir(const std::string& path, mode_t mode = 0700);
+
+}  // namespace valdora::platform::files

@@ -1,0 +1,117 @@
+#include "platform/json_text.h"
+
+#include "platform/encoding.h"
+
+namespace valdora::platform::json {
+
+namespace {
+
+// Shortest round-trip digits; a whole value keeps a ".0" so it never reads as an integer.
+std::string floatText(double value) {
+    std::string out = encoding::formatDouble(value);
+    if (out.find_first_of(".eEn") == std::string::npos)
+        out += ".0";  // 'n': inf and nan
+    return out;
+}
+
+template <typename Json>
+std::string dumpAny(const Json& value, int indent) {
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+template <typename Json>
+std::string textFormOf(const Json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::string:
+            return value.template get_ref<const std::string&>();
+        case nlohmann::json::value_t::number_integer:
+            return std::to_string(value.template get<std::int64_t>());
+        case nlohmann::json::value_t::number_unsigned:
+            return std::to_string(value.template get<std::uint64_t>());
+        case nlohmann::json::value_t::number_float:
+            return floatText(value.template get<double>());
+        case nlohmann::json::value_t::boolean:
+            return value.template get<bool>() ? "true" : "false";
+        case nlohmann::json::value_t::null:
+            return "null";
+        default:
+            return dumpAny(value, -1);
+    }
+}
+
+}  // namespace
+
+std::string textForm(const nlohmann::json& value) {
+    return textFormOf(value);
+}
+
+std::string textForm(const nlohmann::ordered_json& value) {
+    return textFormOf(value);
+}
+
+std::optional<std::string> textForm(simdjson::ondemand::value value) {
+    using simdjson::ondemand::json_type;
+    json_type type;
+    if (value.type().get(type))
+        return std::nullopt;
+    switch (type) {
+        case json_type::string: {
+            std::string_view text;
+            if (value.get_string().get(text))
+                return std::nullopt;
+            return std::string(text);
+        }
+        case json_type::number: {
+            simdjson::ondemand::number number;
+            if (value.get_number().get(number))
+                return std::nullopt;
+            switch (number.get_number_type()) {
+                case simdjson::ondemand::number_type::signed_integer:
+                    return std::to_string(number.get_int64());
+                case simdjson::ondemand::number_type::unsigned_integer:
+                    return std::to_string(number.get_uint64());
+                case simdjson::ondemand::number_type::floating_point_number:
+                    return floatText(number.get_double());
+            }
+            return std::nullopt;
+        }
+        case json_type::boolean: {
+            bool flag;
+            if (value.get_bool().get(flag))
+                return std::nullopt;
+            return flag ? "true" : "false";
+        }
+        case json_type::null:
+            return "null";
+        case json_type::array:
+        case json_type::object: {
+            std::string_view raw;
+            if (type == json_type::array) {
+                simdjson::ondemand::array array;
+                if (value.get_array().get(array) || array.raw_json().get(raw))
+                    return std::nullopt;
+            } else {
+                simdjson::ondemand::object object;
+                if (value.get_object().get(object) || object.raw_json().get(raw)) {
+                    return std::nullopt;
+                }
+            }
+            // Re-dumped so the form matches the nlohmann one (compact, no source spacing).
+            auto parsed = nlohmann::json::parse(raw, nullptr, false);
+            if (parsed.is_discarded())
+                return std::nullopt;
+            return dumpSafe(parsed);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string dumpSafe(const nlohmann::json& value, int indent) {
+    return dumpAny(value, indent);
+}
+
+std::string dumpSafe(const nlohmann::ordered_json& value, int indent) {
+    return dumpAny(value, indent);
+}
+
+}  // namespace valdora::platform::json

@@ -1,0 +1,175 @@
+// File helpers and per-user folders.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "tests/support/test_env.h"
+
+namespace valdora::platform {
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> sortedListing(const std::string& dir) {
+    auto names = files::listDir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes every write past `bytes` fail (EFBIG) while alive, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST(Files, AtomicWriteReplacesContentWithTheGivenMode) {
+    std::string dir = testing::makeTempDir();
+    std::string path = dir + "/data.json";
+    mode_t old = ::umask(0);
+    ASSERT_TRUE(files::writeFileAtomic(path, "first"));
+    ::umask(old);
+    EXPECT_EQ(modeOf(path), 0600u);
+    ASSERT_TRUE(files::writeFileAtomic(path, std::string("second\0x", 8), 0644));
+    EXPECT_EQ(files::readWholeFile(path), std::string("second\0x", 8));
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(sortedListing(dir), std::vector<std::string>{"data.json"});
+}
+
+TEST(Files, FailedAtomicWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
+    std::string dir = testing::makeTempDir();
+    std::string path = dir + "/data.json";
+    ASSERT_TRUE(files::writeFileAtomic(path, "old"));
+    {
+        FileSizeLimit limit(1024);
+        EXPECT_FALSE(files::writeFileAtomic(path, std::string(64 * 1024, 'n')));
+    }
+    EXPECT_EQ(files::readWholeFile(path), "old");
+    EXPECT_EQ(sortedListing(dir), std::vector<std::string>{"data.json"});
+
+    // The target is a folder: the rename fails and the folder stays.
+    ASSERT_TRUE(files::ensureDir(dir + "/taken"));
+    EXPECT_FALSE(files::writeFileAtomic(dir + "/taken", "x"));
+    EXPECT_FALSE(files::isRegularFile(dir + "/taken"));
+    EXPECT_EQ(sortedListing(dir), (std::vector<std::string>{"data.json", "taken"}));
+
+    EXPECT_FALSE(files::writeFileAtomic(dir + "/missing/data.json", "x"));
+}
+
+TEST(Files, StreamWriterEmptiesTheFileAndSetsItsMode) {
+    std::string path = testing::makeTempDir() + "/out.bin";
+    testing::writeAll(path, "previous content that is longer");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+    files::StreamWriter writer(path);
+    ASSERT_TRUE(writer.isOpen());
+    EXPECT_TRUE(writer.write("ab"));
+    EXPECT_TRUE(writer.write(""));
+    EXPECT_TRUE(writer.write(std::string("c\0d", 3)));
+    EXPECT_TRUE(writer.finish());
+    EXPECT_EQ(files::readWholeFile(path), std::string("abc\0d", 5));
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_FALSE(writer.write("late"));
+}
+
+TEST(Files, StreamWriterReportsFailures) {
+    files::StreamWriter nowhere(testing::makeTempDir() + "/missing/out.bin");
+    EXPECT_FALSE(nowhere.isOpen());
+    EXPECT_FALSE(nowhere.write("x"));
+    EXPECT_FALSE(nowhere.finish());
+
+    std::string path = testing::makeTempDir() + "/big.bin";
+    FileSizeLimit limit(1024);
+    files::StreamWriter writer(path, 0640);
+    ASSERT_TRUE(writer.isOpen());
+    EXPECT_TRUE(writer.write(std::string(512, 'a')));
+    EXPECT_FALSE(writer.write(std::string(4096, 'b')));
+    EXPECT_FALSE(writer.write("c"));
+    EXPECT_FALSE(writer.finish());
+    EXPECT_EQ(modeOf(path), 0640u);
+}
+
+TEST(Files, ListingTimesAndRemoval) {
+    std::string dir = testing::makeTempDir();
+    EXPECT_TRUE(files::listDir(dir).empty());
+    EXPECT_TRUE(files::listDir(dir + "/missing").empty());
+    testing::writeAll(dir + "/b.txt", "b");
+    testing::writeAll(dir + "/.hidden", "h");
+    ASSERT_TRUE(files::ensureDir(dir + "/sub/deeper", 0700));
+    EXPECT_EQ(sortedListing(dir), (std::vector<std::string>{".hidden", "b.txt", "sub"}));
+    EXPECT_EQ(modeOf(dir + "/sub"), 0700u);
+    EXPECT_EQ(modeOf(dir + "/sub/deeper"), 0700u);
+    EXPECT_TRUE(files::ensureDir(dir + "/sub"));
+
+    EXPECT_TRUE(files::isRegularFile(dir + "/b.txt"));
+    EXPECT_FALSE(files::isRegularFile(dir + "/sub"));
+    EXPECT_TRUE(files::exists(dir + "/sub"));
+    EXPECT_FALSE(files::exists(dir + "/none"));
+    EXPECT_FALSE(files::readWholeFile(dir + "/none"));
+    EXPECT_FALSE(files::readWholeFile(dir + "/sub"));
+    EXPECT_EQ(files::readWholeFile(dir + "/b.txt"), "b");
+
+    timespec times[2] = {{1700000000, 250000000}, {1700000000, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/b.txt").c_str(), times, 0), 0);
+    EXPECT_EQ(files::modifiedTimeMs(dir + "/b.txt"), 1700000000250);
+    EXPECT_FALSE(files::modifiedTimeMs(dir + "/none"));
+
+    ASSERT_EQ(::chmod((dir + "/b.txt").c_str(), 0666), 0);
+    EXPECT_TRUE(files::setOwnerOnly(dir + "/b.txt"));
+    EXPECT_EQ(modeOf(dir + "/b.txt"), 0600u);
+
+    EXPECT_TRUE(files::removeFile(dir + "/b.txt"));
+    EXPECT_FALSE(files::removeFile(dir + "/b.txt"));
+    EXPECT_EQ(sortedListing(dir), (std::vector<std::string>{".hidden", "sub"}));
+}
+
+TEST(Folders, UserFoldersFollowTheSandbox) {
+    const std::string home = testing::sandboxRoot() + "/home";
+    EXPECT_EQ(folders::cacheDir(), home + "/.cache/valdora_iptv_player");
+    EXPECT_EQ(folders::dataDir(), home + "/.local/share/valdora_iptv_player");
+
+    // No user-dirs file: the usual names under HOME.
+    g_reload_user_special_dirs_cache();
+    EXPECT_EQ(folders::documentsDir(), home + "/Documents");
+    EXPECT_EQ(folders::downloadsDir(), home + "/Downloads");
+
+    std::string userDirs = std::string(g_get_user_config_dir()) + "/user-dirs.dirs";
+    testing::writeAll(userDirs,
+                      "XDG_DOCUMENTS_DIR=\"$HOME/Belgeler\"\n"
+                      "XDG_DOWNLOAD_DIR=\"$HOME/\xC4\xB0ndirilenler\"\n");
+    g_reload_user_special_dirs_cache();
+    EXPECT_EQ(folders::documentsDir(), home + "/Belgeler");
+    EXPECT_EQ(folders::downloadsDir(), home + "/\xC4\xB0ndirilenler");
+
+    EXPECT_TRUE(files::removeFile(userDirs));
+}
+
+}  // namespace
+}  // namespace valdora::platform

@@ -1,0 +1,96 @@
+// The text form of decoded JSON values, the same from nlohmann and simdjson, and safe dumping.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/json_text.h"
+
+namespace valdora::platform {
+namespace {
+
+struct Case {
+    const char* json;
+    const char* text;
+};
+
+const Case kCases[] = {
+    {R"("abc")", "abc"},
+    {R"("")", ""},
+    {R"("2.0")", "2.0"},
+    {R"("\u0130stanbul")", "\xC4\xB0stanbul"},
+    {"42", "42"},
+    {"-7", "-7"},
+    {"0", "0"},
+    {"9007199254740993", "9007199254740993"},
+    {"-9223372036854775808", "-9223372036854775808"},
+    {"18446744073709551615", "18446744073709551615"},
+    {"2.0", "2.0"},
+    {"1.5", "1.5"},
+    {"0.1", "0.1"},
+    {"-0.0", "-0.0"},
+    {"1e2", "100.0"},
+    {"1.0000000000000002", "1.0000000000000002"},
+    {"1700000000.25", "1700000000.25"},
+    {"1e21", "1e+21"},
+    {"2.5e-7", "2.5e-07"},
+    {"true", "true"},
+    {"false", "false"},
+    {"null", "null"},
+    {R"([1, "a", null])", R"([1,"a",null])"},
+    {R"({"b": 2.0, "a": {}})", R"({"a":{},"b":2.0})"},
+};
+
+TEST(JsonText, TextFormOfNlohmannValues) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(json::textForm(nlohmann::json::parse(c.json)), c.text);
+    }
+    EXPECT_EQ(json::textForm(nlohmann::ordered_json::parse(R"({"b":1,"a":2.0})")),
+              R"({"b":1,"a":2.0})");
+    EXPECT_EQ(json::textForm(nlohmann::ordered_json::parse("3.0")), "3.0");
+}
+
+TEST(JsonText, TextFormOfSimdjsonValuesMatches) {
+    simdjson::ondemand::parser parser;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.json);
+        // A scalar document cannot be read as a value; wrap each case in an array.
+        simdjson::padded_string input("[" + std::string(c.json) + "]");
+        simdjson::ondemand::document doc;
+        ASSERT_FALSE(parser.iterate(input).get(doc));
+        simdjson::ondemand::array array;
+        ASSERT_FALSE(doc.get_array().get(array));
+        simdjson::ondemand::value value;
+        ASSERT_FALSE(array.at(0).get(value));
+        auto text = json::textForm(value);
+        ASSERT_TRUE(text);
+        if (std::string_view(c.json) == R"({"b": 2.0, "a": {}})") {
+            EXPECT_EQ(*text, R"({"a":{},"b":2.0})");  // re-dumped: keys sorted like nlohmann
+        } else {
+            EXPECT_EQ(*text, c.text);
+        }
+    }
+}
+
+TEST(JsonText, DumpReplacesInvalidUtf8InsteadOfThrowing) {
+    nlohmann::json value = {{"title",
+                             "a\xFF"
+                             "b"},
+                            {"bad\xC3", 1}};
+    std::string out;
+    ASSERT_NO_THROW(out = json::dumpSafe(value));
+    EXPECT_EQ(out,
+              "{\"bad\xEF\xBF\xBD\":1,\"title\":\"a\xEF\xBF\xBD"
+              "b\"}");
+    EXPECT_TRUE(nlohmann::json::accept(out));
+
+    nlohmann::ordered_json ordered;
+    ordered["z"] = "\xE2\x82";
+    ordered["a"] = "\xC4\xB0";
+    EXPECT_EQ(json::dumpSafe(ordered), "{\"z\":\"\xEF\xBF\xBD\",\"a\":\"\xC4\xB0\"}");
+    EXPECT_EQ(json::dumpSafe(nlohmann::json::parse("[1]"), 2), "[\n  1\n]");
+    EXPECT_EQ(json::textForm(nlohmann::json::array({"\xFF"})), "[\"\xEF\xBF\xBD\"]");
+}
+
+}  // namespace
+}  // namespace valdora::platform
