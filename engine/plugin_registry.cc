@@ -2,13 +2,13 @@
 
 namespace valdora::engine {
 
-PluginRegistrar* PluginRegistry::registrarFor(const std::string& name) {
+std::shared_ptr<PluginRegistrar> PluginRegistry::registrarFor(const std::string& name) {
     auto& slot = m_registrars[name];
     if (!slot) {
-        slot = std::make_unique<PluginRegistrar>(name);
+        slot = std::make_shared<PluginRegistrar>(name, m_view);
         m_order.push_back(name);
     }
-    return slot.get();
+    return slot;
 }
 
 }  // namespace valdora::engine

@@ -1,16 +1,7 @@
-// Starts the GTK application; the window and everything in it belong to the engine and the app.
-#include <gtk/gtk.h>
-
-#include "engine/view.h"
+// The program entry: builds the application object and runs it.
+#include "launcher/my_application.h"
 
 int main(int argc, char** argv) {
-    auto app = Gtk::Application::create(argc, argv, "org.valdora.valdora_iptv_player",
-                                        Gio::APPLICATION_NON_UNIQUE);
-    Gtk::Window window;
-    window.set_title("valdora_iptv_player");
-    window.set_default_size(1280, 720);
-    valdora::engine::View view;
-    window.add(view);
-    view.show();
-    return app->run(window);
+    g_autoptr(MyApplication) app = my_application_new();
+    return g_application_run(G_APPLICATION(app), argc, argv);
 }

@@ -1,6 +1,7 @@
-// Native plug-in "video_engine": registers itself with the engine's plug-in registry.
+// Native plug-in "video_engine": makes libmpv available to the process.
 #pragma once
 
 #include "engine/plugin_registry.h"
 
-extern "C" void video_engine_plugin_register_with_registrar(valdora::engine::PluginRegistrar* registrar);
+extern "C" void video_engine_plugin_register_with_registrar(
+    valdora::engine::PluginRegistrar* registrar);

@@ -1,6 +1,7 @@
-// Native plug-in "window_manager": registers itself with the engine's plug-in registry.
+// Native plug-in "window_manager": full screen of the application window.
 #pragma once
 
 #include "engine/plugin_registry.h"
 
-extern "C" void window_manager_plugin_register_with_registrar(valdora::engine::PluginRegistrar* registrar);
+extern "C" void window_manager_plugin_register_with_registrar(
+    valdora::engine::PluginRegistrar* registrar);

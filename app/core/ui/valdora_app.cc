@@ -1,0 +1,46 @@
+#include "app/core/ui/valdora_app.h"
+
+#include "app/core/ui/startup_decider.h"
+#include "platform/log.h"
+
+namespace valdora::core {
+
+namespace {
+constexpr const char* kThemeResource = "/org/valdora/valdora_iptv_player/theme.css";
+}  // namespace
+
+void ValdoraApp::applyTheme() {
+    static bool applied = false;
+    auto screen = Gdk::Screen::get_default();
+    if (applied || !screen) {
+        return;
+    }
+    applied = true;
+    if (auto settings = Gtk::Settings::get_default()) {
+        settings->property_gtk_application_prefer_dark_theme() = true;
+    }
+    auto provider = Gtk::CssProvider::create();
+    try {
+        provider->load_from_resource(kThemeResource);
+    } catch (const Glib::Error& error) {
+        platform::log("[Theme] Tema yüklenemedi: " + std::string(error.what()));
+        return;
+    }
+    Gtk::StyleContext::add_provider_for_screen(screen, provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+ValdoraApp::ValdoraApp() {
+    applyTheme();
+    get_style_context()->add_class("valdora-root");
+    get_accessible()->set_name(kTitle);
+    set_hexpand(true);
+    set_vexpand(true);
+    add(m_navigator);
+    m_navigator.show();
+    m_navigator.push(std::make_unique<StartupDecider>());
+    m_languageListener =
+        appLanguage().listen([this](const std::string&) { m_navigator.rebuildAll(); });
+}
+
+}  // namespace valdora::core
