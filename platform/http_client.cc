@@ -430,6 +430,14 @@ struct Exchange {
         if (state->request.totalTimeout) {
             state->totalTimer = startTimer(state, *state->request.totalTimeout, onTotalDeadline);
         }
+        if (auto& token = state->request.cancel) {
+            std::weak_ptr<State> weak = state;
+            token->onCancel([weak] {
+                if (StatePtr s = weak.lock()) {
+                    fail(s, HttpErrorKind::Other, "Request cancelled: " + s->request.url);
+                }
+            });
+        }
         sendCurrent(state);
         if (state->done) {
             return false;
@@ -442,6 +450,12 @@ struct Exchange {
 
 Task<HttpResult> run(StatePtr state) {
     std::string problem;
+    if (state->request.cancel && state->request.cancel->cancelled()) {
+        HttpResult result;
+        result.error =
+            HttpError{HttpErrorKind::Other, 0, "Request cancelled: " + state->request.url, {}};
+        co_return result;
+    }
     GUri* uri = parseUrl(state->request.url, problem);
     if (!uri) {
         HttpResult result;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,26 @@ struct HttpError {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// Lets a caller give up a request it no longer needs (for example a probe that has its answer
+// while the server still sends): the wait ends with an Other error "Request cancelled" and the
+// connection is closed. Main loop only.
+class HttpCancel {
+public:
+    void cancel() {
+        m_cancelled = true;
+        if (auto hook = std::exchange(m_onCancel, {})) {
+            hook();
+        }
+    }
+    bool cancelled() const { return m_cancelled; }
+    // Used by the client for the request the token is attached to.
+    void onCancel(std::function<void()> hook) { m_onCancel = std::move(hook); }
+
+private:
+    bool m_cancelled = false;
+    std::function<void()> m_onCancel;
+};
+
 struct HttpRequest {
     std::string url;
     HttpHeaders headers;
@@ -39,6 +60,8 @@ struct HttpRequest {
     std::optional<std::int64_t> rangeLast;
     // A status outside 200..299 ends as an Http error when set.
     bool failOnHttpStatus = true;
+    // Optional: cancels the request when cancel() is called.
+    std::shared_ptr<HttpCancel> cancel;
 };
 
 struct HttpResponse {

@@ -70,11 +70,19 @@ bool isTrimmable(char32_t cp) {
 
 // Not g_utf8_validate_len: it rejects every NUL byte, which is valid UTF-8.
 bool isValidUtf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t start = i;
-        if (nextCodePoint(bytes, i) == kReplacement && bytes.substr(start, 3) != "\xEF\xBF\xBD") {
+    // GLib's validator is fast but stops at a NUL byte, which is valid UTF-8: validate the
+    // runs between NUL bytes.
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+        const char* stop = nullptr;
+        if (g_utf8_validate_len(p, static_cast<gsize>(end - p), &stop)) {
+            return true;
+        }
+        if (*stop != '\0') {
             return false;
         }
+        p = stop + 1;
     }
     return true;
 }

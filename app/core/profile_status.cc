@@ -130,6 +130,8 @@ struct PlaylistProbe {
     std::optional<ProfileStatus> verdict;
     std::coroutine_handle<> waiter;
     guint bodyTimer = 0;
+    // Ends a transfer that is still running when the body deadline gives the verdict.
+    std::shared_ptr<platform::HttpCancel> cancel = std::make_shared<platform::HttpCancel>();
 
     void decide(ProfileStatus result) {
         if (verdict) {
@@ -159,6 +161,7 @@ void startBodyTimer(const ProbePtr& probe) {
             ProbePtr p = *static_cast<ProbePtr*>(data);
             p->bodyTimer = 0;
             p->decideFromSample();
+            p->cancel->cancel();
             return G_SOURCE_REMOVE;
         },
         new ProbePtr(probe), [](gpointer data) { delete static_cast<ProbePtr*>(data); });
@@ -175,6 +178,7 @@ Task<HttpResult> startPlaylistTransfer(const ProbePtr& probe, std::string url) {
     // Ends a stalled transfer that no longer matters once the body deadline has passed.
     request.totalTimeout = kPlaylistHeadTimeout + kPlaylistBodyTimeout;
     request.failOnHttpStatus = false;
+    request.cancel = probe->cancel;
     auto onHead = [probe](const HttpResponse& head) {
         if (head.status >= 400) {
             probe->decide(classifyPlaylistStatus(head.status));

@@ -277,6 +277,26 @@ TEST_F(HttpClientTest, ChunkHandlerCanStopTheTransfer) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(HttpClientTest, CancelTokenEndsAStalledRequestAtOnce) {
+    auto token = std::make_shared<HttpCancel>();
+    auto task = HttpClient::shared().get(
+        {.url = provider().url("/bytes?bytes=100000&stall_after=100"), .cancel = token});
+    idle(300);
+    EXPECT_FALSE(task.done());
+    auto start = Clock::now();
+    token->cancel();
+    HttpResult r = finished(task);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->kind, HttpErrorKind::Other) << describe(r);
+    EXPECT_LT(Clock::now() - start, milliseconds(5000));
+
+    auto already = std::make_shared<HttpCancel>();
+    already->cancel();
+    HttpResult early = fetch({.url = provider().url("/bytes?bytes=10"), .cancel = already});
+    ASSERT_FALSE(early.ok());
+    EXPECT_EQ(early.error->kind, HttpErrorKind::Other) << describe(early);
+}
+
 TEST_F(HttpClientTest, StreamedErrorStatusKeepsTheBodyAndSkipsTheHandlers) {
     bool called = false;
     auto task = HttpClient::shared().stream(

@@ -1,0 +1,287 @@
+#include "app/guide/epg_service.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <utility>
+
+#include "app/core/app_info.h"
+#include "app/core/http_overrides_native.h"
+#include "app/core/log_sanitiser.h"
+#include "platform/http_client.h"
+#include "platform/log.h"
+
+namespace valdora::guide {
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::seconds;
+
+constexpr const char* kErrInvalidUrl = "Geçersiz EPG URL formatı.";
+constexpr const char* kErrNoData =
+    "EPG verisi parse edilemedi. Geçerli bir XMLTV dosyası olduğundan emin olun.";
+constexpr const char* kErrLoad = "EPG yüklenirken hata oluştu. İnternet bağlantınızı kontrol edin.";
+constexpr const char* kLogLoad = "[EpgService] Yükleme hatası: ";
+
+std::string statusError(int status) {
+    return "EPG sunucusu yanıt vermedi (HTTP " + std::to_string(status) + ").";
+}
+
+std::string tooLargeError(std::int64_t bytes) {
+    return "EPG dosyası çok büyük (>" + std::to_string(bytes / 1'048'576) +
+           " MB). Daha küçük bir EPG kaynağı deneyin.";
+}
+
+TimePoint fromMs(std::int64_t ms) {
+    return TimePoint(duration_cast<TimePoint::duration>(std::chrono::milliseconds(ms)));
+}
+
+std::tm localParts(TimePoint t) {
+    std::time_t secs = std::chrono::system_clock::to_time_t(t);
+    std::tm parts{};
+    localtime_r(&secs, &parts);
+    return parts;
+}
+
+TimePoint localMidnight(TimePoint now) {
+    std::tm parts = localParts(now);
+    parts.tm_hour = 0;
+    parts.tm_min = 0;
+    parts.tm_sec = 0;
+    parts.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&parts));
+}
+
+// The host of an absolute URL (empty when it has none), or nothing when the address is not a URL
+// with a scheme.
+std::optional<std::string> hostOfAddress(const std::string& address) {
+    GUri* uri = g_uri_parse(address.c_str(),
+                            static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED),
+                            nullptr);
+    if (!uri) {
+        return std::nullopt;
+    }
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    std::optional<std::string> found;
+    if (scheme && *scheme) {
+        found = host ? host : "";
+    }
+    g_uri_unref(uri);
+    return found;
+}
+
+}  // namespace
+
+double EpgProgram::progress(TimePoint now) const {
+    if (now < start || now > end) {
+        return 0.0;
+    }
+    const auto total = duration_cast<seconds>(end - start).count();
+    if (total <= 0) {
+        return 0.0;
+    }
+    const auto elapsed = duration_cast<seconds>(now - start).count();
+    return std::clamp(static_cast<double>(elapsed) / static_cast<double>(total), 0.0, 1.0);
+}
+
+std::string EpgProgram::timeRange() const {
+    const std::tm from = localParts(start);
+    const std::tm to = localParts(end);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d - %02d:%02d", from.tm_hour, from.tm_min, to.tm_hour,
+                  to.tm_min);
+    return text;
+}
+
+// Either a non-empty table or the error text of the failed load; neither when superseded.
+struct EpgService::Outcome {
+    std::optional<ProgrammeTable> table;
+    std::string error;
+};
+
+EpgService& EpgService::instance() {
+    // Never destroyed: a load may still be running when the process exits.
+    static EpgService* const service = new EpgService();
+    return *service;
+}
+
+EpgService::EpgService(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+platform::Task<void> EpgService::loadEpg(std::string address) {
+    if (address.empty() || address == m_loadedUrl || loadingNotifier.value()) {
+        co_return;
+    }
+    const std::uint64_t generation = ++m_generation;
+    loadingNotifier.set(true);
+    loadedNotifier.set(false);
+    errorNotifier.set(std::string());
+    m_programs.clear();
+    m_loadedUrl.clear();
+
+    Outcome outcome = co_await fetchAndParse(address, generation);
+    if (generation != m_generation) {
+        co_return;
+    }
+    if (outcome.table) {
+        for (auto& [channel, entries] : *outcome.table) {
+            std::vector<EpgProgram>& list = m_programs[channel];
+            list.reserve(entries.size());
+            for (ProgrammeEntry& entry : entries) {
+                list.push_back(EpgProgram{std::move(entry.title), fromMs(entry.start),
+                                          fromMs(entry.end), std::move(entry.desc)});
+            }
+        }
+        m_loadedUrl = address;
+        loadedNotifier.set(true);
+    } else {
+        errorNotifier.set(outcome.error);
+    }
+    loadingNotifier.set(false);
+}
+
+platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string address,
+                                                              std::uint64_t generation) {
+    try {
+        const auto host = hostOfAddress(address);
+        if (!host) {
+            co_return Outcome{std::nullopt, kErrInvalidUrl};
+        }
+        // Added beside the profiles' hosts, so their self-signed servers keep working.
+        if (!host->empty()) {
+            core::addAllowedHost(*host);
+        }
+
+        platform::HttpRequest request;
+        request.url = address;
+        request.headers = {{"User-Agent", std::string(core::kPlainUserAgent)}};
+        request.totalTimeout = m_timeout;
+        request.failOnHttpStatus = false;
+
+        int status = 0;
+        std::int64_t tooLarge = 0;
+        std::string body;
+        auto onHead = [&](const platform::HttpResponse& head) {
+            status = head.status;
+            if (head.contentLength && *head.contentLength > kEpgMaxBodyBytes) {
+                tooLarge = *head.contentLength;
+            } else if (head.contentLength && *head.contentLength > 0) {
+                body.reserve(static_cast<std::size_t>(*head.contentLength));
+            }
+        };
+        // The limit is applied while receiving: the transfer stops once the body passes it.
+        auto onChunk = [&](std::string_view chunk, std::int64_t, std::optional<std::int64_t>) {
+            if (status != 200 || tooLarge) {
+                return false;
+            }
+            const auto size = static_cast<std::int64_t>(body.size() + chunk.size());
+            if (size > kEpgMaxBodyBytes) {
+                tooLarge = size;
+                return false;
+            }
+            body.append(chunk);
+            return true;
+        };
+        platform::HttpResult result =
+            co_await platform::HttpClient::shared().stream(std::move(request), onChunk, onHead);
+
+        if (result.ok()) {
+            status = result.response->status;
+        }
+        if (status != 0 && status != 200) {
+            co_return Outcome{std::nullopt, statusError(status)};
+        }
+        if (tooLarge) {
+            co_return Outcome{std::nullopt, tooLargeError(tooLarge)};
+        }
+        if (!result.ok()) {
+            const std::string text = result.error ? result.error->text : std::string("unknown");
+            platform::log(kLogLoad + core::sanitizeUrlForLog(text));
+            co_return Outcome{std::nullopt, kErrLoad};
+        }
+        if (generation != m_generation) {
+            co_return Outcome{};
+        }
+
+        ProgrammeTable table;
+        {
+            // A named awaiter: g++ 12 destroys a temporary one in a co_await twice. The scope
+            // frees the body once the parse is done.
+            auto parse = platform::onWorker(
+                [text = std::move(body)]() { return _parseXmlTvIsolate(text); });
+            table = co_await parse;
+        }
+        if (table.empty()) {
+            co_return Outcome{std::nullopt, kErrNoData};
+        }
+        co_return Outcome{std::move(table), {}};
+    } catch (const std::exception& e) {
+        platform::log(kLogLoad + core::sanitizeUrlForLog(e.what()));
+        co_return Outcome{std::nullopt, kErrLoad};
+    }
+}
+
+void EpgService::reset() {
+    ++m_generation;
+    m_programs.clear();
+    m_loadedUrl.clear();
+    loadedNotifier.set(false);
+    loadingNotifier.set(false);
+}
+
+const std::vector<EpgProgram>* EpgService::listFor(const std::string& channelId) const {
+    if (channelId.empty() || !isLoaded()) {
+        return nullptr;
+    }
+    auto found = m_programs.find(channelId);
+    return found == m_programs.end() ? nullptr : &found->second;
+}
+
+bool EpgService::hasData(const std::string& channelId) const {
+    return isLoaded() && m_programs.count(channelId) > 0;
+}
+
+std::optional<EpgProgram> EpgService::getCurrentProgram(const std::string& channelId,
+                                                        TimePoint now) const {
+    if (const auto* list = listFor(channelId)) {
+        for (const EpgProgram& program : *list) {
+            if (program.start < now && program.end > now) {
+                return program;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<EpgProgram> EpgService::getNextProgram(const std::string& channelId,
+                                                     TimePoint now) const {
+    if (const auto* list = listFor(channelId)) {
+        for (const EpgProgram& program : *list) {
+            if (program.start > now) {
+                return program;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<EpgProgram> EpgService::getTodayPrograms(const std::string& channelId,
+                                                     TimePoint now) const {
+    std::vector<EpgProgram> today;
+    if (const auto* list = listFor(channelId)) {
+        const TimePoint midnight = localMidnight(now);
+        const TimePoint dayEnd = midnight + seconds(86'400);
+        for (const EpgProgram& program : *list) {
+            if (program.end > midnight && program.start < dayEnd) {
+                today.push_back(program);
+            }
+        }
+    }
+    return today;
+}
+
+}  // namespace valdora::guide

@@ -1,0 +1,493 @@
+#include "app/guide/xmltv_parser.h"
+
+#include <glib.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/encoding.h"
+#include "platform/text.h"
+
+namespace valdora::guide {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// ---- Times ---------------------------------------------------------------------------------
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Decimal digits only; nothing for an empty or non-digit text.
+template <typename CharT>
+std::optional<std::int64_t> readNumber(std::basic_string_view<CharT> s) {
+    if (s.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (CharT c : s) {
+        if (c < CharT('0') || c > CharT('9')) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::int64_t>(c - CharT('0'));
+    }
+    return value;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date; a month or day out of range rolls over.
+std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+    const std::int64_t m0 = m - 1;
+    const std::int64_t carry = m0 / 12 - (m0 % 12 < 0 ? 1 : 0);
+    y += carry;
+    m = m0 - carry * 12 + 1;
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + (d - 1);
+}
+
+// Seconds since the epoch of the date part; counts positions in the same units as `part`.
+template <typename CharT>
+std::optional<std::int64_t> readDateTime(std::basic_string_view<CharT> part) {
+    if (part.size() < 14) {
+        return std::nullopt;
+    }
+    std::int64_t fields[6];
+    const std::size_t at[6] = {0, 4, 6, 8, 10, 12};
+    const std::size_t len[6] = {4, 2, 2, 2, 2, 2};
+    for (int i = 0; i < 6; ++i) {
+        auto value = readNumber(part.substr(at[i], len[i]));
+        if (!value) {
+            return std::nullopt;
+        }
+        fields[i] = *value;
+    }
+    return daysFromCivil(fields[0], fields[1], fields[2]) * 86400 + fields[3] * 3600 +
+           fields[4] * 60 + fields[5];
+}
+
+// Minutes east of UTC given by the offset part.
+template <typename CharT>
+std::int64_t readOffsetMinutes(std::basic_string_view<CharT> part) {
+    std::basic_string<CharT> s;
+    for (CharT c : part) {
+        if (c != CharT(':')) {
+            s.push_back(c);
+        }
+    }
+    if (s.size() < 5) {
+        return 0;
+    }
+    std::basic_string_view<CharT> v(s);
+    const std::int64_t sign = v[0] == CharT('-') ? -1 : 1;
+    const std::int64_t hours = readNumber(v.substr(1, 2)).value_or(0);
+    const std::int64_t minutes = readNumber(v.substr(3, 2)).value_or(0);
+    return sign * (hours * 60 + minutes);
+}
+
+// Positions in the time forms count UTF-16 units; an ASCII part is read as it stands.
+std::optional<std::int64_t> dateTimeOf(std::string_view part) {
+    if (isAscii(part)) {
+        return readDateTime(part);
+    }
+    std::u16string units = platform::text::toUtf16(part);
+    return readDateTime(std::u16string_view(units));
+}
+
+std::int64_t offsetOf(std::string_view part) {
+    if (isAscii(part)) {
+        return readOffsetMinutes(part);
+    }
+    std::u16string units = platform::text::toUtf16(part);
+    return readOffsetMinutes(std::u16string_view(units));
+}
+
+// Milliseconds since the epoch, or nothing.
+std::optional<std::int64_t> parseTimeMs(std::string_view text) {
+    std::string trimmed;
+    std::string_view s = text;
+    if (s.empty()) {
+        return std::nullopt;
+    }
+    if (isAsciiSpace(s.front()) || isAsciiSpace(s.back()) || !isAscii(s)) {
+        trimmed = platform::text::trim(s);
+        s = trimmed;
+    }
+    std::size_t firstEnd = 0;
+    while (firstEnd < s.size() && !isAsciiSpace(s[firstEnd])) {
+        ++firstEnd;
+    }
+    auto seconds = dateTimeOf(s.substr(0, firstEnd));
+    if (!seconds) {
+        return std::nullopt;
+    }
+    std::size_t secondBegin = firstEnd;
+    while (secondBegin < s.size() && isAsciiSpace(s[secondBegin])) {
+        ++secondBegin;
+    }
+    if (secondBegin < s.size()) {
+        std::size_t secondEnd = secondBegin;
+        while (secondEnd < s.size() && !isAsciiSpace(s[secondEnd])) {
+            ++secondEnd;
+        }
+        *seconds -= offsetOf(s.substr(secondBegin, secondEnd - secondBegin)) * 60;
+    }
+    return *seconds * 1000;
+}
+
+// ---- Streaming parse -------------------------------------------------------------------------
+
+// One "programme" element being read. Its attributes are checked when it opens, so the text of a
+// programme that will be dropped is never collected.
+struct Frame {
+    int depth = 0;
+    bool keep = false;
+    std::string channel;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    bool titleSeen = false;
+    bool descSeen = false;
+    int titleDepth = 0;  // depth of the title being collected, 0 when none
+    int descDepth = 0;
+    std::string title;
+    std::string desc;
+};
+
+struct ParseState {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    int depth = 0;
+    std::vector<Frame> frames;
+    ProgrammeTable table;
+};
+
+bool isName(const xmlChar* localname, const xmlChar* prefix, const char* name) {
+    // A prefixed (qualified) name holds a colon, so it never equals a plain name.
+    return prefix == nullptr && std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
+}
+
+// Attribute values reach SAX with "&" kept as "&#38;" (entities are not substituted).
+std::string attributeText(const xmlChar* begin, const xmlChar* end) {
+    std::string_view raw(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    if (raw.find('&') == std::string_view::npos) {
+        return std::string(raw);
+    }
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size();) {
+        if (raw.compare(i, 5, "&#38;") == 0) {
+            out.push_back('&');
+            i += 5;
+        } else {
+            out.push_back(raw[i++]);
+        }
+    }
+    return out;
+}
+
+ParseState& stateOf(void* ctx) {
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void openProgramme(ParseState& st, int nbAttributes, const xmlChar** attributes) {
+    Frame frame;
+    frame.depth = st.depth;
+    std::string startText;
+    std::string stopText;
+    for (int i = 0; i < nbAttributes; ++i) {
+        const xmlChar** a = attributes + 5 * i;
+        if (isName(a[0], a[1], "channel")) {
+            frame.channel = attributeText(a[3], a[4]);
+        } else if (isName(a[0], a[1], "start")) {
+            startText = attributeText(a[3], a[4]);
+        } else if (isName(a[0], a[1], "stop")) {
+            stopText = attributeText(a[3], a[4]);
+        }
+    }
+    if (!frame.channel.empty() && !startText.empty() && !stopText.empty()) {
+        auto start = parseTimeMs(startText);
+        auto end = start ? parseTimeMs(stopText) : std::nullopt;
+        if (start && end && *end >= st.from && *start <= st.to) {
+            frame.keep = true;
+            frame.start = *start;
+            frame.end = *end;
+        }
+    }
+    st.frames.push_back(std::move(frame));
+}
+
+void closeProgramme(ParseState& st) {
+    Frame& frame = st.frames.back();
+    if (frame.keep && !frame.title.empty()) {
+        st.table[frame.channel].push_back(
+            ProgrammeEntry{std::move(frame.title), std::move(frame.desc), frame.start, frame.end});
+    }
+    st.frames.pop_back();
+}
+
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
+                    int, const xmlChar**, int nbAttributes, int,
+                    const xmlChar** attributes) {
+    ParseState& st = stateOf(ctx);
+    ++st.depth;
+    for (Frame& frame : st.frames) {
+        if (!frame.keep || st.depth != frame.depth + 1) {
+            continue;
+        }
+        if (!frame.titleSeen && isName(localname, prefix, "title")) {
+            frame.titleSeen = true;
+            frame.titleDepth = st.depth;
+        } else if (!frame.descSeen && isName(localname, prefix, "desc")) {
+            frame.descSeen = true;
+            frame.descDepth = st.depth;
+        }
+    }
+    if (isName(localname, prefix, "programme")) {
+        openProgramme(st, nbAttributes, attributes);
+    }
+}
+
+void onEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    ParseState& st = stateOf(ctx);
+    for (Frame& frame : st.frames) {
+        if (frame.titleDepth == st.depth) {
+            frame.titleDepth = 0;
+        }
+        if (frame.descDepth == st.depth) {
+            frame.descDepth = 0;
+        }
+    }
+    if (!st.frames.empty() && st.frames.back().depth == st.depth) {
+        closeProgramme(st);
+    }
+    --st.depth;
+}
+
+void onText(void* ctx, const xmlChar* ch, int len) {
+    ParseState& st = stateOf(ctx);
+    for (Frame& frame : st.frames) {
+        if (frame.titleDepth != 0) {
+            frame.title.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+        }
+        if (frame.descDepth != 0) {
+            frame.desc.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+        }
+    }
+}
+
+void onError(void*, xmlErrorPtr) {}
+
+void initLibxml() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+// Feeds text to a SAX2 push parser in pieces, decoding it as lenient UTF-8 on the way. A
+// multi-byte sequence cut by a piece boundary is carried over to the next piece.
+class PushParser {
+public:
+    explicit PushParser(ParseState& state) {
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        xmlSAXVersion(&sax, 2);
+        // The document's DTD is never fetched, and no external entity is resolved.
+        sax.externalSubset = nullptr;
+        sax.resolveEntity = nullptr;
+        sax.reference = nullptr;
+        // Comments and processing instructions would pile up in the parser's document.
+        sax.comment = nullptr;
+        sax.processingInstruction = nullptr;
+        sax.startElementNs = onStartElement;
+        sax.endElementNs = onEndElement;
+        sax.characters = onText;
+        sax.ignorableWhitespace = onText;
+        sax.cdataBlock = onText;
+        sax.serror = onError;
+        sax.warning = nullptr;
+        sax.error = nullptr;
+        sax.fatalError = nullptr;
+        m_ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+        if (m_ctxt) {
+            m_ctxt->_private = &state;
+            xmlCtxtUseOptions(m_ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
+                                          XML_PARSE_NOWARNING);
+            // The text is UTF-8 whatever its first bytes or its declaration say.
+            xmlSwitchEncoding(m_ctxt, XML_CHAR_ENCODING_UTF8);
+        }
+    }
+    ~PushParser() {
+        if (m_ctxt) {
+            if (m_ctxt->myDoc) {
+                xmlFreeDoc(m_ctxt->myDoc);
+            }
+            xmlFreeParserCtxt(m_ctxt);
+        }
+    }
+    PushParser(const PushParser&) = delete;
+    PushParser& operator=(const PushParser&) = delete;
+
+    bool failed() const { return !m_ctxt || !m_ctxt->wellFormed || m_ctxt->disableSAX; }
+
+    void push(std::string_view bytes) {
+        if (failed()) {
+            return;
+        }
+        if (!m_carry.empty()) {
+            std::string joined = m_carry + std::string(bytes);
+            m_carry.clear();
+            pushWhole(joined);
+        } else {
+            pushWhole(bytes);
+        }
+    }
+
+    // True when the whole text was well-formed.
+    bool finish() {
+        if (failed()) {
+            return false;
+        }
+        if (!m_carry.empty()) {
+            std::string tail = platform::text::decodeUtf8Lenient(m_carry);
+            m_carry.clear();
+            parse(tail, false);
+        }
+        if (!failed()) {
+            parse({}, true);
+        }
+        return !failed();
+    }
+
+private:
+    void pushWhole(std::string_view bytes) {
+        std::size_t cut = incompleteTail(bytes);
+        m_carry.assign(bytes.substr(cut));
+        std::string_view body = bytes.substr(0, cut);
+        // GLib's validator is the fast check (it also refuses NUL, which the lenient decoder
+        // then keeps as it is).
+        if (g_utf8_validate_len(body.data(), body.size(), nullptr)) {
+            parse(body, false);
+        } else {
+            parse(platform::text::decodeUtf8Lenient(body), false);
+        }
+    }
+
+    // Start of a trailing multi-byte sequence that is valid so far but not complete, or the size.
+    static std::size_t incompleteTail(std::string_view s) {
+        const std::size_t n = s.size();
+        for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+            const auto lead = static_cast<unsigned char>(s[n - back]);
+            if (lead < 0x80) {
+                return n;
+            }
+            if (lead < 0xC0) {
+                continue;  // continuation byte: look further back for the lead
+            }
+            std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (lead < 0xC2 || lead > 0xF4 || need <= back) {
+                return n;
+            }
+            if (back >= 2) {
+                const auto second = static_cast<unsigned char>(s[n - back + 1]);
+                unsigned char lo = 0x80, hi = 0xBF;
+                if (lead == 0xE0) lo = 0xA0;
+                if (lead == 0xED) hi = 0x9F;
+                if (lead == 0xF0) lo = 0x90;
+                if (lead == 0xF4) hi = 0x8F;
+                if (second < lo || second > hi) {
+                    return n;
+                }
+            }
+            return n - back;
+        }
+        return n;
+    }
+
+    void parse(std::string_view text, bool terminate) {
+        if (!m_ctxt) {
+            return;
+        }
+        constexpr std::size_t kPiece = 1 << 16;
+        if (terminate) {
+            xmlParseChunk(m_ctxt, nullptr, 0, 1);
+            return;
+        }
+        for (std::size_t at = 0; at < text.size() && !failed(); at += kPiece) {
+            std::string_view piece = text.substr(at, kPiece);
+            xmlParseChunk(m_ctxt, piece.data(), static_cast<int>(piece.size()), 0);
+        }
+    }
+
+    xmlParserCtxtPtr m_ctxt = nullptr;
+    std::string m_carry;
+};
+
+bool parsePlain(std::string_view body, PushParser& parser) {
+    constexpr std::size_t kPiece = 1 << 16;
+    for (std::size_t at = 0; at < body.size() && !parser.failed(); at += kPiece) {
+        parser.push(body.substr(at, kPiece));
+    }
+    return parser.finish();
+}
+
+bool parseCompressed(std::string_view body, platform::encoding::Compression kind,
+                     PushParser& parser) {
+    platform::encoding::Inflater inflater(kind, [&](std::string_view out) { parser.push(out); });
+    // Small input pieces keep each burst of inflated text small.
+    constexpr std::size_t kPiece = 1 << 16;
+    for (std::size_t at = 0; at < body.size() && !parser.failed(); at += kPiece) {
+        if (!inflater.feed(body.substr(at, kPiece))) {
+            return false;
+        }
+    }
+    if (parser.failed() || inflater.finish() != platform::encoding::Inflater::Status::Ok) {
+        return false;
+    }
+    return parser.finish();
+}
+
+}  // namespace
+
+std::optional<Clock::time_point> _parseXmlTvTime(std::string_view text) {
+    auto ms = parseTimeMs(text);
+    if (!ms) {
+        return std::nullopt;
+    }
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(*ms)));
+}
+
+ProgrammeTable _parseXmlTvIsolate(std::string_view body, Clock::time_point now) {
+    initLibxml();
+    ParseState state;
+    const std::int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    state.from = nowMs - std::chrono::milliseconds(kWindowBack).count();
+    state.to = nowMs + std::chrono::milliseconds(kWindowAhead).count();
+
+    PushParser parser(state);
+    // Compressed data that fails to inflate would be read as it came, and text starting with a
+    // gzip or zlib header is never well-formed XML: either way the result is empty.
+    auto kind = platform::encoding::detectCompression(body);
+    bool wellFormed = kind ? parseCompressed(body, *kind, parser) : parsePlain(body, parser);
+    if (!wellFormed) {
+        return {};
+    }
+    for (auto& [channel, list] : state.table) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const ProgrammeEntry& a, const ProgrammeEntry& b) { return a.start < b.start; });
+    }
+    return std::move(state.table);
+}
+
+}  // namespace valdora::guide

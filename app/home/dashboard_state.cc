@@ -1,0 +1,849 @@
+#include "app/home/dashboard_state.h"
+
+#include <glib.h>
+#include <simdjson.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <exception>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "app/catalogue/channel_cache.h"
+#include "app/catalogue/m3u_parser.h"
+#include "app/core/active_profile.h"
+#include "app/core/app_info.h"
+#include "app/core/localisation.h"
+#include "app/core/log_sanitiser.h"
+#include "app/core/xtream_api.h"
+#include "app/guide/epg_service.h"
+#include "app/home/bounded_wait.h"
+#include "platform/json_text.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+#include "platform/text.h"
+
+namespace valdora::home {
+
+using catalogue::ChannelRecord;
+using catalogue::Field;
+using platform::HttpError;
+using platform::HttpErrorKind;
+using Watch = platform::Lifetime::Watch;
+
+namespace {
+
+constexpr std::string_view kEpgUrlOverrideKey = "epg_url_override";
+constexpr std::size_t kDetailChars = 160;
+constexpr std::size_t kErrorLineChars = 120;
+// Progress share of the download; the parse and the finish take the rest.
+constexpr double kDownloadShare = 0.85;
+constexpr double kUnknownLengthScale = 200'000;
+
+}  // namespace
+
+struct DashboardScreenState::Shared {
+    std::string url;
+    std::function<void()> onChange;
+    LoaderTimings timings;
+    GuideStarter startGuide;
+    DashboardFields fields;
+};
+
+namespace {
+
+using SharedPtr = std::shared_ptr<DashboardScreenState::Shared>;
+
+// Applies a change of the view's fields and tells the view, only while the dashboard is shown.
+template <typename Fn>
+void change(DashboardScreenState::Shared& s, const Watch& watch, Fn fn) {
+    if (!watch.alive()) {
+        return;
+    }
+    fn(s.fields);
+    if (s.onChange) {
+        s.onChange();
+    }
+}
+
+void recount(DashboardFields& f) {
+    f.liveCount = 0;
+    f.movieCount = 0;
+    f.seriesCount = 0;
+    for (const ChannelRecord& record : *f.channels) {
+        std::string_view type = record.get(Field::Type);
+        if (type == "Live") {
+            ++f.liveCount;
+        } else if (type == "Movie") {
+            ++f.movieCount;
+        } else {
+            ++f.seriesCount;
+        }
+    }
+}
+
+std::string storedEpgOverride() {
+    return platform::settings().getString(kEpgUrlOverrideKey).value_or(std::string());
+}
+
+// The guide address of a finished load: the user's override, else the catalogue's own.
+void startGuide(DashboardScreenState::Shared& s, const Watch& watch, const std::string& own) {
+    // A dashboard no longer shown must not replace the guide of the one now shown.
+    if (!watch.alive()) {
+        return;
+    }
+    std::string address = storedEpgOverride();
+    if (address.empty()) {
+        address = own;
+    }
+    if (!address.empty()) {
+        s.startGuide(address);
+    }
+}
+
+void failLoad(DashboardScreenState::Shared& s, const Watch& watch, std::string message) {
+    change(s, watch, [&](DashboardFields& f) {
+        f.isLoading = false;
+        f.errorText = std::move(message);
+    });
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The text of the first line, trimmed, at most `n` characters and "…".
+std::string cut(std::string_view text, std::size_t n) {
+    if (g_utf8_strlen(text.data(), static_cast<gssize>(text.size())) > static_cast<glong>(n)) {
+        return platform::text::truncateChars(text, n) + "…";
+    }
+    return std::string(text);
+}
+
+// ---- playlist ----
+
+struct FileRead {
+    std::string bytes;
+    std::optional<HttpError> error;
+};
+
+// Runs on a worker; takes and returns plain values.
+FileRead readPlaylistFile(const std::string& url) {
+    GError* error = nullptr;
+    gchar* host = nullptr;
+    gchar* path = g_filename_from_uri(url.c_str(), &host, &error);
+    if (!path) {
+        FileRead out{{}, HttpError{HttpErrorKind::BadUrl, 0, error->message, {}}};
+        g_error_free(error);
+        return out;
+    }
+    std::string hostName = host ? host : "";
+    g_free(host);
+    if (!hostName.empty() && hostName != "localhost") {
+        g_free(path);
+        return {{}, HttpError{HttpErrorKind::BadUrl, 0, "File address names a host: " + url, {}}};
+    }
+    gchar* contents = nullptr;
+    gsize length = 0;
+    bool ok = g_file_get_contents(path, &contents, &length, &error);
+    g_free(path);
+    if (!ok) {
+        FileRead out{{}, HttpError{HttpErrorKind::Other, 0, error->message, {}}};
+        g_error_free(error);
+        return out;
+    }
+    FileRead out{std::string(contents, length), std::nullopt};
+    g_free(contents);
+    return out;
+}
+
+double downloadProgress(std::int64_t received, std::optional<std::int64_t> total) {
+    double value;
+    if (total && *total > 0) {
+        value = std::min(std::max(static_cast<double>(received) / static_cast<double>(*total), 0.0),
+                         1.0);
+    } else {
+        value = 1.0 - 1.0 / (static_cast<double>(received) / kUnknownLengthScale + 1.0);
+    }
+    return value * kDownloadShare;
+}
+
+void serverError(DashboardScreenState::Shared& s, const Watch& watch, int status,
+                 const std::string& detail) {
+    std::string code = std::to_string(status);
+    platform::log("[M3U] Sunucu hatası: HTTP " + code + " " + detail);
+    std::string message = "HTTP " + code + " — " + core::t("connection_error");
+    if (!detail.empty()) {
+        message += "\n" + detail;
+    }
+    failLoad(s, watch, std::move(message));
+}
+
+struct Download {
+    int status = 0;
+    std::string body;
+    std::string errorBody;
+    bool abandoned = false;
+};
+
+// The playlist bytes; on a status other than 200 the error is already in the fields and
+// nothing is returned. Throws nothing: a failure comes back in `failure`.
+platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch watch,
+                                                            std::optional<HttpError>& failure) {
+    auto dl = std::make_shared<Download>();
+    BoundedWait<platform::HttpResult> bounded;
+    platform::HttpRequest request;
+    request.url = s->url;
+    request.headers = {{"User-Agent", std::string(core::kStreamUserAgent)},
+                       {"Accept", "*/*"},
+                       {"Connection", "keep-alive"}};
+    request.headTimeout = s->timings.playlistHead;
+    request.failOnHttpStatus = false;
+    std::chrono::milliseconds errorBodyWait = s->timings.errorBody;
+    auto onHead = [dl, bounded, errorBodyWait](const platform::HttpResponse& head) mutable {
+        dl->status = head.status;
+        if (head.status != 200) {
+            bounded.arm(errorBodyWait);
+        }
+    };
+    auto onChunk = [dl, s, watch](std::string_view chunk, std::int64_t received,
+                                  std::optional<std::int64_t> total) {
+        if (dl->abandoned) {
+            return false;
+        }
+        if (dl->status != 200) {
+            dl->errorBody.append(chunk);
+            return true;
+        }
+        dl->body.append(chunk);
+        change(*s, watch,
+               [&](DashboardFields& f) { f.loadProgress = downloadProgress(received, total); });
+        return true;
+    };
+    bounded.start(platform::HttpClient::shared().stream(std::move(request), onChunk, onHead));
+    std::optional<platform::HttpResult> result = co_await bounded.wait();
+
+    if (!result) {
+        // The error body did not arrive in time: no detail.
+        dl->abandoned = true;
+        serverError(*s, watch, dl->status, std::string());
+        co_return std::nullopt;
+    }
+    if (!result->ok()) {
+        if (dl->status != 0 && dl->status != 200) {
+            serverError(*s, watch, dl->status, std::string());
+        } else {
+            failure = std::move(result->error);
+        }
+        co_return std::nullopt;
+    }
+    if (result->response->status != 200) {
+        serverError(*s, watch, result->response->status, serverErrorDetail(dl->errorBody));
+        co_return std::nullopt;
+    }
+    co_return std::move(dl->body);
+}
+
+// ---- panel ----
+
+using CategoryMap = std::map<std::string, std::string>;
+
+enum class ListKind { Live, Movie, Series };
+
+// Panels often answer JSON as text/html without a charset: JSON is UTF-8 unless a charset is
+// declared.
+std::string panelText(const platform::HttpResponse& response) {
+    return response.charset().empty() ? response.utf8Text() : response.text();
+}
+
+// The members of one list item that a record needs, as text; a null member counts as missing.
+using ItemTexts = std::map<std::string, std::string, std::less<>>;
+
+// Reads the wanted members of an object; false when the item is no object or is damaged.
+bool readItem(simdjson::ondemand::value item, const std::vector<std::string_view>& wanted,
+              ItemTexts& out) {
+    out.clear();
+    simdjson::ondemand::object object;
+    if (item.get_object().get(object)) {
+        return false;
+    }
+    for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key)) {
+            return false;
+        }
+        bool want = false;
+        for (std::string_view w : wanted) {
+            want = want || w == key;
+        }
+        simdjson::ondemand::value value;
+        if (field.value().get(value)) {
+            return false;
+        }
+        if (!want) {
+            // Skipped by the iterator when the next field is read.
+            continue;
+        }
+        simdjson::ondemand::json_type type;
+        if (value.type().get(type)) {
+            return false;
+        }
+        std::string name(key);
+        if (type == simdjson::ondemand::json_type::null) {
+            out.erase(name);
+            continue;
+        }
+        std::optional<std::string> text = platform::json::textForm(value);
+        if (!text) {
+            return false;
+        }
+        out[name] = std::move(*text);
+    }
+    return true;
+}
+
+std::optional<std::string_view> member(const ItemTexts& item, std::string_view key) {
+    auto it = item.find(key);
+    if (it == item.end()) {
+        return std::nullopt;
+    }
+    return std::string_view(it->second);
+}
+
+std::string categoryName(const CategoryMap& categories, const ItemTexts& item,
+                         std::string_view fallback) {
+    auto it = categories.find(std::string(member(item, "category_id").value_or("")));
+    return it == categories.end() ? std::string(fallback) : it->second;
+}
+
+ChannelRecord buildRecord(ListKind kind, const ItemTexts& item, const core::XtreamCredentials& c,
+                          const CategoryMap& categories) {
+    std::string_view name = member(item, "name").value_or("");
+    ChannelRecord::Builder b;
+    b.set(Field::Name, name).set(Field::TvgName, name);
+    switch (kind) {
+        case ListKind::Live:
+            b.set(Field::TvgId, member(item, "epg_channel_id").value_or(""))
+                .set(Field::Url, core::xtreamLiveStreamUrl(c.server, c.username, c.password,
+                                                           member(item, "stream_id").value_or("")))
+                .set(Field::Logo, member(item, "stream_icon").value_or(""))
+                .set(Field::Category, categoryName(categories, item, "Live"))
+                .set(Field::Type, "Live");
+            break;
+        case ListKind::Movie:
+            b.set(Field::TvgId, "")
+                .set(Field::Url,
+                     core::xtreamMovieStreamUrl(
+                         c.server, c.username, c.password, member(item, "stream_id").value_or(""),
+                         member(item, "container_extension").value_or("mp4")))
+                .set(Field::Logo, member(item, "stream_icon").value_or(""))
+                .set(Field::Category, categoryName(categories, item, "Movie"))
+                .set(Field::Type, "Movie");
+            break;
+        case ListKind::Series: {
+            std::string_view id =
+                member(item, "series_id").value_or(member(item, "id").value_or(""));
+            b.set(Field::Url, "")
+                .set(Field::Logo, member(item, "cover").value_or(""))
+                .set(Field::Category, categoryName(categories, item, "Series"))
+                .set(Field::Type, "Series")
+                .set(Field::SeriesId, id)
+                .set(Field::Placeholder, "true");
+            break;
+        }
+    }
+    return b.build();
+}
+
+struct ListDecode {
+    std::vector<ChannelRecord> records;  // the items read before any failure
+    std::string error;                   // empty on success
+};
+
+// Iterates a JSON list, handing each element to `each`; an error text on failure.
+template <typename Each>
+std::string forEachListItem(const std::string& text, Each each) {
+    simdjson::ondemand::parser parser;
+    simdjson::padded_string json(text);
+    simdjson::ondemand::document doc;
+    if (parser.iterate(json).get(doc)) {
+        return "answer is not JSON";
+    }
+    simdjson::ondemand::array list;
+    if (doc.get_array().get(list)) {
+        return "answer is not a JSON list";
+    }
+    for (auto element : list) {
+        simdjson::ondemand::value item;
+        if (element.get(item)) {
+            return "damaged JSON list";
+        }
+        if (!each(item)) {
+            return "list item is not a readable JSON object";
+        }
+    }
+    // Past the end of the document there is no location: anything else is trailing text.
+    if (!doc.current_location().error()) {
+        return "unexpected text after the JSON list";
+    }
+    return {};
+}
+
+// Runs on a worker; takes and returns plain values.
+ListDecode decodeStreamList(ListKind kind, const platform::HttpResponse& response,
+                            const core::XtreamCredentials& creds, const CategoryMap& categories) {
+    ListDecode out;
+    ItemTexts item;
+    std::vector<std::string_view> wanted;
+    switch (kind) {
+        case ListKind::Live:
+            wanted = {"category_id", "stream_id", "name", "epg_channel_id", "stream_icon"};
+            break;
+        case ListKind::Movie:
+            wanted = {"category_id", "stream_id", "name", "stream_icon", "container_extension"};
+            break;
+        case ListKind::Series:
+            wanted = {"category_id", "series_id", "id", "name", "cover"};
+            break;
+    }
+    out.error = forEachListItem(panelText(response), [&](simdjson::ondemand::value value) {
+        if (!readItem(value, wanted, item)) {
+            return false;
+        }
+        out.records.push_back(buildRecord(kind, item, creds, categories));
+        return true;
+    });
+    return out;
+}
+
+struct CategoryDecode {
+    CategoryMap map;
+    std::string error;
+};
+
+// Runs on a worker; takes and returns plain values.
+CategoryDecode decodeCategories(const platform::HttpResponse& response) {
+    CategoryDecode out;
+    ItemTexts item;
+    out.error = forEachListItem(panelText(response), [&](simdjson::ondemand::value value) {
+        if (!readItem(value, {"category_id", "category_name"}, item)) {
+            return false;
+        }
+        out.map[std::string(member(item, "category_id").value_or(""))] =
+            std::string(member(item, "category_name").value_or(""));
+        return true;
+    });
+    if (!out.error.empty()) {
+        out.map.clear();
+    }
+    return out;
+}
+
+std::string errorText(const platform::HttpResult& result) {
+    return result.error ? result.error->text : std::string();
+}
+
+platform::Task<CategoryMap> fetchCategories(SharedPtr s, core::XtreamCredentials creds,
+                                            std::string_view action) {
+    auto logFailure = [&](const std::string& text) {
+        platform::log("[Xtream] Kategori çekme hatası (" + std::string(action) +
+                      "): " + core::sanitizeUrlForLog(text));
+    };
+    platform::HttpRequest request;
+    request.url = core::xtreamActionUrl(creds.server, creds.username, creds.password, action);
+    request.totalTimeout = s->timings.panelShort;
+    request.failOnHttpStatus = false;
+    platform::HttpResult result = co_await platform::HttpClient::shared().get(std::move(request));
+    if (!result.ok()) {
+        logFailure(errorText(result));
+        co_return CategoryMap();
+    }
+    if (result.response->status != 200) {
+        co_return CategoryMap();
+    }
+    auto decode = platform::onWorker(
+        [response = std::move(*result.response)] { return decodeCategories(response); });
+    CategoryDecode decoded = co_await decode;
+    if (!decoded.error.empty()) {
+        logFailure(decoded.error);
+    }
+    co_return std::move(decoded.map);
+}
+
+// Appends the records of one stream list; never fails.
+platform::Task<std::vector<ChannelRecord>> fetchStreams(SharedPtr s, core::XtreamCredentials creds,
+                                                        ListKind kind, CategoryMap categories) {
+    std::string_view action;
+    std::string_view logPrefix;
+    switch (kind) {
+        case ListKind::Live:
+            action = core::kActionLiveStreams;
+            logPrefix = "[Xtream] Live stream çekme hatası: ";
+            break;
+        case ListKind::Movie:
+            action = core::kActionVodStreams;
+            logPrefix = "[Xtream] VOD stream çekme hatası: ";
+            break;
+        case ListKind::Series:
+            action = core::kActionSeries;
+            logPrefix = "[Xtream] Dizi listesi çekme hatası: ";
+            break;
+    }
+    platform::HttpRequest request;
+    request.url = core::xtreamActionUrl(creds.server, creds.username, creds.password, action);
+    request.totalTimeout = s->timings.panelList;
+    request.failOnHttpStatus = false;
+    platform::HttpResult result = co_await platform::HttpClient::shared().get(std::move(request));
+    if (!result.ok()) {
+        platform::log(std::string(logPrefix) + core::sanitizeUrlForLog(errorText(result)));
+        co_return std::vector<ChannelRecord>();
+    }
+    if (result.response->status != 200) {
+        co_return std::vector<ChannelRecord>();
+    }
+    auto decode = platform::onWorker(
+        [kind, response = std::move(*result.response), creds, categories = std::move(categories)] {
+            return decodeStreamList(kind, response, creds, categories);
+        });
+    ListDecode decoded = co_await decode;
+    if (!decoded.error.empty()) {
+        platform::log(std::string(logPrefix) + core::sanitizeUrlForLog(decoded.error));
+    }
+    co_return std::move(decoded.records);
+}
+
+std::string jsonMemberText(const nlohmann::json& object, const char* name) {
+    auto it = object.find(name);
+    if (it == object.end() || it->is_null()) {
+        return {};
+    }
+    return platform::json::textForm(*it);
+}
+
+// Finishes a load that produced a catalogue: cache write, the list-valid note, the settle waits
+// and the guide start.
+platform::Task<void> finishLoad(SharedPtr s, Watch watch, std::string cacheEpgUrl,
+                                std::string ownGuide) {
+    catalogue::_saveChannelCache(s->url, std::move(cacheEpgUrl), s->fields.channels).detach();
+    change(*s, watch, [](DashboardFields& f) {
+        f.loadProgress = 1;
+        f.listValid = true;
+    });
+    co_await platform::sleepFor(s->timings.settleBefore);
+    DashboardScreenState::_switchToLandscape();
+    co_await platform::sleepFor(s->timings.settleAfter);
+    change(*s, watch, [](DashboardFields& f) { f.isLoading = false; });
+    startGuide(*s, watch, ownGuide);
+}
+
+platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
+    std::optional<core::XtreamCredentials> creds = core::_parseXtreamProfileUrl(s->url);
+    if (!creds) {
+        failLoad(*s, watch, core::t("xtream_auth_error"));
+        co_return;
+    }
+    std::optional<HttpError> failure;
+    try {
+        platform::HttpRequest request;
+        request.url = core::xtreamApiUrl(creds->server, creds->username, creds->password);
+        request.totalTimeout = s->timings.panelShort;
+        request.failOnHttpStatus = false;
+        platform::HttpResult account =
+            co_await platform::HttpClient::shared().get(std::move(request));
+        if (!account.ok()) {
+            throw *account.error;
+        }
+        if (account.response->status != 200) {
+            platform::log("[Xtream] Auth başarısız HTTP " +
+                          std::to_string(account.response->status));
+            failLoad(*s, watch, core::t("xtream_auth_error"));
+            co_return;
+        }
+        auto body = nlohmann::json::parse(panelText(*account.response), nullptr, false);
+        if (body.is_discarded()) {
+            throw HttpError{HttpErrorKind::Other, 0, "Account answer is not JSON", {}};
+        }
+        if (!body.is_object()) {
+            throw HttpError{HttpErrorKind::Other, 0, "Account answer is not a JSON object", {}};
+        }
+        auto info = body.find("user_info");
+        if (info == body.end() || !info->is_object()) {
+            platform::log("[Xtream] user_info alanı boş — kimlik bilgileri hatalı");
+            failLoad(*s, watch, core::t("xtream_auth_error"));
+            co_return;
+        }
+        const std::pair<std::string_view, const char*> figures[] = {
+            {core::kXtreamMaxConnectionsKey, "max_connections"},
+            {core::kXtreamActiveConsKey, "active_cons"},
+            {core::kXtreamExpDateKey, "exp_date"},
+            {core::kXtreamStatusKey, "status"},
+        };
+        for (const auto& [key, name] : figures) {
+            // A failed write leaves the figures incomplete; the catalogue still loads.
+            (void)platform::settings().setString(key, jsonMemberText(*info, name));
+        }
+        std::string accountStatus = platform::text::toLower(jsonMemberText(*info, "status"));
+
+        CategoryMap live = co_await fetchCategories(s, *creds, core::kActionLiveCategories);
+        CategoryMap vod = co_await fetchCategories(s, *creds, core::kActionVodCategories);
+        CategoryMap series = co_await fetchCategories(s, *creds, core::kActionSeriesCategories);
+        change(*s, watch, [](DashboardFields& f) { f.loadProgress = 0.05; });
+
+        std::vector<ChannelRecord> all;
+        int steps = 0;
+        const std::pair<ListKind, CategoryMap*> lists[] = {
+            {ListKind::Live, &live}, {ListKind::Movie, &vod}, {ListKind::Series, &series}};
+        for (const auto& [kind, categories] : lists) {
+            std::vector<ChannelRecord> records =
+                co_await fetchStreams(s, *creds, kind, std::move(*categories));
+            int added = static_cast<int>(records.size());
+            all.insert(all.end(), std::make_move_iterator(records.begin()),
+                       std::make_move_iterator(records.end()));
+            DashboardFields& f = s->fields;
+            f.channels = std::make_shared<const std::vector<ChannelRecord>>(all);
+            (kind == ListKind::Live    ? f.liveCount
+             : kind == ListKind::Movie ? f.movieCount
+                                       : f.seriesCount) += added;
+            ++steps;
+            change(*s, watch, [&](DashboardFields& fields) {
+                fields.loadProgress = steps / 3.0 * 0.95 + 0.05;
+                fields.listValid = !fields.channels->empty();
+            });
+        }
+
+        if (s->fields.channels->empty()) {
+            failLoad(*s, watch,
+                     core::t(!accountStatus.empty() && accountStatus != "active"
+                                 ? "xtream_account_inactive"
+                                 : "empty_channel_list"));
+            co_return;
+        }
+        std::string guide = core::xtreamGuideUrl(creds->server, creds->username, creds->password);
+        // The cache records the panel's guide, so that a later cache hit still starts it.
+        s->fields.epgUrl = guide;
+        co_await finishLoad(s, watch, guide, guide);
+        co_return;
+    } catch (const HttpError& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        failure = HttpError{HttpErrorKind::Other, 0, e.what(), {}};
+    }
+    platform::log("[Xtream] Genel bağlantı hatası: " + core::sanitizeUrlForLog(failure->text));
+    failLoad(*s, watch, _buildErrorMsg(*failure));
+}
+
+platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
+    std::optional<catalogue::CachedCatalogue> cached =
+        co_await catalogue::_loadChannelCache(s->url);
+    if (cached) {
+        s->fields.channels =
+            std::make_shared<const std::vector<ChannelRecord>>(std::move(cached->channels));
+        s->fields.epgUrl = std::move(cached->epgUrl);
+        recount(s->fields);
+        change(*s, watch, [](DashboardFields& f) {
+            f.loadProgress = 1;
+            f.listValid = true;
+        });
+        DashboardScreenState::_switchToLandscape();
+        change(*s, watch, [](DashboardFields& f) { f.isLoading = false; });
+        startGuide(*s, watch, s->fields.epgUrl);
+        co_return;
+    }
+    if (startsWith(s->url, core::kXtreamScheme)) {
+        co_await fetchXtream(s, watch);
+        co_return;
+    }
+    if (auto creds = core::_extractXtreamCredsFromM3uUrl(s->url)) {
+        core::_fetchAndStoreXtreamAccountInfo(creds->server, creds->username, creds->password)
+            .detach();
+    } else {
+        for (std::string_view key : {core::kXtreamMaxConnectionsKey, core::kXtreamActiveConsKey,
+                                     core::kXtreamExpDateKey, core::kXtreamStatusKey}) {
+            platform::settings().remove(key);
+        }
+    }
+
+    std::optional<HttpError> failure;
+    try {
+        std::optional<std::string> bytes;
+        if (startsWith(s->url, "file://")) {
+            auto read = platform::onWorker([url = s->url] { return readPlaylistFile(url); });
+            FileRead file = co_await read;
+            if (file.error) {
+                throw *file.error;
+            }
+            bytes = std::move(file.bytes);
+        } else {
+            bytes = co_await downloadPlaylist(s, watch, failure);
+            if (failure) {
+                throw *failure;
+            }
+            if (!bytes) {
+                co_return;
+            }
+        }
+        change(*s, watch, [](DashboardFields& f) { f.loadProgress = kDownloadShare; });
+        auto parse = platform::onWorker([raw = std::move(*bytes)] {
+            return catalogue::_parseM3UIsolate(platform::text::decodeUtf8Lenient(raw));
+        });
+        catalogue::PlaylistParseResult parsed = co_await parse;
+        s->fields.channels =
+            std::make_shared<const std::vector<ChannelRecord>>(std::move(parsed.channels));
+        s->fields.epgUrl = std::move(parsed.epgUrl);
+        recount(s->fields);
+        if (s->fields.channels->empty()) {
+            failLoad(*s, watch, core::t("empty_channel_list"));
+            co_return;
+        }
+        co_await finishLoad(s, watch, s->fields.epgUrl, s->fields.epgUrl);
+        co_return;
+    } catch (const HttpError& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        failure = HttpError{HttpErrorKind::Other, 0, e.what(), {}};
+    }
+    platform::log("[M3U] Yükleme hatası: " + core::sanitizeUrlForLog(failure->text));
+    failLoad(*s, watch, _buildErrorMsg(*failure));
+}
+
+// JavaScript's \s: the white space and line terminators of Unicode, and U+FEFF.
+bool isRegexSpace(gunichar c) {
+    switch (c) {
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+}  // namespace
+
+std::string serverErrorDetail(std::string_view body) {
+    std::string text = core::sanitizeUrlForLog(platform::text::decodeUtf8Lenient(body));
+    // Every tag becomes one space.
+    std::string untagged;
+    untagged.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '<') {
+            std::size_t close = text.find('>', i + 1);
+            if (close != std::string::npos) {
+                untagged += ' ';
+                i = close + 1;
+                continue;
+            }
+        }
+        untagged += text[i++];
+    }
+    // Every run of white space becomes one space.
+    std::string spaced;
+    spaced.reserve(untagged.size());
+    bool inRun = false;
+    for (const char* p = untagged.c_str(); *p;) {
+        gunichar c = g_utf8_get_char(p);
+        const char* next = g_utf8_next_char(p);
+        if (isRegexSpace(c)) {
+            if (!inRun) {
+                spaced += ' ';
+            }
+            inRun = true;
+        } else {
+            spaced.append(p, next);
+            inRun = false;
+        }
+        p = next;
+    }
+    return cut(platform::text::trim(spaced), kDetailChars);
+}
+
+std::string _buildErrorMsg(const HttpError& error) {
+    switch (error.kind) {
+        case HttpErrorKind::Tls:
+            return core::t("ssl_error");
+        case HttpErrorKind::Timeout:
+            return core::t("timeout_error");
+        case HttpErrorKind::Network:
+            return core::t("socket_error");
+        case HttpErrorKind::BadUrl:
+            return core::t("format_error");
+        case HttpErrorKind::Http:
+        case HttpErrorKind::Other:
+            break;
+    }
+    std::string text = core::sanitizeUrlForLog(error.text);
+    std::string line = platform::text::trim(std::string_view(text).substr(0, text.find('\n')));
+    if (line.empty()) {
+        return core::t("connection_error");
+    }
+    return core::t("connection_error") + "\n(" + cut(line, kErrorLineChars) + ")";
+}
+
+DashboardScreenState::DashboardScreenState(std::string url, std::function<void()> onChange,
+                                           Options options)
+    : m_shared(std::make_shared<Shared>()) {
+    m_shared->url = std::move(url);
+    m_shared->onChange = std::move(onChange);
+    m_shared->timings = options.timings;
+    m_shared->startGuide = std::move(options.startGuide);
+    if (!m_shared->startGuide) {
+        m_shared->startGuide = [](const std::string& address) {
+            guide::EpgService::instance().loadEpg(address).detach();
+        };
+    }
+}
+
+DashboardScreenState::DashboardScreenState(std::string url, std::function<void()> onChange)
+    : DashboardScreenState(std::move(url), std::move(onChange), Options{}) {}
+
+DashboardScreenState::~DashboardScreenState() = default;
+
+const std::string& DashboardScreenState::url() const {
+    return m_shared->url;
+}
+
+const DashboardFields& DashboardScreenState::fields() const {
+    return m_shared->fields;
+}
+
+void DashboardScreenState::initState() {
+    _fetchM3UOnce().detach();
+}
+
+void DashboardScreenState::retry() {
+    change(*m_shared, m_lifetime.watch(), [](DashboardFields& f) {
+        f.isLoading = true;
+        f.errorText.reset();
+        f.loadProgress = 0;
+    });
+    _fetchM3UOnce().detach();
+}
+
+platform::Task<void> DashboardScreenState::_fetchM3UOnce() {
+    return fetchM3UOnce(m_shared, m_lifetime.watch());
+}
+
+platform::Task<void> DashboardScreenState::_fetchXtream() {
+    return fetchXtream(m_shared, m_lifetime.watch());
+}
+
+void DashboardScreenState::_recomputeTypeCounts() {
+    recount(m_shared->fields);
+}
+
+void DashboardScreenState::_switchToLandscape() {}
+
+}  // namespace valdora::home

@@ -1,0 +1,319 @@
+#include "app/guide/epg_service.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/http_overrides_native.h"
+#include "platform/task.h"
+#include "tests/guide/xmltv_test_support.h"
+#include "tests/support/provider.h"
+
+namespace valdora::guide {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Clock;
+using testing::document;
+using testing::programme;
+using testing::toSeconds;
+using testing::utc;
+
+constexpr const char* kErrInvalidUrl = "Geçersiz EPG URL formatı.";
+constexpr const char* kErrNoData =
+    "EPG verisi parse edilemedi. Geçerli bir XMLTV dosyası olduğundan emin olun.";
+constexpr const char* kErrLoad = "EPG yüklenirken hata oluştu. İnternet bağlantınızı kontrol edin.";
+
+// ---- EpgProgram ------------------------------------------------------------------------------
+
+TEST(EpgProgram, ProgressAndTimeRange) {
+    // The tests run in Europe/Istanbul (UTC+3 all year).
+    const auto start = utc(2024, 1, 1, 7, 0, 0);  // 10:00 local
+    struct Case {
+        const char* name;
+        Clock::time_point start;
+        Clock::time_point end;
+        Clock::time_point now;
+        double progress;
+    };
+    const Case cases[] = {
+        {"half way", start, start + 1h, start + 30min, 0.5},
+        {"at the start", start, start + 1h, start, 0.0},
+        {"at the end", start, start + 1h, start + 1h, 1.0},
+        {"before the start", start, start + 1h, start - 1s, 0.0},
+        {"after the end", start, start + 1h, start + 1h + 1s, 0.0},
+        {"whole seconds only", start, start + 10s, start + 2500ms, 0.2},
+        {"shorter than a second", start, start + 900ms, start + 500ms, 0.0},
+        {"end before start", start + 1h, start, start + 30min, 0.0},
+    };
+    for (const auto& c : cases) {
+        EpgProgram p{"T", c.start, c.end, ""};
+        EXPECT_DOUBLE_EQ(p.progress(c.now), c.progress) << c.name;
+    }
+    EXPECT_EQ((EpgProgram{"T", start, start + 1h, ""}.timeRange()), "10:00 - 11:00");
+    EXPECT_EQ((EpgProgram{"T", utc(2024, 1, 1, 6, 5, 0), utc(2024, 1, 1, 7, 30, 59), ""}.timeRange()),
+              "09:05 - 10:30");
+    EXPECT_EQ((EpgProgram{"T", utc(2024, 1, 1, 20, 0, 0), utc(2024, 1, 1, 21, 0, 0), ""}.timeRange()),
+              "23:00 - 00:00");
+}
+
+// ---- Loads against the test provider --------------------------------------------------------
+
+class EpgServiceTest : public ::testing::Test {
+protected:
+    // Full hour (UTC) at or before the real clock: the guide lies around it, so the parse
+    // window (taken from the real clock) keeps it.
+    const Clock::time_point base = testing::fromSeconds(toSeconds(Clock::now()) / 3600 * 3600);
+
+    std::string guide() const {
+        return document(programme("c1", base - 1h, base, "Önceki") +
+                        programme("c1", base, base + 1h, "Haberler", "<desc>Gündem</desc>") +
+                        programme("c1", base + 1h, base + 2h, "Film") +
+                        programme("c2", base, base + 30min, "Spor"));
+    }
+
+    static void load(EpgService& service, const std::string& address) {
+        auto task = service.loadEpg(address);
+        ASSERT_TRUE(platform::runUntilDone(task, 30000)) << address;
+    }
+
+    static std::string describe(const EpgService& service) {
+        std::ostringstream out;
+        out << "loaded=" << service.isLoaded() << " loading=" << service.isLoading() << " url='"
+            << service.loadedUrl() << "' error='" << service.errorNotifier.value() << "'";
+        for (const auto& [channel, list] : service.programs()) {
+            out << "\n  " << channel << ":";
+            for (const auto& p : list) {
+                out << " " << p.title;
+            }
+        }
+        return out.str();
+    }
+
+    static void expectFailed(const EpgService& service, const std::string& error) {
+        EXPECT_FALSE(service.isLoaded()) << describe(service);
+        EXPECT_FALSE(service.isLoading());
+        EXPECT_TRUE(service.programs().empty());
+        EXPECT_EQ(service.loadedUrl(), "");
+        EXPECT_EQ(service.errorNotifier.value(), error);
+    }
+
+    valdora::testing::Provider provider;
+};
+
+TEST_F(EpgServiceTest, AnswersCurrentNextAndTodayFromALoadedGuide) {
+    provider.put("guide.xml", guide());
+    EpgService service;
+    load(service, provider.url("/guide.xml"));
+    ASSERT_TRUE(service.isLoaded()) << describe(service);
+    EXPECT_EQ(service.loadedUrl(), provider.url("/guide.xml"));
+    EXPECT_EQ(service.errorNotifier.value(), "");
+    EXPECT_TRUE(service.hasData("c1"));
+    EXPECT_FALSE(service.hasData("nope"));
+
+    auto current = service.getCurrentProgram("c1", base + 30min);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->title, "Haberler");
+    EXPECT_EQ(current->desc, "Gündem");
+    EXPECT_DOUBLE_EQ(current->progress(base + 30min), 0.5);
+    auto next = service.getNextProgram("c1", base + 30min);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->title, "Film");
+    EXPECT_EQ(next->desc, "");
+
+    // Exactly at a start: the test is strict both ways.
+    EXPECT_FALSE(service.getCurrentProgram("c1", base + 1h)) << "current at a start";
+    EXPECT_FALSE(service.getNextProgram("c1", base + 1h + 1s)) << "next after the last start";
+    EXPECT_EQ(service.getNextProgram("c1", base + 1h - 1s)->title, "Film");
+    EXPECT_FALSE(service.getNextProgram("c1", base + 1h)) << "next at the last start";
+
+    for (const char* id : {"", "nope"}) {
+        EXPECT_FALSE(service.getCurrentProgram(id, base + 30min)) << id;
+        EXPECT_FALSE(service.getNextProgram(id, base + 30min)) << id;
+        EXPECT_TRUE(service.getTodayPrograms(id, base + 30min).empty()) << id;
+    }
+
+    service.reset();
+    EXPECT_FALSE(service.getCurrentProgram("c1", base + 30min)) << "after reset";
+    EXPECT_FALSE(service.hasData("c1"));
+}
+
+TEST_F(EpgServiceTest, TodayCoversLocalMidnightToMidnightPlusADay) {
+    // Tomorrow's local midnight lies inside the 48-hour window of the load.
+    std::time_t t = Clock::to_time_t(Clock::now());
+    std::tm parts{};
+    localtime_r(&t, &parts);
+    parts.tm_mday += 1;
+    parts.tm_hour = parts.tm_min = parts.tm_sec = 0;
+    parts.tm_isdst = -1;
+    const auto midnight = Clock::from_time_t(std::mktime(&parts));
+    provider.put("day.xml",
+                 document(programme("d", midnight - 2h, midnight, "ends at midnight") +
+                          programme("d", midnight - 1h, midnight + 1h, "across midnight") +
+                          programme("d", midnight + 23h, midnight + 24h, "last") +
+                          programme("d", midnight + 24h, midnight + 25h, "next day")));
+    EpgService service;
+    load(service, provider.url("/day.xml"));
+    ASSERT_TRUE(service.isLoaded()) << describe(service);
+    std::vector<std::string> titles;
+    for (const auto& p : service.getTodayPrograms("d", midnight + 10h)) {
+        titles.push_back(p.title);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"across midnight", "last"}));
+}
+
+TEST_F(EpgServiceTest, PlainGzipFileAndGzipTransferGiveTheSameTable) {
+    const std::string doc = guide();
+    provider.put("guide.xml", doc);
+    provider.put("guide.xml.gz", testing::gzipOf(doc));
+    EpgService plain;
+    load(plain, provider.url("/guide.xml"));
+    ASSERT_TRUE(plain.isLoaded()) << describe(plain);
+    for (const char* path : {"/guide.xml.gz", "/guide.xml?gzip=1", "/guide.xml?redirect=2"}) {
+        EpgService other;
+        load(other, provider.url(path));
+        EXPECT_TRUE(other.isLoaded()) << path << " " << describe(other);
+        EXPECT_EQ(other.programs(), plain.programs()) << path;
+    }
+}
+
+TEST_F(EpgServiceTest, FailuresGiveTheirMessages) {
+    provider.put("guide.xml", guide());
+    provider.put("broken.xml", "<tv><programme channel=\"c1\">");
+    provider.put("empty.xml", document(""));
+    struct Case {
+        std::string address;
+        std::string error;
+    };
+    const Case cases[] = {
+        {provider.url("/guide.xml?status=404"), "EPG sunucusu yanıt vermedi (HTTP 404)."},
+        {provider.url("/guide.xml?status=500"), "EPG sunucusu yanıt vermedi (HTTP 500)."},
+        {provider.url("/missing.xml"), "EPG sunucusu yanıt vermedi (HTTP 404)."},
+        {provider.url("/broken.xml"), kErrNoData},
+        {provider.url("/empty.xml"), kErrNoData},
+        {"example.com/guide.xml", kErrInvalidUrl},
+        {"127.0.0.1/guide.xml", kErrInvalidUrl},
+        {"http://[::1/guide.xml", kErrInvalidUrl},
+        {"http://127.0.0.1:1/guide.xml", kErrLoad},
+        {provider.url("/guide.xml?drop_after=100"), kErrLoad},
+    };
+    for (const auto& c : cases) {
+        EpgService service;
+        load(service, c.address);
+        SCOPED_TRACE(c.address);
+        expectFailed(service, c.error);
+    }
+}
+
+TEST_F(EpgServiceTest, TimeOutEndsTheLoadWithTheLogLine) {
+    provider.put("guide.xml", guide());
+    EpgService service(1000ms);
+    ::testing::internal::CaptureStderr();
+    load(service, provider.url("/guide.xml?delay_head=4000"));
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    expectFailed(service, kErrLoad);
+    EXPECT_NE(logged.find("[EpgService] Yükleme hatası: "), std::string::npos) << logged;
+}
+
+TEST_F(EpgServiceTest, BodySizeLimitIsCountedAsReceived) {
+    // A valid guide padded to the byte count, so that an accepted body also loads.
+    auto padded = [&](std::size_t size) {
+        std::string head = "<tv>" + programme("c1", base, base + 1h, "A");
+        std::string tail = "</tv>";
+        return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+    };
+    provider.put("limit.xml", padded(52'428'800));
+    provider.put("over.xml", padded(52'428'801));
+    const std::string tooLarge =
+        "EPG dosyası çok büyük (>50 MB). Daha küçük bir EPG kaynağı deneyin.";
+    {
+        EpgService service;
+        load(service, provider.url("/limit.xml"));
+        EXPECT_TRUE(service.isLoaded()) << describe(service);
+    }
+    for (const char* query : {"", "?nolength=1"}) {
+        EpgService service;
+        load(service, provider.url(std::string("/over.xml") + query));
+        SCOPED_TRACE(query);
+        expectFailed(service, tooLarge);
+    }
+}
+
+TEST_F(EpgServiceTest, SameAddressIsSkippedUntilResetOrAnotherLoad) {
+    provider.put("guide.xml", guide());
+    const std::string address = provider.url("/guide.xml");
+    EpgService service;
+    load(service, address);
+    ASSERT_TRUE(service.isLoaded());
+
+    std::vector<bool> loading;
+    auto listening = service.loadingNotifier.listen([&](const bool& v) { loading.push_back(v); });
+    auto again = service.loadEpg(address);
+    EXPECT_TRUE(again.done()) << "the loaded address is not fetched again";
+    auto empty = service.loadEpg("");
+    EXPECT_TRUE(empty.done());
+    EXPECT_TRUE(loading.empty());
+
+    service.reset();
+    EXPECT_FALSE(service.isLoaded());
+    load(service, address);
+    EXPECT_TRUE(service.isLoaded()) << describe(service);
+    EXPECT_EQ(loading, (std::vector<bool>{true, false}));
+
+    // Another guide that fails, then the first again: it loads again.
+    load(service, provider.url("/missing.xml"));
+    EXPECT_FALSE(service.isLoaded());
+    load(service, address);
+    EXPECT_TRUE(service.isLoaded()) << describe(service);
+    EXPECT_EQ(service.errorNotifier.value(), "");
+}
+
+TEST_F(EpgServiceTest, ASupersededLoadDropsItsResult) {
+    provider.put("old.xml", document(programme("old", base, base + 1h, "Old")));
+    provider.put("new.xml", document(programme("new", base, base + 1h, "New")));
+    const std::string oldUrl = provider.url("/old.xml?delay_head=1500");
+    const std::string newUrl = provider.url("/new.xml");
+
+    {
+        EpgService service;
+        auto slow = service.loadEpg(oldUrl);
+        ASSERT_TRUE(service.isLoading());
+        auto ignored = service.loadEpg(newUrl);
+        EXPECT_TRUE(ignored.done()) << "a call while loading returns at once";
+        service.reset();
+        EXPECT_FALSE(service.isLoading());
+        load(service, newUrl);
+        ASSERT_TRUE(service.isLoaded()) << describe(service);
+        ASSERT_TRUE(platform::runUntilDone(slow, 30000));
+        EXPECT_TRUE(service.isLoaded()) << describe(service);
+        EXPECT_FALSE(service.isLoading());
+        EXPECT_EQ(service.loadedUrl(), newUrl);
+        EXPECT_TRUE(service.hasData("new"));
+        EXPECT_FALSE(service.hasData("old")) << describe(service);
+    }
+    {
+        EpgService service;
+        auto slow = service.loadEpg(oldUrl);
+        service.reset();
+        ASSERT_TRUE(platform::runUntilDone(slow, 30000));
+        EXPECT_FALSE(service.isLoaded()) << describe(service);
+        EXPECT_FALSE(service.isLoading());
+        EXPECT_TRUE(service.programs().empty());
+        EXPECT_EQ(service.loadedUrl(), "");
+    }
+}
+
+TEST_F(EpgServiceTest, GuideHostJoinsTheAllowedHosts) {
+    provider.put("guide.xml", guide());
+    core::updateAllowedHosts({"panel.example"});
+    EpgService service;
+    load(service, provider.url("/guide.xml"));
+    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1", "panel.example"}));
+    core::updateAllowedHosts({});
+}
+
+}  // namespace
+}  // namespace valdora::guide
