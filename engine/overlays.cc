@@ -1,0 +1,511 @@
+#include "engine/overlays.h"
+
+#include <algorithm>
+
+#include "engine/key_actions.h"
+#include "engine/navigator.h"
+#include "platform/log.h"
+
+namespace valdora::engine {
+
+namespace {
+
+constexpr const char* kHostStateKey = "valdora-overlay-host";
+constexpr int kMenuMaxHeight = 420;
+
+// Deletes a widget from an idle: the call that closes a layer often comes from a signal of one
+// of the layer's own widgets.
+template <typename W>
+void deleteLater(std::unique_ptr<W> widget) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; },
+        widget.release(), [](gpointer data) { delete static_cast<W*>(data); });
+}
+
+bool contains(const std::vector<GtkWidget*>& list, GtkWidget* widget) {
+    return std::find(list.begin(), list.end(), widget) != list.end();
+}
+
+struct HostState;
+
+class Layer : public Gtk::EventBox {
+public:
+    Layer(HostState& state, detail::LayerKind kind, std::unique_ptr<Gtk::Widget> content,
+          Gtk::Widget* anchor);
+    ~Layer() override;
+
+    Handover<std::any>& result() { return m_result; }
+    void takeFocus();
+    void restoreFocus();
+
+protected:
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+
+private:
+    bool outsideCard(const GdkEventButton& event);
+    void placeBelow(Gtk::Widget& anchor);
+
+    HostState& m_state;
+    Gtk::Box m_card{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Fixed m_fixed;
+    std::unique_ptr<Gtk::Widget> m_content;
+    Handover<std::any> m_result;
+    GtkWidget* m_previousFocus = nullptr;
+    bool m_pressedOutside = false;
+};
+
+class SnackBar : public Gtk::Box {
+public:
+    SnackBar(const std::string& text, SnackColour colour) {
+        auto context = get_style_context();
+        context->add_class("valdora-snack");
+        switch (colour) {
+            case SnackColour::Slate:
+                context->add_class("valdora-snack-slate");
+                break;
+            case SnackColour::Red:
+                context->add_class("valdora-snack-red");
+                break;
+            case SnackColour::Orange:
+                context->add_class("valdora-snack-orange");
+                break;
+            case SnackColour::Green:
+                context->add_class("valdora-snack-green");
+                break;
+        }
+        set_halign(Gtk::ALIGN_CENTER);
+        set_valign(Gtk::ALIGN_END);
+        m_label.set_text(text);
+        m_label.set_line_wrap(true);
+        m_label.set_max_width_chars(60);
+        pack_start(m_label);
+        m_label.show();
+    }
+    sigc::connection timer;
+
+private:
+    Gtk::Label m_label;
+};
+
+// What one overlay host holds: its modal layers (bottom first), its snack bar, and the widgets
+// it made insensitive while a modal layer is open.
+struct HostState {
+    explicit HostState(Gtk::Overlay& overlay) : host(overlay) {}
+    ~HostState() {
+        for (GtkWidget* widget : disabled) {
+            g_object_unref(widget);
+        }
+        if (snack) {
+            snack->timer.disconnect();
+        }
+    }
+
+    Handover<std::any>::Awaiter open(detail::LayerKind kind, std::unique_ptr<Gtk::Widget> content,
+                                     Gtk::Widget* anchor) {
+        auto layer = std::make_unique<Layer>(*this, kind, std::move(content), anchor);
+        Layer& added = *layer;
+        layers.push_back(std::move(layer));
+        host.add_overlay(added);
+        added.show();
+        refresh();
+        added.takeFocus();
+        return added.result().wait();
+    }
+
+    void close(Layer& layer, std::optional<std::any> value) {
+        auto found = std::find_if(layers.begin(), layers.end(),
+                                  [&](const auto& entry) { return entry.get() == &layer; });
+        if (found == layers.end()) {
+            return;
+        }
+        bool wasTop = found + 1 == layers.end();
+        std::unique_ptr<Layer> closing = std::move(*found);
+        layers.erase(found);
+        static_cast<Gtk::Container&>(host).remove(*closing);
+        refresh();
+        if (wasTop) {
+            closing->restoreFocus();
+        }
+        closing->result().complete(std::move(value));
+        deleteLater(std::move(closing));
+    }
+
+    void showSnack(std::unique_ptr<SnackBar> bar, unsigned durationMs) {
+        hideSnack();
+        snack = std::move(bar);
+        host.add_overlay(*snack);
+        host.set_overlay_pass_through(*snack, true);
+        snack->show();
+        snack->timer = Glib::signal_timeout().connect(
+            [this] {
+                hideSnack();
+                return false;
+            },
+            durationMs);
+    }
+
+    void hideSnack() {
+        if (!snack) {
+            return;
+        }
+        snack->timer.disconnect();
+        static_cast<Gtk::Container&>(host).remove(*snack);
+        deleteLater(std::move(snack));
+    }
+
+    // While a modal layer is open, everything else in the host is insensitive, so neither
+    // keys, pointer nor directional focus reach it.
+    void refresh() {
+        GtkWidget* top = layers.empty() ? nullptr : GTK_WIDGET(layers.back()->gobj());
+        GtkWidget* snackWidget = snack ? GTK_WIDGET(snack->gobj()) : nullptr;
+        std::vector<GtkWidget*> children;
+        GList* list = gtk_container_get_children(GTK_CONTAINER(host.gobj()));
+        for (GList* at = list; at; at = at->next) {
+            children.push_back(GTK_WIDGET(at->data));
+        }
+        g_list_free(list);
+        for (auto at = disabled.begin(); at != disabled.end();) {
+            bool inHost = contains(children, *at);
+            if (top && *at != top && inHost) {
+                ++at;
+                continue;
+            }
+            if (inHost) {
+                gtk_widget_set_sensitive(*at, TRUE);
+            }
+            g_object_unref(*at);
+            at = disabled.erase(at);
+        }
+        if (!top) {
+            return;
+        }
+        for (GtkWidget* child : children) {
+            if (child != top && child != snackWidget && !contains(disabled, child) &&
+                gtk_widget_get_sensitive(child)) {
+                gtk_widget_set_sensitive(child, FALSE);
+                disabled.push_back(GTK_WIDGET(g_object_ref(child)));
+            }
+        }
+    }
+
+    Gtk::Overlay& host;
+    std::vector<std::unique_ptr<Layer>> layers;
+    std::unique_ptr<SnackBar> snack;
+    std::vector<GtkWidget*> disabled;
+};
+
+Gtk::Overlay* hostOf(Gtk::Widget& from) {
+    Gtk::Overlay* outermost = nullptr;
+    for (Gtk::Widget* at = &from; at; at = at->get_parent()) {
+        if (auto* overlay = dynamic_cast<Gtk::Overlay*>(at)) {
+            if (overlay->get_style_context()->has_class("valdora-root")) {
+                return overlay;
+            }
+            outermost = overlay;
+        }
+    }
+    return outermost;
+}
+
+HostState* stateOf(Gtk::Widget& from, bool create) {
+    Gtk::Overlay* host = hostOf(from);
+    if (!host) {
+        return nullptr;
+    }
+    GObject* object = G_OBJECT(host->gobj());
+    auto* state = static_cast<HostState*>(g_object_get_data(object, kHostStateKey));
+    if (!state && create) {
+        state = new HostState(*host);
+        g_object_set_data_full(object, kHostStateKey, state,
+                               [](gpointer data) { delete static_cast<HostState*>(data); });
+    }
+    return state;
+}
+
+Layer* layerOf(Gtk::Widget& inside) {
+    for (Gtk::Widget* at = &inside; at; at = at->get_parent()) {
+        if (auto* layer = dynamic_cast<Layer*>(at)) {
+            return layer;
+        }
+    }
+    return nullptr;
+}
+
+Layer::Layer(HostState& state, detail::LayerKind kind, std::unique_ptr<Gtk::Widget> content,
+             Gtk::Widget* anchor)
+    : m_state(state), m_content(std::move(content)) {
+    get_style_context()->add_class("valdora-scrim");
+    m_card.get_style_context()->add_class("valdora-overlay-card");
+    m_card.pack_start(*m_content, true, true);
+    m_content->show();
+    m_card.show();
+    switch (kind) {
+        case detail::LayerKind::Dialog:
+            m_card.get_style_context()->add_class("valdora-dialog");
+            m_card.set_size_request(320, -1);
+            m_card.set_halign(Gtk::ALIGN_CENTER);
+            m_card.set_valign(Gtk::ALIGN_CENTER);
+            add(m_card);
+            break;
+        case detail::LayerKind::Sheet:
+            m_card.get_style_context()->add_class("valdora-sheet");
+            m_card.set_halign(Gtk::ALIGN_FILL);
+            m_card.set_valign(Gtk::ALIGN_END);
+            add(m_card);
+            break;
+        case detail::LayerKind::Menu:
+            get_style_context()->add_class("valdora-scrim-light");
+            m_card.get_style_context()->add_class("valdora-menu");
+            if (anchor) {
+                placeBelow(*anchor);
+            } else {
+                m_card.set_halign(Gtk::ALIGN_CENTER);
+                m_card.set_valign(Gtk::ALIGN_CENTER);
+                add(m_card);
+            }
+            break;
+    }
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(m_state.host.gobj()));
+    if (GTK_IS_WINDOW(toplevel)) {
+        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel))) {
+            m_previousFocus = GTK_WIDGET(g_object_ref(focus));
+        }
+    }
+}
+
+Layer::~Layer() {
+    m_result.complete(std::nullopt);
+    if (m_previousFocus) {
+        g_object_unref(m_previousFocus);
+    }
+}
+
+void Layer::placeBelow(Gtk::Widget& anchor) {
+    int x = 0;
+    int y = 0;
+    Gtk::Allocation anchorBox = anchor.get_allocation();
+    (void)anchor.translate_coordinates(m_state.host, 0, anchorBox.get_height(), x, y);
+    Gtk::Requisition minimum;
+    Gtk::Requisition natural;
+    m_card.get_preferred_size(minimum, natural);
+    int width = m_state.host.get_allocated_width();
+    int height = m_state.host.get_allocated_height();
+    if (y + natural.height > height) {
+        y = std::max(0, y - anchorBox.get_height() - natural.height);
+    }
+    x = std::clamp(x, 0, std::max(0, width - natural.width));
+    m_fixed.put(m_card, x, y);
+    m_fixed.show();
+    add(m_fixed);
+}
+
+void Layer::takeFocus() {
+    set_can_focus(false);
+    if (!m_card.child_focus(Gtk::DIR_TAB_FORWARD)) {
+        // Nothing inside takes the focus: the layer itself does, so the back keys reach it.
+        set_can_focus(true);
+        grab_focus();
+    }
+}
+
+void Layer::restoreFocus() {
+    if (!m_previousFocus) {
+        return;
+    }
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(m_state.host.gobj()));
+    if (gtk_widget_get_toplevel(m_previousFocus) == toplevel &&
+        gtk_widget_is_sensitive(m_previousFocus) && gtk_widget_get_visible(m_previousFocus)) {
+        gtk_widget_grab_focus(m_previousFocus);
+    }
+}
+
+bool Layer::on_key_press_event(GdkEventKey* event) {
+    if (Gtk::EventBox::on_key_press_event(event)) {
+        return true;
+    }
+    KeyInput input = readKey(*this, *event);
+    if (input.action != KeyAction::Back) {
+        return false;
+    }
+    if (input.isDown()) {
+        m_state.close(*this, std::nullopt);
+    }
+    return true;
+}
+
+bool Layer::outsideCard(const GdkEventButton& event) {
+    if (event.window != get_window()->gobj()) {
+        return false;
+    }
+    int x = 0;
+    int y = 0;
+    if (!translate_coordinates(m_card, static_cast<int>(event.x), static_cast<int>(event.y), x,
+                               y)) {
+        return true;
+    }
+    return x < 0 || y < 0 || x >= m_card.get_allocated_width() ||
+           y >= m_card.get_allocated_height();
+}
+
+bool Layer::on_button_press_event(GdkEventButton* event) {
+    m_pressedOutside = event->type == GDK_BUTTON_PRESS && outsideCard(*event);
+    return true;
+}
+
+bool Layer::on_button_release_event(GdkEventButton* event) {
+    if (m_pressedOutside && outsideCard(*event)) {
+        m_pressedOutside = false;
+        m_state.close(*this, std::nullopt);
+    }
+    return true;
+}
+
+std::unique_ptr<Gtk::Widget> buildDialog(const std::string& title, const std::string& body,
+                                         const std::vector<std::string>& buttons) {
+    auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    auto* heading = Gtk::manage(new Gtk::Label());
+    heading->set_text(title);
+    heading->set_xalign(0);
+    heading->set_line_wrap(true);
+    heading->set_max_width_chars(50);
+    heading->get_style_context()->add_class("valdora-dialog-title");
+    box->pack_start(*heading, false, false);
+    if (!body.empty()) {
+        auto* text = Gtk::manage(new Gtk::Label());
+        text->set_text(body);
+        text->set_xalign(0);
+        text->set_line_wrap(true);
+        text->set_max_width_chars(50);
+        text->get_style_context()->add_class("valdora-dialog-body");
+        box->pack_start(*text, false, false);
+    }
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    row->set_halign(Gtk::ALIGN_END);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        auto* button = Gtk::manage(new Gtk::Button(buttons[i]));
+        button->signal_clicked().connect([button, i] { closeOverlay(*button, i); });
+        row->pack_start(*button, false, false);
+    }
+    box->pack_start(*row, false, false);
+    box->show_all();
+    return box;
+}
+
+std::unique_ptr<Gtk::Widget> buildMenu(const std::vector<std::string>& options,
+                                       std::optional<std::size_t> current, Gtk::Button** focused) {
+    auto scroller = std::make_unique<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_propagate_natural_width(true);
+    scroller->set_max_content_height(kMenuMaxHeight);
+    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        auto* option = Gtk::manage(new Gtk::Button());
+        auto* label = Gtk::manage(new Gtk::Label());
+        label->set_text(options[i]);
+        label->set_xalign(0);
+        option->add(*label);
+        option->set_relief(Gtk::RELIEF_NONE);
+        option->get_style_context()->add_class("valdora-menu-option");
+        if (current && *current == i) {
+            option->get_style_context()->add_class("valdora-menu-current");
+            *focused = option;
+        }
+        option->signal_clicked().connect([option, i] { closeOverlay(*option, i); });
+        list->pack_start(*option, false, false);
+    }
+    scroller->add(*list);
+    scroller->show_all();
+    auto* viewport = dynamic_cast<Gtk::Container*>(scroller->get_child());
+    if (viewport) {
+        viewport->set_focus_vadjustment(scroller->get_vadjustment());
+    }
+    return scroller;
+}
+
+platform::Task<std::optional<std::size_t>> indexOf(platform::Task<std::optional<std::any>> open) {
+    std::optional<std::any> result = co_await open;
+    if (result) {
+        if (auto* index = std::any_cast<std::size_t>(&*result)) {
+            co_return *index;
+        }
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
+
+namespace detail {
+
+platform::Task<std::optional<std::any>> openLayer(Gtk::Widget& from, LayerKind kind,
+                                                  std::unique_ptr<Gtk::Widget> content,
+                                                  Gtk::Widget* anchor) {
+    HostState* state = stateOf(from, true);
+    if (!state) {
+        platform::log("[UI] Katman açılamadı: pencerede katman yeri yok");
+        co_return std::nullopt;
+    }
+    auto awaiter = state->open(kind, std::move(content), anchor);
+    std::optional<std::any> result = co_await awaiter;
+    co_return std::move(result);
+}
+
+void closeLayer(Gtk::Widget& inside, std::optional<std::any> value) {
+    if (Layer* layer = layerOf(inside)) {
+        if (HostState* state = stateOf(*layer, false)) {
+            state->close(*layer, std::move(value));
+        }
+    }
+}
+
+}  // namespace detail
+
+platform::Task<std::optional<std::size_t>> showDialog(Gtk::Widget& from, const std::string& title,
+                                                      const std::string& body,
+                                                      const std::vector<std::string>& buttons) {
+    return indexOf(detail::openLayer(from, detail::LayerKind::Dialog,
+                                     buildDialog(title, body, buttons), nullptr));
+}
+
+platform::Task<std::optional<std::size_t>> showPopupMenu(Gtk::Widget& from,
+                                                         const std::vector<std::string>& options,
+                                                         Gtk::Widget* anchor,
+                                                         std::optional<std::size_t> current) {
+    Gtk::Button* focused = nullptr;
+    auto menu = buildMenu(options, current, &focused);
+    auto open = detail::openLayer(from, detail::LayerKind::Menu, std::move(menu), anchor);
+    if (focused && !open.done()) {
+        focused->grab_focus();
+    }
+    return indexOf(std::move(open));
+}
+
+void dismissOverlay(Gtk::Widget& inside) {
+    detail::closeLayer(inside, std::nullopt);
+}
+
+void showSnackBar(Gtk::Widget& from, const std::string& text, SnackColour colour,
+                  unsigned durationMs) {
+    if (HostState* state = stateOf(from, true)) {
+        state->showSnack(std::make_unique<SnackBar>(text, colour), durationMs);
+    }
+}
+
+std::vector<Gtk::Widget*> openOverlays(Gtk::Widget& from) {
+    std::vector<Gtk::Widget*> open;
+    if (HostState* state = stateOf(from, false)) {
+        for (auto& layer : state->layers) {
+            open.push_back(layer.get());
+        }
+    }
+    return open;
+}
+
+Gtk::Widget* shownSnackBar(Gtk::Widget& from) {
+    HostState* state = stateOf(from, false);
+    return state ? state->snack.get() : nullptr;
+}
+
+}  // namespace valdora::engine

@@ -1,0 +1,74 @@
+// Dialogs, bottom sheets, popup menus and snack bars, drawn inside the window as layers over
+// the route stack.
+//
+// Dialog, sheet and menu layers are modal: the routes and layers beneath them take neither keys
+// nor pointer until they close. Each answers the user's choice through a Task, and nothing when
+// it is dismissed (a back key or a tap outside its card). The layers live in the nearest
+// enclosing Gtk::Overlay styled "valdora-root", else in the outermost Gtk::Overlay.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <any>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/task.h"
+
+namespace valdora::engine {
+
+namespace detail {
+enum class LayerKind { Dialog, Sheet, Menu };
+platform::Task<std::optional<std::any>> openLayer(Gtk::Widget& from, LayerKind kind,
+                                                  std::unique_ptr<Gtk::Widget> content,
+                                                  Gtk::Widget* anchor);
+void closeLayer(Gtk::Widget& inside, std::optional<std::any> value);
+}  // namespace detail
+
+// A title, a body text and a row of buttons; answers the index of the button pressed.
+platform::Task<std::optional<std::size_t>> showDialog(Gtk::Widget& from, const std::string& title,
+                                                      const std::string& body,
+                                                      const std::vector<std::string>& buttons);
+
+// Any content rising from the foot of the window; the content answers by calling closeOverlay
+// with a value of type T from one of its widgets.
+template <typename T>
+platform::Task<std::optional<T>> showBottomSheet(Gtk::Widget& from,
+                                                 std::unique_ptr<Gtk::Widget> content) {
+    auto opened = detail::openLayer(from, detail::LayerKind::Sheet, std::move(content), nullptr);
+    std::optional<std::any> result = co_await opened;
+    if (result) {
+        if (auto* value = std::any_cast<T>(&*result)) {
+            co_return std::move(*value);
+        }
+    }
+    co_return std::nullopt;
+}
+
+// A list of options, opened just below `anchor` (centred without one), the `current` option
+// focused; answers the index of the option chosen.
+platform::Task<std::optional<std::size_t>> showPopupMenu(
+    Gtk::Widget& from, const std::vector<std::string>& options, Gtk::Widget* anchor = nullptr,
+    std::optional<std::size_t> current = std::nullopt);
+
+// Closes the layer that holds `inside` with `value`, or with nothing.
+template <typename T>
+void closeOverlay(Gtk::Widget& inside, T value) {
+    detail::closeLayer(inside, std::any(std::move(value)));
+}
+void dismissOverlay(Gtk::Widget& inside);
+
+// A message at the foot of the window; a new one replaces the one shown. It takes no input.
+enum class SnackColour { Slate, Red, Orange, Green };
+void showSnackBar(Gtk::Widget& from, const std::string& text,
+                  SnackColour colour = SnackColour::Slate, unsigned durationMs = 4000);
+
+// The modal layers open over the window that holds `from`, the topmost last.
+[[nodiscard]] std::vector<Gtk::Widget*> openOverlays(Gtk::Widget& from);
+// The snack bar shown over that window, or none.
+[[nodiscard]] Gtk::Widget* shownSnackBar(Gtk::Widget& from);
+
+}  // namespace valdora::engine

@@ -1,0 +1,530 @@
+#include "engine/virtual_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace valdora::engine {
+
+namespace {
+
+constexpr double kFocusFadeUs = 150000.0;
+
+// A non-negative double as an index, saturating instead of overflowing.
+std::size_t toIndex(double value, std::size_t limit) {
+    if (!(value > 0)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(limit)) {
+        return limit;
+    }
+    return static_cast<std::size_t>(value);
+}
+
+}  // namespace
+
+void VirtualLayout::update(std::size_t count, double width, const CollectionMetrics& metrics) {
+    m_metrics = metrics;
+    m_count = count;
+    m_columns = std::max(1, metrics.columns);
+    m_rows = count == 0 ? 0 : (count + m_columns - 1) / m_columns;
+    double usable = width - 2 * metrics.paddingX - (m_columns - 1) * metrics.spacing;
+    m_cellWidth = std::isfinite(usable) ? std::max(0.0, usable / m_columns) : 0.0;
+    m_cellHeight = metrics.aspectRatio > 0 ? m_cellWidth / metrics.aspectRatio
+                                           : std::max(0.0, metrics.cellHeight);
+    m_contentHeight = m_rows == 0 ? 0
+                                  : 2 * metrics.paddingY + m_rows * m_cellHeight +
+                                        (m_rows - 1) * metrics.spacing;
+}
+
+CellRect VirtualLayout::cellRect(std::size_t index) const {
+    std::size_t row = index / m_columns;
+    std::size_t column = index % m_columns;
+    return {m_metrics.paddingX + column * (m_cellWidth + m_metrics.spacing),
+            m_metrics.paddingY + row * pitch(), m_cellWidth, m_cellHeight};
+}
+
+std::pair<std::size_t, std::size_t> VirtualLayout::visibleRange(double top, double height) const {
+    if (m_count == 0 || m_cellHeight <= 0 || height <= 0) {
+        return {0, 0};
+    }
+    double firstRow = std::floor((top - m_metrics.paddingY - m_cellHeight) / pitch()) + 1;
+    double endRow = std::ceil((top + height - m_metrics.paddingY) / pitch());
+    std::size_t first = toIndex(firstRow, m_rows);
+    std::size_t end = toIndex(endRow, m_rows);
+    if (first >= end) {
+        return {0, 0};
+    }
+    return {first * m_columns, std::min(m_count, end * m_columns)};
+}
+
+std::size_t VirtualLayout::indexAt(double x, double y) const {
+    if (m_count == 0 || m_cellHeight <= 0 || m_cellWidth <= 0) {
+        return npos;
+    }
+    double inY = y - m_metrics.paddingY;
+    double inX = x - m_metrics.paddingX;
+    if (inY < 0 || inX < 0) {
+        return npos;
+    }
+    double row = std::floor(inY / pitch());
+    double column = std::floor(inX / (m_cellWidth + m_metrics.spacing));
+    if (row >= static_cast<double>(m_rows) || column >= m_columns ||
+        inY - row * pitch() >= m_cellHeight ||
+        inX - column * (m_cellWidth + m_metrics.spacing) >= m_cellWidth) {
+        return npos;
+    }
+    std::size_t index = static_cast<std::size_t>(row) * m_columns + static_cast<int>(column);
+    return index < m_count ? index : npos;
+}
+
+double VirtualLayout::scrollToShow(std::size_t index, double top, double height) const {
+    if (index >= m_count) {
+        return top;
+    }
+    std::size_t row = index / m_columns;
+    CellRect cell = cellRect(index);
+    double itemTop = row == 0 ? 0 : cell.y;
+    double itemBottom = row + 1 == m_rows ? m_contentHeight : cell.y + cell.height;
+    double wanted = top;
+    if (itemBottom - itemTop > height || itemTop < top) {
+        wanted = itemTop;
+    } else if (itemBottom > top + height) {
+        wanted = itemBottom - height;
+    }
+    return std::clamp(wanted, 0.0, std::max(0.0, m_contentHeight - height));
+}
+
+std::size_t VirtualLayout::rowsPerPage(double height) const {
+    if (pitch() <= 0) {
+        return 1;
+    }
+    return std::max<std::size_t>(1, toIndex((height + m_metrics.spacing) / pitch(), m_rows));
+}
+
+std::optional<std::size_t> VirtualLayout::move(std::size_t from, KeyAction action,
+                                               double viewHeight) const {
+    if (m_count == 0) {
+        return std::nullopt;
+    }
+    from = std::min(from, m_count - 1);
+    std::size_t columns = m_columns;
+    std::size_t row = from / columns;
+    std::size_t column = from % columns;
+    auto at = [&](std::size_t r) { return std::min(r * columns + column, m_count - 1); };
+    switch (action) {
+        case KeyAction::Left:
+            return column > 0 ? std::optional(from - 1) : std::nullopt;
+        case KeyAction::Right:
+            return column + 1 < columns && from + 1 < m_count ? std::optional(from + 1)
+                                                              : std::nullopt;
+        case KeyAction::Up:
+            return row > 0 ? std::optional(from - columns) : std::nullopt;
+        case KeyAction::Down:
+            return row + 1 < m_rows ? std::optional(at(row + 1)) : std::nullopt;
+        case KeyAction::PageUp: {
+            std::size_t page = rowsPerPage(viewHeight);
+            return at(row > page ? row - page : 0);
+        }
+        case KeyAction::PageDown:
+            return at(std::min(m_rows - 1, row + rowsPerPage(viewHeight)));
+        case KeyAction::Home:
+            return std::size_t{0};
+        case KeyAction::End:
+            return m_count - 1;
+        default:
+            return std::nullopt;
+    }
+}
+
+VirtualView::VirtualView(MetricsFunction metrics)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
+      m_metricsFor(std::move(metrics)),
+      m_adjustment(Gtk::Adjustment::create(0, 0, 0)),
+      m_scrollbar(m_adjustment, Gtk::ORIENTATION_VERTICAL) {
+    m_canvas.set_can_focus(true);
+    m_canvas.set_hexpand(true);
+    m_canvas.set_vexpand(true);
+    m_canvas.add_events(Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK | Gdk::BUTTON_PRESS_MASK |
+                        Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK |
+                        Gdk::SMOOTH_SCROLL_MASK | Gdk::FOCUS_CHANGE_MASK);
+    // The canvas outlives this object's own members while it is being destroyed, and may
+    // report a focus change then: every handler is disconnected first (see the destructor).
+    m_connections = {
+        m_canvas.signal_size_allocate().connect(
+            sigc::mem_fun(*this, &VirtualView::onCanvasAllocate)),
+        m_canvas.signal_draw().connect(sigc::mem_fun(*this, &VirtualView::onDraw)),
+        m_canvas.signal_key_press_event().connect(sigc::mem_fun(*this, &VirtualView::onKey)),
+        m_canvas.signal_key_release_event().connect(sigc::mem_fun(*this, &VirtualView::onKey)),
+        m_canvas.signal_button_press_event().connect(
+            sigc::mem_fun(*this, &VirtualView::onButtonPress)),
+        m_canvas.signal_button_release_event().connect(
+            sigc::mem_fun(*this, &VirtualView::onButtonRelease)),
+        m_canvas.signal_scroll_event().connect(sigc::mem_fun(*this, &VirtualView::onScroll)),
+        m_canvas.signal_focus_in_event().connect(
+            sigc::mem_fun(*this, &VirtualView::onFocusChange)),
+        m_canvas.signal_focus_out_event().connect(
+            sigc::mem_fun(*this, &VirtualView::onFocusChange)),
+        // The key tracker must see presses before the focused canvas does, to tell repeats
+        // apart.
+        m_canvas.signal_hierarchy_changed().connect([this](Gtk::Widget*) {
+            if (auto* window = dynamic_cast<Gtk::Window*>(m_canvas.get_toplevel())) {
+                (void)KeyTracker::of(*window);
+            }
+        }),
+        m_adjustment->signal_value_changed().connect([this] {
+            m_canvas.queue_draw();
+            updateVisible();
+        }),
+    };
+    m_scrolled = m_connections.back();
+    pack_start(m_canvas, true, true);
+    pack_start(m_scrollbar, false, false);
+}
+
+VirtualView::~VirtualView() {
+    for (sigc::connection& connection : m_connections) {
+        connection.disconnect();
+    }
+    if (m_tickId) {
+        m_canvas.remove_tick_callback(m_tickId);
+    }
+}
+
+void VirtualView::setPainter(Painter painter) {
+    m_painter = std::move(painter);
+    m_canvas.queue_draw();
+}
+
+void VirtualView::setKeyHook(KeyHook hook) {
+    m_keyHook = std::move(hook);
+}
+
+void VirtualView::layoutFor(double width, bool askMetrics) {
+    CollectionMetrics metrics = m_layout.metrics();
+    if (askMetrics && width >= 0) {
+        metrics = m_metricsFor(width);
+    }
+    m_layout.update(m_layout.count(), std::max(0.0, width), metrics);
+}
+
+void VirtualView::syncAdjustment() {
+    double page = viewHeight();
+    double upper = std::max(m_layout.contentHeight(), page);
+    double value = std::clamp(m_adjustment->get_value(), 0.0, upper - page);
+    double step = std::max(1.0, std::min(m_layout.cellHeight() + m_layout.metrics().spacing,
+                                         std::pow(std::max(page, 1.0), 2.0 / 3.0)));
+    m_scrolled.block();
+    m_adjustment->configure(value, 0, upper, step, std::max(page * 0.9, 1.0), page);
+    m_scrolled.unblock();
+}
+
+void VirtualView::onCanvasAllocate(Gtk::Allocation& allocation) {
+    double width = allocation.get_width();
+    double height = allocation.get_height();
+    if (width == m_width && height == m_height) {
+        return;
+    }
+    // Across a resize the focused item stays in view when it was; otherwise the first visible
+    // item stays at the top.
+    bool firstLayout = m_width < 0;
+    auto [first, last] = m_visible;
+    bool focusShown = firstLayout || (m_focus >= first && m_focus < last);
+    if (width != m_width) {
+        m_width = width;
+        layoutFor(width, true);
+    }
+    m_height = height;
+    syncAdjustment();
+    if (focusShown) {
+        scrollToItem(m_focus);
+    } else if (first < m_layout.count()) {
+        setScrollPosition(m_layout.cellRect(first).y - m_layout.metrics().paddingY);
+    }
+    m_canvas.queue_draw();
+    updateVisible();
+}
+
+bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!m_painter) {
+        return false;
+    }
+    double top = scrollPosition();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cr->get_clip_extents(x1, y1, x2, y2);
+    auto [first, last] = m_layout.visibleRange(top + y1, y2 - y1);
+
+    // The cells are painted into a client-side image that reaches the window in one upload:
+    // painting many small shapes straight into an X surface costs the server far more.
+    int scale = m_canvas.get_scale_factor();
+    int width = m_canvas.get_allocated_width() * scale;
+    int height = m_canvas.get_allocated_height() * scale;
+    if (!m_buffer || m_buffer->get_width() != width || m_buffer->get_height() != height) {
+        m_buffer = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+        cairo_surface_set_device_scale(m_buffer->cobj(), scale, scale);
+    }
+    auto buffer = Cairo::Context::create(m_buffer);
+    buffer->rectangle(x1, y1, x2 - x1, y2 - y1);
+    buffer->clip();
+    buffer->set_operator(Cairo::OPERATOR_CLEAR);
+    buffer->paint();
+    buffer->set_operator(Cairo::OPERATOR_OVER);
+
+    bool hasFocus = m_canvas.has_focus();
+    for (std::size_t i = first; i < last; ++i) {
+        CellRect cell = m_layout.cellRect(i);
+        if (cell.x >= x2 || cell.x + cell.width <= x1) {
+            continue;
+        }
+        ItemState state{hasFocus && i == m_focus, i == m_selected, focusStrength(i)};
+        buffer->save();
+        buffer->translate(cell.x, cell.y - top);
+        buffer->rectangle(0, 0, cell.width, cell.height);
+        buffer->clip();
+        m_painter(buffer, i, cell.width, cell.height, state);
+        buffer->restore();
+    }
+    m_buffer->flush();
+    cr->set_source(m_buffer, 0, 0);
+    cr->paint();
+    return true;
+}
+
+double VirtualView::focusStrength(std::size_t index) const {
+    if (!m_canvas.has_focus()) {
+        return 0;
+    }
+    if (index == m_focus) {
+        return m_animation;
+    }
+    return index == m_fadingOut ? 1 - m_animation : 0;
+}
+
+void VirtualView::startFocusAnimation(std::size_t previous) {
+    m_fadingOut = previous;
+    if (!m_canvas.get_mapped()) {
+        m_animation = 1;
+        return;
+    }
+    m_animation = 0;
+    m_animationStart = -1;
+    if (!m_tickId) {
+        m_tickId = m_canvas.add_tick_callback(sigc::mem_fun(*this, &VirtualView::onTick));
+    }
+}
+
+bool VirtualView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    std::int64_t now = clock->get_frame_time();
+    if (m_animationStart < 0) {
+        m_animationStart = now;
+    }
+    m_animation = std::min(1.0, static_cast<double>(now - m_animationStart) / kFocusFadeUs);
+    redrawItem(m_focus);
+    redrawItem(m_fadingOut);
+    if (m_animation < 1) {
+        return true;
+    }
+    m_fadingOut = npos;
+    m_tickId = 0;
+    return false;
+}
+
+void VirtualView::setItemCount(std::size_t count) {
+    m_layout.update(count, std::max(0.0, m_width), m_layout.metrics());
+    m_focus = count == 0 ? 0 : std::min(m_focus, count - 1);
+    if (m_selected != npos && m_selected >= count) {
+        m_selected = npos;
+    }
+    m_fadingOut = npos;
+    m_pressed = npos;
+    syncAdjustment();
+    m_canvas.queue_draw();
+    updateVisible();
+}
+
+void VirtualView::relayout() {
+    if (m_width < 0) {
+        return;
+    }
+    auto [first, last] = m_visible;
+    bool focusShown = m_focus >= first && m_focus < last;
+    layoutFor(m_width, true);
+    syncAdjustment();
+    if (focusShown) {
+        scrollToItem(m_focus);
+    }
+    m_canvas.queue_draw();
+    updateVisible();
+}
+
+void VirtualView::redrawAll() {
+    m_canvas.queue_draw();
+}
+
+void VirtualView::redrawItem(std::size_t index) {
+    if (index >= m_layout.count() || index < m_visible.first || index >= m_visible.second) {
+        return;
+    }
+    CellRect cell = m_layout.cellRect(index);
+    double y = cell.y - scrollPosition();
+    m_canvas.queue_draw_area(static_cast<int>(std::floor(cell.x)), static_cast<int>(std::floor(y)),
+                             static_cast<int>(std::ceil(cell.width)) + 2,
+                             static_cast<int>(std::ceil(cell.height)) + 2);
+}
+
+void VirtualView::setFocusedIndex(std::size_t index) {
+    if (m_layout.count() == 0) {
+        return;
+    }
+    index = std::min(index, m_layout.count() - 1);
+    if (index == m_focus) {
+        scrollToItem(index);
+        return;
+    }
+    std::size_t previous = m_focus;
+    m_focus = index;
+    scrollToItem(index);
+    redrawItem(previous);
+    redrawItem(index);
+    startFocusAnimation(previous);
+    m_focusMoved.emit(index);
+}
+
+void VirtualView::setSelectedIndex(std::size_t index) {
+    if (index != npos && index >= m_layout.count()) {
+        index = npos;
+    }
+    if (index == m_selected) {
+        return;
+    }
+    std::size_t previous = m_selected;
+    m_selected = index;
+    redrawItem(previous);
+    redrawItem(index);
+}
+
+void VirtualView::scrollToItem(std::size_t index) {
+    if (index >= m_layout.count() || m_width < 0) {
+        return;
+    }
+    setScrollPosition(m_layout.scrollToShow(index, scrollPosition(), viewHeight()));
+}
+
+void VirtualView::focusItems() {
+    m_canvas.grab_focus();
+}
+
+double VirtualView::scrollPosition() const {
+    return m_adjustment->get_value();
+}
+
+void VirtualView::setScrollPosition(double top) {
+    double most = std::max(0.0, m_adjustment->get_upper() - m_adjustment->get_page_size());
+    m_adjustment->set_value(std::clamp(top, 0.0, most));
+}
+
+double VirtualView::viewHeight() const {
+    return std::max(0.0, m_height);
+}
+
+void VirtualView::updateVisible() {
+    auto range = m_layout.visibleRange(scrollPosition(), viewHeight());
+    if (range == m_visible) {
+        return;
+    }
+    m_visible = range;
+    m_visibleChanged.emit(range.first, range.second);
+}
+
+bool VirtualView::onKey(GdkEventKey* event) {
+    if (m_layout.count() == 0) {
+        return false;
+    }
+    KeyInput key = readKey(m_canvas, *event, false);
+    if (m_keyHook && m_keyHook(m_focus, key)) {
+        return true;
+    }
+    // Shortcuts with Ctrl or Alt belong to the window.
+    if (key.isUp() || (key.modifiers & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+        return false;
+    }
+    switch (key.action) {
+        case KeyAction::Select:
+            if (!key.isDown()) {
+                return false;
+            }
+            m_activated.emit(m_focus);
+            return true;
+        case KeyAction::Up:
+        case KeyAction::Down:
+        case KeyAction::Left:
+        case KeyAction::Right:
+        case KeyAction::PageUp:
+        case KeyAction::PageDown:
+        case KeyAction::Home:
+        case KeyAction::End: {
+            auto target = m_layout.move(m_focus, key.action, viewHeight());
+            if (!target) {
+                return false;
+            }
+            setFocusedIndex(*target);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool VirtualView::onButtonPress(GdkEventButton* event) {
+    if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS) {
+        return false;
+    }
+    m_pressed = m_layout.indexAt(event->x, event->y + scrollPosition());
+    return m_pressed != npos;
+}
+
+bool VirtualView::onButtonRelease(GdkEventButton* event) {
+    if (event->button != GDK_BUTTON_PRIMARY) {
+        return false;
+    }
+    std::size_t pressed = m_pressed;
+    m_pressed = npos;
+    std::size_t released = m_layout.indexAt(event->x, event->y + scrollPosition());
+    if (pressed == npos || released != pressed) {
+        return false;
+    }
+    m_tapped.emit(released);
+    return true;
+}
+
+bool VirtualView::onScroll(GdkEventScroll* event) {
+    double step = m_adjustment->get_step_increment();
+    double delta = 0;
+    switch (event->direction) {
+        case GDK_SCROLL_UP:
+            delta = -step;
+            break;
+        case GDK_SCROLL_DOWN:
+            delta = step;
+            break;
+        case GDK_SCROLL_SMOOTH:
+            delta = event->delta_y * step;
+            break;
+        default:
+            return false;
+    }
+    setScrollPosition(scrollPosition() + delta);
+    return true;
+}
+
+bool VirtualView::onFocusChange(GdkEventFocus* event) {
+    if (event->in) {
+        startFocusAnimation(npos);
+    } else {
+        m_animation = 1;
+        m_fadingOut = npos;
+    }
+    redrawItem(m_focus);
+    return false;
+}
+
+}  // namespace valdora::engine

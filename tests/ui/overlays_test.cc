@@ -1,0 +1,358 @@
+// Dialogs, bottom sheets, popup menus and snack bars: answers, dismissal and modality.
+#include "engine/overlays.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/navigator.h"
+#include "tests/ui/gtk_test_env.h"
+
+namespace valdora::engine {
+namespace {
+
+using valdora::testing::pumpFor;
+using valdora::testing::pumpUntil;
+using valdora::testing::startGtk;
+
+void sendKey(Gtk::Window& window, unsigned keyval, GdkEventType type = GDK_KEY_PRESS) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                          &count) &&
+        count > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// Without a window manager no window becomes active by itself; the tests make theirs active.
+void activate(Gtk::Window& window) {
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = TRUE;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void tapKey(Gtk::Window& window, unsigned keyval) {
+    sendKey(window, keyval, GDK_KEY_PRESS);
+    sendKey(window, keyval, GDK_KEY_RELEASE);
+}
+
+// A pointer press and release at (x, y) of `widget`'s own window.
+void tapAt(Gtk::Widget& widget, double x, double y) {
+    GdkDisplay* display = gdk_display_get_default();
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.button = 1;
+        event->button.x = x;
+        event->button.y = y;
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+std::string textOf(Gtk::Widget& widget) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        return label->get_text();
+    }
+    if (auto* bin = dynamic_cast<Gtk::Bin*>(&widget); bin && bin->get_child()) {
+        return textOf(*bin->get_child());
+    }
+    return {};
+}
+
+Gtk::Widget* findWidget(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& match) {
+    if (match(root)) {
+        return &root;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = findWidget(*child, match)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
+    return dynamic_cast<Gtk::Button*>(findWidget(
+        root, [&](Gtk::Widget& w) { return dynamic_cast<Gtk::Button*>(&w) && textOf(w) == text; }));
+}
+
+Gtk::Widget* firstLabel(Gtk::Widget& root) {
+    return findWidget(root,
+                      [](Gtk::Widget& w) { return dynamic_cast<Gtk::Label*>(&w) != nullptr; });
+}
+
+class Route : public Screen {
+public:
+    Route() {
+        button.set_halign(Gtk::ALIGN_START);
+        button.set_valign(Gtk::ALIGN_START);
+        pack_start(button, false, false);
+        show_all();
+    }
+    Gtk::Button button{"Beneath"};
+};
+
+class OverlaysTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { ASSERT_TRUE(startGtk()); }
+
+    void SetUp() override {
+        root.get_style_context()->add_class("valdora-root");
+        root.add(navigator);
+        window.add(root);
+        window.set_default_size(800, 600);
+        navigator.push(std::make_unique<Route>());
+        auto second = std::make_unique<Route>();
+        route = second.get();
+        navigator.push(std::move(second));
+        window.show_all();
+        pumpFor(50);
+        activate(window);
+        route->button.grab_focus();
+    }
+
+    Gtk::Widget& topLayer() {
+        auto open = openOverlays(*route);
+        EXPECT_FALSE(open.empty());
+        return *open.back();
+    }
+
+    template <typename T>
+    std::optional<T> finish(platform::Task<std::optional<T>>& task) {
+        EXPECT_TRUE(platform::runUntilDone(task, 2000));
+        return task.done() ? task.result() : std::nullopt;
+    }
+
+    Gtk::Window window;
+    Gtk::Overlay root;
+    Navigator navigator;
+    Route* route = nullptr;
+};
+
+enum class Kind { Dialog, Sheet, Menu };
+
+platform::Task<std::optional<std::size_t>> openKind(Kind kind, Route& route) {
+    switch (kind) {
+        case Kind::Dialog:
+            return showDialog(route, "Delete?", "It cannot be undone.", {"Cancel", "Delete"});
+        case Kind::Sheet: {
+            auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+            content->pack_start(*Gtk::manage(new Gtk::Label("Sheet")));
+            content->show_all();
+            return showBottomSheet<std::size_t>(route, std::move(content));
+        }
+        case Kind::Menu:
+            return showPopupMenu(route, {"0.5x", "1x", "2x"}, &route.button);
+    }
+    return showDialog(route, "", "", {});
+}
+
+TEST_F(OverlaysTest, ADialogAnswersTheButtonPressed) {
+    const char* labels[] = {"Cancel", "Delete"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(labels[i]);
+        auto task = showDialog(*route, "Delete?", "It cannot be undone.", {"Cancel", "Delete"});
+        EXPECT_FALSE(task.done());
+        Gtk::Button* button = findButton(topLayer(), labels[i]);
+        ASSERT_NE(button, nullptr);
+        button->clicked();
+        EXPECT_EQ(finish(task), std::optional<std::size_t>(i));
+        EXPECT_TRUE(openOverlays(*route).empty());
+        EXPECT_TRUE(navigator.is_sensitive());
+        EXPECT_EQ(window.get_focus(), &route->button) << "the focus returns where it was";
+    }
+}
+
+TEST_F(OverlaysTest, EveryModalOverlayAnswersNothingWhenDismissed) {
+    struct Dismissal {
+        const char* name;
+        std::function<void(OverlaysTest&)> run;
+    };
+    const Dismissal dismissals[] = {
+        {"Escape", [](OverlaysTest& t) { tapKey(t.window, GDK_KEY_Escape); }},
+        {"Backspace", [](OverlaysTest& t) { tapKey(t.window, GDK_KEY_BackSpace); }},
+        {"remote Back", [](OverlaysTest& t) { tapKey(t.window, GDK_KEY_Back); }},
+        {"tap outside", [](OverlaysTest& t) { tapAt(t.topLayer(), 790, 5); }},
+        {"its content", [](OverlaysTest& t) { dismissOverlay(*firstLabel(t.topLayer())); }},
+    };
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Dialog, "dialog"}, {Kind::Sheet, "sheet"}, {Kind::Menu, "menu"}};
+    for (auto [kind, kindName] : kinds) {
+        for (const Dismissal& dismissal : dismissals) {
+            SCOPED_TRACE(std::string(kindName) + " by " + dismissal.name);
+            auto task = openKind(kind, *route);
+            pumpFor(20);
+            ASSERT_EQ(openOverlays(*route).size(), 1u);
+            dismissal.run(*this);
+            EXPECT_EQ(finish(task), std::nullopt);
+            EXPECT_TRUE(openOverlays(*route).empty());
+            EXPECT_EQ(navigator.depth(), 2u) << "the back key went to the overlay only";
+        }
+    }
+}
+
+TEST_F(OverlaysTest, ATapOnTheCardKeepsTheOverlayOpen) {
+    auto task = showDialog(*route, "Title", "Body", {"OK"});
+    pumpFor(20);
+    Gtk::Widget& layer = topLayer();
+    Gtk::Widget* title = findWidget(layer, [](Gtk::Widget& w) { return textOf(w) == "Title"; });
+    ASSERT_NE(title, nullptr);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(title->translate_coordinates(layer, 2, 2, x, y));
+    tapAt(layer, x, y);
+    pumpFor(20);
+    EXPECT_FALSE(task.done());
+    tapKey(window, GDK_KEY_Escape);
+    EXPECT_EQ(finish(task), std::nullopt);
+}
+
+TEST_F(OverlaysTest, TheRoutesBeneathTakeNoInputWhileAModalOverlayIsOpen) {
+    bool beneathClicked = false;
+    route->button.signal_clicked().connect([&] { beneathClicked = true; });
+    auto task = showDialog(*route, "Title", "Body", {"OK"});
+    pumpFor(20);
+    EXPECT_FALSE(navigator.is_sensitive());
+    EXPECT_NE(window.get_focus(), &route->button);
+    Gtk::Widget* focus = window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->is_ancestor(topLayer())) << "the focus moved into the dialog";
+    for (unsigned key : {GDK_KEY_Up, GDK_KEY_Left, GDK_KEY_Tab, GDK_KEY_Down}) {
+        tapKey(window, key);
+        ASSERT_NE(window.get_focus(), nullptr);
+        EXPECT_TRUE(window.get_focus()->is_ancestor(topLayer())) << "key " << key;
+    }
+    tapAt(topLayer(), 5, 5);  // over the button beneath, outside the card
+    EXPECT_FALSE(beneathClicked);
+    EXPECT_EQ(finish(task), std::nullopt);
+    EXPECT_TRUE(navigator.is_sensitive());
+    tapKey(window, GDK_KEY_Escape);
+    EXPECT_EQ(navigator.depth(), 1u) << "back reaches the routes again once it closed";
+}
+
+TEST_F(OverlaysTest, ASheetAnswersWhatItsContentClosesItWith) {
+    struct Case {
+        const char* name;
+        std::function<void(Gtk::Button&)> answer;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a text", [](Gtk::Button& b) { closeOverlay(b, std::string("https://example")); },
+         "https://example"},
+        {"a value of another type", [](Gtk::Button& b) { closeOverlay(b, 7); }, std::nullopt},
+        {"dismissed by its content", [](Gtk::Button& b) { dismissOverlay(b); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        auto* entry = Gtk::manage(new Gtk::Entry());
+        auto* add = Gtk::manage(new Gtk::Button("Add"));
+        content->pack_start(*entry);
+        content->pack_start(*add);
+        content->show_all();
+        add->signal_clicked().connect([add, &c] { c.answer(*add); });
+        auto task = showBottomSheet<std::string>(*route, std::move(content));
+        EXPECT_EQ(window.get_focus(), entry) << "the first control of the sheet takes the focus";
+        tapKey(window, GDK_KEY_BackSpace);
+        EXPECT_FALSE(task.done()) << "Backspace edits the field of a sheet";
+        add->clicked();
+        EXPECT_EQ(finish(task), c.expected);
+    }
+}
+
+TEST_F(OverlaysTest, APopupMenuOpensBelowItsAnchorAndAnswersTheOptionChosen) {
+    auto task = showPopupMenu(*route, {"0.5x", "1x", "2x"}, &route->button, 1);
+    pumpFor(30);
+    Gtk::Widget& layer = topLayer();
+    Gtk::Button* current = findButton(layer, "1x");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(window.get_focus(), current) << "the current option has the focus";
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(findButton(layer, "0.5x")->translate_coordinates(route->button, 0, 0, x, y));
+    EXPECT_GE(y, route->button.get_allocated_height()) << "the menu opens below its anchor";
+
+    tapKey(window, GDK_KEY_Down);
+    Gtk::Button* next = findButton(layer, "2x");
+    EXPECT_EQ(window.get_focus(), next) << "Down moves to the next option";
+    tapKey(window, GDK_KEY_Return);
+    EXPECT_EQ(finish(task), std::optional<std::size_t>(2));
+}
+
+TEST_F(OverlaysTest, ADialogOverASheetKeepsTheSheetInert) {
+    auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* save = Gtk::manage(new Gtk::Button("Save"));
+    content->pack_start(*save);
+    content->show_all();
+    auto sheet = showBottomSheet<int>(*route, std::move(content));
+    Gtk::Widget* sheetLayer = &topLayer();
+    EXPECT_EQ(window.get_focus(), save);
+
+    auto dialog = showDialog(*save, "Sure?", "", {"Yes"});
+    ASSERT_EQ(openOverlays(*route).size(), 2u);
+    EXPECT_FALSE(sheetLayer->is_sensitive());
+    EXPECT_FALSE(navigator.is_sensitive());
+    tapKey(window, GDK_KEY_Escape);
+    EXPECT_EQ(finish(dialog), std::nullopt);
+    EXPECT_FALSE(sheet.done()) << "Escape closes the topmost layer only";
+    EXPECT_TRUE(sheetLayer->is_sensitive());
+    EXPECT_FALSE(navigator.is_sensitive());
+    EXPECT_EQ(window.get_focus(), save);
+    closeOverlay(*save, 5);
+    EXPECT_EQ(finish(sheet), std::optional<int>(5));
+    EXPECT_TRUE(navigator.is_sensitive());
+}
+
+TEST_F(OverlaysTest, ASnackBarReplacesTheOneShownAndGoesAfterItsDuration) {
+    showSnackBar(*route, "Saved", SnackColour::Green, 5000);
+    Gtk::Widget* first = shownSnackBar(*route);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(textOf(*firstLabel(*first)), "Saved");
+    EXPECT_TRUE(first->get_style_context()->has_class("valdora-snack-green"));
+    EXPECT_TRUE(navigator.is_sensitive()) << "a snack bar is not modal";
+
+    showSnackBar(*route, "Wrong PIN", SnackColour::Red, 80);
+    Gtk::Widget* second = shownSnackBar(*route);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->get_style_context()->has_class("valdora-snack-red"));
+    int snacks = 0;
+    for (Gtk::Widget* child : root.get_children()) {
+        snacks += child->get_style_context()->has_class("valdora-snack") ? 1 : 0;
+    }
+    EXPECT_EQ(snacks, 1) << "one at a time";
+    EXPECT_TRUE(pumpUntil([&] { return shownSnackBar(*route) == nullptr; }, 2000));
+}
+
+TEST_F(OverlaysTest, AnOverlayWithoutAWindowAnswersNothingAtOnce) {
+    Gtk::Button loose;
+    auto task = showDialog(loose, "Title", "Body", {"OK"});
+    EXPECT_TRUE(task.done());
+    EXPECT_EQ(task.result(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace valdora::engine
