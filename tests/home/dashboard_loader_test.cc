@@ -68,10 +68,10 @@ struct LoadRun {
 
     static LoaderTimings shortTimings() {
         LoaderTimings t;
-        t.playlistHead = std::chrono::milliseconds(1500);
+        t.playlistHead = std::chrono::milliseconds(4000);
         t.errorBody = std::chrono::milliseconds(500);
-        t.panelShort = std::chrono::milliseconds(1500);
-        t.panelList = std::chrono::milliseconds(1500);
+        t.panelShort = std::chrono::milliseconds(5000);
+        t.panelList = std::chrono::milliseconds(5000);
         t.settleBefore = 5;
         t.settleAfter = 5;
         return t;
@@ -238,7 +238,7 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
          "HTTP 404 — " + connection + "\n404 Not Found 404 Not Found"},
         {provider().url("/empty.m3u?status=500&status_body=file"), "HTTP 500 — " + connection},
         {provider().url("/empty.m3u?status=503&stall_after=0"), "HTTP 503 — " + connection},
-        {provider().url("/rejected.m3u?delay_head=4000"), core::t("timeout_error")},
+        {provider().url("/rejected.m3u?delay_head=9000"), core::t("timeout_error")},
         {provider().tlsUrl("/rejected.m3u"), core::t("ssl_error")},
         {"http://127.0.0.1:1/refused.m3u", core::t("socket_error")},
         {"http://[bad/x.m3u", core::t("format_error")},

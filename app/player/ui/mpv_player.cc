@@ -6,8 +6,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "app/core/app_info.h"
 #include "app/core/ui/app_host.h"
+#include "app/player/playback_options.h"
 #include "engine/plugin_services.h"
 
 namespace valdora::player {
@@ -53,6 +56,63 @@ void setLavfOptions(mpv_handle* handle, bool local) {
     mpv_set_property(handle, "demuxer-lavf-o", MPV_FORMAT_NODE, &node);
 }
 
+nlohmann::json nodeToJson(const mpv_node& node) {
+    switch (node.format) {
+        case MPV_FORMAT_STRING:
+            return node.u.string ? nlohmann::json(node.u.string) : nlohmann::json();
+        case MPV_FORMAT_FLAG:
+            return node.u.flag != 0;
+        case MPV_FORMAT_INT64:
+            return node.u.int64;
+        case MPV_FORMAT_DOUBLE:
+            return node.u.double_;
+        case MPV_FORMAT_NODE_ARRAY: {
+            auto array = nlohmann::json::array();
+            for (int i = 0; node.u.list && i < node.u.list->num; ++i) {
+                array.push_back(nodeToJson(node.u.list->values[i]));
+            }
+            return array;
+        }
+        case MPV_FORMAT_NODE_MAP: {
+            auto object = nlohmann::json::object();
+            for (int i = 0; node.u.list && i < node.u.list->num; ++i) {
+                object[node.u.list->keys[i]] = nodeToJson(node.u.list->values[i]);
+            }
+            return object;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+std::string nodeText(const mpv_node& node) {
+    return node.format == MPV_FORMAT_STRING && node.u.string ? node.u.string : "";
+}
+
+// The observed properties with the format each is read in.
+constexpr std::pair<const char*, mpv_format> kObserved[] = {
+    {"pause", MPV_FORMAT_FLAG},
+    {"time-pos", MPV_FORMAT_DOUBLE},
+    {"duration", MPV_FORMAT_DOUBLE},
+    {"playlist-playing-pos", MPV_FORMAT_INT64},
+    {"volume", MPV_FORMAT_DOUBLE},
+    {"speed", MPV_FORMAT_DOUBLE},
+    {"core-idle", MPV_FORMAT_FLAG},
+    {"paused-for-cache", MPV_FORMAT_FLAG},
+    {"demuxer-cache-time", MPV_FORMAT_DOUBLE},
+    {"cache-buffering-state", MPV_FORMAT_DOUBLE},
+    {"audio-params", MPV_FORMAT_NODE},
+    {"audio-bitrate", MPV_FORMAT_DOUBLE},
+    {"audio-device", MPV_FORMAT_NODE},
+    {"audio-device-list", MPV_FORMAT_NODE},
+    {"video-params", MPV_FORMAT_NODE},
+    {"track-list", MPV_FORMAT_NODE},
+    {"eof-reached", MPV_FORMAT_FLAG},
+    {"idle-active", MPV_FORMAT_FLAG},
+    {"sub-text", MPV_FORMAT_NODE},
+    {"secondary-sub-text", MPV_FORMAT_NODE},
+};
+
 }  // namespace
 
 // What libmpv's threads may touch: a flag and one posted idle at a time.
@@ -63,16 +123,14 @@ struct MpvPlayer::EventLink : std::enable_shared_from_this<EventLink> {
 };
 
 bool isLocalMedia(const std::string& url) {
-    return url.find("://") == std::string::npos || url.rfind("file://", 0) == 0;
+    return isLocalMediaUrl(url);
 }
 
-std::shared_ptr<MpvPlayer> MpvPlayer::create(std::int64_t demuxerBufferBytes,
-                                             const Options& extra) {
+std::shared_ptr<MpvPlayer> MpvPlayer::createUninitialised(const Options& extra) {
     mpv_handle* handle = mpv_create();
     if (!handle) {
         throw std::runtime_error("mpv_create failed");
     }
-    std::string buffer = std::to_string(demuxerBufferBytes);
     const std::pair<const char*, const char*> base[] = {
         // Before anything is loaded, or libmpv opens a window of its own.
         {"vo", "libmpv"},
@@ -84,8 +142,6 @@ std::shared_ptr<MpvPlayer> MpvPlayer::create(std::int64_t demuxerBufferBytes,
         {"load-unsafe-playlists", "no"},
         // Render calls must not block the main loop.
         {"video-timing-offset", "0"},
-        {"demuxer-max-bytes", buffer.c_str()},
-        {"demuxer-max-back-bytes", buffer.c_str()},
     };
     for (auto [name, value] : base) {
         mpv_set_option_string(handle, name, value);
@@ -93,14 +149,40 @@ std::shared_ptr<MpvPlayer> MpvPlayer::create(std::int64_t demuxerBufferBytes,
     for (const auto& [name, value] : extra) {
         mpv_set_option_string(handle, name.c_str(), value.c_str());
     }
-    if (mpv_initialize(handle) < 0) {
-        mpv_terminate_destroy(handle);
+    return std::shared_ptr<MpvPlayer>(new MpvPlayer(handle));
+}
+
+std::shared_ptr<MpvPlayer> MpvPlayer::create(std::int64_t demuxerBufferBytes,
+                                             const Options& extra) {
+    auto player = createUninitialised();
+    std::string buffer = std::to_string(demuxerBufferBytes);
+    player->setOption("demuxer-max-bytes", buffer);
+    player->setOption("demuxer-max-back-bytes", buffer);
+    for (const auto& [name, value] : extra) {
+        player->setOption(name, value);
+    }
+    player->initialize();
+    return player;
+}
+
+bool MpvPlayer::setOption(const std::string& name, const std::string& value) {
+    return m_handle && mpv_set_option_string(m_handle, name.c_str(), value.c_str()) >= 0;
+}
+
+void MpvPlayer::initialize() {
+    if (!m_handle || m_initialised) {
+        throw std::runtime_error("mpv player cannot be initialised");
+    }
+    if (mpv_initialize(m_handle) < 0) {
         throw std::runtime_error("mpv_initialize failed");
     }
-    std::shared_ptr<MpvPlayer> player(new MpvPlayer(handle));
-    player->m_events->player = player.get();
-    mpv_set_wakeup_callback(handle, &MpvPlayer::onWakeup, player->m_events.get());
-    return player;
+    m_initialised = true;
+    mpv_request_log_messages(m_handle, "error");
+    for (auto [name, format] : kObserved) {
+        mpv_observe_property(m_handle, 0, name, format);
+    }
+    m_events->player = this;
+    mpv_set_wakeup_callback(m_handle, &MpvPlayer::onWakeup, m_events.get());
 }
 
 MpvPlayer::MpvPlayer(mpv_handle* handle)
@@ -124,6 +206,47 @@ MpvPlayer::~MpvPlayer() {
 
 bool MpvPlayer::setProperty(const std::string& name, const std::string& value) {
     return m_handle && mpv_set_property_string(m_handle, name.c_str(), value.c_str()) >= 0;
+}
+
+bool MpvPlayer::setPropertyList(const std::string& name, const std::vector<std::string>& items) {
+    if (!m_handle) {
+        return false;
+    }
+    std::vector<mpv_node> nodes(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        nodes[i].format = MPV_FORMAT_STRING;
+        nodes[i].u.string = const_cast<char*>(items[i].c_str());
+    }
+    mpv_node_list list{static_cast<int>(nodes.size()), nodes.data(), nullptr};
+    mpv_node node;
+    node.format = MPV_FORMAT_NODE_ARRAY;
+    node.u.list = &list;
+    return mpv_set_property(m_handle, name.c_str(), MPV_FORMAT_NODE, &node) >= 0;
+}
+
+void MpvPlayer::command(const std::vector<std::string>& args) {
+    if (!m_handle) {
+        throw std::runtime_error("player released");
+    }
+    std::vector<const char*> argv;
+    for (const auto& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
+    int rc = mpv_command(m_handle, argv.data());
+    if (rc < 0) {
+        throw std::runtime_error(mpv_error_string(rc));
+    }
+}
+
+void MpvPlayer::setVolume(double volume) {
+    if (m_handle) {
+        mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &volume);
+    }
+}
+
+void MpvPlayer::bindVideo(const VideoControllerConfig& config) {
+    attachVideoOutput(config);
 }
 
 Gtk::Widget& MpvPlayer::attachVideoOutput(const VideoControllerConfig& config) {
@@ -231,11 +354,96 @@ void MpvPlayer::drainEvents() {
         if (event->event_id == MPV_EVENT_FILE_LOADED) {
             m_fileLoaded.emit();
         } else if (event->event_id == MPV_EVENT_END_FILE) {
+            // Per-file settings end with the file.
+            setPropertyList("http-header-fields", {});
+            setProperty("start", "none");
+            setProperty("end", "none");
             auto* end = static_cast<mpv_event_end_file*>(event->data);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 m_error.emit(mpv_error_string(end->error));
             }
+        } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+            onPropertyChange(*static_cast<mpv_event_property*>(event->data));
+        } else if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
+            onLogMessage(*static_cast<mpv_event_log_message*>(event->data));
         }
+    }
+}
+
+void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
+    const std::string_view name = property.name;
+    const bool present = property.format != MPV_FORMAT_NONE && property.data;
+    auto flag = [&] { return present && *static_cast<int*>(property.data) != 0; };
+    auto number = [&] { return present ? *static_cast<double*>(property.data) : 0.0; };
+    auto node = [&]() -> const mpv_node* {
+        return present ? static_cast<const mpv_node*>(property.data) : nullptr;
+    };
+    auto json = [&] { return node() ? nodeToJson(*node()).dump() : std::string(); };
+    if (name == "pause") {
+        m_state.playing = !flag();
+    } else if (name == "time-pos") {
+        m_state.position = number();
+    } else if (name == "duration") {
+        m_state.duration = number();
+        if (onDuration) {
+            onDuration(m_state.duration);
+        }
+    } else if (name == "playlist-playing-pos") {
+        m_state.playlistIndex = present ? *static_cast<std::int64_t*>(property.data) : -1;
+    } else if (name == "volume") {
+        m_state.volume = number();
+    } else if (name == "speed") {
+        m_state.rate = present ? number() : 1.0;
+    } else if (name == "core-idle") {
+        if (present && !flag()) {
+            m_state.buffering = false;
+        }
+    } else if (name == "paused-for-cache") {
+        m_state.buffering = flag();
+    } else if (name == "demuxer-cache-time") {
+        m_state.bufferedPosition = number();
+    } else if (name == "cache-buffering-state") {
+        m_state.bufferingPercent = number();
+    } else if (name == "audio-params") {
+        m_state.audioParams = json();
+    } else if (name == "audio-bitrate") {
+        m_state.audioBitrate = number();
+    } else if (name == "audio-device") {
+        m_state.audioDevice = json();
+    } else if (name == "audio-device-list") {
+        m_state.audioDeviceList = json();
+    } else if (name == "video-params") {
+        nlohmann::json params = node() ? nodeToJson(*node()) : nlohmann::json();
+        if (!params.is_object()) {
+            params = nlohmann::json::object();
+        }
+        int width = params.value("dw", 0);
+        int height = params.value("dh", 0);
+        int rotate = params.value("rotate", 0);
+        if (rotate == 90 || rotate == 270) {
+            std::swap(width, height);
+        }
+        m_state.videoWidth = width;
+        m_state.videoHeight = height;
+    } else if (name == "track-list") {
+        m_state.trackList = json();
+    } else if (name == "eof-reached") {
+        m_state.completed = flag();
+    } else if (name == "idle-active") {
+        m_state.idle = flag();
+    } else if (name == "sub-text") {
+        m_state.subText = node() ? nodeText(*node()) : "";
+    } else if (name == "secondary-sub-text") {
+        m_state.secondarySubText = node() ? nodeText(*node()) : "";
+    }
+}
+
+void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {
+    auto error =
+        playbackErrorText(message.prefix ? message.prefix : "", message.level ? message.level : "",
+                          message.text ? message.text : "");
+    if (error && onErrorText) {
+        onErrorText(*error);
     }
 }
 
