@@ -31,9 +31,9 @@ void VirtualLayout::update(std::size_t count, double width, const CollectionMetr
     m_cellWidth = std::isfinite(usable) ? std::max(0.0, usable / m_columns) : 0.0;
     m_cellHeight = metrics.aspectRatio > 0 ? m_cellWidth / metrics.aspectRatio
                                            : std::max(0.0, metrics.cellHeight);
-    m_contentHeight = m_rows == 0 ? 0
-                                  : 2 * metrics.paddingY + m_rows * m_cellHeight +
-                                        (m_rows - 1) * metrics.spacing;
+    m_contentHeight =
+        m_rows == 0 ? 0
+                    : 2 * metrics.paddingY + m_rows * m_cellHeight + (m_rows - 1) * metrics.spacing;
 }
 
 CellRect VirtualLayout::cellRect(std::size_t index) const {
@@ -145,8 +145,8 @@ VirtualView::VirtualView(MetricsFunction metrics)
     m_canvas.set_hexpand(true);
     m_canvas.set_vexpand(true);
     m_canvas.add_events(Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK | Gdk::BUTTON_PRESS_MASK |
-                        Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK |
-                        Gdk::SMOOTH_SCROLL_MASK | Gdk::FOCUS_CHANGE_MASK);
+                        Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK |
+                        Gdk::FOCUS_CHANGE_MASK);
     // The canvas outlives this object's own members while it is being destroyed, and may
     // report a focus change then: every handler is disconnected first (see the destructor).
     m_connections = {
@@ -160,8 +160,7 @@ VirtualView::VirtualView(MetricsFunction metrics)
         m_canvas.signal_button_release_event().connect(
             sigc::mem_fun(*this, &VirtualView::onButtonRelease)),
         m_canvas.signal_scroll_event().connect(sigc::mem_fun(*this, &VirtualView::onScroll)),
-        m_canvas.signal_focus_in_event().connect(
-            sigc::mem_fun(*this, &VirtualView::onFocusChange)),
+        m_canvas.signal_focus_in_event().connect(sigc::mem_fun(*this, &VirtualView::onFocusChange)),
         m_canvas.signal_focus_out_event().connect(
             sigc::mem_fun(*this, &VirtualView::onFocusChange)),
         // The key tracker must see presses before the focused canvas does, to tell repeats

@@ -92,9 +92,8 @@ class VirtualView : public Gtk::Box {
 public:
     static constexpr std::size_t npos = VirtualLayout::npos;
     using MetricsFunction = std::function<CollectionMetrics(double width)>;
-    using Painter = std::function<void(const Cairo::RefPtr<Cairo::Context>& cr,
-                                       std::size_t index, double width, double height,
-                                       const ItemState& state)>;
+    using Painter = std::function<void(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                       double width, double height, const ItemState& state)>;
     // Sees every key event for the focused item before the collection does; returns handled.
     using KeyHook = std::function<bool(std::size_t index, const KeyInput& key)>;
 

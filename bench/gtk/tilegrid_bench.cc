@@ -1,0 +1,231 @@
+// Frame times of a 300,000-tile poster grid while the focus moves from the first to the last row
+// in page steps. Each frame is timed from the key's delivery through the synchronous paint of the
+// window to the X server's acknowledgement. Last line:
+//   items=N median_ms=X worst_ms=Y rss_mb=Z
+// where rss_mb is the resident memory that the grid adds to the process. An earlier line gives
+// the CPU time of this thread per frame, which a loaded machine inflates less than wall time.
+// Usage: bench_tilegrid [WIDTHxHEIGHT]   (default 1920x1080)
+#include <gtkmm.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/tile_grid.h"
+
+namespace {
+
+using valdora::engine::CollectionMetrics;
+using valdora::engine::ItemState;
+using valdora::engine::TileGrid;
+
+constexpr std::size_t kItems = 300000;
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double residentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+void pump(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(1000);
+    }
+}
+
+// The poster grid's figures: tiles of about 180 px, two to eight columns, ratio 0.67.
+CollectionMetrics posterMetrics(double width) {
+    CollectionMetrics metrics;
+    double usable = std::max(1.0, width - 24);
+    metrics.columns = std::clamp(static_cast<int>(std::floor((usable + 12) / 192)), 2, 8);
+    metrics.paddingX = metrics.paddingY = 12;
+    metrics.spacing = 12;
+    metrics.aspectRatio = 0.67;
+    return metrics;
+}
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r) {
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+
+// A tile as the poster grid draws one without its picture: frame, placeholder, title strip.
+class TilePainter {
+public:
+    explicit TilePainter(const std::vector<std::string>& titles) : m_titles(titles) {}
+    ~TilePainter() {
+        if (m_layout) {
+            g_object_unref(m_layout);
+        }
+    }
+
+    void paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double w, double h,
+               const ItemState& state) {
+        if (!m_layout) {
+            m_layout = pango_cairo_create_layout(cr->cobj());
+            PangoFontDescription* font = pango_font_description_from_string("Sans Bold 12");
+            pango_layout_set_font_description(m_layout, font);
+            pango_font_description_free(font);
+            pango_layout_set_alignment(m_layout, PANGO_ALIGN_CENTER);
+            pango_layout_set_ellipsize(m_layout, PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(m_layout, -2);
+        }
+        // The placeholder (black at 26 % over the tile's fill) as one opaque colour.
+        roundedRect(cr, 0, 0, w, h, 8);
+        cr->set_source_rgb(0x1E * 0.74 / 255.0, 0x29 * 0.74 / 255.0, 0x3B * 0.74 / 255.0);
+        cr->fill_preserve();
+        cr->save();
+        cr->clip();
+        auto strip = Cairo::LinearGradient::create(0, h - 46, 0, h);
+        strip->add_color_stop_rgba(0, 0, 0, 0, 0);
+        strip->add_color_stop_rgba(1, 0, 0, 0, 0xEB / 255.0);
+        cr->set_source(strip);
+        cr->rectangle(0, h - 46, w, 46);
+        cr->fill();
+        pango_cairo_update_layout(cr->cobj(), m_layout);
+        pango_layout_set_width(m_layout, static_cast<int>((w - 16) * PANGO_SCALE));
+        pango_layout_set_text(m_layout, m_titles[index].c_str(), -1);
+        int textWidth = 0, textHeight = 0;
+        pango_layout_get_pixel_size(m_layout, &textWidth, &textHeight);
+        cr->move_to(8, h - 8 - textHeight);
+        if (state.selected) {
+            cr->set_source_rgb(1, 0xD5 / 255.0, 0x4F / 255.0);
+        } else {
+            cr->set_source_rgb(1, 1, 1);
+        }
+        pango_cairo_show_layout(cr->cobj(), m_layout);
+        cr->restore();
+        double ring = state.focus > 0 ? 1 + 2 * state.focus : (state.selected ? 2 : 1);
+        roundedRect(cr, ring / 2, ring / 2, w - ring, h - ring, 8);
+        cr->set_line_width(ring);
+        if (state.focus > 0 || state.selected) {
+            cr->set_source_rgba(1, 0.76, 0.03, state.selected ? 1 : state.focus);
+        } else {
+            cr->set_source_rgba(1, 1, 1, 0.1);
+        }
+        cr->stroke();
+    }
+
+private:
+    const std::vector<std::string>& m_titles;
+    PangoLayout* m_layout = nullptr;
+};
+
+void sendKey(Gtk::Window& window, guint keyval, bool press) {
+    GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = 117;
+    event->key.time = GDK_CURRENT_TIME;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "bench_tilegrid: no display (run it under xvfb-run -a)\n");
+        return 1;
+    }
+    Gtk::Main::init_gtkmm_internals();
+    int width = 1920, height = 1080;
+    if (argc > 1 &&
+        (std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 100 || height < 100)) {
+        std::fprintf(stderr, "usage: bench_tilegrid [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+
+    std::vector<std::string> titles;
+    titles.reserve(kItems);
+    for (std::size_t i = 0; i < kItems; ++i) {
+        titles.push_back("Film " + std::to_string(i + 1) + ": The Long Title of a Movie");
+    }
+
+    Gtk::Window window;
+    window.set_default_size(width, height);
+    Gtk::Box box;
+    window.add(box);
+    window.show_all();
+    pump(300);
+    double before = residentMb();
+
+    TilePainter painter(titles);
+    TileGrid grid(posterMetrics);
+    grid.setPainter([&painter](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double w,
+                               double h,
+                               const ItemState& state) { painter.paint(cr, index, w, h, state); });
+    grid.setItemCount(kItems);
+    grid.setSelectedIndex(7);
+    box.pack_start(grid, true, true);
+    grid.show_all();
+    grid.focusItems();
+    pump(300);
+
+    GdkWindow* gdkWindow = window.get_window()->gobj();
+    GdkDisplay* display = gdk_display_get_default();
+    std::vector<double> frames;
+    std::vector<double> cpu;
+    const std::size_t lastRow = grid.layout().rows() - 1;
+    while (grid.focusedIndex() / grid.layout().columns() < lastRow) {
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = threadCpuMs();
+        sendKey(window, GDK_KEY_Page_Down, true);
+        sendKey(window, GDK_KEY_Page_Down, false);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(gdkWindow, TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gdk_display_sync(display);
+        auto end = std::chrono::steady_clock::now();
+        frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        cpu.push_back(threadCpuMs() - cpuStart);
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+    double after = residentMb();
+
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    double worst = sorted.empty() ? 0 : sorted.back();
+    double p99 = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
+    std::printf("window=%dx%d columns=%d rows=%zu page_rows=%zu steps=%zu\n", width, height,
+                grid.layout().columns(), grid.layout().rows(),
+                grid.layout().rowsPerPage(grid.viewHeight()), frames.size());
+    std::printf("p99_ms=%.3f cpu_median_ms=%.3f process_rss_mb=%.1f\n", p99, medianOf(cpu), after);
+    std::printf("items=%zu median_ms=%.3f worst_ms=%.3f rss_mb=%.1f\n", kItems, median, worst,
+                after - before);
+    return 0;
+}

@@ -1,0 +1,350 @@
+// The virtualised tile grid: where focus goes at the edges, that the view follows it, that only
+// visible tiles are painted for a large model, activation by Select and click, and metrics that
+// follow the width.
+#include "engine/tile_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/ui/gtk_test_env.h"
+#include "tests/ui/virtual_list_events.h"
+
+namespace valdora::engine {
+namespace {
+
+using testing::click;
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::sendButton;
+using testing::sendKey;
+using testing::tapKey;
+
+constexpr std::size_t kLarge = 300000;
+using Range = std::pair<std::size_t, std::size_t>;
+
+// Ten items in rows of four (0-3, 4-7, 8-9), rows 100 px high; a view of 250 px pages by 2 rows.
+VirtualLayout smallLayout(std::size_t count = 10) {
+    VirtualLayout layout;
+    CollectionMetrics metrics;
+    metrics.columns = 4;
+    metrics.cellHeight = 100;
+    layout.update(count, 400, metrics);
+    return layout;
+}
+
+TEST(VirtualLayoutTest, MovesStayInsideOrLeaveAtTheEdges) {
+    struct Case {
+        std::size_t from;
+        KeyAction action;
+        std::optional<std::size_t> expected;  // nothing: the key leaves the grid
+    };
+    const Case cases[] = {
+        {0, KeyAction::Left, std::nullopt},
+        {0, KeyAction::Up, std::nullopt},
+        {1, KeyAction::Left, 0},
+        {3, KeyAction::Right, std::nullopt},
+        {8, KeyAction::Right, 9},
+        {9, KeyAction::Right, std::nullopt},
+        {5, KeyAction::Down, 9},
+        {7, KeyAction::Down, 9},  // below the short last row: its last item
+        {9, KeyAction::Down, std::nullopt},
+        {6, KeyAction::Up, 2},
+        {1, KeyAction::PageDown, 9},
+        {9, KeyAction::PageDown, 9},
+        {2, KeyAction::PageUp, 2},
+        {9, KeyAction::PageUp, 1},
+        {5, KeyAction::Home, 0},
+        {5, KeyAction::End, 9},
+        {5, KeyAction::Select, std::nullopt},
+    };
+    VirtualLayout layout = smallLayout();
+    for (const Case& c : cases) {
+        EXPECT_EQ(layout.move(c.from, c.action, 250), c.expected)
+            << "from " << c.from << " action " << static_cast<int>(c.action);
+    }
+    EXPECT_EQ(smallLayout(0).move(0, KeyAction::Down, 250), std::nullopt);
+}
+
+TEST(VirtualLayoutTest, GeometryAtPaddingSpacingAndRowBoundaries) {
+    VirtualLayout layout;
+    CollectionMetrics metrics;
+    metrics.columns = 3;
+    metrics.paddingX = 10;
+    metrics.paddingY = 20;
+    metrics.spacing = 10;
+    metrics.aspectRatio = 0.5;
+    layout.update(7, 328, metrics);  // cells 96 x 192, rows at 20, 222, 424
+    EXPECT_DOUBLE_EQ(layout.cellWidth(), 96);
+    EXPECT_DOUBLE_EQ(layout.cellHeight(), 192);
+    EXPECT_DOUBLE_EQ(layout.contentHeight(), 20 + 3 * 192 + 2 * 10 + 20);
+
+    // A band ending where the second row starts shows only the first row.
+    EXPECT_EQ(layout.visibleRange(0, 222), Range(0, 3));
+    EXPECT_EQ(layout.visibleRange(0, 223), Range(0, 6));
+    // A band starting where the first row ends leaves it out; the short last row ends the range.
+    EXPECT_EQ(layout.visibleRange(212, 300), Range(3, 7));
+    EXPECT_EQ(layout.visibleRange(5000, 300), Range(0, 0));
+
+    EXPECT_EQ(layout.indexAt(10 + 48, 20 + 5), 0u);
+    EXPECT_EQ(layout.indexAt(10 + 96 + 5, 30), VirtualLayout::npos);        // spacing
+    EXPECT_EQ(layout.indexAt(5, 30), VirtualLayout::npos);                  // padding
+    EXPECT_EQ(layout.indexAt(10 + 106 + 5, 424 + 5), VirtualLayout::npos);  // empty cell
+    EXPECT_EQ(layout.indexAt(15, 424 + 5), 6u);
+
+    // The last row brings the bottom padding into view, the first row the top padding.
+    EXPECT_DOUBLE_EQ(layout.scrollToShow(6, 0, 300), layout.contentHeight() - 300);
+    EXPECT_DOUBLE_EQ(layout.scrollToShow(0, 150, 300), 0);
+    EXPECT_DOUBLE_EQ(layout.scrollToShow(4, 0, 300), 222 + 192 - 300);
+    EXPECT_DOUBLE_EQ(layout.scrollToShow(4, 230, 300), 222);
+
+    // No width yet: nothing is visible or hit, and nothing divides by zero.
+    layout.update(7, 0, metrics);
+    EXPECT_EQ(layout.visibleRange(0, 300), Range(0, 0));
+    EXPECT_EQ(layout.indexAt(1, 1), VirtualLayout::npos);
+}
+
+// A poster-like grid: two columns below 500 px, else four.
+CollectionMetrics posterMetrics(double width) {
+    CollectionMetrics metrics;
+    metrics.columns = width < 500 ? 2 : 4;
+    metrics.paddingX = metrics.paddingY = 12;
+    metrics.spacing = 12;
+    metrics.aspectRatio = 0.67;
+    return metrics;
+}
+
+class TileGridTest : public ::testing::Test {
+protected:
+    // GTK starts before the fixture's window is made.
+    static void SetUpTestSuite() { ASSERT_TRUE(testing::startGtk()); }
+
+    void SetUp() override {
+        m_grid = std::make_unique<TileGrid>([this](double width) {
+            m_widths.push_back(width);
+            return posterMetrics(width);
+        });
+        m_grid->setPainter([this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                  double width, double height, const ItemState& state) {
+            m_painted.push_back(index);
+            if (state.selected) {
+                m_paintedSelected.insert(index);
+            }
+            cr->rectangle(0, 0, width, height);
+            cr->set_source_rgb(0.12, 0.16, 0.23);
+            cr->fill();
+        });
+        m_grid->signal_activated().connect([this](std::size_t i) { m_activated.push_back(i); });
+        m_grid->signal_tapped().connect([this](std::size_t i) { m_tapped.push_back(i); });
+        m_grid->signal_visible_changed().connect([this](std::size_t first, std::size_t last) {
+            m_reported = {first, last};
+        });
+        m_grid->setItemCount(kLarge);
+        m_box.pack_start(m_before, false, false);
+        m_box.pack_start(*m_grid, true, true);
+        m_window.add(m_box);
+        m_window.set_default_size(800, 600);
+        m_window.show_all();
+        m_grid->focusItems();
+        ASSERT_TRUE(pumpUntil([this] { return !m_painted.empty(); }, 5000));
+    }
+
+    // Every visible tile painted again and nothing else: the painted indices.
+    std::set<std::size_t> repaint() {
+        pumpFor(30);
+        m_painted.clear();
+        m_grid->redrawAll();
+        pumpUntil([this] { return !m_painted.empty(); }, 3000);
+        return {m_painted.begin(), m_painted.end()};
+    }
+
+    bool focusInView() const {
+        CellRect cell = m_grid->layout().cellRect(m_grid->focusedIndex());
+        double top = m_grid->scrollPosition();
+        return cell.y >= top && cell.y + cell.height <= top + m_grid->viewHeight();
+    }
+
+    Gtk::Window m_window;
+    Gtk::Box m_box{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Button m_before{"before"};
+    std::unique_ptr<TileGrid> m_grid;
+    std::vector<double> m_widths;
+    std::vector<std::size_t> m_painted;
+    std::set<std::size_t> m_paintedSelected;
+    std::vector<std::size_t> m_activated;
+    std::vector<std::size_t> m_tapped;
+    std::pair<std::size_t, std::size_t> m_reported{0, 0};
+};
+
+TEST_F(TileGridTest, OnlyVisibleTilesArePaintedForALargeModel) {
+    auto [first, last] = m_grid->visibleRange();
+    ASSERT_LT(first, last);
+    EXPECT_LT(last - first, 40u);
+    EXPECT_EQ(m_reported, m_grid->visibleRange());
+
+    std::set<std::size_t> painted = repaint();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(*painted.begin(), first);
+    EXPECT_EQ(*painted.rbegin(), last - 1);
+    EXPECT_LE(painted.size(), last - first);
+
+    sendKey(m_window, GDK_KEY_End);
+    painted = repaint();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(*painted.rbegin(), kLarge - 1);
+    EXPECT_GE(*painted.begin(), kLarge - 40);
+    EXPECT_EQ(m_reported, m_grid->visibleRange());
+}
+
+TEST_F(TileGridTest, ArrowsAndPageKeysMoveTheFocusAndTheViewFollows) {
+    const std::size_t columns = m_grid->layout().columns();
+    ASSERT_EQ(columns, 4u);
+    sendKey(m_window, GDK_KEY_Right);
+    sendKey(m_window, GDK_KEY_Down);
+    EXPECT_EQ(m_grid->focusedIndex(), 1 + columns);
+
+    const std::size_t page = m_grid->layout().rowsPerPage(m_grid->viewHeight());
+    for (int step = 1; step <= 5; ++step) {
+        sendKey(m_window, GDK_KEY_Page_Down);
+        EXPECT_EQ(m_grid->focusedIndex(), 1 + columns * (1 + page * step));
+        EXPECT_TRUE(focusInView()) << "after page step " << step;
+    }
+    sendKey(m_window, GDK_KEY_Page_Up);
+    EXPECT_EQ(m_grid->focusedIndex(), 1 + columns * (1 + page * 4));
+    EXPECT_TRUE(focusInView());
+
+    sendKey(m_window, GDK_KEY_End);
+    EXPECT_EQ(m_grid->focusedIndex(), kLarge - 1);
+    EXPECT_DOUBLE_EQ(m_grid->scrollPosition(),
+                     m_grid->layout().contentHeight() - m_grid->viewHeight());
+    sendKey(m_window, GDK_KEY_Page_Down);
+    sendKey(m_window, GDK_KEY_Down);
+    EXPECT_EQ(m_grid->focusedIndex(), kLarge - 1);
+
+    sendKey(m_window, GDK_KEY_Home);
+    EXPECT_EQ(m_grid->focusedIndex(), 0u);
+    EXPECT_DOUBLE_EQ(m_grid->scrollPosition(), 0);
+    sendKey(m_window, GDK_KEY_Up);
+    EXPECT_EQ(m_grid->focusedIndex(), 0u);
+    EXPECT_TRUE(m_grid->canvas().has_focus() || m_window.get_focus() == &m_grid->canvas());
+
+    // Left in the first column is left to the window, which moves the focus to the neighbour.
+    sendKey(m_window, GDK_KEY_Left);
+    EXPECT_EQ(m_grid->focusedIndex(), 0u);
+    EXPECT_EQ(m_window.get_focus(), &m_before);
+}
+
+TEST_F(TileGridTest, SelectActsOnTheFirstKeyDownOnly) {
+    struct Step {
+        guint keyval;
+        bool press;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Step> steps;
+        std::size_t activations;
+    };
+    const Case cases[] = {
+        {"return pressed and released", {{GDK_KEY_Return, true}, {GDK_KEY_Return, false}}, 1},
+        {"return held: repeats do nothing",
+         {{GDK_KEY_Return, true},
+          {GDK_KEY_Return, true},
+          {GDK_KEY_Return, true},
+          {GDK_KEY_Return, false}},
+         1},
+        {"release alone", {{GDK_KEY_Return, false}}, 0},
+        {"keypad enter", {{GDK_KEY_KP_Enter, true}, {GDK_KEY_KP_Enter, false}}, 0},
+        {"select key", {{GDK_KEY_Select, true}, {GDK_KEY_Select, false}}, 1},
+    };
+    sendKey(m_window, GDK_KEY_Right);
+    for (const Case& c : cases) {
+        m_activated.clear();
+        for (const Step& step : c.steps) {
+            sendKey(m_window, step.keyval, step.press);
+        }
+        EXPECT_EQ(m_activated.size(), c.activations) << c.name;
+        for (std::size_t index : m_activated) {
+            EXPECT_EQ(index, 1u) << c.name;
+        }
+    }
+}
+
+TEST_F(TileGridTest, KeyHookSeesKeyUpsAndCanTakeKeysFirst) {
+    std::vector<KeyPhase> phases;
+    m_grid->setKeyHook([&](std::size_t index, const KeyInput& key) {
+        EXPECT_EQ(index, 0u);
+        if (key.action == KeyAction::Select) {
+            phases.push_back(key.phase);
+        }
+        return key.action == KeyAction::Down;
+    });
+    tapKey(m_window, GDK_KEY_Return);
+    sendKey(m_window, GDK_KEY_Down);
+    EXPECT_EQ(phases, (std::vector<KeyPhase>{KeyPhase::Down, KeyPhase::Up}));
+    EXPECT_EQ(m_activated, std::vector<std::size_t>{0});
+    EXPECT_EQ(m_grid->focusedIndex(), 0u);
+}
+
+TEST_F(TileGridTest, ClickTapsTheTileUnderThePointerAndLeavesTheFocus) {
+    sendKey(m_window, GDK_KEY_Page_Down);
+    const std::size_t focused = m_grid->focusedIndex();
+    const double top = m_grid->scrollPosition();
+    auto centre = [&](std::size_t index) {
+        CellRect cell = m_grid->layout().cellRect(index);
+        return std::make_pair(cell.x + cell.width / 2, cell.y - top + cell.height / 2);
+    };
+    auto [x, y] = centre(focused + 1);
+    click(m_grid->canvas(), x, y);
+    EXPECT_EQ(m_tapped, std::vector<std::size_t>{focused + 1});
+    EXPECT_EQ(m_grid->focusedIndex(), focused);
+
+    // Pressed on one tile and released on another, or on the padding: no tap.
+    m_tapped.clear();
+    auto [x2, y2] = centre(focused + 2);
+    sendButton(m_grid->canvas(), x, y, true);
+    sendButton(m_grid->canvas(), x2, y2, false);
+    click(m_grid->canvas(), 4, 4);
+    EXPECT_TRUE(m_tapped.empty());
+}
+
+TEST_F(TileGridTest, SelectionIsKeptApartFromTheFocus) {
+    m_grid->setSelectedIndex(2);
+    repaint();
+    EXPECT_EQ(m_paintedSelected, std::set<std::size_t>{2});
+    EXPECT_EQ(m_grid->focusedIndex(), 0u);
+
+    // A model that shrinks keeps the focus on an item that exists and drops a lost selection.
+    sendKey(m_window, GDK_KEY_End);
+    m_grid->setSelectedIndex(kLarge - 5);
+    m_grid->setItemCount(10);
+    EXPECT_EQ(m_grid->focusedIndex(), 9u);
+    EXPECT_EQ(m_grid->selectedIndex(), VirtualView::npos);
+    EXPECT_TRUE(focusInView());
+    std::set<std::size_t> painted = repaint();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_LT(*painted.rbegin(), 10u);
+}
+
+TEST_F(TileGridTest, ResizeAsksTheMetricsForTheNewWidth) {
+    ASSERT_FALSE(m_widths.empty());
+    EXPECT_GT(m_widths.back(), 500);
+    EXPECT_EQ(m_grid->layout().columns(), 4);
+    for (int i = 0; i < 200; ++i) {
+        sendKey(m_window, GDK_KEY_Down);
+    }
+    const std::size_t focused = m_grid->focusedIndex();
+
+    m_window.resize(420, 600);
+    ASSERT_TRUE(pumpUntil([this] { return m_widths.back() < 500; }, 3000));
+    pumpFor(50);
+    EXPECT_EQ(m_grid->layout().columns(), 2);
+    EXPECT_EQ(m_grid->focusedIndex(), focused);
+    EXPECT_TRUE(focusInView());
+    EXPECT_DOUBLE_EQ(m_grid->layout().cellHeight(), m_grid->layout().cellWidth() / 0.67);
+}
+
+}  // namespace
+}  // namespace valdora::engine
