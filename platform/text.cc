@@ -69,6 +69,17 @@ bool isTrimmable(char32_t cp) {
 }  // namespace
 
 // Not g_utf8_validate_len: it rejects every NUL byte, which is valid UTF-8.
+bool isPatternSpace(char32_t cp) {
+    switch (cp) {
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
+        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0xFEFF:
+            return true;
+        default:
+            return cp >= 0x2000 && cp <= 0x200A;
+    }
+}
+
 bool isValidUtf8(std::string_view bytes) {
     // GLib's validator is fast but stops at a NUL byte, which is valid UTF-8: validate the
     // runs between NUL bytes.

@@ -29,6 +29,10 @@ std::u16string toUtf16(std::string_view utf8);
 // Lower-cases per code point ("I" -> "i", "İ" -> "i" under any locale).
 std::string toLower(std::string_view utf8);
 
+// White space as patterns' "\s" matches it: ASCII white space, NBSP, BOM, the line and paragraph
+// separators and the Unicode space separators.
+bool isPatternSpace(char32_t cp);
+
 // Removes white space and line terminators (including U+00A0 and U+FEFF) at both ends.
 std::string trim(std::string_view utf8);
 

@@ -1,5 +1,7 @@
 #include "app/catalogue/text_match.h"
 
+#include "platform/text.h"
+
 namespace valdora::catalogue::match {
 
 namespace {
@@ -17,17 +19,6 @@ char32_t codePointAt(std::string_view s, std::size_t i, std::size_t& length) {
         cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     }
     return cp;
-}
-
-bool isRegexSpace(char32_t cp) {
-    switch (cp) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-        case 0xFEFF:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
-    }
 }
 
 }  // namespace
@@ -48,7 +39,7 @@ std::size_t spaceAt(std::string_view s, std::size_t i) {
     if (c != 0xC2 && c != 0xE1 && c != 0xE2 && c != 0xE3 && c != 0xEF) return 0;
     std::size_t length = 0;
     char32_t cp = codePointAt(s, i, length);
-    return isRegexSpace(cp) ? length : 0;
+    return platform::text::isPatternSpace(cp) ? length : 0;
 }
 
 std::size_t spaceBefore(std::string_view s, std::size_t end) {

@@ -15,6 +15,8 @@ namespace valdora::core {
 
 namespace {
 
+using platform::text::isPatternSpace;
+
 namespace text = platform::text;
 
 struct CodePoint {
@@ -47,30 +49,6 @@ CodePoint decodeAt(std::string_view s, std::size_t i) {
     return {value, length};
 }
 
-// The white space of the line patterns: ASCII space and controls, NBSP, BOM and the Unicode
-// space separators.
-bool isSpace(char32_t c) {
-    switch (c) {
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x20:
-        case 0xA0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-        case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 bool isLineTerminator(char32_t c) {
     return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029;
 }
@@ -82,7 +60,7 @@ bool isNameStop(char32_t c) {
 bool containsSpace(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         CodePoint cp = decodeAt(s, i);
-        if (isSpace(cp.value)) {
+        if (isPatternSpace(cp.value)) {
             return true;
         }
         i += cp.length;
@@ -103,7 +81,7 @@ std::optional<NamedValue> splitNamePrefix(std::string_view line) {
         return std::nullopt;
     }
     CodePoint first = decodeAt(line, 0);
-    if (isNameStop(first.value) || isSpace(first.value)) {
+    if (isNameStop(first.value) || isPatternSpace(first.value)) {
         return std::nullopt;
     }
     // The value may not hold a line terminator: it must start after the last one.
@@ -117,12 +95,12 @@ std::optional<NamedValue> splitNamePrefix(std::string_view line) {
     }
     for (std::size_t i = first.length; i < line.size();) {
         CodePoint cp = decodeAt(line, i);
-        if (isSpace(cp.value) && i + cp.length < line.size() && line[i + cp.length] == '=') {
+        if (isPatternSpace(cp.value) && i + cp.length < line.size() && line[i + cp.length] == '=') {
             std::size_t after = i + cp.length + 1;
             if (after < line.size()) {
                 CodePoint next = decodeAt(line, after);
                 std::size_t valueStart = after + next.length;
-                if (isSpace(next.value) && valueStart < line.size() &&
+                if (isPatternSpace(next.value) && valueStart < line.size() &&
                     valueStart >= valueMinStart) {
                     return NamedValue{std::string(line.substr(0, i)),
                                       std::string(line.substr(valueStart))};
@@ -155,7 +133,7 @@ std::vector<std::string> splitAtSpaceRuns(std::string_view s) {
     bool inRun = false;
     for (std::size_t i = 0; i < s.size();) {
         CodePoint cp = decodeAt(s, i);
-        if (isSpace(cp.value)) {
+        if (isPatternSpace(cp.value)) {
             inRun = true;
         } else {
             if (inRun) {

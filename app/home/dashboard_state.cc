@@ -708,29 +708,6 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
     failLoad(*s, watch, _buildErrorMsg(*failure));
 }
 
-// JavaScript's \s: the white space and line terminators of Unicode, and U+FEFF.
-bool isRegexSpace(gunichar c) {
-    switch (c) {
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x20:
-        case 0xA0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-        case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 }  // namespace
 
 std::string serverErrorDetail(std::string_view body) {
@@ -756,7 +733,7 @@ std::string serverErrorDetail(std::string_view body) {
     for (const char* p = untagged.c_str(); *p;) {
         gunichar c = g_utf8_get_char(p);
         const char* next = g_utf8_next_char(p);
-        if (isRegexSpace(c)) {
+        if (platform::text::isPatternSpace(c)) {
             if (!inRun) {
                 spaced += ' ';
             }
