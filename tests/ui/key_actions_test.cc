@@ -11,41 +11,10 @@
 namespace valdora::engine {
 namespace {
 
+using valdora::testing::activate;
 using valdora::testing::pumpFor;
+using valdora::testing::sendKey;
 using valdora::testing::startGtk;
-
-void sendKey(Gtk::Window& window, unsigned keyval, GdkEventType type = GDK_KEY_PRESS) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    GdkDisplay* display = gdk_display_get_default();
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                          &count) &&
-        count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-// Without a window manager no window becomes active by itself; an active window is what moves
-// the focus of a control that already has it.
-void activate(Gtk::Window& window) {
-    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->focus_change.send_event = TRUE;
-    event->focus_change.in = TRUE;
-    GdkDisplay* display = gdk_display_get_default();
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
 
 TEST(KeyActions, KeysTranslateToTheActionSet) {
     struct Case {
@@ -137,10 +106,10 @@ TEST_F(KeyWindow, AScreenSeesTheActionAndPhaseOfEachEvent) {
     button.grab_focus();
     sendKey(window, GDK_KEY_Down);
     sendKey(window, GDK_KEY_Down);
-    sendKey(window, GDK_KEY_Down, GDK_KEY_RELEASE);
+    sendKey(window, GDK_KEY_Down, false);
     keypadEnterSelects = false;
     sendKey(window, GDK_KEY_KP_Enter);
-    sendKey(window, GDK_KEY_KP_Enter, GDK_KEY_RELEASE);
+    sendKey(window, GDK_KEY_KP_Enter, false);
     entry.grab_focus();
     sendKey(window, GDK_KEY_BackSpace);
 
@@ -190,7 +159,7 @@ TEST_F(KeyWindow, ArrowsMoveTheFocusInTheirDirection) {
     cells[0][0].grab_focus();
     for (const Step& step : steps) {
         sendKey(window, step.keyval);
-        sendKey(window, step.keyval, GDK_KEY_RELEASE);
+        sendKey(window, step.keyval, false);
         EXPECT_EQ(window.get_focus(), &cells[step.row][step.column])
             << gdk_keyval_name(step.keyval) << " to " << step.row << step.column;
     }

@@ -11,46 +11,12 @@
 namespace valdora::engine {
 namespace {
 
+using valdora::testing::activate;
 using valdora::testing::pumpFor;
 using valdora::testing::pumpUntil;
+using valdora::testing::sendKey;
 using valdora::testing::startGtk;
-
-void sendKey(Gtk::Window& window, unsigned keyval, GdkEventType type = GDK_KEY_PRESS) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    GdkDisplay* display = gdk_display_get_default();
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                          &count) &&
-        count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-// Without a window manager no window becomes active by itself; the tests make theirs active.
-void activate(Gtk::Window& window) {
-    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->focus_change.send_event = TRUE;
-    event->focus_change.in = TRUE;
-    GdkDisplay* display = gdk_display_get_default();
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-void tapKey(Gtk::Window& window, unsigned keyval) {
-    sendKey(window, keyval, GDK_KEY_PRESS);
-    sendKey(window, keyval, GDK_KEY_RELEASE);
-}
+using valdora::testing::tapKey;
 
 class Route : public Screen {
 public:
@@ -226,7 +192,7 @@ TEST_F(NavigatorTest, AHeldBackKeyLeavesOneRouteOnly) {
     sendKey(window, GDK_KEY_Escape);  // auto-repeat: a further press without a release
     sendKey(window, GDK_KEY_Escape);
     EXPECT_EQ(navigator.depth(), 2u);
-    sendKey(window, GDK_KEY_Escape, GDK_KEY_RELEASE);
+    sendKey(window, GDK_KEY_Escape, false);
     tapKey(window, GDK_KEY_Escape);
     EXPECT_EQ(navigator.depth(), 1u);
 }

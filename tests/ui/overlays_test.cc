@@ -12,92 +12,15 @@
 namespace valdora::engine {
 namespace {
 
+using valdora::testing::activate;
+using valdora::testing::click;
+using valdora::testing::findButton;
+using valdora::testing::findWidget;
 using valdora::testing::pumpFor;
 using valdora::testing::pumpUntil;
 using valdora::testing::startGtk;
-
-void sendKey(Gtk::Window& window, unsigned keyval, GdkEventType type = GDK_KEY_PRESS) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    GdkDisplay* display = gdk_display_get_default();
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                          &count) &&
-        count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-// Without a window manager no window becomes active by itself; the tests make theirs active.
-void activate(Gtk::Window& window) {
-    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->focus_change.send_event = TRUE;
-    event->focus_change.in = TRUE;
-    GdkDisplay* display = gdk_display_get_default();
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
-void tapKey(Gtk::Window& window, unsigned keyval) {
-    sendKey(window, keyval, GDK_KEY_PRESS);
-    sendKey(window, keyval, GDK_KEY_RELEASE);
-}
-
-// A pointer press and release at (x, y) of `widget`'s own window.
-void tapAt(Gtk::Widget& widget, double x, double y) {
-    GdkDisplay* display = gdk_display_get_default();
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-        event->button.send_event = TRUE;
-        event->button.time = GDK_CURRENT_TIME;
-        event->button.button = 1;
-        event->button.x = x;
-        event->button.y = y;
-        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
-}
-
-std::string textOf(Gtk::Widget& widget) {
-    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
-        return label->get_text();
-    }
-    if (auto* bin = dynamic_cast<Gtk::Bin*>(&widget); bin && bin->get_child()) {
-        return textOf(*bin->get_child());
-    }
-    return {};
-}
-
-Gtk::Widget* findWidget(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& match) {
-    if (match(root)) {
-        return &root;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (Gtk::Widget* child : container->get_children()) {
-            if (Gtk::Widget* found = findWidget(*child, match)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
-Gtk::Button* findButton(Gtk::Widget& root, const std::string& text) {
-    return dynamic_cast<Gtk::Button*>(findWidget(
-        root, [&](Gtk::Widget& w) { return dynamic_cast<Gtk::Button*>(&w) && textOf(w) == text; }));
-}
+using valdora::testing::tapKey;
+using valdora::testing::textOf;
 
 Gtk::Widget* firstLabel(Gtk::Widget& root) {
     return findWidget(root,
@@ -195,7 +118,7 @@ TEST_F(OverlaysTest, EveryModalOverlayAnswersNothingWhenDismissed) {
         {"Escape", [](OverlaysTest& t) { tapKey(t.window, GDK_KEY_Escape); }},
         {"Backspace", [](OverlaysTest& t) { tapKey(t.window, GDK_KEY_BackSpace); }},
         {"remote Back", [](OverlaysTest& t) { tapKey(t.window, GDK_KEY_Back); }},
-        {"tap outside", [](OverlaysTest& t) { tapAt(t.topLayer(), 790, 5); }},
+        {"tap outside", [](OverlaysTest& t) { click(t.topLayer(), 790, 5); }},
         {"its content", [](OverlaysTest& t) { dismissOverlay(*firstLabel(t.topLayer())); }},
     };
     const std::pair<Kind, const char*> kinds[] = {
@@ -223,7 +146,7 @@ TEST_F(OverlaysTest, ATapOnTheCardKeepsTheOverlayOpen) {
     int x = 0;
     int y = 0;
     ASSERT_TRUE(title->translate_coordinates(layer, 2, 2, x, y));
-    tapAt(layer, x, y);
+    click(layer, x, y);
     pumpFor(20);
     EXPECT_FALSE(task.done());
     tapKey(window, GDK_KEY_Escape);
@@ -245,7 +168,7 @@ TEST_F(OverlaysTest, TheRoutesBeneathTakeNoInputWhileAModalOverlayIsOpen) {
         ASSERT_NE(window.get_focus(), nullptr);
         EXPECT_TRUE(window.get_focus()->is_ancestor(topLayer())) << "key " << key;
     }
-    tapAt(topLayer(), 5, 5);  // over the button beneath, outside the card
+    click(topLayer(), 5, 5);  // over the button beneath, outside the card
     EXPECT_FALSE(beneathClicked);
     EXPECT_EQ(finish(task), std::nullopt);
     EXPECT_TRUE(navigator.is_sensitive());

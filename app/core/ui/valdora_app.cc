@@ -1,6 +1,7 @@
 #include "app/core/ui/valdora_app.h"
 
 #include "app/core/ui/startup_decider.h"
+#include "app/library/ui/download_dialogs.h"
 #include "platform/log.h"
 
 namespace valdora::core {
@@ -32,6 +33,7 @@ void ValdoraApp::applyTheme() {
 
 ValdoraApp::ValdoraApp() {
     applyTheme();
+    library::installDownloadWakeLock();
     get_style_context()->add_class("valdora-root");
     get_accessible()->set_name(kTitle);
     set_hexpand(true);
