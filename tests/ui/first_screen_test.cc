@@ -201,7 +201,7 @@ TEST_F(FirstScreenTest, PersonalizationSheetReturnsChoicesOnlyOnSave) {
 TEST_F(FirstScreenTest, NoProfileShowsTheWelcomePage) {
     navigator.push(std::make_unique<StartupDecider>());
     ASSERT_TRUE(
-        pumpUntil([&] { return findNamed(navigator, "welcome-placeholder") != nullptr; }, 2000));
+        pumpUntil([&] { return findNamed(navigator, "welcome-screen") != nullptr; }, 2000));
     EXPECT_EQ(navigator.top()->get_name(), "startup-decider") << "shown inside the first route";
     EXPECT_EQ(navigator.depth(), 1u);
 }

@@ -9,6 +9,7 @@
 #include "app/core/ui/pin_prompt_sheet.h"
 #include "app/core/ui/profile_picker.h"
 #include "app/home/ui/dashboard_screen.h"
+#include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
@@ -16,24 +17,6 @@
 
 namespace valdora::core {
 namespace {
-
-// Stands in for the welcome page until the profile editor exists: it names what to do next.
-class WelcomePlaceholder : public engine::Screen {
-public:
-    WelcomePlaceholder() {
-        set_name("welcome-placeholder");
-        auto* text = Gtk::manage(new Gtk::Label());
-        text->set_vexpand(true);
-        pack_start(*text, true, true);
-        rebuild();
-        show_all();
-    }
-    void rebuild() override {
-        if (auto* text = dynamic_cast<Gtk::Label*>(get_children().front())) {
-            text->set_text(t("add_new"));
-        }
-    }
-};
 
 void applyCss(Gtk::Widget& widget, const std::string& css) {
     auto provider = Gtk::CssProvider::create();
@@ -73,7 +56,7 @@ platform::Task<void> StartupDecider::_checkProfiles() {
 void StartupDecider::showChoice() {
     switch (m_choice.screen()) {
         case FirstScreen::Welcome:
-            m_shown = std::make_unique<WelcomePlaceholder>();
+            m_shown = std::make_unique<profiles::WelcomeScreen>();
             break;
         case FirstScreen::Dashboard:
             m_shown = std::make_unique<home::DashboardScreen>(m_choice.dashboardUrl());

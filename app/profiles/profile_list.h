@@ -1,0 +1,45 @@
+// The one place that writes "iptv_profiles". Each change reads the stored list afresh and writes
+// it back at once, with nothing awaited in between, so a change made elsewhere since the caller
+// last looked is never written over. A stored list that cannot be read is never replaced.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/core/active_profile.h"
+#include "platform/settings_store.h"
+
+namespace valdora::profiles {
+
+// The stored text is not a JSON list of objects of texts; nothing was written.
+class ProfileListUnreadable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The store did not commit the new list.
+class ProfileListNotSaved : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The stored profiles in order; empty when the key is absent. Throws ProfileListUnreadable.
+[[nodiscard]] std::vector<core::ProfileRecord> readProfileList(
+    platform::SettingsStore& store = platform::settings());
+
+// The compact JSON array of the profiles, each record's keys in their order.
+[[nodiscard]] std::string profileListText(const std::vector<core::ProfileRecord>& profiles);
+
+// Reads the stored list, lets `change` edit it and writes the result; returns what was written.
+// Throws ProfileListUnreadable (nothing written) or ProfileListNotSaved.
+std::vector<core::ProfileRecord> updateProfileList(
+    const std::function<void(std::vector<core::ProfileRecord>&)>& change,
+    platform::SettingsStore& store = platform::settings());
+
+// The plain address of the profile to open after a restore: the active one, else the first
+// stored one; empty when there is none. Throws ProfileListUnreadable.
+[[nodiscard]] std::string restoredProfileUrl(platform::SettingsStore& store = platform::settings());
+
+}  // namespace valdora::profiles
