@@ -1896,6 +1896,23 @@ constexpr TranslationRow kRows[] = {
       "Toutes les chaînes de la catégorie ont été retirées des favoris.",
       "Все каналы категории удалены из избранного.",
       "Todos os canais da categoria foram removidos dos favoritos."}},
+    // Keys of our own, after the published ones.
+    {"profile_list_unreadable",
+     {"Kayıtlı profil listesi okunamadı; hiçbir şey kaydedilmedi.",
+      "The saved profile list could not be read; nothing was saved.",
+      "Die gespeicherte Profilliste konnte nicht gelesen werden; es wurde nichts gespeichert.",
+      "No se pudo leer la lista de perfiles guardada; no se guardó nada.",
+      "La liste des profils enregistrée est illisible ; rien n'a été enregistré.",
+      "Не удалось прочитать сохранённый список профилей; ничего не сохранено.",
+      "Não foi possível ler a lista de perfis salva; nada foi salvo."}},
+    {"profile_not_saved",
+     {"Profil kaydedilemedi.",
+      "The profile could not be saved.",
+      "Das Profil konnte nicht gespeichert werden.",
+      "No se pudo guardar el perfil.",
+      "Le profil n'a pas pu être enregistré.",
+      "Не удалось сохранить профиль.",
+      "Não foi possível salvar o perfil."}},
 };
 
 }  // namespace

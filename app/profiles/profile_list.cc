@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/core/first_screen.h"
 #include "app/core/stored_url.h"
 
 namespace valdora::profiles {
@@ -37,10 +38,32 @@ std::string profileListText(const std::vector<core::ProfileRecord>& profiles) {
     return list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+namespace {
+
+// An unreadable list already kept aside, byte for byte, by the first-screen check may be
+// replaced: its text is not lost, and otherwise no profile could ever be saved again.
+bool keptAside(platform::SettingsStore& store) {
+    std::optional<std::string> stored = store.getString(core::kProfilesKey);
+    return stored && store.getString(core::kUnreadableProfilesKey) == stored;
+}
+
+}  // namespace
+
+std::vector<core::ProfileRecord> profileListToUpdate(platform::SettingsStore& store) {
+    try {
+        return readProfileList(store);
+    } catch (const ProfileListUnreadable&) {
+        if (keptAside(store)) {
+            return {};
+        }
+        throw;
+    }
+}
+
 std::vector<core::ProfileRecord> updateProfileList(
     const std::function<void(std::vector<core::ProfileRecord>&)>& change,
     platform::SettingsStore& store) {
-    std::vector<core::ProfileRecord> profiles = readProfileList(store);
+    std::vector<core::ProfileRecord> profiles = profileListToUpdate(store);
     change(profiles);
     if (!store.setString(core::kProfilesKey, profileListText(profiles))) {
         throw ProfileListNotSaved("iptv_profiles could not be written");

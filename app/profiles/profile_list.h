@@ -29,6 +29,12 @@ public:
 [[nodiscard]] std::vector<core::ProfileRecord> readProfileList(
     platform::SettingsStore& store = platform::settings());
 
+// The list a change starts from: the stored profiles, or none when the stored text is unreadable
+// but already kept aside byte for byte under "iptv_profiles_unreadable". Throws
+// ProfileListUnreadable otherwise.
+[[nodiscard]] std::vector<core::ProfileRecord> profileListToUpdate(
+    platform::SettingsStore& store = platform::settings());
+
 // The compact JSON array of the profiles, each record's keys in their order.
 [[nodiscard]] std::string profileListText(const std::vector<core::ProfileRecord>& profiles);
 

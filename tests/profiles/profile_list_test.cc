@@ -90,6 +90,18 @@ TEST_F(ProfileListTest, AnUnreadableListIsNeverWrittenOver) {
     }
 }
 
+TEST_F(ProfileListTest, AListKeptAsideByTheFirstScreenMayBeReplaced) {
+    ASSERT_TRUE(store->setString("iptv_profiles", "[{\"name\":"));
+    ASSERT_TRUE(store->setString("iptv_profiles_unreadable", "[{\"name\":\"other"));
+    EXPECT_THROW(updateProfileList([](auto&) {}, *store), ProfileListUnreadable)
+        << "a different kept-aside text does not cover this one";
+
+    ASSERT_TRUE(store->setString("iptv_profiles_unreadable", "[{\"name\":"));
+    updateProfileList([](auto& profiles) { profiles.push_back({{"name", "New"}}); }, *store);
+    EXPECT_EQ(store->getString("iptv_profiles"), R"([{"name":"New"}])");
+    EXPECT_EQ(store->getString("iptv_profiles_unreadable"), "[{\"name\":");
+}
+
 TEST_F(ProfileListTest, ARestoreOpensTheActiveProfileElseTheFirst) {
     const std::string a = core::_encodeUrl("http://a/list.m3u");
     const std::string b = core::_encodeUrl("xtream://http://b:::u:::p");

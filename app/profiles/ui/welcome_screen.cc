@@ -387,7 +387,7 @@ struct WelcomeScreen::Impl {
     void refuseUnreadableList(const std::exception& error) {
         platform::log(std::string("[Profil] Profil listesi okunamadı, kaydedilmedi: ") +
                       error.what());
-        showError("import_error");
+        showError("profile_list_unreadable");
     }
 
     platform::Task<void> _fillForm() {
@@ -453,7 +453,7 @@ struct WelcomeScreen::Impl {
             co_return;
         }
         try {
-            (void)readProfileList();
+            (void)profileListToUpdate();
         } catch (const ProfileListUnreadable& error) {
             refuseUnreadableList(error);
             co_return;
@@ -482,7 +482,7 @@ struct WelcomeScreen::Impl {
             co_return;
         } catch (const ProfileListNotSaved& error) {
             platform::log(std::string("[Profil] ") + error.what());
-            showError("import_error");
+            showError("profile_not_saved");
             co_return;
         }
         core::_syncAllowedHosts(written);
