@@ -172,6 +172,7 @@ void PlaybackController::connectPlayer(const std::shared_ptr<PlaybackPlayer>& pl
 platform::Task<void> PlaybackController::runInit() {
     auto watch = m_lifetime.watch();
     const std::uint64_t generation = ++m_initGeneration;
+    m_env.entryOpening();
 
     if (m_player) {
         m_volume = std::clamp(m_player->volume() / 100.0, 0.0, 1.0);
@@ -207,6 +208,7 @@ platform::Task<void> PlaybackController::runInit() {
     if (!current(generation)) {
         co_return;
     }
+    m_env.startOverlayTimer();
 
     std::shared_ptr<PlaybackPlayer> player;
     std::string failure;
@@ -443,6 +445,17 @@ void PlaybackController::seekTo(double seconds) {
     } catch (const std::exception& error) {
         platform::log("[Video] Seek hatası: " + core::sanitizeUrlForLog(error.what()));
     }
+}
+
+void PlaybackController::setVolume(double volume) {
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    if (m_player) {
+        m_player->setVolume(m_volume * 100.0);
+    }
+}
+
+void PlaybackController::_saveVolume() {
+    platform::settings().setDouble(kLastVolumeKey, m_volume);
 }
 
 platform::Task<void> PlaybackController::_closePlayerScreen() {

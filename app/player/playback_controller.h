@@ -66,6 +66,11 @@ public:
     // The window's full screen.
     virtual platform::Task<bool> isFullScreen() = 0;
     virtual platform::Task<void> setFullScreen(bool fullScreen) = 0;
+    // An opening begins: what belonged to the previous entry on screen is reset and the
+    // overlays show, their hide timer cancelled.
+    virtual void entryOpening() {}
+    // The opening goes on after its pause: the overlays' hide timer starts anew.
+    virtual void startOverlayTimer() {}
 };
 
 class PlaybackController {
@@ -96,6 +101,10 @@ public:
     platform::Task<void> _exitOsFullScreenIfEntered();
     // Seeks the current player to `seconds` (kept within the known duration).
     void seekTo(double seconds);
+    // `_volume` (0..1, clamped) and the player's volume with it.
+    void setVolume(double volume);
+    // Stores `_volume` under "last_volume".
+    void _saveVolume();
 
     int currentIndex() const { return m_currentIndex; }
     const catalogue::ChannelRecord& currentEntry() const;

@@ -195,8 +195,11 @@ public:
         fullScreen = value;
         co_return;
     }
+    void entryOpening() override { overlayEvents.push_back("opening@" + now()); }
+    void startOverlayTimer() override { overlayEvents.push_back("timer@" + now()); }
 
     std::vector<std::shared_ptr<FakePlayer>> players;
+    std::vector<std::string> overlayEvents;
     std::set<std::string> refused;
     bool isShown = true;
     bool fullScreen = false;
@@ -205,6 +208,8 @@ public:
     int switches = 0;
 
 private:
+    std::string now() const { return std::to_string(m_clock.now()); }
+
     FakeClock& m_clock;
 };
 
@@ -300,6 +305,20 @@ TEST_F(Fixture, ConfiguresThePlayerInOrderBeforeLoadingTheEntry) {
     EXPECT_EQ(calls, expected);
     EXPECT_TRUE(controller->hasVideo());
     EXPECT_FALSE(controller->hasError());
+}
+
+// Each opening shows the overlays at once; their hide timer starts only when that opening goes
+// on after the pause behind a released player, never for an opening a zap superseded.
+TEST_F(Fixture, OpeningsShowTheOverlaysAndRestartTheirTimerWhenTheyGoOn) {
+    open({movie("http://127.0.0.1/a.mkv"), movie("http://127.0.0.1/b.mkv")});
+    controller->selectEntry(1);
+    clock.advance(400);
+    clock.advance(300);
+    controller->selectEntry(0);
+    clock.advance(1500);
+    const std::vector<std::string> expected = {"opening@0", "timer@0", "opening@400",
+                                               "opening@1100", "timer@1100"};
+    EXPECT_EQ(env.overlayEvents, expected);
 }
 
 TEST_F(Fixture, OnlyALocalEntryMayOpenLocalFiles) {

@@ -1,9 +1,13 @@
 // The full-screen player in a window under Xvfb, playing small files made by ffmpeg and served by
 // the test provider: a movie opens full screen, resumes at its stored position, saves its
-// position and enters the watch history; a broken stream shows the error view.
+// position and enters the watch history; a broken stream shows the error view; the overlays
+// answer real pointer presses and drags, the download button downloads the entry and
+// subtitles show as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 
 #include "app/core/stored_url.h"
 #include "app/core/ui/app_host.h"
+#include "app/library/download_engine.h"
 #include "app/player/playback_history.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/mpv_player.h"
@@ -24,6 +29,7 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/gtk_test_env.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {
@@ -59,6 +65,15 @@ protected:
             "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 90 "
             "-c:v mpeg4 -g 10 -q:v 8 -y '" +
             *movieFile + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+        subtitledFile = new std::string(dir + "/subtitled.mkv");
+        std::string srt = dir + "/lines.srt";
+        testing::writeAll(srt, "1\n00:00:00,000 --> 00:01:00,000\nHello subtitle\n");
+        command = "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -i '" + srt +
+                  "' -t 60 -map 0:v -map 1:s -c:v mpeg4 -q:v 8 -c:s srt -disposition:s:0 default "
+                  "-y '" +
+                  *subtitledFile + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
@@ -115,7 +130,33 @@ protected:
         }
     }
 
+    // A press, move (button held) or release at (x, y) of the screen, dispatched by GTK as the
+    // window system would deliver it to the screen's pointer window.
+    void pointer(FullscreenPlayerScreen& screen, GdkEventType type, double x, double y) {
+        Gtk::Widget& area = screen.pointerArea();
+        if (type != GDK_MOTION_NOTIFY) {
+            testing::sendButton(area, x, y, type == GDK_BUTTON_PRESS);
+        } else {
+            GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+            event->motion.window = GDK_WINDOW(g_object_ref(area.get_window()->gobj()));
+            event->motion.x = x;
+            event->motion.y = y;
+            event->motion.state = GDK_BUTTON1_MASK;
+            GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+            gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+        pumpFor(30);
+    }
+
+    void tap(FullscreenPlayerScreen& screen, double x, double y) {
+        pointer(screen, GDK_BUTTON_PRESS, x, y);
+        pointer(screen, GDK_BUTTON_RELEASE, x, y);
+    }
+
     static std::string* movieFile;
+    static std::string* subtitledFile;
     testing::Provider provider;
     std::unique_ptr<Gtk::Window> window;
     engine::View* view = nullptr;
@@ -124,6 +165,7 @@ protected:
 };
 
 std::string* PlayerWindow::movieFile = nullptr;
+std::string* PlayerWindow::subtitledFile = nullptr;
 
 TEST_F(PlayerWindow, AMovieResumesSavesItsPositionAndEntersTheHistory) {
     const std::string url = provider.url("/movie/user/secret/movie.mkv");
@@ -174,6 +216,172 @@ TEST_F(PlayerWindow, ABrokenStreamShowsTheErrorViewWithTryAgain) {
         EXPECT_TRUE(pumpUntil([&] { return screen.shownPage() == "error"; }, 20000)) << c.path;
         navigator.pop();
         pumpFor(200);
+    }
+}
+
+TEST_F(PlayerWindow, OverlaysShowOnAPressAndFadeOutThreeSecondsLater) {
+    auto& screen = open({ChannelRecord{
+        {"name", "Overlay Movie"}, {"url", provider.url("/movie.mkv")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    EXPECT_EQ(screen.entryName(), "Overlay Movie");
+    EXPECT_TRUE(pumpUntil([&] { return screen.resolutionText() == "SD"; }, 10000))
+        << "resolution badge: " << screen.resolutionText();
+    EXPECT_TRUE(pumpUntil([&] { return screen.holdsScreenAwake(); }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000)) << "never hidden";
+
+    const double w = screen.get_allocated_width();
+    const double h = screen.get_allocated_height();
+    tap(screen, w / 2, h / 2);
+    EXPECT_TRUE(screen.overlaysShown());
+    pumpFor(1500);
+    EXPECT_TRUE(screen.overlaysShown()) << "hidden long before 3 s";
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 3000));
+
+    // Faded out, the layer lets the pointer through to the picture; a press brings it back.
+    EXPECT_TRUE(pumpUntil([&] { return !screen.overlayLayerTakesPointer(); }, 1000));
+    tap(screen, w / 2, h / 2);
+    EXPECT_TRUE(screen.overlaysShown());
+    EXPECT_TRUE(screen.overlayLayerTakesPointer());
+
+    // A press at the left edge opens the category panel, which keeps the overlays up even
+    // without category lists, until a press at 0.28 W or further right.
+    tap(screen, 10, h / 2);
+    EXPECT_TRUE(screen.categoryPanelOpen());
+    pumpFor(3500);
+    EXPECT_TRUE(screen.overlaysShown());
+    tap(screen, 0.2 * w, h / 2);
+    EXPECT_TRUE(screen.categoryPanelOpen());
+    tap(screen, 0.3 * w, h / 2);
+    EXPECT_FALSE(screen.categoryPanelOpen());
+    EXPECT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 4000));
+}
+
+TEST_F(PlayerWindow, ADragAtTheRightEdgeSetsTheVolumeAndTheWheelZooms) {
+    platform::settings().setDouble("last_volume", 0.2);
+    auto& screen = open(
+        {ChannelRecord{{"name", "Loud"}, {"url", provider.url("/movie.mkv")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    auto* player = dynamic_cast<MpvPlayer*>(screen.controller().player());
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return player->state().volume == 20; }, 5000));
+
+    const double w = screen.get_allocated_width();
+    const double h = screen.get_allocated_height();
+    // Up by three eighths of the height: half the range.
+    const double startY = 0.7 * h;
+    pointer(screen, GDK_BUTTON_PRESS, 0.8 * w, startY);
+    pointer(screen, GDK_MOTION_NOTIFY, 0.8 * w, startY - 7);
+    EXPECT_NEAR(player->state().volume, 20, 0.5) << "moved within the dead zone";
+    pointer(screen, GDK_MOTION_NOTIFY, 0.8 * w, startY - 0.375 * h);
+    pointer(screen, GDK_BUTTON_RELEASE, 0.8 * w, startY - 0.375 * h);
+    EXPECT_TRUE(pumpUntil([&] { return player->state().volume > 65; }, 3000))
+        << "volume " << player->state().volume;
+    EXPECT_NEAR(player->state().volume, 70, 1.5);
+    EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 0.015);
+    EXPECT_TRUE(screen.volumeOverlayShown());
+    EXPECT_TRUE(pumpUntil([&] { return !screen.volumeOverlayShown(); }, 3000));
+
+    // The wheel zooms about the pointer and changes the player's volume only.
+    GdkEvent* scroll = gdk_event_new(GDK_SCROLL);
+    scroll->scroll.window = GDK_WINDOW(g_object_ref(screen.pointerArea().get_window()->gobj()));
+    scroll->scroll.direction = GDK_SCROLL_UP;
+    scroll->scroll.x = 0.25 * w;
+    scroll->scroll.y = 0.25 * h;
+    gdk_event_set_device(
+        scroll, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(scroll);
+    gdk_event_free(scroll);
+    EXPECT_NEAR(screen.zoom().scale, 1.1, 1e-9);
+    EXPECT_NEAR(screen.zoom().alignX, -0.5, 1e-9);
+    EXPECT_TRUE(pumpUntil([&] { return player->state().volume > 74; }, 3000));
+    EXPECT_NEAR(player->state().volume, 75, 1.5);
+    EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 0.015);
+    auto zoom = player->propertyText("video-zoom");
+    ASSERT_TRUE(platform::runUntilDone(zoom, 1000));
+    EXPECT_NEAR(std::stod(zoom.result()), 0.1375, 0.001);
+    auto pan = player->propertyText("video-pan-x");
+    ASSERT_TRUE(platform::runUntilDone(pan, 1000));
+    EXPECT_GT(std::stod(pan.result()), 0);
+
+    // A press in the left 60 % drags nothing.
+    pointer(screen, GDK_BUTTON_PRESS, 0.5 * w, startY);
+    pointer(screen, GDK_MOTION_NOTIFY, 0.5 * w, startY - 0.375 * h);
+    pointer(screen, GDK_BUTTON_RELEASE, 0.5 * w, startY - 0.375 * h);
+    pumpFor(300);
+    EXPECT_NEAR(player->state().volume, 75, 1.5);
+}
+
+TEST_F(PlayerWindow, TheDownloadButtonDownloadsTheEntryAndThenHides) {
+    std::string downloads = testing::makeTempDir("downloads");
+    library::setDownloadsDirLookup([downloads] { return downloads; });
+    auto& screen = open({ChannelRecord{{"name", "Keep Me"},
+                                       {"url", provider.url("/movie.mkv")},
+                                       {"type", "Movie"},
+                                       {"category", "Films"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    ASSERT_TRUE(screen.actionShown(FullscreenPlayerScreen::Action::Download));
+    screen.actionButton(FullscreenPlayerScreen::Action::Download).clicked();
+    EXPECT_TRUE(pumpUntil(
+        [&] { return !screen.actionShown(FullscreenPlayerScreen::Action::Download); }, 30000))
+        << "the button stayed";
+    std::uintmax_t size = 0;
+    for (const auto& file :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(downloads))) {
+        if (file.is_regular_file()) {
+            size = std::max(size, file.file_size());
+        }
+    }
+    EXPECT_EQ(size, testing::readAll(*movieFile).size());
+    library::setDownloadsDirLookup({});
+}
+
+TEST_F(PlayerWindow, SubtitlesOfTheStreamShowAsText) {
+    provider.put("subtitled.mkv", testing::readAll(*subtitledFile));
+    auto& screen = open({ChannelRecord{
+        {"name", "Subtitled"}, {"url", provider.url("/subtitled.mkv")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return screen.subtitleShown() == "Hello subtitle"; }, 15000))
+        << "shown: '" << screen.subtitleShown() << "'";
+}
+
+TEST_F(PlayerWindow, BackClosesThePlayerInsteadOfPoppingIt) {
+    auto& screen = open(
+        {ChannelRecord{{"name", "Back"}, {"url", provider.url("/movie.mkv")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    EXPECT_TRUE(navigator.back());
+    EXPECT_EQ(navigator.depth(), 2u) << "popped without closing";
+    EXPECT_TRUE(screen.controller().isClosing());
+    EXPECT_TRUE(pumpUntil([&] { return navigator.depth() == 1; }, 10000));
+}
+
+// Which action buttons an entry gets; decided before anything plays.
+TEST_F(PlayerWindow, TheActionRowFollowsTheEntryType) {
+    using Action = FullscreenPlayerScreen::Action;
+    struct Case {
+        const char* type;
+        const char* category;
+        bool startChannel, tracks, download;
+    } cases[] = {
+        {"Live", "News", true, false, false},
+        {"Movie", "Films", false, true, true},
+        {"Series", "Shows", false, true, true},
+        {"Movie", "Downloads", false, true, false},
+    };
+    for (const auto& c : cases) {
+        FullscreenPlayerScreen screen({ChannelRecord{{"name", "x"},
+                                                     {"url", "http://127.0.0.1:1/x"},
+                                                     {"type", c.type},
+                                                     {"category", c.category}}},
+                                      0);
+        EXPECT_TRUE(screen.actionShown(Action::Sleep)) << c.type;
+        EXPECT_TRUE(screen.actionShown(Action::Favourite)) << c.type;
+        EXPECT_TRUE(screen.actionShown(Action::Fit)) << c.type;
+        EXPECT_EQ(screen.actionShown(Action::StartChannel), c.startChannel) << c.type;
+        for (Action track : {Action::Subtitle, Action::Audio, Action::Speed}) {
+            EXPECT_EQ(screen.actionShown(track), c.tracks) << c.type;
+        }
+        EXPECT_EQ(screen.actionShown(Action::Download), c.download) << c.type << " " << c.category;
+        EXPECT_FALSE(screen.guideBoxShown()) << c.type;
     }
 }
 

@@ -1,5 +1,7 @@
 // The full-screen player: plays one entry of a list at a time on a libmpv player, with the
-// video view, the spinner while an entry opens, and the error view with its retry button.
+// video view, the spinner while an entry opens, the error view with its retry button, and the
+// layers above them: subtitles, seek zones, the overlays with the info bar and action row, the
+// guide box of live channels and the volume bar; it answers presses, drags and the wheel.
 #pragma once
 
 #include <gtkmm.h>
@@ -12,14 +14,26 @@
 #include <vector>
 
 #include "app/catalogue/channel_record.h"
+#include "app/home/ui/clock_text.h"
 #include "app/player/playback_controller.h"
+#include "app/player/player_view_rules.h"
+#include "app/player/ui/player_action_button.h"
+#include "app/player/ui/player_overlay_parts.h"
 #include "engine/navigator.h"
+#include "engine/net_image.h"
+#include "engine/screen_awake.h"
+#include "platform/notifier.h"
 
 namespace valdora::player {
+
+class MpvPlayer;
 
 class FullscreenPlayerScreen : public engine::Screen, private PlaybackEnvironment {
 public:
     using CategoryChannels = std::map<std::string, std::vector<catalogue::ChannelRecord>>;
+
+    // The buttons of the action row, in their order.
+    enum class Action { Sleep, Favourite, StartChannel, Subtitle, Audio, Speed, Fit, Download };
 
     // `channels` must not be empty and `initialIndex` must lie within it. `startPosition`
     // applies to the first entry only, from 1 s on.
@@ -29,6 +43,8 @@ public:
     ~FullscreenPlayerScreen() override;
 
     void rebuild() override;
+    // A back request never pops the screen directly: it closes the player first.
+    engine::BackAnswer onBack() override;
 
     // Ends the screen (the back request of the screen's controls).
     void closePlayerScreen();
@@ -40,6 +56,37 @@ public:
     // The error view's detail line and its retry button.
     const Gtk::Label& errorDetailLabel() const { return m_errorDetail; }
     Gtk::Button& tryAgainButton() { return m_tryAgain; }
+
+    // The pointer over the screen, in its coordinates; the event handlers run these.
+    void handlePress(double x, double y);
+    void handleMove(double x, double y);
+    void handleRelease();
+    void handleScroll(double x, double y, double dy);
+    void _handleDoubleTap(double x);
+    void _startHoldSeek(bool backward);
+    void _stopHoldSeek();
+    // Shows the overlays and restarts their hide timer; never hides them.
+    void _toggleOverlays();
+    void _startOverlayTimer();
+
+    bool overlaysShown() const { return m_showOverlays; }
+    bool categoryPanelOpen() const { return m_categoryPanelOpen; }
+    bool volumeOverlayShown() const { return m_showVolumeOverlay; }
+    const ZoomState& zoom() const { return m_zoom; }
+    VideoFit videoFit() const { return m_videoFit; }
+    // What the layers show now.
+    std::string resolutionText() const { return m_resolution.get_text(); }
+    std::string subtitleShown() const;
+    std::string entryName() const { return m_name.get_text(); }
+    bool guideBoxShown() const;
+    bool holdsScreenAwake() const { return m_awake != nullptr; }
+    PlayerActionButton& actionButton(Action action);
+    bool actionShown(Action action) const;
+    Gtk::Widget& backButton() { return m_back; }
+    // The widget whose window takes the screen's pointer events.
+    Gtk::Widget& pointerArea() { return m_root; }
+    // Whether the overlay layer takes pointer events (it stops once it has faded out).
+    bool overlayLayerTakesPointer() const { return m_overlayLayer.get_child_visible(); }
 
     // Options every player of this screen gets before it starts (tests pass "ao" = "null").
     static void setExtraPlayerOptions(std::vector<std::pair<std::string, std::string>> options);
@@ -56,9 +103,33 @@ private:
     void popScreen() override;
     platform::Task<bool> isFullScreen() override;
     platform::Task<void> setFullScreen(bool fullScreen) override;
+    void entryOpening() override;
+    void startOverlayTimer() override;
 
     engine::Navigator* navigator() const;
+    MpvPlayer* mpvPlayer() const;
+    bool isLive() const;
+    void buildLayers();
+    void buildOverlayLayer();
     void placeVideo();
+    void followPlayer();
+    void onPlayerProperty(const std::string& name);
+    void showVideoFrame();
+    void showSubtitles();
+    void showResolution();
+    void showActionRow();
+    void showGuideBox();
+    void showVolumeBar();
+    void showSeekIndicators();
+    void keepAwake();
+    void showOverlayLayer();
+    void restartVolumeOverlayTimer();
+    void restartSeekIndicatorTimer(unsigned ms);
+    void setSeekIndicator(bool forward, int seconds);
+    bool onHoldTick();
+    platform::Task<void> downloadEntry();
+    int width() const;
+    int height() const;
 
     std::optional<CategoryChannels> m_categoryChannels;
     std::unique_ptr<PlaybackController> m_controller;
@@ -68,6 +139,34 @@ private:
     sigc::connection m_afterFirstDraw;
     sigc::connection m_firstOpening;
 
+    // Overlay and gesture state.
+    bool m_showOverlays = true;
+    bool m_categoryPanelOpen = false;
+    std::optional<std::string> m_panelCategory;
+    ZoomState m_zoom;
+    VideoFit m_videoFit = VideoFit::Contain;
+    bool m_volumeDragActive = false;
+    std::optional<double> m_volumeDragStartY;
+    std::optional<double> m_volumeDragStartVolume;
+    bool m_showVolumeOverlay = false;
+    int m_seekIndicatorSeconds = 0;
+    bool m_showRewindIndicator = false;
+    bool m_showForwardIndicator = false;
+    bool m_holdBackward = false;
+    int m_holdSeekTicks = 0;
+    sigc::connection m_overlayTimer;
+    sigc::connection m_volumeOverlayTimer;
+    sigc::connection m_seekIndicatorTimer;
+    sigc::connection m_holdSeekTimer;
+    sigc::connection m_windowState;
+
+    // The player the layers follow, and what it keeps awake.
+    MpvPlayer* m_followed = nullptr;
+    sigc::connection m_playerProperties;
+    std::unique_ptr<engine::ScreenAwake> m_awake;
+    platform::Notifier<bool>::Connection m_guideLoaded;
+
+    Gtk::EventBox m_root;
     Gtk::Overlay m_overlay;
     Gtk::Stack m_pages;
     Gtk::Box m_videoBox;
@@ -78,6 +177,32 @@ private:
     Gtk::Label m_errorTitle;
     Gtk::Label m_errorDetail;
     Gtk::Button m_tryAgain;
+
+    Gtk::Label m_subtitle;
+    double m_subtitleSize = 0;
+    Gtk::EventBox m_seekZones;
+    Gtk::Box m_seekHalves{Gtk::ORIENTATION_HORIZONTAL};
+    SeekIndicator m_rewindIndicator{false};
+    SeekIndicator m_forwardIndicator{true};
+
+    Gtk::Overlay m_overlayLayer;
+    Gtk::Box m_overlayBase;
+    PlayerActionButton m_back;
+    Gtk::Box m_infoBar{Gtk::ORIENTATION_HORIZONTAL};
+    engine::NetImage m_logo{28, 28, engine::ImageFit::Contain};
+    Gtk::Label m_name;
+    home::ClockText m_clock;
+    Gtk::Box m_actionRow{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Label m_resolution;
+    std::map<Action, std::unique_ptr<PlayerActionButton>> m_actions;
+    PlayerGuideBox m_guideBox;
+
+    PlayerVolumeBar m_volumeBar;
+
+    Glib::RefPtr<Gtk::GestureMultiPress> m_pressGesture;
+    Glib::RefPtr<Gtk::GestureDrag> m_dragGesture;
+    Glib::RefPtr<Gtk::GestureMultiPress> m_tapGesture;
+    Glib::RefPtr<Gtk::GestureLongPress> m_longPressGesture;
 };
 
 }  // namespace valdora::player

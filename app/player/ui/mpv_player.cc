@@ -2,15 +2,20 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
 #include "app/core/app_info.h"
 #include "app/core/ui/app_host.h"
 #include "app/player/playback_options.h"
+#include "app/player/player_view_rules.h"
 #include "engine/plugin_services.h"
 
 namespace valdora::player {
@@ -23,7 +28,7 @@ constexpr const char* kRemoteProtocols[] = {
     "http",  "https", "tls",    "tcp",   "udp",  "rtp",  "srtp",   "rtsp", "rtsps",    "rtmp",
     "rtmps", "rtmpt", "rtmpts", "rtmpe", "mmsh", "mmst", "crypto", "data", "httpproxy"};
 
-void setStringList(mpv_handle* handle, const char* name, const std::vector<std::string>& items) {
+int setStringList(mpv_handle* handle, const char* name, const std::vector<std::string>& items) {
     std::vector<mpv_node> nodes(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         nodes[i].format = MPV_FORMAT_STRING;
@@ -33,7 +38,7 @@ void setStringList(mpv_handle* handle, const char* name, const std::vector<std::
     mpv_node node;
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
-    mpv_set_property(handle, name, MPV_FORMAT_NODE, &node);
+    return mpv_set_property(handle, name, MPV_FORMAT_NODE, &node);
 }
 
 void setLavfOptions(mpv_handle* handle, bool local) {
@@ -111,6 +116,27 @@ constexpr std::pair<const char*, mpv_format> kObserved[] = {
     {"idle-active", MPV_FORMAT_FLAG},
     {"sub-text", MPV_FORMAT_NODE},
     {"secondary-sub-text", MPV_FORMAT_NODE},
+};
+
+// Observed properties copied straight into the state.
+constexpr std::pair<std::string_view, double MpvPlayerState::*> kNumberFields[] = {
+    {"time-pos", &MpvPlayerState::position},
+    {"volume", &MpvPlayerState::volume},
+    {"demuxer-cache-time", &MpvPlayerState::bufferedPosition},
+    {"cache-buffering-state", &MpvPlayerState::bufferingPercent},
+    {"audio-bitrate", &MpvPlayerState::audioBitrate},
+};
+constexpr std::pair<std::string_view, bool MpvPlayerState::*> kFlagFields[] = {
+    {"paused-for-cache", &MpvPlayerState::buffering},
+    {"eof-reached", &MpvPlayerState::completed},
+    {"idle-active", &MpvPlayerState::idle},
+};
+// Node properties kept as JSON text.
+constexpr std::pair<std::string_view, std::string MpvPlayerState::*> kJsonFields[] = {
+    {"audio-params", &MpvPlayerState::audioParams},
+    {"audio-device", &MpvPlayerState::audioDevice},
+    {"audio-device-list", &MpvPlayerState::audioDeviceList},
+    {"track-list", &MpvPlayerState::trackList},
 };
 
 }  // namespace
@@ -209,19 +235,7 @@ bool MpvPlayer::setProperty(const std::string& name, const std::string& value) {
 }
 
 bool MpvPlayer::setPropertyList(const std::string& name, const std::vector<std::string>& items) {
-    if (!m_handle) {
-        return false;
-    }
-    std::vector<mpv_node> nodes(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        nodes[i].format = MPV_FORMAT_STRING;
-        nodes[i].u.string = const_cast<char*>(items[i].c_str());
-    }
-    mpv_node_list list{static_cast<int>(nodes.size()), nodes.data(), nullptr};
-    mpv_node node;
-    node.format = MPV_FORMAT_NODE_ARRAY;
-    node.u.list = &list;
-    return mpv_set_property(m_handle, name.c_str(), MPV_FORMAT_NODE, &node) >= 0;
+    return m_handle && setStringList(m_handle, name.c_str(), items) >= 0;
 }
 
 void MpvPlayer::command(const std::vector<std::string>& args) {
@@ -297,11 +311,16 @@ platform::Task<void> MpvPlayer::stop() {
     if (!m_handle) {
         throw std::runtime_error("player released");
     }
-    const char* command[] = {"stop", nullptr};
-    int rc = mpv_command(m_handle, command);
+    const char* stopCommand[] = {"stop", nullptr};
+    int rc = mpv_command(m_handle, stopCommand);
     if (rc < 0) {
         throw std::runtime_error(mpv_error_string(rc));
     }
+    // Nothing stays queued that a later command could start again.
+    const char* clearCommand[] = {"playlist-clear", nullptr};
+    mpv_command(m_handle, clearCommand);
+    const char* noEntryCommand[] = {"playlist-play-index", "none", nullptr};
+    mpv_command(m_handle, noEntryCommand);
     co_return;
 }
 
@@ -373,16 +392,26 @@ void MpvPlayer::drainEvents() {
 void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
     const std::string_view name = property.name;
     const bool present = property.format != MPV_FORMAT_NONE && property.data;
+    const auto* node = present && property.format == MPV_FORMAT_NODE
+                           ? static_cast<const mpv_node*>(property.data)
+                           : nullptr;
     auto flag = [&] { return present && *static_cast<int*>(property.data) != 0; };
     auto number = [&] { return present ? *static_cast<double*>(property.data) : 0.0; };
-    auto node = [&]() -> const mpv_node* {
-        return present ? static_cast<const mpv_node*>(property.data) : nullptr;
-    };
-    auto json = [&] { return node() ? nodeToJson(*node()).dump() : std::string(); };
-    if (name == "pause") {
+
+    if (auto it = std::find_if(std::begin(kNumberFields), std::end(kNumberFields),
+                               [&](const auto& field) { return name == field.first; });
+        it != std::end(kNumberFields)) {
+        m_state.*(it->second) = number();
+    } else if (auto it = std::find_if(std::begin(kFlagFields), std::end(kFlagFields),
+                                      [&](const auto& field) { return name == field.first; });
+               it != std::end(kFlagFields)) {
+        m_state.*(it->second) = flag();
+    } else if (auto it = std::find_if(std::begin(kJsonFields), std::end(kJsonFields),
+                                      [&](const auto& field) { return name == field.first; });
+               it != std::end(kJsonFields)) {
+        m_state.*(it->second) = node ? nodeToJson(*node).dump() : std::string();
+    } else if (name == "pause") {
         m_state.playing = !flag();
-    } else if (name == "time-pos") {
-        m_state.position = number();
     } else if (name == "duration") {
         m_state.duration = number();
         if (onDuration) {
@@ -390,52 +419,25 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
         }
     } else if (name == "playlist-playing-pos") {
         m_state.playlistIndex = present ? *static_cast<std::int64_t*>(property.data) : -1;
-    } else if (name == "volume") {
-        m_state.volume = number();
     } else if (name == "speed") {
         m_state.rate = present ? number() : 1.0;
     } else if (name == "core-idle") {
         if (present && !flag()) {
             m_state.buffering = false;
         }
-    } else if (name == "paused-for-cache") {
-        m_state.buffering = flag();
-    } else if (name == "demuxer-cache-time") {
-        m_state.bufferedPosition = number();
-    } else if (name == "cache-buffering-state") {
-        m_state.bufferingPercent = number();
-    } else if (name == "audio-params") {
-        m_state.audioParams = json();
-    } else if (name == "audio-bitrate") {
-        m_state.audioBitrate = number();
-    } else if (name == "audio-device") {
-        m_state.audioDevice = json();
-    } else if (name == "audio-device-list") {
-        m_state.audioDeviceList = json();
     } else if (name == "video-params") {
-        nlohmann::json params = node() ? nodeToJson(*node()) : nlohmann::json();
+        nlohmann::json params = node ? nodeToJson(*node) : nlohmann::json();
         if (!params.is_object()) {
             params = nlohmann::json::object();
         }
-        int width = params.value("dw", 0);
-        int height = params.value("dh", 0);
-        int rotate = params.value("rotate", 0);
-        if (rotate == 90 || rotate == 270) {
-            std::swap(width, height);
-        }
-        m_state.videoWidth = width;
-        m_state.videoHeight = height;
-    } else if (name == "track-list") {
-        m_state.trackList = json();
-    } else if (name == "eof-reached") {
-        m_state.completed = flag();
-    } else if (name == "idle-active") {
-        m_state.idle = flag();
+        std::tie(m_state.videoWidth, m_state.videoHeight) =
+            displaySize(params.value("dw", 0), params.value("dh", 0), params.value("rotate", 0));
     } else if (name == "sub-text") {
-        m_state.subText = node() ? nodeText(*node()) : "";
+        m_state.subText = node ? nodeText(*node) : "";
     } else if (name == "secondary-sub-text") {
-        m_state.secondarySubText = node() ? nodeText(*node()) : "";
+        m_state.secondarySubText = node ? nodeText(*node) : "";
     }
+    m_propertyChanged.emit(std::string(name));
 }
 
 void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {

@@ -95,6 +95,8 @@ public:
     // The error text of a stream that ended in failure.
     sigc::signal<void, std::string>& signalError() { return m_error; }
     sigc::signal<void>& signalFileLoaded() { return m_fileLoaded; }
+    // An observed property changed (its name); state() already holds the new value.
+    sigc::signal<void, std::string>& signalPropertyChanged() { return m_propertyChanged; }
 
 private:
     struct EventLink;
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<Gtk::Widget> m_video;
     sigc::signal<void, std::string> m_error;
     sigc::signal<void> m_fileLoaded;
+    sigc::signal<void, std::string> m_propertyChanged;
     MpvPlayerState m_state;
     bool m_initialised = false;
 };
