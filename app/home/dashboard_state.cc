@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <map>
@@ -17,6 +18,7 @@
 #include "app/core/app_info.h"
 #include "app/core/localisation.h"
 #include "app/core/log_sanitiser.h"
+#include "app/core/stored_url.h"
 #include "app/core/xtream_api.h"
 #include "app/guide/epg_service.h"
 #include "app/home/bounded_wait.h"
@@ -822,5 +824,61 @@ void DashboardScreenState::_recomputeTypeCounts() {
 }
 
 void DashboardScreenState::_switchToLandscape() {}
+
+namespace {
+
+// Written by the player when the user marks the playing entry as start channel.
+constexpr std::string_view kStartChannelUrlKey = "start_channel_url";
+
+}  // namespace
+
+std::optional<PlayerHandoff> startChannelHandoff(const catalogue::Catalogue& channels,
+                                                 const platform::SettingsStore& store) {
+    std::optional<std::string> startUrl = store.getString(kStartChannelUrlKey);
+    if (!startUrl) {
+        return std::nullopt;
+    }
+    PlayerHandoff handoff;
+    int index = -1;
+    for (const catalogue::ChannelRecord& record : *channels) {
+        if (record.get(catalogue::Field::Type) != "Live") {
+            continue;
+        }
+        if (index < 0 && record.get(catalogue::Field::Url) == *startUrl) {
+            index = static_cast<int>(handoff.channels.size());
+        }
+        handoff.channels.push_back(record);
+    }
+    if (index < 0) {
+        return std::nullopt;
+    }
+    handoff.initialIndex = index;
+    return handoff;
+}
+
+PlayerHandoff historyHandoff(const catalogue::Catalogue& channels, const WatchHistoryEntry& entry,
+                             const platform::SettingsStore& store) {
+    const std::string url = watchHistoryUrl(entry);
+    PlayerHandoff handoff;
+    auto found = std::find_if(channels->begin(), channels->end(), [&](const auto& record) {
+        return record.get(catalogue::Field::Url) == url;
+    });
+    if (found != channels->end()) {
+        handoff.channels = *channels;
+        handoff.initialIndex = static_cast<int>(found - channels->begin());
+    } else {
+        catalogue::ChannelRecord::Builder record;
+        for (const auto& [key, value] : entry.members) {
+            record.set(key, value);
+        }
+        record.set(catalogue::Field::Url, url);
+        handoff.channels.push_back(record.build());
+    }
+    std::optional<std::string_view> hash = entry.find("urlHash");
+    const std::string key =
+        "pos_" + (hash ? std::string(*hash) : std::to_string(core::urlHashCode(url)));
+    handoff.startPosition = std::chrono::seconds(store.getInt(key).value_or(0));
+    return handoff;
+}
 
 }  // namespace valdora::home

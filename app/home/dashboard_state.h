@@ -8,10 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/catalogue/channel_record.h"
+#include "app/home/watch_history.h"
 #include "platform/http_client.h"
 #include "platform/lifetime.h"
+#include "platform/settings_store.h"
 #include "platform/task.h"
 
 namespace valdora::home {
@@ -105,5 +108,25 @@ private:
 // The detail shown under an HTTP status error: the body without tags and with single spaces,
 // trimmed, at most 160 characters and "…". Credentials in addresses are masked.
 [[nodiscard]] std::string serverErrorDetail(std::string_view body);
+
+// What the full-screen player is opened with from the dashboard.
+struct PlayerHandoff {
+    std::vector<catalogue::ChannelRecord> channels;
+    int initialIndex = 0;
+    std::optional<std::chrono::seconds> startPosition;
+};
+
+// The Live tile with the start channel stored under "start_channel_url": the live records of
+// `channels` in catalogue order at the first one with exactly that "url". Nothing when no start
+// channel is set or no live record has it (the content browser opens instead).
+[[nodiscard]] std::optional<PlayerHandoff> startChannelHandoff(
+    const catalogue::Catalogue& channels, const platform::SettingsStore& store);
+
+// A recently watched entry: the whole catalogue at the first record with the entry's plain
+// address, else a one-record list built from the entry; the start position is the stored resume
+// position of the entry's hash (0 s when none).
+[[nodiscard]] PlayerHandoff historyHandoff(const catalogue::Catalogue& channels,
+                                           const WatchHistoryEntry& entry,
+                                           const platform::SettingsStore& store);
 
 }  // namespace valdora::home

@@ -1,6 +1,8 @@
 // The home dashboard in a window: a stored playlist profile loads to the home view with its
-// counts, a failed load shows the error view whose retry loads again, and Back on the home view
-// asks before it closes the application.
+// counts, a failed load shows the error view whose retry loads again, Back on the home view
+// asks before it closes the application, the tiles and the recently watched row open the
+// content browser or the player with the right list, and the error view leads to the profile
+// editor and the profile switch.
 #include "app/home/ui/dashboard_screen.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "app/browser/ui/main_content_screen.h"
 #include "app/core/active_profile.h"
 #include "app/core/app_notifiers.h"
+#include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
 #include "app/home/dashboard_state.h"
+#include "app/home/ui/tv_app_bar_icon_button.h"
+#include "app/home/ui/watch_history_item.h"
+#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/profiles/ui/welcome_screen.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/provider.h"
 #include "tests/ui/gtk_test_env.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::home {
 namespace {
@@ -96,8 +105,8 @@ struct Shell {
 void storeProfile(const std::string& url) {
     auto& store = platform::settings();
     const std::string stored = core::_encodeUrl(url);
-    ASSERT_TRUE(store.setString(core::kProfilesKey,
-                                R"([{"name":"Test","url":")" + stored + R"("}])"));
+    ASSERT_TRUE(
+        store.setString(core::kProfilesKey, R"([{"name":"Test","url":")" + stored + R"("}])"));
     ASSERT_TRUE(store.setString(core::kActiveProfileUrlKey, stored));
 }
 
@@ -106,6 +115,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testing::startGtk()) << "no display";
         platform::settings().remove("watch_history");
+        platform::settings().remove("start_channel_url");
         core::appLanguage().set("en");
     }
     testing::Provider provider;
@@ -118,8 +128,8 @@ TEST(DashboardLayout, TileSizeFollowsTheSpaceOfTheTileArea) {
         BigTileSize expected;
     };
     const std::vector<Case> cases = {
-        {500, 300, {135, 210}},   {300, 300, {110, 210}},     {1280, 500, {220, 210}},
-        {1280, 120.4, {220, 120}}, {1280, -5, {220, 0}},       {kUnbounded, kUnbounded, {220, 210}},
+        {500, 300, {135, 210}},    {300, 300, {110, 210}}, {1280, 500, {220, 210}},
+        {1280, 120.4, {220, 120}}, {1280, -5, {220, 0}},   {kUnbounded, kUnbounded, {220, 210}},
         {600, 150.5, {168, 151}},
     };
     for (const Case& c : cases) {
@@ -129,7 +139,8 @@ TEST(DashboardLayout, TileSizeFollowsTheSpaceOfTheTileArea) {
 
 TEST(DashboardLayout, TileTitlesUseTheLanguageIndependentUpperCase) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Live", "LIVE"}, {"Canlı", "CANLI"}, {"Film", "FILM"}, {"Dizi", "DIZI"}, {"Séries", "SÉRIES"},
+        {"Live", "LIVE"}, {"Canlı", "CANLI"},   {"Film", "FILM"},
+        {"Dizi", "DIZI"}, {"Séries", "SÉRIES"},
     };
     for (const auto& [label, expected] : cases) {
         EXPECT_EQ(tileTitle(label), expected) << label;
@@ -147,8 +158,8 @@ TEST_F(Dashboard, PlaylistProfileLoadsToTheHomeViewWithTheCountsAndTheHistoryRow
     Shell shell(url);
     EXPECT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Loading);
     EXPECT_TRUE(hasText(*shell.dashboard, "Loading content, please wait..."));
-    ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() != DashboardScreen::Shown::Loading; },
-                          15000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return shell.dashboard->shown() != DashboardScreen::Shown::Loading; }, 15000));
     ASSERT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Home);
     pumpFor(100);
 
@@ -182,13 +193,14 @@ TEST_F(Dashboard, PlaylistProfileLoadsToTheHomeViewWithTheCountsAndTheHistoryRow
 }
 
 TEST_F(Dashboard, EmptyTypeShowsNoCountPillAndNoHistoryShowsNoRow) {
-    provider.put("live.m3u",
-                 "#EXTM3U\n#EXTINF:-1 group-title=\"News\",News One\nhttp://127.0.0.1:1/live/1.ts\n");
+    provider.put(
+        "live.m3u",
+        "#EXTM3U\n#EXTINF:-1 group-title=\"News\",News One\nhttp://127.0.0.1:1/live/1.ts\n");
     const std::string url = provider.url("/live.m3u");
     storeProfile(url);
     Shell shell(url);
-    ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Home; },
-                          15000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Home; }, 15000));
     Gtk::Widget* movies = named(*shell.dashboard, "dashboard-tile-Movie");
     ASSERT_NE(movies, nullptr);
     std::vector<std::string> movieTexts;
@@ -203,8 +215,8 @@ TEST_F(Dashboard, NotFoundShowsTheErrorViewAndRetryLoadsAgain) {
     const std::string url = provider.url("/missing.m3u");
     storeProfile(url);
     Shell shell(url);
-    ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() != DashboardScreen::Shown::Loading; },
-                          15000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return shell.dashboard->shown() != DashboardScreen::Shown::Loading; }, 15000));
     ASSERT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Error);
     pumpFor(50);
     const std::string error = shell.dashboard->state().fields().errorText.value_or("");
@@ -224,8 +236,8 @@ TEST_F(Dashboard, NotFoundShowsTheErrorViewAndRetryLoadsAgain) {
     EXPECT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Loading);
     EXPECT_EQ(shell.dashboard->state().fields().loadProgress, 0);
     EXPECT_TRUE(hasText(*shell.dashboard, "0%"));
-    ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Home; },
-                          15000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Home; }, 15000));
 }
 
 TEST_F(Dashboard, BackOnTheHomeViewAsksBeforeClosing) {
@@ -233,8 +245,8 @@ TEST_F(Dashboard, BackOnTheHomeViewAsksBeforeClosing) {
     const std::string url = provider.url("/list.m3u");
     storeProfile(url);
     Shell shell(url);
-    ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Home; },
-                          15000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Home; }, 15000));
 
     // No: the dialog closes and everything stays.
     EXPECT_TRUE(shell.navigator.back());
@@ -275,6 +287,287 @@ TEST_F(Dashboard, BackOnTheHomeViewAsksBeforeClosing) {
     ASSERT_EQ(buttons.size(), 2u);
     static_cast<Gtk::Button*>(buttons[1])->clicked();
     ASSERT_TRUE(pumpUntil([&] { return !shell.window.get_visible(); }, 2000));
+}
+
+// A small catalogue as the loader leaves it: two live channels, a movie and an episode.
+catalogue::Catalogue handoffCatalogue() {
+    using catalogue::ChannelRecord;
+    return std::make_shared<const std::vector<ChannelRecord>>(std::vector<ChannelRecord>{
+        {{"name", "Film A"}, {"url", "http://h/movie/10.mp4"}, {"type", "Movie"}},
+        {{"name", "News One"}, {"url", "http://h/live/1.ts"}, {"type", "Live"}},
+        {{"name", "Show S01E01"}, {"url", "http://h/series/20.mkv"}, {"type", "Series"}},
+        {{"name", "News Two"}, {"url", "http://h/live/2.ts"}, {"type", "Live"}},
+        {{"name", "News Two again"}, {"url", "http://h/live/2.ts"}, {"type", "Live"}},
+    });
+}
+
+std::vector<std::string> names(const std::vector<catalogue::ChannelRecord>& records) {
+    std::vector<std::string> out;
+    for (const auto& record : records) {
+        out.emplace_back(record.get("name"));
+    }
+    return out;
+}
+
+TEST(DashboardHandoff, StartChannelOpensTheLiveListAtItsFirstRecordOrNothing) {
+    struct Case {
+        std::optional<std::string> stored;
+        std::optional<int> expectedIndex;  // nothing: the content browser opens instead
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {"http://h/live/1.ts", 0},
+        {"http://h/live/2.ts", 1},                // the first of two records with that address
+        {"http://h/movie/10.mp4", std::nullopt},  // only a movie has it
+        {"http://h/live/9.ts", std::nullopt},
+        {"", std::nullopt},
+    };
+    auto& store = platform::settings();
+    const catalogue::Catalogue channels = handoffCatalogue();
+    for (const Case& c : cases) {
+        if (c.stored) {
+            ASSERT_TRUE(store.setString("start_channel_url", *c.stored));
+        } else {
+            store.remove("start_channel_url");
+        }
+        std::optional<PlayerHandoff> handoff = startChannelHandoff(channels, store);
+        ASSERT_EQ(handoff.has_value(), c.expectedIndex.has_value()) << c.stored.value_or("(none)");
+        if (handoff) {
+            EXPECT_EQ(handoff->initialIndex, *c.expectedIndex) << *c.stored;
+            EXPECT_EQ(names(handoff->channels),
+                      (std::vector<std::string>{"News One", "News Two", "News Two again"}));
+            EXPECT_FALSE(handoff->startPosition.has_value());
+        }
+    }
+    store.remove("start_channel_url");
+}
+
+TEST(DashboardHandoff, HistoryEntryPlaysInTheCatalogueOrAloneFromItsResumePosition) {
+    auto& store = platform::settings();
+    const catalogue::Catalogue channels = handoffCatalogue();
+    const std::string gone = "http://h/movie/99.mp4";
+    const std::string goneHash = std::to_string(core::urlHashCode(gone));
+    ASSERT_TRUE(store.setInt("pos_777", 1234));
+    ASSERT_TRUE(store.setInt("pos_" + goneHash, 95));
+    store.remove("pos_" + std::to_string(core::urlHashCode("http://h/series/20.mkv")));
+
+    auto entry = [](const std::string& url, std::vector<std::pair<std::string, std::string>> more) {
+        WatchHistoryEntry e;
+        e.members.emplace_back("url", core::_encodeStreamUrl(url));
+        for (auto& member : more) {
+            e.members.push_back(std::move(member));
+        }
+        return e;
+    };
+
+    // In the catalogue: the whole catalogue at its index, resumed through its "urlHash".
+    PlayerHandoff inCatalogue =
+        historyHandoff(channels, entry("http://h/series/20.mkv", {{"urlHash", "777"}}), store);
+    EXPECT_EQ(inCatalogue.channels.size(), channels->size());
+    EXPECT_EQ(inCatalogue.initialIndex, 2);
+    EXPECT_EQ(inCatalogue.startPosition, std::chrono::seconds(1234));
+
+    // Without "urlHash" the hash of the plain address finds the position; none stored is 0 s.
+    PlayerHandoff noPosition = historyHandoff(channels, entry("http://h/series/20.mkv", {}), store);
+    EXPECT_EQ(noPosition.startPosition, std::chrono::seconds(0));
+
+    // Gone from the catalogue: one record made of the entry, with the plain address.
+    PlayerHandoff alone = historyHandoff(
+        channels, entry(gone, {{"name", "Old Film"}, {"type", "Movie"}, {"episodeInfo", ""}}),
+        store);
+    ASSERT_EQ(alone.channels.size(), 1u);
+    EXPECT_EQ(alone.initialIndex, 0);
+    EXPECT_EQ(alone.channels[0].get("url"), gone);
+    EXPECT_EQ(alone.channels[0].get("name"), "Old Film");
+    EXPECT_EQ(alone.channels[0].get("type"), "Movie");
+    EXPECT_TRUE(alone.channels[0].has("episodeInfo"));
+    EXPECT_EQ(alone.startPosition, std::chrono::seconds(95));
+}
+
+// The widget named `name` under `root` as a button, clicked.
+void clickNamed(Gtk::Widget& root, const std::string& name) {
+    auto* button = dynamic_cast<Gtk::Button*>(named(root, name));
+    ASSERT_NE(button, nullptr) << name;
+    button->clicked();
+}
+
+template <typename T>
+T* topAs(engine::Navigator& navigator) {
+    return dynamic_cast<T*>(navigator.top());
+}
+
+TEST_F(Dashboard, TilesAndHistoryOpenTheBrowserOrThePlayer) {
+    provider.put("list.m3u", kPlaylist);
+    const std::string url = provider.url("/list.m3u");
+    storeProfile(url);
+    ASSERT_TRUE(platform::settings().setString(
+        "watch_history", R"([{"name":"Film A","type":"Movie","url":")" +
+                             core::_encodeStreamUrl("http://127.0.0.1:1/movie/u/p/10.mp4") +
+                             R"("}])"));
+    // The navigator sits in no window, so a player pushed onto it never starts playing.
+    engine::Navigator navigator;
+    auto screen = std::make_unique<DashboardScreen>(url);
+    DashboardScreen* dashboard = screen.get();
+    navigator.push(std::move(screen));
+    ASSERT_TRUE(
+        pumpUntil([&] { return dashboard->shown() == DashboardScreen::Shown::Home; }, 15000));
+    pumpFor(50);
+
+    struct Case {
+        const char* tile;
+        std::optional<std::string> startChannel;
+        bool opensPlayer;
+    };
+    const Case cases[] = {
+        {"dashboard-tile-Movie", std::nullopt, false},
+        {"dashboard-tile-Series", std::nullopt, false},
+        {"dashboard-tile-Live", std::nullopt, false},
+        {"dashboard-tile-Live", "http://127.0.0.1:1/movie/u/p/10.mp4", false},
+        {"dashboard-tile-Live", "http://127.0.0.1:1/live/2.ts", true},
+    };
+    for (const Case& c : cases) {
+        if (c.startChannel) {
+            ASSERT_TRUE(platform::settings().setString("start_channel_url", *c.startChannel));
+        }
+        clickNamed(*dashboard, c.tile);
+        ASSERT_EQ(navigator.depth(), 2u) << c.tile;
+        if (c.opensPlayer) {
+            EXPECT_NE(topAs<player::FullscreenPlayerScreen>(navigator), nullptr) << c.tile;
+        } else {
+            EXPECT_NE(topAs<browser::MainContentScreen>(navigator), nullptr) << c.tile;
+        }
+        navigator.pop();
+    }
+
+    // A click on a recently watched entry opens the player.
+    std::vector<Gtk::Widget*> items;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (dynamic_cast<WatchHistoryItem*>(&w)) {
+            items.push_back(&w);
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                find(*child);
+            }
+        }
+    };
+    find(*dashboard);
+    ASSERT_EQ(items.size(), 1u);
+    GdkEventButton release{};
+    release.type = GDK_BUTTON_RELEASE;
+    release.button = GDK_BUTTON_PRIMARY;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(items.front()->gobj(), "button-release-event", &release, &handled);
+    EXPECT_TRUE(handled);
+    ASSERT_EQ(navigator.depth(), 2u);
+    EXPECT_NE(topAs<player::FullscreenPlayerScreen>(navigator), nullptr);
+    navigator.pop();
+    pumpFor(50);
+    EXPECT_EQ(navigator.top(), dashboard);
+}
+
+TEST_F(Dashboard, ErrorViewLeadsToTheEditorAndTheProfileSwitch) {
+    const std::string url = provider.url("/missing.m3u");
+    provider.put("other.m3u", kPlaylist);
+    const std::string other = provider.url("/other.m3u");
+    ASSERT_TRUE(platform::settings().setString(
+        core::kProfilesKey, R"([{"name":"Broken","url":")" + core::_encodeUrl(url) +
+                                R"("},{"name":"Other","url":")" + core::_encodeUrl(other) +
+                                R"(","pin":")" + core::_hashPin("2468") + R"("}])"));
+    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(url)));
+
+    for (const char* control : {"dashboard-edit", "dashboard-error-back"}) {
+        Shell shell(url);
+        ASSERT_TRUE(pumpUntil(
+            [&] { return shell.dashboard->shown() == DashboardScreen::Shown::Error; }, 15000));
+        pumpFor(20);
+        clickNamed(*shell.dashboard, control);
+        EXPECT_EQ(shell.navigator.depth(), 1u) << control;
+        EXPECT_NE(topAs<profiles::WelcomeScreen>(shell.navigator), nullptr) << control;
+    }
+
+    // Switch Profile: the picker replaces the dashboard; a guarded profile opens on its PIN only.
+    Shell shell(url);
+    ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Error; },
+                          15000));
+    pumpFor(20);
+    clickNamed(*shell.dashboard, "dashboard-switch");
+    ASSERT_EQ(shell.navigator.depth(), 1u);
+    engine::Screen* picker = shell.navigator.top();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->get_name(), "profile-switch");
+    pumpFor(50);
+    EXPECT_TRUE(hasText(*picker, "Broken"));
+    std::vector<Gtk::Widget*> tiles;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(&w); button && hasText(*button, "Other")) {
+            tiles.push_back(button);
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                find(*child);
+            }
+        }
+    };
+    find(*picker);
+    ASSERT_EQ(tiles.size(), 1u);
+    auto typePin = [&](const std::string& digits) {
+        static_cast<Gtk::Button*>(tiles.front())->clicked();
+        ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(*picker).empty(); }, 2000));
+        for (char digit : digits) {
+            clickNamed(*engine::openOverlays(*picker).back(), std::string("pin-key-") + digit);
+            pumpFor(5);
+        }
+    };
+    typePin("1111");
+    ASSERT_TRUE(pumpUntil([&] { return engine::shownSnackBar(*picker) != nullptr; }, 2000));
+    EXPECT_EQ(shell.navigator.top(), picker);
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(url));
+    typePin("2468");
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<DashboardScreen*>(shell.navigator.top()); }, 2000));
+    auto* opened = dynamic_cast<DashboardScreen*>(shell.navigator.top());
+    EXPECT_EQ(opened->url(), other);
+    EXPECT_EQ(shell.navigator.depth(), 1u);
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(other));
+    ASSERT_TRUE(
+        pumpUntil([&] { return opened->shown() != DashboardScreen::Shown::Loading; }, 15000));
+}
+
+TEST(TvAppBarIconButtonTest, KeysAndPointerRunTheActionAndFocusTurnsTheIconAmber) {
+    ASSERT_TRUE(testing::startGtk());
+    const Gdk::RGBA grey("#B0BEC5");
+    int pressed = 0;
+    Gtk::Window window;
+    Gtk::Box row;
+    TvAppBarIconButton plain({"search", 0xE8B6}, grey, 28, std::nullopt, [&] { ++pressed; });
+    TvAppBarIconButton tipped({"grid_view", 0xE9B0}, grey, 28, std::string("Multi-View"), {});
+    row.pack_start(plain, false, false);
+    row.pack_start(tipped, false, false);
+    window.add(row);
+    window.show_all();
+    pumpFor(50);
+
+    EXPECT_FALSE(plain.focused());
+    EXPECT_TRUE(plain.iconColor() == grey);
+    EXPECT_FALSE(plain.get_has_tooltip());
+    EXPECT_EQ(tipped.get_tooltip_text(), "Multi-View");
+
+    testing::activate(window);
+    plain.grab_focus();
+    ASSERT_TRUE(pumpUntil([&] { return plain.focused(); }, 2000));
+    EXPECT_TRUE(plain.iconColor() == Gdk::RGBA("#FFC107"));
+    testing::tapKey(window, GDK_KEY_Return);
+    EXPECT_TRUE(pumpUntil([&] { return pressed == 1; }, 2000));
+    plain.clicked();
+    EXPECT_EQ(pressed, 2);
+
+    // A button without an action does nothing when pressed; the focus leaves the first one.
+    tipped.grab_focus();
+    tipped.clicked();
+    EXPECT_TRUE(pumpUntil([&] { return !plain.focused(); }, 2000));
+    EXPECT_TRUE(plain.iconColor() == grey);
+    EXPECT_EQ(pressed, 2);
 }
 
 }  // namespace

@@ -1,19 +1,32 @@
 #include "app/home/ui/dashboard_screen.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/browser/ui/main_content_screen.h"
+#include "app/core/first_screen.h"
 #include "app/core/localisation.h"
+#include "app/core/profile_appearance.h"
+#include "app/core/stored_url.h"
+#include "app/core/ui/pin_prompt_sheet.h"
+#include "app/core/ui/profile_picker.h"
 #include "app/home/dashboard_state.h"
+#include "app/home/ui/tv_back_button.h"
 #include "app/home/ui/watch_history_item.h"
 #include "app/home/watch_history.h"
+#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
 
 namespace valdora::home {
 
@@ -24,6 +37,8 @@ constexpr engine::MaterialGlyph kMovieIcon{"movie", 0xE02C};
 constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
 constexpr engine::MaterialGlyph kCheckIcon{"check_circle", 0xE86C};
 constexpr engine::MaterialGlyph kOfflineIcon{"wifi_off", 0xE648};
+constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
+constexpr engine::MaterialGlyph kSwapIcon{"swap_horiz", 0xE8D4};
 
 constexpr const char* kBlueAccent = "#448AFF";
 constexpr const char* kPinkAccent = "#FF4081";
@@ -32,8 +47,11 @@ constexpr const char* kTeal = "#009688";
 constexpr const char* kDeepPurpleAccent = "#7C4DFF";
 constexpr const char* kGreen = "#4CAF50";
 constexpr const char* kAmber = "#FFC107";
+constexpr const char* kErrorRed = "#F44336";
 
-Gdk::RGBA rgba(const char* spec) { return Gdk::RGBA(spec); }
+Gdk::RGBA rgba(const char* spec) {
+    return Gdk::RGBA(spec);
+}
 
 // Styles one widget with its own rules (a tile or chip in its own colour).
 void styleWith(Gtk::Widget& widget, const std::string& css) {
@@ -52,15 +70,16 @@ Gtk::Label* label(const std::string& text, const std::string& css = {}) {
 
 // The application mark: the program's initial in amber on a rounded dark square.
 Gtk::Widget* logo(int size) {
-    auto* mark = label("V", "font-weight: bold; color: #1A1A1A; font-size: " +
-                                std::to_string(size * 3 / 5) + "px;");
+    auto* mark =
+        label("V", "font-weight: bold; color: #1A1A1A; font-size: " + std::to_string(size * 3 / 5) +
+                       "px;");
     auto* frame = Gtk::manage(new Gtk::EventBox());
     frame->add(*mark);
     frame->set_size_request(size, size);
     frame->set_halign(Gtk::ALIGN_CENTER);
     frame->set_valign(Gtk::ALIGN_CENTER);
-    styleWith(*frame, "* { background-color: " + std::string(kAmber) + "; border-radius: " +
-                          std::to_string(size / 4) + "px; }");
+    styleWith(*frame, "* { background-color: " + std::string(kAmber) +
+                          "; border-radius: " + std::to_string(size / 4) + "px; }");
     return frame;
 }
 
@@ -112,16 +131,18 @@ public:
         set_can_focus(true);
         get_style_context()->add_class("valdora-dashboard-tile");
         const std::string c = color;
-        styleWith(*this,
-                  "button.valdora-dashboard-tile { border-radius: 24px; border: 1.5px solid alpha(" +
-                      c + ", 0.5); background-image: linear-gradient(135deg, alpha(" + c +
-                      ", 0.45), alpha(" + c + ", 0.12)); box-shadow: 0 6px 18px alpha(" + c +
-                      ", 0.3); transition: all 150ms ease; padding: 8px; }"
-                      "button.valdora-dashboard-tile:focus { border: 3px solid " + kAmber +
-                      "; background-image: linear-gradient(135deg, alpha(" + kAmber +
-                      ", 0.45), alpha(" + kAmber + ", 0.12)); box-shadow: 0 6px 18px alpha(" +
-                      kAmber + ", 0.45); }"
-                      "button.valdora-dashboard-tile:focus label { color: " + kAmber + "; }");
+        styleWith(
+            *this,
+            "button.valdora-dashboard-tile { border-radius: 24px; border: 1.5px solid alpha(" + c +
+                ", 0.5); background-image: linear-gradient(135deg, alpha(" + c + ", 0.45), alpha(" +
+                c + ", 0.12)); box-shadow: 0 6px 18px alpha(" + c +
+                ", 0.3); transition: all 150ms ease; padding: 8px; }"
+                "button.valdora-dashboard-tile:focus { border: 3px solid " +
+                kAmber + "; background-image: linear-gradient(135deg, alpha(" + kAmber +
+                ", 0.45), alpha(" + kAmber + ", 0.12)); box-shadow: 0 6px 18px alpha(" + kAmber +
+                ", 0.45); }"
+                "button.valdora-dashboard-tile:focus label { color: " +
+                kAmber + "; }");
         auto* badge = Gtk::manage(new engine::MaterialIcon(icon, 40));
         badge->set_halign(Gtk::ALIGN_CENTER);
         m_column.pack_start(*badge, false, false);
@@ -133,8 +154,9 @@ public:
         m_column.pack_start(m_subtitle, false, false);
         if (count > 0) {
             m_pill.set_text(std::to_string(count) + " " + core::t("content_count"));
-            styleWith(m_pill, "label { font-size: 12px; padding: 2px 10px; border-radius: 10px;"
-                              " background-color: rgba(0,0,0,0.3); }");
+            styleWith(m_pill,
+                      "label { font-size: 12px; padding: 2px 10px; border-radius: 10px;"
+                      " background-color: rgba(0,0,0,0.3); }");
             m_column.pack_start(m_pill, false, false);
         }
         m_column.set_valign(Gtk::ALIGN_CENTER);
@@ -186,6 +208,89 @@ const char* typeColour(std::string_view type) {
     }
     return kOrangeAccent;
 }
+
+// A button of the error view: an icon and a label, with a coloured focus border.
+Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const std::string& text,
+                        const char* colour, const char* name) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name(name);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_halign(Gtk::ALIGN_CENTER);
+    engine::addFocusStyles(*button, engine::FocusRing);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    content->pack_start(*iconIn(glyph, 20, colour), false, false);
+    content->pack_start(*label(text, std::string("color: ") + colour + ";"), false, false);
+    button->add(*content);
+    return button;
+}
+
+// The profile switch of the error view: every stored profile as a picker tile; a profile with
+// a PIN asks for it first. The chosen profile becomes the active one and its dashboard the only
+// route.
+class ProfileSwitchScreen : public engine::Screen {
+public:
+    ProfileSwitchScreen() {
+        set_name("profile-switch");
+        set_hexpand(true);
+        set_vexpand(true);
+        styleWith(*this, "box { background-color: #0F172A; }");
+        core::StartupChoice stored = core::decideStartup(platform::settings());
+        m_profiles = std::move(stored.profiles);
+        m_highlightedUrl = stored.highlightedUrl();
+        rebuild();
+    }
+
+    void rebuild() override {
+        for (Gtk::Widget* child : get_children()) {
+            gtk_widget_destroy(child->gobj());
+        }
+        auto* picker = Gtk::manage(new core::ProfilePicker(
+            m_profiles, m_highlightedUrl,
+            [this](const core::ProfileRecord& profile) { choose(profile).detach(); }));
+        pack_start(*picker, true, true);
+        show_all();
+    }
+
+private:
+    static std::string member(const core::ProfileRecord& profile, const char* key) {
+        auto found = profile.find(key);
+        return found == profile.end() ? std::string() : found->second;
+    }
+
+    platform::Task<void> choose(core::ProfileRecord profile) {
+        platform::Lifetime::Watch watch = this->watch();
+        const std::string pinHash = member(profile, "pin");
+        if (!pinHash.empty()) {
+            auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+                m_acceptFrom - std::chrono::steady_clock::now());
+            auto prompt =
+                core::_showPinPromptSheet(*this, core::t("pin_prompt_title"),
+                                          std::max(remaining, std::chrono::milliseconds{0}));
+            std::optional<std::string> pin = co_await prompt;
+            if (!watch.alive() || !pin || pin->empty()) {
+                co_return;
+            }
+            if (core::_hashPin(*pin) != pinHash) {
+                m_acceptFrom = std::chrono::steady_clock::now() + m_wrongPins.recordWrong();
+                engine::showSnackBar(*this, core::t("pin_wrong"), engine::SnackColour::Red);
+                co_return;
+            }
+            m_wrongPins.recordRight();
+        }
+        const std::string url = member(profile, "url");
+        if (!platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(url))) {
+            platform::log("[Profil] Etkin profil kaydedilemedi");
+        }
+        if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
+            navigator->pushAndRemoveAll(std::make_unique<DashboardScreen>(url));
+        }
+    }
+
+    std::vector<core::ProfileRecord> m_profiles;
+    std::string m_highlightedUrl;
+    core::PinBackoff m_wrongPins;
+    std::chrono::steady_clock::time_point m_acceptFrom{};
+};
 
 }  // namespace
 
@@ -301,8 +406,8 @@ struct DashboardScreen::Impl {
                                const std::string& text, Gtk::Label*& count) {
         auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         styleWith(*chip, std::string("box { padding: 6px 12px; border-radius: 16px; border: 1px "
-                                     "solid alpha(") + colour + ", 0.6); background-color: alpha(" +
-                             colour + ", 0.12); }");
+                                     "solid alpha(") +
+                             colour + ", 0.6); background-color: alpha(" + colour + ", 0.12); }");
         chip->pack_start(*iconIn(icon, 18, colour), false, false);
         const std::string colourCss = std::string("color: ") + colour + "; font-size: 13px;";
         chip->pack_start(*label(text, colourCss), false, false);
@@ -349,8 +454,9 @@ struct DashboardScreen::Impl {
 
         auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
         chips->set_halign(Gtk::ALIGN_CENTER);
-        chips->pack_start(*buildLoadChip(kLiveIcon, kBlueAccent, core::t("live_short"), chipCounts[0]),
-                          false, false);
+        chips->pack_start(
+            *buildLoadChip(kLiveIcon, kBlueAccent, core::t("live_short"), chipCounts[0]), false,
+            false);
         chips->pack_start(
             *buildLoadChip(kMovieIcon, kPinkAccent, core::t("movie_short"), chipCounts[1]), false,
             false);
@@ -404,7 +510,7 @@ struct DashboardScreen::Impl {
         column->set_valign(Gtk::ALIGN_CENTER);
         column->set_margin_start(24);
         column->set_margin_end(24);
-        auto* icon = iconIn(kOfflineIcon, 72, "#F44336");
+        auto* icon = iconIn(kOfflineIcon, 72, kErrorRed);
         icon->set_halign(Gtk::ALIGN_CENTER);
         column->pack_start(*icon, false, false);
         auto* message = label(state->fields().errorText.value_or(""), "font-size: 15px;");
@@ -418,11 +524,79 @@ struct DashboardScreen::Impl {
         retry->set_halign(Gtk::ALIGN_CENTER);
         engine::addFocusStyles(*retry, engine::FocusRing);
         styleWith(*retry, std::string("button { background-image: none; background-color: ") +
-                              kAmber + "; border-radius: 10px; } button label { color: #1A1A1A;"
+                              kAmber +
+                              "; border-radius: 10px; } button label { color: #1A1A1A;"
                               " font-weight: bold; }");
         retry->signal_clicked().connect([this] { state->retry(); });
         column->pack_start(*retry, false, false);
-        return column;
+        auto* edit = iconButton(kEditIcon, core::t("edit"), "#E2E8F0", "dashboard-edit");
+        edit->signal_clicked().connect([this] { openEditor(); });
+        column->pack_start(*edit, false, false);
+        auto* change =
+            iconButton(kSwapIcon, core::t("switch_profiles"), kAmber, "dashboard-switch");
+        change->signal_clicked().connect(
+            [this] { replaceWith(std::make_unique<ProfileSwitchScreen>()); });
+        column->pack_start(*change, false, false);
+
+        auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        auto* back = Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { openEditor(); }));
+        back->set_name("dashboard-error-back");
+        back->set_halign(Gtk::ALIGN_START);
+        back->set_margin_start(12);
+        back->set_margin_top(12);
+        page->pack_start(*back, false, false);
+        page->pack_start(*column, true, true);
+        return page;
+    }
+
+    // The profile editor for this profile, in the dashboard's place.
+    void openEditor() { replaceWith(std::make_unique<profiles::WelcomeScreen>(url)); }
+
+    void replaceWith(std::unique_ptr<engine::Screen> screen) {
+        if (engine::Navigator* navigator = engine::Navigator::of(self)) {
+            navigator->replace(std::move(screen));
+        }
+    }
+
+    void push(std::unique_ptr<engine::Screen> screen) {
+        if (engine::Navigator* navigator = engine::Navigator::of(self)) {
+            navigator->push(std::move(screen));
+        }
+    }
+
+    void openBrowser(const char* mode) {
+        push(std::make_unique<browser::MainContentScreen>(state->fields().channels, mode, url));
+    }
+
+    void openPlayer(PlayerHandoff handoff) {
+        std::optional<std::chrono::milliseconds> start;
+        if (handoff.startPosition) {
+            start = std::chrono::duration_cast<std::chrono::milliseconds>(*handoff.startPosition);
+        }
+        push(std::make_unique<player::FullscreenPlayerScreen>(std::move(handoff.channels),
+                                                              handoff.initialIndex, start));
+    }
+
+    // The Live tile: the player at the start channel when one is set and live, else the browser.
+    void openLive() {
+        std::optional<PlayerHandoff> handoff =
+            startChannelHandoff(state->fields().channels, platform::settings());
+        if (!self.alive()) {
+            return;
+        }
+        if (handoff) {
+            openPlayer(std::move(*handoff));
+        } else {
+            openBrowser("Live");
+        }
+    }
+
+    void openHistoryEntry(const WatchHistoryEntry& entry) {
+        PlayerHandoff handoff =
+            historyHandoff(state->fields().channels, entry, platform::settings());
+        if (self.alive()) {
+            openPlayer(std::move(handoff));
+        }
     }
 
     Gtk::Widget* buildHome() {
@@ -452,17 +626,18 @@ struct DashboardScreen::Impl {
             const char* type;
             engine::MaterialGlyph icon;
             const char* colour;
+            std::function<void()> onTap;
         };
         const TileSpec specs[] = {
-            {"live_short", "live_channels", "Live", kLiveIcon, kBlueAccent},
-            {"movie_short", "movies", "Movie", kMovieIcon, kTeal},
-            {"series_short", "series", "Series", kSeriesIcon, kDeepPurpleAccent},
+            {"live_short", "live_channels", "Live", kLiveIcon, kBlueAccent, [this] { openLive(); }},
+            {"movie_short", "movies", "Movie", kMovieIcon, kTeal, [this] { openBrowser("Movie"); }},
+            {"series_short", "series", "Series", kSeriesIcon, kDeepPurpleAccent,
+             [this] { openBrowser("Series"); }},
         };
         for (const TileSpec& spec : specs) {
-            auto* tile = Gtk::manage(new BigTile(tileTitle(core::t(spec.shortKey)),
-                                                 core::t(spec.subtitleKey),
-                                                 countOfType(channels, spec.type), spec.icon,
-                                                 spec.colour, {}, tileSize));
+            auto* tile = Gtk::manage(new BigTile(
+                tileTitle(core::t(spec.shortKey)), core::t(spec.subtitleKey),
+                countOfType(channels, spec.type), spec.icon, spec.colour, spec.onTap, tileSize));
             tile->set_name(std::string("dashboard-tile-") + spec.type);
             tiles.push_back(tile);
             row->pack_start(*tile, false, false);
@@ -507,10 +682,12 @@ struct DashboardScreen::Impl {
             items->set_margin_start(24);
             items->set_margin_end(24);
             for (const WatchHistoryEntry& entry : watchHistory) {
-                items->pack_start(*Gtk::manage(new WatchHistoryItem(
-                                      std::string(entry.get("logo")), std::string(entry.get("name")),
-                                      rgba(typeColour(entry.get("type"))), {})),
-                                  false, false);
+                items->pack_start(
+                    *Gtk::manage(new WatchHistoryItem(std::string(entry.get("logo")),
+                                                      std::string(entry.get("name")),
+                                                      rgba(typeColour(entry.get("type"))),
+                                                      [this, entry] { openHistoryEntry(entry); })),
+                    false, false);
             }
             historyScroller->add(*items);
             page->pack_start(*historyScroller, false, false);
@@ -581,8 +758,8 @@ DashboardScreen::DashboardScreen(std::string url, bool showImportSuccess)
     set_hexpand(true);
     set_vexpand(true);
     get_style_context()->add_class("valdora-surface");
-    m_impl->state =
-        std::make_unique<DashboardScreenState>(m_impl->url, [impl = m_impl.get()] { impl->changed(); });
+    m_impl->state = std::make_unique<DashboardScreenState>(
+        m_impl->url, [impl = m_impl.get()] { impl->changed(); });
     m_impl->build();
     m_impl->state->initState();
     m_impl->loadWatchHistory();
@@ -592,12 +769,22 @@ DashboardScreen::~DashboardScreen() {
     m_impl->clear();
 }
 
-const std::string& DashboardScreen::url() const { return m_impl->url; }
-bool DashboardScreen::showImportSuccess() const { return m_impl->showImportSuccess; }
-DashboardScreen::Shown DashboardScreen::shown() const { return m_impl->current(); }
-const DashboardScreenState& DashboardScreen::state() const { return *m_impl->state; }
+const std::string& DashboardScreen::url() const {
+    return m_impl->url;
+}
+bool DashboardScreen::showImportSuccess() const {
+    return m_impl->showImportSuccess;
+}
+DashboardScreen::Shown DashboardScreen::shown() const {
+    return m_impl->current();
+}
+const DashboardScreenState& DashboardScreen::state() const {
+    return *m_impl->state;
+}
 
-void DashboardScreen::rebuild() { m_impl->build(); }
+void DashboardScreen::rebuild() {
+    m_impl->build();
+}
 
 engine::BackAnswer DashboardScreen::onBack() {
     if (m_impl->current() != Shown::Home) {

@@ -1,0 +1,196 @@
+#include "app/browser/live_preview_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "app/player/playback_options.h"
+#include "app/player/player_config.h"
+#include "platform/settings_store.h"
+
+namespace valdora::browser {
+
+using catalogue::ChannelRecord;
+using catalogue::Field;
+using player::PlaybackPlayer;
+
+LivePreviewController::~LivePreviewController() {
+    if (_previewPlayer) {
+        player::disposePlayerSafely(std::move(_previewPlayer)).detach();
+    }
+}
+
+void LivePreviewController::_capturePreviewVolume(const std::shared_ptr<PlaybackPlayer>& player) {
+    if (!player) {
+        return;
+    }
+    const double volume = player->volume();
+    if (!std::isfinite(volume)) {
+        return;
+    }
+    _previewVolume = std::clamp(volume / 100.0, 0.0, 1.0);
+    // A failed write is ignored: the next preview still has `_previewVolume`.
+    platform::settings().setDouble(player::kLastVolumeKey, _previewVolume);
+}
+
+platform::Task<void> LivePreviewController::stopAndRelease(std::shared_ptr<PlaybackPlayer> player) {
+    try {
+        co_await player->stop();
+    } catch (const std::exception&) {
+    }
+    try {
+        co_await player->release();
+    } catch (const std::exception&) {
+    }
+}
+
+platform::Task<void> LivePreviewController::recordHwdecLater(std::weak_ptr<PlaybackPlayer> player) {
+    auto watch = m_lifetime.watch();
+    co_await m_env.sleep(kPreviewRecordHwdecMs);
+    if (!watch.alive()) {
+        co_return;
+    }
+    if (auto alive = player.lock(); alive && alive == _previewPlayer) {
+        co_await player::recordActiveHwdec(std::move(alive));
+    }
+}
+
+platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
+    auto watch = m_lifetime.watch();
+    // A new start comes after any hand-off has ended.
+    m_handoff = false;
+    const std::uint64_t generation = ++_previewGeneration;
+    std::shared_ptr<PlaybackPlayer> old = _previewPlayer;
+    if (!old) {
+        _previewVolume = platform::settings().getDouble(player::kLastVolumeKey).value_or(1.0);
+    } else {
+        _capturePreviewVolume(old);
+    }
+    _previewError = false;
+    _previewPlayer.reset();
+    _previewController = false;
+    m_env.changed();
+
+    if (old) {
+        co_await stopAndRelease(std::move(old));
+        if (!watch.alive()) {
+            co_return;
+        }
+        co_await m_env.sleep(kPreviewReplacePauseMs);
+        if (!watch.alive()) {
+            co_return;
+        }
+    }
+
+    std::shared_ptr<PlaybackPlayer> created;
+    bool failed = false;
+    try {
+        const std::int64_t bufferBytes = co_await player::_getBufferSizeBytes();
+        if (!watch.alive()) {
+            co_return;
+        }
+        const std::string mode = co_await player::getDecoderMode();
+        if (!watch.alive()) {
+            co_return;
+        }
+        const std::string hwdec = player::resolveHwdec(mode);
+        created = m_env.createPlayer(bufferBytes);
+        created->setProperty("video-sync", "audio");
+        created->bindVideo(player::buildVideoControllerConfig(hwdec));
+        if (generation != _previewGeneration) {
+            co_await player::disposePlayerSafely(std::move(created));
+            co_return;
+        }
+        _previewPlayer = created;
+        _previewController = true;
+        // The video view is put in place now: its render context must exist before the
+        // media is opened.
+        m_env.changed();
+
+        const bool autoPlay = platform::settings().getBool(player::kAutoPlayKey).value_or(true);
+        auto url = entry.find(Field::Url);
+        if (!url) {
+            throw std::runtime_error("no url");
+        }
+        // A start that completes while the full-screen player is up must stay silent.
+        m_env.openMedia(*created, std::string(*url), autoPlay && !m_handoff);
+        created->setVolume(_previewVolume * 100.0);
+        recordHwdecLater(created).detach();
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!watch.alive()) {
+        co_return;
+    }
+    if (failed) {
+        if (created && created != _previewPlayer) {
+            player::disposePlayerSafely(std::move(created)).detach();
+        }
+        if (generation == _previewGeneration && m_env.shown()) {
+            _previewError = true;
+            m_env.changed();
+        }
+        co_return;
+    }
+    if (m_env.shown()) {
+        m_env.changed();
+    }
+}
+
+platform::Task<bool> LivePreviewController::releaseForHandoff() {
+    auto watch = m_lifetime.watch();
+    _capturePreviewVolume(_previewPlayer);
+    std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);
+    _previewPlayer.reset();
+    m_handoff = true;
+    if (!player) {
+        co_return false;
+    }
+    _previewController = false;
+    co_await stopAndRelease(std::move(player));
+    co_return true;
+}
+
+void LivePreviewController::resumeAfterHandoff() {
+    m_handoff = false;
+    if (_previewPlayer) {
+        _previewPlayer->setProperty("pause", "no");
+    }
+}
+
+platform::Task<void> LivePreviewController::closeForScreen() {
+    auto watch = m_lifetime.watch();
+    ++_previewGeneration;
+    _capturePreviewVolume(_previewPlayer);
+    std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);
+    _previewPlayer.reset();
+    _previewController = false;
+    if (m_env.shown()) {
+        m_env.changed();
+        co_await m_env.waitFrame();
+        if (!watch.alive()) {
+            if (player) {
+                player::disposePlayerSafely(std::move(player)).detach();
+            }
+            co_return;
+        }
+    }
+    if (player) {
+        co_await stopAndRelease(std::move(player));
+    }
+}
+
+void LivePreviewController::disposeForScreen() {
+    ++_previewGeneration;
+    _capturePreviewVolume(_previewPlayer);
+    std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);
+    _previewPlayer.reset();
+    _previewController = false;
+    if (player) {
+        player::disposePlayerSafely(std::move(player)).detach();
+    }
+}
+
+}  // namespace valdora::browser

@@ -1,0 +1,213 @@
+#include "app/browser/ui/category_panel.h"
+
+#include "app/core/localisation.h"
+#include "engine/focus.h"
+#include "engine/key_actions.h"
+
+namespace valdora::browser {
+
+namespace {
+
+constexpr engine::MaterialGlyph kHistoryIcon{"history", 0xE889};
+constexpr engine::MaterialGlyph kHeartIcon{"favorite", 0xE87D};
+constexpr engine::MaterialGlyph kHeartOutlineIcon{"favorite_border", 0xE87E};
+constexpr engine::MaterialGlyph kThumbUpIcon{"thumb_up", 0xE8DC};
+constexpr engine::MaterialGlyph kGridIcon{"grid_view", 0xE9B0};
+
+const char* accentColour(RowAccent accent) {
+    switch (accent) {
+        case RowAccent::Red:
+            return "#F44336";
+        case RowAccent::Pink:
+            return "#FF4081";
+        case RowAccent::Amber:
+            break;
+    }
+    return "#FFC107";
+}
+
+Glib::RefPtr<Gtk::CssProvider> providerFor(Gtk::Widget& widget) {
+    auto provider = Gtk::CssProvider::create();
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return provider;
+}
+
+}  // namespace
+
+CategoryRow::CategoryRow(const Actions& actions, home::FocusNode& node)
+    : m_actions(actions), m_icon(kGridIcon, 16), m_heart(kHeartOutlineIcon, 14) {
+    m_label.set_xalign(0);
+    m_label.set_hexpand(true);
+    m_label.set_lines(2);
+    m_label.set_line_wrap(true);
+    m_label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    m_label.set_ellipsize(Pango::ELLIPSIZE_END);
+    m_label.set_max_width_chars(1);
+    m_heartBox.add(m_heart);
+    m_heartBox.set_visible_window(false);
+    m_heartBox.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    m_heartBox.signal_button_release_event().connect([this](GdkEventButton*) {
+        toggle();
+        return true;
+    });
+    m_content.pack_start(m_icon, Gtk::PACK_SHRINK);
+    m_content.pack_start(m_label, Gtk::PACK_EXPAND_WIDGET);
+    m_content.pack_start(m_heartBox, Gtk::PACK_SHRINK);
+    m_content.pack_start(m_count, Gtk::PACK_SHRINK);
+    m_content.set_margin_start(12);
+    m_content.set_margin_end(10);
+    m_content.set_margin_top(8);
+    m_content.set_margin_bottom(8);
+    m_content.show_all();
+    m_focus = std::make_unique<home::TvScrollableFocus>(
+        m_content, &node,
+        [this](bool focused) {
+            m_focused = focused;
+            restyle();
+        },
+        [this](GdkEventKey* event) { return onKey(event); });
+    m_focus->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    m_focus->signal_button_press_event().connect([this](GdkEventButton*) {
+        m_longPressed = false;
+        return false;
+    });
+    m_focus->signal_button_release_event().connect([this](GdkEventButton* event) {
+        if (event->button != 1 || m_longPressed) {
+            return false;
+        }
+        if (m_actions.select) {
+            m_actions.select(m_info.key);
+        }
+        return true;
+    });
+    m_longPress = Gtk::GestureLongPress::create(*m_focus);
+    m_longPress->signal_pressed().connect([this](double, double) {
+        if (m_info.offersFavoriteToggle) {
+            m_longPressed = true;
+            toggle();
+        }
+    });
+    m_rowCss = providerFor(*m_focus);
+    m_labelCss = providerFor(m_label);
+    m_countCss = providerFor(m_count);
+    m_focus->show();
+}
+
+CategoryRow::~CategoryRow() = default;
+
+void CategoryRow::set(const CategoryRowInfo& info) {
+    m_info = info;
+    m_label.set_text(info.special ? core::t(info.label) : info.label);
+    m_count.set_text(std::to_string(info.count));
+    switch (info.icon) {
+        case RowIcon::History:
+            m_icon.setGlyph(kHistoryIcon);
+            break;
+        case RowIcon::Heart:
+            m_icon.setGlyph(kHeartIcon);
+            break;
+        case RowIcon::ThumbUp:
+            m_icon.setGlyph(kThumbUpIcon);
+            break;
+        case RowIcon::Grid:
+        case RowIcon::None:
+            m_icon.setGlyph(kGridIcon);
+            break;
+    }
+    m_icon.set_visible(info.icon != RowIcon::None);
+    restyle();
+}
+
+void CategoryRow::restyle() {
+    const std::string accent = accentColour(m_info.accent);
+    const bool selected = m_info.selected;
+    const bool lit = m_focused || selected;
+    std::string background = "transparent";
+    std::string border = "0px";
+    if (m_focused) {
+        background = "alpha(" + accent + ", 0.18)";
+        border = "4px";
+    } else if (selected) {
+        background = "alpha(" + accent + ", 0.10)";
+        border = "3px";
+    }
+    const std::string row = "* { background-color: " + background + "; border-left: " + border +
+                            " solid " + accent + "; transition: all 180ms ease; }";
+    const std::string label = std::string("label { font-size: 12px; color: ") +
+                              (lit ? "white; font-weight: bold; }" : "alpha(white, 0.6); }");
+    const std::string count =
+        "label { font-size: 10px; font-weight: bold; border-radius: 8px; padding: 1px 6px; "
+        "color: " +
+        (selected ? accent : std::string("alpha(white, 0.3)")) + "; background-color: " +
+        (selected ? "alpha(" + accent + ", 0.2)" : std::string("alpha(white, 0.06)")) + "; }";
+    if (row + label + count != m_lastCss) {
+        m_lastCss = row + label + count;
+        m_rowCss->load_from_data(row);
+        m_labelCss->load_from_data(label);
+        m_countCss->load_from_data(count);
+    }
+    Gdk::RGBA iconColour(accent);
+    iconColour.set_alpha(selected ? 1.0 : 0.5);
+    m_icon.setColor(iconColour);
+    m_heart.setGlyph(m_info.isFavorited ? kHeartIcon : kHeartOutlineIcon);
+    Gdk::RGBA heartColour(m_info.isFavorited ? "#FF4081" : "white");
+    if (!m_info.isFavorited) {
+        heartColour.set_alpha(0.3);
+    }
+    m_heart.setColor(heartColour);
+    m_heartBox.set_visible(m_info.offersFavoriteToggle && lit);
+}
+
+home::KeyEventResult CategoryRow::onKey(GdkEventKey* event) {
+    const engine::KeyInput key = engine::readKey(*m_focus, *event);
+    if (!key.isDown()) {
+        return home::KeyEventResult::Ignored;
+    }
+    if (key.action == engine::KeyAction::Select) {
+        if (m_actions.select) {
+            m_actions.select(m_info.key);
+        }
+        return home::KeyEventResult::Handled;
+    }
+    if (key.keyval == GDK_KEY_Menu && m_info.offersFavoriteToggle) {
+        toggle();
+        return home::KeyEventResult::Handled;
+    }
+    return home::KeyEventResult::Ignored;
+}
+
+void CategoryRow::toggle() {
+    if (m_info.offersFavoriteToggle && m_actions.toggleFavorite) {
+        m_actions.toggleFavorite(m_info.key);
+    }
+}
+
+CategoryPanel::CategoryPanel(CategoryRow::Actions actions, NodeFor nodeFor)
+    : m_actions(std::move(actions)), m_nodeFor(std::move(nodeFor)) {
+    set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    set_vexpand(true);
+    add(m_list);
+    m_list.set_margin_bottom(8);
+    m_list.show();
+    engine::scrollToFocus(*this, m_list);
+}
+
+CategoryPanel::~CategoryPanel() = default;
+
+void CategoryPanel::update(const std::vector<CategoryRowInfo>& rows) {
+    while (m_rows.size() > rows.size()) {
+        m_list.remove(m_rows.back()->widget());
+        m_rows.pop_back();
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == m_rows.size()) {
+            m_rows.push_back(std::make_unique<CategoryRow>(m_actions, m_nodeFor(i)));
+            m_list.pack_start(m_rows.back()->widget(), Gtk::PACK_SHRINK);
+        } else if (m_rows[i]->info() == rows[i]) {
+            continue;
+        }
+        m_rows[i]->set(rows[i]);
+    }
+}
+
+}  // namespace valdora::browser

@@ -1,0 +1,368 @@
+#include "app/browser/ui/live_preview.h"
+
+#include <gdk/gdk.h>
+
+#include <cmath>
+#include <coroutine>
+#include <cstdio>
+
+#include "app/catalogue/channel_record.h"
+#include "app/player/playback_options.h"
+#include "app/player/ui/mpv_player.h"
+#include "engine/material_icon.h"
+
+namespace valdora::browser {
+
+using catalogue::ChannelRecord;
+
+namespace {
+
+constexpr engine::MaterialGlyph kTvGlyph{"tv", 0xE333};
+constexpr engine::MaterialGlyph kErrorGlyph{"error", 0xE000};
+constexpr const char* kImageUserAgent = "Mozilla/5.0";
+constexpr unsigned kControlsHideMs = 3000;
+constexpr unsigned kControlsTickMs = 500;
+
+std::vector<std::pair<std::string, std::string>>& extraOptions() {
+    static std::vector<std::pair<std::string, std::string>> options;
+    return options;
+}
+
+// Resumes after the redraw sources of the loop have run, so the frame being drawn is on screen.
+struct AfterRedraw {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        g_idle_add_full(
+            GDK_PRIORITY_REDRAW + 1,
+            [](gpointer data) -> gboolean {
+                std::coroutine_handle<>::from_address(data).resume();
+                return G_SOURCE_REMOVE;
+            },
+            handle.address(), nullptr);
+    }
+    void await_resume() const noexcept {}
+};
+
+platform::Task<void> afterRedraw() {
+    AfterRedraw awaiter;
+    co_await awaiter;
+}
+
+platform::Task<void> sleepMs(unsigned ms) {
+    co_await platform::sleepFor(ms);
+}
+
+std::string clockText(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) {
+        seconds = 0;
+    }
+    const long total = static_cast<long>(seconds);
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
+                      total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%02ld:%02ld", total / 60, total % 60);
+    }
+    return text;
+}
+
+const char* kPreviewCss =
+    ".valdora-preview { background-color: #070B14; }"
+    ".valdora-preview-spinner { color: #FFC107; }"
+    ".valdora-preview-controls { background-color: rgba(0,0,0,0.55); padding: 2px 6px; }"
+    ".valdora-preview-controls label { color: #FFFFFF; font-size: 11px; }";
+
+void addStyle(Gtk::Widget& widget, const char* cssClass) {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(kPreviewCss);
+        return css;
+    }();
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    widget.get_style_context()->add_class(cssClass);
+}
+
+Gtk::Widget* centredIcon(engine::MaterialGlyph glyph, const char* color) {
+    auto* icon = Gtk::manage(new engine::MaterialIcon(glyph, 48));
+    icon->setColor(Gdk::RGBA(color));
+    icon->set_halign(Gtk::ALIGN_CENTER);
+    icon->set_valign(Gtk::ALIGN_CENTER);
+    icon->set_hexpand(true);
+    icon->set_vexpand(true);
+    return icon;
+}
+
+void centre(Gtk::Spinner& spinner) {
+    spinner.set_size_request(32, 32);
+    spinner.set_halign(Gtk::ALIGN_CENTER);
+    spinner.set_valign(Gtk::ALIGN_CENTER);
+    addStyle(spinner, "valdora-preview-spinner");
+}
+
+}  // namespace
+
+void LivePreview::setExtraPlayerOptions(std::vector<std::pair<std::string, std::string>> options) {
+    extraOptions() = std::move(options);
+}
+
+LivePreview::LivePreview(MiddlePaneHost& host)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      m_host(host),
+      m_controller(static_cast<PreviewEnvironment&>(*this)),
+      m_frame("", 0.5, 0.0, 16.0 / 9.0, false),
+      m_cover(640, 360, engine::ImageFit::Cover) {
+    m_frame.set_shadow_type(Gtk::SHADOW_NONE);
+    addStyle(m_pages, "valdora-preview");
+
+    m_empty.pack_start(*centredIcon(kTvGlyph, "rgba(255,255,255,0.24)"), true, true);
+    m_error.pack_start(*centredIcon(kErrorGlyph, "#EF4444"), true, true);
+
+    // The cover fills the area whatever its size; the picture is decoded once at a fixed size.
+    m_cover.set_size_request(1, 1);
+    m_cover.setPlaceholderFill(Gdk::RGBA("rgba(0,0,0,0)"));
+    m_coverShade.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const double h = m_coverShade.get_allocated_height();
+        auto gradient = Cairo::LinearGradient::create(0, 0, 0, h);
+        gradient->add_color_stop_rgba(0.0, 0, 0, 0, 0);
+        gradient->add_color_stop_rgba(0.4, 0, 0, 0, 0);
+        gradient->add_color_stop_rgba(1.0, 0, 0, 0, 0.8);
+        cr->set_source(gradient);
+        cr->paint();
+        return true;
+    });
+    centre(m_coverSpinner);
+    m_coverPage.add(m_cover);
+    m_coverPage.add_overlay(m_coverShade);
+    m_coverPage.add_overlay(m_coverSpinner);
+    m_cover.signalStateChanged().connect([this](engine::NetImage::State) { refresh(); });
+
+    centre(m_spinner);
+    m_spinnerPage.pack_start(m_spinner, true, true);
+
+    m_videoBox.set_hexpand(true);
+    m_videoBox.set_vexpand(true);
+    m_pointer.set_visible_window(false);
+    m_pointer.add_events(Gdk::POINTER_MOTION_MASK);
+    m_pointer.signal_motion_notify_event().connect([this](GdkEventMotion*) {
+        showControls();
+        return false;
+    });
+    m_seek.set_draw_value(false);
+    m_seek.set_range(0, 1);
+    m_seek.signal_value_changed().connect([this] {
+        auto* player = m_controller._previewPlayer.get();
+        if (!m_updating && player) {
+            const double target = player::clampSeekTarget(m_seek.get_value(), player->duration());
+            try {
+                player->command({"seek", player::seekTargetText(target), "absolute"});
+            } catch (const std::exception&) {
+                // A player that cannot seek now keeps playing where it is.
+            }
+        }
+    });
+    m_playPause.set_relief(Gtk::RELIEF_NONE);
+    m_playPause.signal_clicked().connect([this] {
+        auto* player = dynamic_cast<player::MpvPlayer*>(m_controller._previewPlayer.get());
+        if (player) {
+            player->setProperty("pause", player->state().playing ? "yes" : "no");
+            updateControls();
+        }
+    });
+    m_volume.signal_value_changed().connect([this](double value) {
+        if (!m_updating && m_controller._previewPlayer) {
+            m_controller._previewPlayer->setVolume(value * 100.0);
+        }
+    });
+    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    bar->pack_start(m_playPause, false, false);
+    bar->pack_start(m_volume, false, false);
+    bar->pack_start(m_position, false, false);
+    m_controlsBox.pack_start(m_seek, false, false);
+    m_controlsBox.pack_start(*bar, false, false);
+    addStyle(m_controlsBox, "valdora-preview-controls");
+    m_controls.add(m_controlsBox);
+    m_controls.set_valign(Gtk::ALIGN_END);
+    m_controls.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
+    m_controls.set_reveal_child(false);
+    m_videoPage.add(m_videoBox);
+    m_videoPage.add_overlay(m_pointer);
+    m_videoPage.add_overlay(m_controls);
+
+    m_pages.add(m_empty, "empty");
+    m_pages.add(m_error, "error");
+    m_pages.add(m_coverPage, "cover");
+    m_pages.add(m_spinnerPage, "spinner");
+    m_pages.add(m_videoPage, "video");
+    m_pages.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+    m_frame.add(m_pages);
+    pack_start(m_frame, false, false);
+    show_all();
+    m_controls.set_reveal_child(false);
+    refresh();
+}
+
+LivePreview::~LivePreview() {
+    m_disposed = true;
+    m_hideControls.disconnect();
+    m_ticker.disconnect();
+    m_controller.disposeForScreen();
+}
+
+void LivePreview::_playPreview(ChannelRecord entry) {
+    m_controller._playPreview(std::move(entry)).detach();
+}
+
+std::string LivePreview::shownPage() const {
+    return const_cast<Gtk::Stack&>(m_pages).get_visible_child_name();
+}
+
+Gtk::Widget* LivePreview::videoView() const {
+    auto* player = dynamic_cast<player::MpvPlayer*>(m_controller._previewPlayer.get());
+    return player ? player->videoView() : nullptr;
+}
+
+bool LivePreview::controlsShown() const {
+    return m_controls.get_reveal_child();
+}
+
+std::string LivePreview::coverUrl() const {
+    if (m_host.mode() != "Series" || m_host.selectedTitle().empty()) {
+        return {};
+    }
+    const std::string key = "tv|" + m_host.selectedTitle();
+    for (const auto& picture : {m_host.tmdbBackdrop(key), m_host.tmdbPoster(key)}) {
+        if (picture && *picture != "__none__") {
+            return *picture;
+        }
+    }
+    return {};
+}
+
+void LivePreview::refresh() {
+    if (m_disposed) {
+        return;
+    }
+    const bool hasEntry = m_host.selectedItem().has_value() ||
+                          (m_host.selectedEntries() && !m_host.selectedEntries()->empty());
+    std::string page;
+    if (!hasEntry) {
+        page = "empty";
+    } else if (m_controller._previewError) {
+        page = "error";
+    } else if (!m_controller._previewController) {
+        std::string cover = coverUrl();
+        if (cover.empty()) {
+            page = "spinner";
+        } else {
+            page = "cover";
+            m_cover.setUrl(cover, kImageUserAgent);
+        }
+    } else {
+        page = "video";
+    }
+    const bool coverLoaded = m_cover.state() == engine::NetImage::State::Loaded;
+    m_coverSpinner.set_visible(!coverLoaded);
+    m_coverShade.set_visible(coverLoaded);
+    if (page == "spinner") {
+        m_spinner.start();
+    } else {
+        m_spinner.stop();
+    }
+    if (page == "cover" && !coverLoaded) {
+        m_coverSpinner.start();
+    } else {
+        m_coverSpinner.stop();
+    }
+    if (page == "video") {
+        placeVideo();
+        if (!m_ticker.connected()) {
+            m_ticker = Glib::signal_timeout().connect([this] { return updateControls(); },
+                                                      kControlsTickMs);
+        }
+        updateControls();
+    } else {
+        m_ticker.disconnect();
+        m_controls.set_reveal_child(false);
+    }
+    if (shownPage() != page) {
+        m_pages.set_visible_child(page);
+    }
+}
+
+void LivePreview::placeVideo() {
+    Gtk::Widget* view = videoView();
+    for (Gtk::Widget* child : m_videoBox.get_children()) {
+        if (child != view) {
+            m_videoBox.remove(*child);
+        }
+    }
+    if (view && view->get_parent() != &m_videoBox) {
+        view->set_hexpand(true);
+        view->set_vexpand(true);
+        m_videoBox.pack_start(*view, true, true);
+        view->show();
+    }
+    // The render context is made when the view is realised; libmpv needs it before a file
+    // is loaded.
+    if (view && !view->get_realized() && get_toplevel() && get_toplevel()->get_realized()) {
+        m_pages.set_visible_child("video");
+        gtk_widget_realize(view->gobj());
+    }
+}
+
+void LivePreview::showControls() {
+    m_controls.set_reveal_child(true);
+    m_hideControls.disconnect();
+    m_hideControls = Glib::signal_timeout().connect(
+        [this] {
+            m_controls.set_reveal_child(false);
+            return false;
+        },
+        kControlsHideMs);
+}
+
+bool LivePreview::updateControls() {
+    auto* player = dynamic_cast<player::MpvPlayer*>(m_controller._previewPlayer.get());
+    if (!player) {
+        return true;
+    }
+    const auto& state = player->state();
+    m_updating = true;
+    m_seek.set_range(0, std::max(1.0, state.duration));
+    m_seek.set_value(state.position);
+    m_volume.set_value(std::clamp(state.volume / 100.0, 0.0, 1.0));
+    m_updating = false;
+    m_playPause.set_label(state.playing ? "⏸" : "▶");
+    m_position.set_text(clockText(state.position) + " / " + clockText(state.duration));
+    return true;
+}
+
+std::shared_ptr<player::PlaybackPlayer> LivePreview::createPlayer(std::int64_t bufferBytes) {
+    return player::MpvPlayer::create(bufferBytes, extraOptions());
+}
+
+void LivePreview::openMedia(player::PlaybackPlayer& player, const std::string& url, bool playing) {
+    auto& mpv = dynamic_cast<player::MpvPlayer&>(player);
+    mpv.open(url, {}, !playing);
+}
+
+platform::Task<void> LivePreview::sleep(unsigned ms) {
+    return sleepMs(ms);
+}
+
+platform::Task<void> LivePreview::waitFrame() {
+    return afterRedraw();
+}
+
+bool LivePreview::shown() const {
+    return !m_disposed && m_host.shown();
+}
+
+void LivePreview::changed() {
+    if (!m_disposed) {
+        refresh();
+    }
+}
+
+}  // namespace valdora::browser

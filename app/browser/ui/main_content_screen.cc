@@ -1,0 +1,564 @@
+#include "app/browser/ui/main_content_screen.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "app/browser/browser_grouping.h"
+#include "app/browser/category_order.h"
+#include "app/browser/category_rows.h"
+#include "app/browser/favorites.h"
+#include "app/browser/pane_layout.h"
+#include "app/browser/ui/category_panel.h"
+#include "app/browser/ui/handoff.h"
+#include "app/browser/ui/live_preview.h"
+#include "app/browser/ui/middle_panel.h"
+#include "app/browser/ui/pane_row.h"
+#include "app/catalogue/grouping.h"
+#include "app/core/active_profile.h"
+#include "app/core/localisation.h"
+#include "app/home/ui/tv_back_button.h"
+#include "engine/focus.h"
+#include "engine/key_actions.h"
+#include "engine/overlays.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+#include "platform/text.h"
+
+namespace valdora::browser {
+
+namespace {
+
+constexpr engine::MaterialGlyph kMovieIcon{"movie", 0xE02C};
+constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
+constexpr engine::MaterialGlyph kLiveIcon{"live_tv", 0xE639};
+constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
+constexpr const char* kAmber = "#FFC107";
+
+void styleWith(Gtk::Widget& widget, const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
+    if (mode == "Movie") {
+        return kMovieIcon;
+    }
+    if (mode == "Series") {
+        return kSeriesIcon;
+    }
+    return kLiveIcon;
+}
+
+std::string upper(std::string text) {
+    return Glib::ustring(text).uppercase();
+}
+
+// What the middle pane shows while its titles wait for the title table.
+const std::vector<std::string>& noTitles() {
+    static const std::vector<std::string> none;
+    return none;
+}
+
+}  // namespace
+
+MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::string mode,
+                                     std::string profileUrl,
+                                     std::optional<std::string> openShowTitle)
+    : m_state(std::move(allChannels), std::move(mode), std::move(profileUrl),
+              std::move(openShowTitle)),
+      m_modeIcon(modeGlyph(m_state.mode), 64),
+      m_sortIcon(kSortIcon, 22) {
+    set_size_request(kMinScreenWidth, kMinScreenHeight);
+    styleWith(*this, "* { background-color: #0F172A; }");
+    buildPlainView();
+    buildPanes();
+    pack_start(m_views, Gtk::PACK_EXPAND_WIDGET);
+    m_views.show();
+    initState();
+    rebuild();
+}
+
+MainContentScreen::~MainContentScreen() {
+    m_state._searchDebounce.cancel();
+    m_preview->disposeForScreen();
+    m_state._coverDebounce.cancel();
+}
+
+void MainContentScreen::initState() {
+    m_state.applyStoredSortMode(platform::settings().getString(m_state._sortPrefKey()));
+    if (auto favorites = readFavorites(platform::settings())) {
+        m_state._favorites = std::move(*favorites);
+    }
+    _groupAndFilterChannels().detach();
+}
+
+void MainContentScreen::buildPlainView() {
+    m_plainBack = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"),
+                                                       [this] { _closeContentScreen().detach(); });
+    m_plainBar.pack_start(*m_plainBack, Gtk::PACK_SHRINK);
+    m_plainBar.set_margin_start(8);
+    m_plainBar.set_margin_top(8);
+    m_plain.pack_start(m_plainBar, Gtk::PACK_SHRINK);
+    Gdk::RGBA amber(kAmber);
+    amber.set_alpha(0.5);
+    m_modeIcon.setColor(amber);
+    m_spinner.set_size_request(48, 48);
+    m_plainText.set_line_wrap(true);
+    m_plainText.set_justify(Gtk::JUSTIFY_CENTER);
+    styleWith(m_plainText, "label { color: alpha(white, 0.7); font-size: 15px; }");
+    m_plainCentre.set_valign(Gtk::ALIGN_CENTER);
+    m_plainCentre.set_halign(Gtk::ALIGN_CENTER);
+    m_plainCentre.set_vexpand(true);
+    m_plainCentre.pack_start(m_spinner, Gtk::PACK_SHRINK);
+    m_plainCentre.pack_start(m_modeIcon, Gtk::PACK_SHRINK);
+    m_plainCentre.pack_start(m_plainText, Gtk::PACK_SHRINK);
+    m_plain.pack_start(m_plainCentre, Gtk::PACK_EXPAND_WIDGET);
+    m_plain.show_all();
+    m_views.add(m_plain, "plain");
+}
+
+void MainContentScreen::buildPanes() {
+    m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"), [this] { closeAtOnce(); });
+    m_title.set_xalign(0);
+    m_title.set_hexpand(true);
+    m_title.set_ellipsize(Pango::ELLIPSIZE_END);
+    styleWith(m_title,
+              std::string("label { color: ") + kAmber + "; font-weight: bold; font-size: 14px; }");
+    m_sortButton.set_relief(Gtk::RELIEF_NONE);
+    m_sortButton.add(m_sortIcon);
+    m_sortButton.signal_clicked().connect([this] { openSortMenu().detach(); });
+    engine::addFocusStyles(m_sortButton, engine::FocusRing);
+    m_topBar.pack_start(*m_back, Gtk::PACK_SHRINK);
+    m_topBar.pack_start(m_title, Gtk::PACK_EXPAND_WIDGET);
+    m_topBar.pack_start(m_sortButton, Gtk::PACK_SHRINK);
+    m_topBar.set_margin_start(6);
+    m_topBar.set_margin_end(6);
+    m_topBar.set_margin_top(6);
+
+    m_search.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    m_search.set_margin_start(8);
+    m_search.set_margin_end(8);
+    m_search.set_margin_top(6);
+    m_search.set_margin_bottom(6);
+    styleWith(m_search, "entry { border-radius: 18px; background-color: #1E293B; color: white; }");
+    m_search.signal_changed().connect([this] { onSearchChanged(); });
+    m_search.signal_activate().connect([this] { onSearchSubmitted(); });
+    m_search.signal_key_press_event().connect([this](GdkEventKey* e) { return onSearchKey(e); },
+                                              false);
+    _searchFocusNode.attach(m_search);
+
+    m_categories = std::make_unique<CategoryPanel>(
+        CategoryRow::Actions{[this](const std::string& key) { _selectCategory(key); },
+                             [this](const std::string& name) { _toggleCategoryFavorite(name); }},
+        [this](std::size_t row) -> home::FocusNode& { return _categoryNodeFor(row); });
+
+    m_left.pack_start(m_topBar, Gtk::PACK_SHRINK);
+    m_left.pack_start(m_search, Gtk::PACK_SHRINK);
+    m_left.pack_start(*m_categories, Gtk::PACK_EXPAND_WIDGET);
+    styleWith(m_left, "box { background-color: #0B1120; }");
+    m_left.show_all();
+
+    m_preview = std::make_unique<LivePreview>(*this);
+    m_handoff = std::make_unique<Handoff>(*this, *m_preview, *this);
+    m_middle = std::make_unique<MiddlePanel>(*this, *m_preview, *m_handoff);
+    m_middleBox.pack_start(*m_middle, Gtk::PACK_EXPAND_WIDGET);
+    m_middleBox.show_all();
+
+    m_infoName.set_line_wrap(true);
+    m_infoName.set_xalign(0);
+    styleWith(m_infoName, "label { color: white; font-weight: bold; font-size: 16px; }");
+    m_infoCategory.set_xalign(0);
+    m_infoCategory.set_ellipsize(Pango::ELLIPSIZE_END);
+    styleWith(m_infoCategory, "label { color: alpha(white, 0.6); font-size: 12px; }");
+    m_info.set_margin_start(12);
+    m_info.set_margin_end(12);
+    m_info.set_margin_top(12);
+    m_info.pack_start(m_infoName, Gtk::PACK_SHRINK);
+    m_info.pack_start(m_infoCategory, Gtk::PACK_SHRINK);
+    styleWith(m_selectContent, "label { color: alpha(white, 0.5); }");
+    m_selectContent.set_vexpand(true);
+    m_right.pack_start(*m_preview, Gtk::PACK_SHRINK);
+    m_right.pack_start(m_info, Gtk::PACK_SHRINK);
+    m_right.pack_start(m_selectContent, Gtk::PACK_EXPAND_WIDGET);
+    styleWith(m_right, "box { background-color: black; }");
+    m_right.show_all();
+
+    m_panes = std::make_unique<PaneRow>(m_left, m_middleBox, m_right, [this](double width) {
+        return paneWidths(width, m_state._leftPaneWidth, m_state._midFraction);
+    });
+    m_panes->leftDivider().signalDragBegin().connect(
+        [this] { m_dragStartLeft = m_state._leftPaneWidth; });
+    m_panes->leftDivider().signalDragMoved().connect([this](double delta) {
+        m_state._leftPaneWidth = dragLeftDivider(m_panes->lastWidth(), m_dragStartLeft, delta);
+        m_panes->queue_resize();
+    });
+    m_panes->rightDivider().signalDragBegin().connect([this] {
+        m_dragStartLeft = m_state._leftPaneWidth;
+        m_dragStartMid = m_state._midFraction;
+    });
+    m_panes->rightDivider().signalDragMoved().connect([this](double delta) {
+        m_state._midFraction =
+            dragRightDivider(m_panes->lastWidth(), m_dragStartLeft, m_dragStartMid, delta);
+        m_panes->queue_resize();
+    });
+    m_panes->show();
+    m_views.add(*m_panes, "panes");
+}
+
+std::string MainContentScreen::shownView() const {
+    if (!m_state._grouped.categories.empty()) {
+        return "panes";
+    }
+    return m_state._loading ? "loading" : "empty";
+}
+
+void MainContentScreen::rebuild() {
+    updateTexts();
+    if (m_state._grouped.categories.empty()) {
+        updatePlainView();
+        m_views.set_visible_child(m_plain);
+    } else {
+        updatePanes();
+        m_views.set_visible_child(*m_panes);
+    }
+}
+
+void MainContentScreen::updateTexts() {
+    if (m_state.mode == "Live") {
+        m_title.set_text(upper(core::t("live_channels")));
+    } else if (m_state.mode == "Movie") {
+        m_title.set_text(upper(core::t("movies")));
+    } else if (m_state.mode == "Series") {
+        m_title.set_text(upper(core::t("series")));
+    } else {
+        m_title.set_text(upper(m_state.mode));
+    }
+    m_sortButton.set_tooltip_text(core::t("sort_title"));
+    m_search.set_placeholder_text(core::t("search_local_hint"));
+    m_selectContent.set_text(core::t("select_content"));
+}
+
+void MainContentScreen::updatePlainView() {
+    const bool loading = m_state._loading;
+    m_spinner.set_visible(loading);
+    if (loading) {
+        m_spinner.start();
+    } else {
+        m_spinner.stop();
+    }
+    m_modeIcon.set_visible(!loading);
+    m_plainText.set_text(core::t(loading ? "loading_content" : "no_content_cat"));
+}
+
+void MainContentScreen::updatePanes() {
+    Gdk::RGBA sortColour(m_state._sortMode == "default" ? "white" : kAmber);
+    if (m_state._sortMode == "default") {
+        sortColour.set_alpha(0.54);
+    }
+    m_sortIcon.setColor(sortColour);
+    m_categories->update(categoryRows(m_state));
+    m_middle->update(m_state.titlesWaitForTable() ? noTitles() : m_state.visibleTitles());
+    m_preview->refresh();
+    std::optional<catalogue::ChannelRecord> current = m_state._selectedItem;
+    if (!current && m_state._selectedEntries && !m_state._selectedEntries->empty()) {
+        current = m_state._selectedEntries->front();
+    }
+    m_info.set_visible(current.has_value());
+    m_selectContent.set_visible(!current);
+    if (current) {
+        m_infoName.set_text(std::string(current->get(catalogue::Field::Name)));
+        m_infoCategory.set_text(std::string(current->get(catalogue::Field::Category)));
+    }
+}
+
+platform::Task<void> MainContentScreen::_groupAndFilterChannels() {
+    auto watch = this->watch();
+    if (!m_state._loading) {
+        m_state._loading = true;
+        rebuild();
+    }
+    const std::uint64_t run = m_state.startGroupingRun();
+    try {
+        auto profileTask = core::_getActiveProfile();
+        std::optional<core::ProfileRecord> profile = co_await profileTask;
+        if (!watch.alive()) {
+            co_return;
+        }
+        std::optional<std::string> profileUrl;
+        if (profile) {
+            if (auto url = profile->find("url"); url != profile->end()) {
+                profileUrl = url->second;
+            }
+        }
+        catalogue::GroupingRequest request;
+        request.allChannels = m_state.allChannels;
+        request.mode = m_state.mode;
+        request.favorites = m_state._favorites;
+        request.categoryTypeOverrides = catalogue::_loadCategoryTypeOverrides(profileUrl);
+        const CategoryPrefs prefs = readCategoryPrefs(
+            platform::settings(), m_state.mode,
+            categoryKeySuffix(profileUrl ? std::optional<std::string_view>(*profileUrl)
+                                         : std::nullopt));
+        auto work = platform::onWorker(
+            [request = std::move(request), prefs] { return groupForBrowser(request, prefs); });
+        BrowserGrouping result = co_await work;
+        if (!watch.alive() || !m_state.isNewestRun(run)) {
+            co_return;
+        }
+        m_state.applyGrouping(std::move(result.grouped), std::move(result.names),
+                              std::move(result.titles));
+        rebuild();
+        buildTitleTable().detach();
+        if (m_state.openShowTitle && !m_state.openShowTitle->empty() && !m_state._openShowHandled) {
+            m_state._openShowHandled = true;
+            m_handoff->_openShowByTitle(*m_state.openShowTitle);
+        }
+    } catch (const std::exception& error) {
+        platform::log(std::string("[İçerik] Gruplama hatası: ") + error.what());
+        if (watch.alive() && m_state.isNewestRun(run) && m_state._grouped.categories.empty()) {
+            m_state._loading = false;
+            rebuild();
+        }
+    }
+}
+
+platform::Task<void> MainContentScreen::buildTitleTable() {
+    auto watch = this->watch();
+    const std::uint64_t generation = m_state._groupedGeneration;
+    std::shared_ptr<const std::vector<std::string>> titles = m_state.awaitedTitles();
+    if (!titles) {
+        co_return;
+    }
+    try {
+        auto work = platform::onWorker([titles] { return TitleTable::build(*titles); });
+        std::shared_ptr<const TitleTable> table = co_await work;
+        if (!watch.alive() || !m_state.installTitleTable(std::move(table), generation)) {
+            co_return;
+        }
+    } catch (const std::exception& error) {
+        platform::log(std::string("[İçerik] Başlık tablosu hatası: ") + error.what());
+        if (!watch.alive() || generation != m_state._groupedGeneration) {
+            co_return;
+        }
+        // Built here as a last resort, so that searches and sorts do not wait for ever.
+        (void)m_state.titleTable();
+    }
+    std::optional<WaitingSearch> waiting = std::exchange(m_waitingSearch, std::nullopt);
+    if (waiting && waiting->settle == m_searchSettles) {
+        settleSearch(std::move(waiting->query)).detach();
+    }
+    rebuild();
+}
+
+platform::Task<void> MainContentScreen::_closeContentScreen() {
+    if (m_state._closing) {
+        co_return;
+    }
+    auto watch = this->watch();
+    m_state._closing = true;
+    m_state._searchDebounce.cancel();
+    auto release = m_preview->closeForScreen();
+    co_await release;
+    if (watch.alive()) {
+        if (auto* navigator = engine::Navigator::of(*this)) {
+            navigator->pop();
+        }
+    }
+}
+
+void MainContentScreen::closeAtOnce() {
+    if (auto* navigator = engine::Navigator::of(*this)) {
+        navigator->pop();
+    }
+}
+
+engine::BackAnswer MainContentScreen::onBack() {
+    if (m_state._grouped.categories.empty()) {
+        return engine::BackAnswer::Leave;
+    }
+    _closeContentScreen().detach();
+    return engine::BackAnswer::Stay;
+}
+
+platform::Task<void> MainContentScreen::_openFullscreen(catalogue::ChannelRecord entry) {
+    auto open = m_handoff->_openFullscreen(std::move(entry));
+    co_await open;
+}
+
+platform::Task<void> MainContentScreen::_setSortMode(std::string value) {
+    m_state._setSortMode(value);
+    rebuild();
+    platform::settings().setString(m_state._sortPrefKey(), value);
+    co_return;
+}
+
+platform::Task<void> MainContentScreen::openSortMenu() {
+    static constexpr const char* kValues[] = {"default", "az", "za"};
+    std::vector<std::string> options;
+    std::optional<std::size_t> current;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const bool chosen = m_state._sortMode == kValues[i];
+        if (chosen) {
+            current = i;
+        }
+        const char* key = i == 0 ? "sort_default" : i == 1 ? "sort_az" : "sort_za";
+        options.push_back(std::string(chosen ? "✓  " : "    ") + core::t(key));
+    }
+    auto watch = this->watch();
+    auto menu = engine::showPopupMenu(*this, options, &m_sortButton, current);
+    std::optional<std::size_t> choice = co_await menu;
+    if (!watch.alive() || !choice || *choice >= 3) {
+        co_return;
+    }
+    auto set = _setSortMode(kValues[*choice]);
+    co_await set;
+}
+
+void MainContentScreen::onSearchChanged() {
+    ++m_searchSettles;
+    m_state._searchDebounce.start(kSearchDebounceMs, [this] {
+        if (alive()) {
+            settleSearch(m_search.get_text()).detach();
+        }
+    });
+}
+
+platform::Task<void> MainContentScreen::settleSearch(std::string query) {
+    auto watch = this->watch();
+    const std::uint64_t settle = m_searchSettles;
+    const std::uint64_t generation = m_state._groupedGeneration;
+    if (!query.empty() && m_state.awaitingTitleTable()) {
+        m_waitingSearch = WaitingSearch{settle, std::move(query)};
+        co_return;
+    }
+    if (!query.empty() && !m_state._grouped.categories.empty()) {
+        (void)m_state.titleTable();
+        std::shared_ptr<const TitleTable> table = m_state._allTitlesCache;
+        const std::vector<std::string>* list = &m_state.searchList();
+        auto work = platform::onWorker([table, list, lower = platform::text::toLower(query)] {
+            return table->filter(*list, lower);
+        });
+        std::vector<std::string> result = co_await work;
+        if (!watch.alive() || settle != m_searchSettles || m_state._closing) {
+            co_return;
+        }
+        if (generation == m_state._groupedGeneration && list == &m_state.searchList()) {
+            m_state.presetSearchResult(list, query, std::move(result));
+        }
+    }
+    m_state.setSearchQuery(std::move(query));
+    rebuild();
+}
+
+void MainContentScreen::onSearchSubmitted() {
+    m_state._searchDebounce.cancel();
+    ++m_searchSettles;
+    if (!alive()) {
+        return;
+    }
+    m_state.setSearchQuery(m_search.get_text());
+    rebuild();
+}
+
+bool MainContentScreen::onSearchKey(GdkEventKey* event) {
+    const engine::KeyInput key = engine::readKey(m_search, *event);
+    if (key.isUp()) {
+        return false;
+    }
+    if (key.action == engine::KeyAction::Up) {
+        engine::moveFocus(m_search, engine::KeyAction::Up);
+        return true;
+    }
+    if (key.action == engine::KeyAction::Down) {
+        return engine::moveFocus(m_search, engine::KeyAction::Down);
+    }
+    return false;
+}
+
+void MainContentScreen::_selectCategory(std::string key) {
+    m_state._selectCategory(std::move(key));
+    rebuild();
+}
+
+void MainContentScreen::_toggleCategoryFavorite(const std::string& name) {
+    // The player may have changed the stored list since the screen opened.
+    if (auto fresh = readFavorites(platform::settings())) {
+        m_state._favorites = std::move(*fresh);
+    }
+    const CategoryFavoriteChange change = m_state._toggleCategoryFavorite(name);
+    if (change == CategoryFavoriteChange::None) {
+        return;
+    }
+    rebuild();
+    writeFavorites(platform::settings(), m_state._favorites);
+    if (alive()) {
+        engine::showSnackBar(
+            *this,
+            name + " " +
+                core::t(change == CategoryFavoriteChange::Removed ? "fav_category_removed"
+                                                                  : "fav_category_added"),
+            engine::SnackColour::Slate, 2000);
+    }
+}
+
+home::FocusNode& MainContentScreen::_categoryNodeFor(std::size_t rowIndex) {
+    auto& node = _categoryFocusNodes[rowIndex];
+    if (!node) {
+        node = std::make_unique<home::FocusNode>();
+    }
+    return *node;
+}
+
+bool MainContentScreen::shown() const {
+    return alive();
+}
+
+std::string_view MainContentScreen::resolvingSeries() const {
+    return m_state._resolvingSeries ? std::string_view(*m_state._resolvingSeries)
+                                    : std::string_view();
+}
+
+void MainContentScreen::choose(std::string title, std::vector<catalogue::ChannelRecord> entries,
+                               catalogue::ChannelRecord item, std::optional<std::string> season) {
+    m_state._selectedTitle = std::move(title);
+    m_state._selectedEntries = std::move(entries);
+    m_state._selectedItem = std::move(item);
+    if (season) {
+        m_state._selectedSeason = std::move(*season);
+    }
+    rebuild();
+}
+
+void MainContentScreen::selectCategory(std::string category) {
+    m_state._selectedCategory = std::move(category);
+    rebuild();
+}
+
+std::optional<std::string> MainContentScreen::tmdbBackdrop(std::string_view key) const {
+    auto found = m_state._tmdbBackdropCache.find(std::string(key));
+    if (found == m_state._tmdbBackdropCache.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<std::string> MainContentScreen::tmdbPoster(std::string_view key) const {
+    auto found = m_state._tmdbPosterCache.find(std::string(key));
+    if (found == m_state._tmdbPosterCache.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+platform::Task<std::vector<catalogue::ChannelRecord>> MainContentScreen::resolveSeriesEpisodes(
+    std::string, std::vector<catalogue::ChannelRecord> entries) {
+    co_return entries;
+}
+
+void MainContentScreen::playerClosed() {
+    rebuild();
+}
+
+}  // namespace valdora::browser

@@ -1,0 +1,74 @@
+#include "app/home/ui/tv_app_bar_icon_button.h"
+
+#include <utility>
+
+namespace valdora::home {
+
+namespace {
+
+const Gdk::RGBA& focusAmber() {
+    static const Gdk::RGBA amber("#FFC107");
+    return amber;
+}
+
+// One provider for every app-bar button: round, 8 px around the icon, the highlight animated.
+const Glib::RefPtr<Gtk::CssProvider>& appBarButtonCss() {
+    static const Glib::RefPtr<Gtk::CssProvider> css = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "button.valdora-app-bar-button { padding: 8px; min-width: 0; min-height: 0;"
+            " border: none; border-radius: 50%; background: none; box-shadow: none;"
+            " transition: background-color 150ms ease-out, box-shadow 150ms ease-out; }"
+            "button.valdora-app-bar-button:focus { box-shadow: inset 0 0 0 2.5px #FFC107;"
+            " background-color: alpha(#FFC107, 0.15); }");
+        return provider;
+    }();
+    return css;
+}
+
+}  // namespace
+
+TvAppBarIconButton::TvAppBarIconButton(engine::MaterialGlyph icon, Gdk::RGBA color, int size,
+                                       std::optional<std::string> tooltip,
+                                       std::function<void()> onPressed)
+    : m_color(color), m_onPressed(std::move(onPressed)), m_icon(icon, size) {
+    auto style = get_style_context();
+    style->add_class("valdora-app-bar-button");
+    style->add_provider(appBarButtonCss(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    set_relief(Gtk::RELIEF_NONE);
+    set_can_focus(true);
+    set_valign(Gtk::ALIGN_CENTER);
+    if (tooltip) {
+        set_tooltip_text(*tooltip);
+    }
+    m_icon.setColor(m_color);
+    add(m_icon);
+    m_icon.show();
+}
+
+const Gdk::RGBA& TvAppBarIconButton::iconColor() const {
+    return m_focused ? focusAmber() : m_color;
+}
+
+void TvAppBarIconButton::on_clicked() {
+    if (m_onPressed) {
+        m_onPressed();
+    }
+}
+
+bool TvAppBarIconButton::on_focus_in_event(GdkEventFocus* event) {
+    follow(true);
+    return Gtk::Button::on_focus_in_event(event);
+}
+
+bool TvAppBarIconButton::on_focus_out_event(GdkEventFocus* event) {
+    follow(false);
+    return Gtk::Button::on_focus_out_event(event);
+}
+
+void TvAppBarIconButton::follow(bool focused) {
+    m_focused = focused;
+    m_icon.setColor(iconColor());
+}
+
+}  // namespace valdora::home

@@ -1,0 +1,222 @@
+// The content browser in a window: a mode opens in three panes, keys move between the search
+// field and the category rows, a category, a search and a sort change the middle pane, the
+// dividers and the window size change the pane widths, and back closes the screen.
+#include "app/browser/ui/main_content_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/browser/ui/category_panel.h"
+#include "app/browser/ui/middle_panel.h"
+#include "app/browser/ui/pane_row.h"
+#include "app/core/app_notifiers.h"
+#include "engine/navigator.h"
+#include "engine/overlays.h"
+#include "platform/settings_store.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/gtk_test_env.h"
+#include "tests/ui/virtual_list_events.h"
+
+namespace valdora::browser {
+namespace {
+
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::tapKey;
+using Titles = std::vector<std::string>;
+
+catalogue::Catalogue catalogueOf(
+    std::initializer_list<std::tuple<const char*, const char*, const char*>> entries) {
+    auto list = std::make_shared<std::vector<catalogue::ChannelRecord>>();
+    int n = 0;
+    for (const auto& [category, name, type] : entries) {
+        list->push_back(
+            catalogue::ChannelRecord{{"name", name},
+                                     {"tvgName", name},
+                                     {"url", "http://127.0.0.1:1/" + std::to_string(n++) + ".mp4"},
+                                     {"category", category},
+                                     {"type", type}});
+    }
+    return list;
+}
+
+// A window with the themed root overlay and a navigator whose first route is a plain screen.
+struct Shell {
+    Gtk::Window window;
+    Gtk::Overlay root;
+    engine::Navigator navigator;
+    MainContentScreen* screen = nullptr;
+
+    Shell(catalogue::Catalogue channels, const std::string& mode) {
+        window.set_default_size(1000, 700);
+        root.get_style_context()->add_class("valdora-root");
+        root.add(navigator);
+        window.add(root);
+        navigator.push(std::make_unique<engine::Screen>());
+        auto browser = std::make_unique<MainContentScreen>(std::move(channels), mode, "");
+        screen = browser.get();
+        navigator.push(std::move(browser));
+        window.show_all();
+    }
+};
+
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testing::startGtk()) << "no display";
+        platform::useSettingsStore(
+            platform::SettingsStore::open(testing::makeTempDir("settings") + "/settings.db"));
+        core::appLanguage().set("en");
+    }
+};
+
+bool focusedRow(CategoryPanel& panel, std::size_t index) {
+    return panel.row(index).focusable().has_focus();
+}
+
+TEST_F(Browser, LoadingThenEmptyViewWithoutEntriesOfTheMode) {
+    Shell shell(catalogueOf({{"News", "Channel", "Live"}}), "Movie");
+    EXPECT_EQ(shell.screen->shownView(), "loading");
+    ASSERT_TRUE(pumpUntil([&] { return shell.screen->shownView() != "loading"; }, 5000));
+    EXPECT_EQ(shell.screen->shownView(), "empty");
+    tapKey(shell.window, GDK_KEY_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return shell.navigator.depth() == 1; }, 2000))
+        << "back leaves the empty view";
+}
+
+TEST_F(Browser, FailedGroupingShowsTheEmptyViewInsteadOfLoadingForEver) {
+    platform::settings().setString("iptv_profiles", "not a list");
+    platform::settings().setString("active_profile_url", "http://example.invalid/list.m3u");
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}}), "Movie");
+    ASSERT_TRUE(pumpUntil([&] { return shell.screen->shownView() != "loading"; }, 5000));
+    EXPECT_EQ(shell.screen->shownView(), "empty");
+}
+
+TEST_F(Browser, FavouritesStoredMeanwhileAreKeptByACategoryToggle) {
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}}), "Movie");
+    ASSERT_TRUE(pumpUntil([&] { return shell.screen->shownView() == "panes"; }, 5000));
+    platform::settings().setString(
+        "iptv_favorites", R"([{"name":"Kanal","url":"http://127.0.0.1:1/live.ts","type":"Live"}])");
+    shell.screen->_toggleCategoryFavorite("Action");
+    const auto stored = platform::settings().getString("iptv_favorites").value_or("");
+    EXPECT_NE(stored.find("live.ts"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("Mad Max"), std::string::npos) << stored;
+}
+
+TEST_F(Browser, KeysCategoriesSearchSortDividersAndBack) {
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"},
+                             {"Action", "Alien", "Movie"},
+                             {"Drama", "Çağrı", "Movie"},
+                             {"Drama", "cadı", "Movie"},
+                             {"Drama", "Ceviz", "Movie"}}),
+                "Movie");
+    MainContentScreen& screen = *shell.screen;
+    ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
+    pumpFor(100);
+    CategoryPanel& panel = *screen.categoryPanel();
+    ASSERT_EQ(panel.rowCount(), 3u) << "All plus two categories";
+    EXPECT_EQ(panel.row(0).labelText(), "All");
+    EXPECT_EQ(panel.row(1).labelText(), "Action");
+    EXPECT_EQ(panel.row(2).countText(), "3");
+    EXPECT_EQ(screen.state()._selectedCategory, "Action");
+    EXPECT_EQ(screen.middlePanel()->shownTitles(), (Titles{"Mad Max", "Alien"}));
+
+    // From the search field down into the rows, then Enter selects the focused row.
+    screen.searchField().grab_focus();
+    tapKey(shell.window, GDK_KEY_Down);
+    pumpFor(50);
+    ASSERT_TRUE(focusedRow(panel, 0)) << "Down leaves the search field for the first row";
+    tapKey(shell.window, GDK_KEY_Down);
+    tapKey(shell.window, GDK_KEY_Down);
+    pumpFor(50);
+    ASSERT_TRUE(focusedRow(panel, 2));
+    tapKey(shell.window, GDK_KEY_Return);
+    pumpFor(50);
+    EXPECT_EQ(screen.state()._selectedCategory, "Drama");
+    EXPECT_TRUE(panel.row(2).info().selected);
+    EXPECT_TRUE(panel.row(2).heartShown());
+    EXPECT_EQ(screen.middlePanel()->shownTitles(), (Titles{"Çağrı", "cadı", "Ceviz"}));
+    tapKey(shell.window, GDK_KEY_Up);
+    pumpFor(50);
+    EXPECT_TRUE(focusedRow(panel, 1)) << "Up moves between rows";
+    tapKey(shell.window, GDK_KEY_Right);
+    pumpFor(50);
+    Gtk::Widget* focus = shell.window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->is_ancestor(*screen.middlePanel()) || focus == screen.middlePanel())
+        << "Right moves into the middle pane";
+    tapKey(shell.window, GDK_KEY_Left);
+    pumpFor(50);
+    focus = shell.window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->is_ancestor(*screen.categoryPanel())) << "Left comes back to the rows";
+
+    // Typing settles after the debounce; the query searches every category.
+    screen.searchField().set_text("MAX");
+    EXPECT_EQ(screen.state()._searchQuery, "");
+    ASSERT_TRUE(pumpUntil([&] { return screen.state()._searchQuery == "MAX"; }, 2000));
+    pumpFor(50);
+    EXPECT_EQ(screen.middlePanel()->shownTitles(), Titles{"Mad Max"});
+    screen.searchField().set_text("");
+    screen.searchField().activate();
+    EXPECT_EQ(screen.state()._searchQuery, "") << "Enter settles at once";
+
+    // The sort menu: its third option is Z → A, stored per mode.
+    screen.sortButton().clicked();
+    ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(screen).empty(); }, 2000));
+    tapKey(shell.window, GDK_KEY_Down);
+    tapKey(shell.window, GDK_KEY_Down);
+    tapKey(shell.window, GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] { return screen.state()._sortMode == "za"; }, 2000));
+    EXPECT_EQ(platform::settings().getString("title_sort_Movie"), "za");
+    EXPECT_EQ(screen.middlePanel()->shownTitles(), (Titles{"Ceviz", "Çağrı", "cadı"}));
+
+    // Dividers, then a wider window that keeps the middle pane's share.
+    PaneRow& row = *screen.paneRow();
+    ASSERT_NEAR(row.lastWidth(), 1000, 1);
+    EXPECT_NEAR(row.lastWidths().left, 220, 0.5);
+    row.leftDivider().signalDragBegin().emit();
+    row.leftDivider().signalDragMoved().emit(5000);
+    pumpFor(100);
+    EXPECT_DOUBLE_EQ(screen.state()._leftPaneWidth, 350);
+    EXPECT_NEAR(row.lastWidths().left, 350, 0.5);
+    row.rightDivider().signalDragBegin().emit();
+    row.rightDivider().signalDragMoved().emit(-5000);
+    pumpFor(100);
+    EXPECT_DOUBLE_EQ(screen.state()._midFraction, 0.18);
+    shell.window.resize(1400, 700);
+    ASSERT_TRUE(pumpUntil([&] { return row.lastWidth() > 1300; }, 3000));
+    const PaneWidths wide = row.lastWidths();
+    EXPECT_NEAR(wide.left, 350, 0.5) << "min(400, 0.35 * W) leaves the stored width";
+    EXPECT_NEAR(wide.middle / wide.room, 0.18, 1e-6);
+    EXPECT_DOUBLE_EQ(screen.state()._leftPaneWidth, 350) << "a resize stores nothing";
+
+    // Back on the panes is refused and closes the screen after releasing the preview.
+    screen.searchField().grab_focus();
+    EXPECT_EQ(screen.onBack(), engine::BackAnswer::Stay);
+    EXPECT_TRUE(pumpUntil([&] { return shell.navigator.depth() == 1; }, 3000));
+}
+
+TEST_F(Browser, CategoryFavouriteToggleWithSnackBar) {
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}, {"Drama", "Ceviz", "Movie"}}),
+                "Movie");
+    MainContentScreen& screen = *shell.screen;
+    ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
+    screen._toggleCategoryFavorite("Drama");
+    pumpFor(50);
+    EXPECT_EQ(screen.state()._favTitles, Titles{"Ceviz"});
+    EXPECT_NE(engine::shownSnackBar(screen), nullptr);
+    auto stored = platform::settings().getString("iptv_favorites");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(stored->find("Ceviz"), std::string::npos);
+    CategoryPanel& panel = *screen.categoryPanel();
+    ASSERT_EQ(panel.rowCount(), 4u) << "Favourites, All and two categories";
+    EXPECT_EQ(panel.row(0).info().key, "__favs__");
+    EXPECT_TRUE(panel.row(3).info().isFavorited);
+}
+
+}  // namespace
+}  // namespace valdora::browser
