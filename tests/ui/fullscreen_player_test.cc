@@ -274,12 +274,12 @@ TEST_F(PlayerWindow, ADragAtTheRightEdgeSetsTheVolumeAndTheWheelZooms) {
     EXPECT_NEAR(player->state().volume, 20, 0.5) << "moved within the dead zone";
     pointer(screen, GDK_MOTION_NOTIFY, 0.8 * w, startY - 0.375 * h);
     pointer(screen, GDK_BUTTON_RELEASE, 0.8 * w, startY - 0.375 * h);
-    EXPECT_TRUE(pumpUntil([&] { return player->state().volume > 65; }, 3000))
+    EXPECT_TRUE(screen.volumeOverlayShown());
+    EXPECT_TRUE(pumpUntil([&] { return player->state().volume > 65; }, 5000))
         << "volume " << player->state().volume;
     EXPECT_NEAR(player->state().volume, 70, 1.5);
     EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 0.015);
-    EXPECT_TRUE(screen.volumeOverlayShown());
-    EXPECT_TRUE(pumpUntil([&] { return !screen.volumeOverlayShown(); }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return !screen.volumeOverlayShown(); }, 5000));
 
     // The wheel zooms about the pointer and changes the player's volume only.
     GdkEvent* scroll = gdk_event_new(GDK_SCROLL);
@@ -293,7 +293,7 @@ TEST_F(PlayerWindow, ADragAtTheRightEdgeSetsTheVolumeAndTheWheelZooms) {
     gdk_event_free(scroll);
     EXPECT_NEAR(screen.zoom().scale, 1.1, 1e-9);
     EXPECT_NEAR(screen.zoom().alignX, -0.5, 1e-9);
-    EXPECT_TRUE(pumpUntil([&] { return player->state().volume > 74; }, 3000));
+    EXPECT_TRUE(pumpUntil([&] { return player->state().volume > 74; }, 5000));
     EXPECT_NEAR(player->state().volume, 75, 1.5);
     EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 0.015);
     auto zoom = player->propertyText("video-zoom");

@@ -9,6 +9,7 @@
 #include "app/catalogue/channel_record.h"
 #include "app/player/playback_options.h"
 #include "app/player/ui/mpv_player.h"
+#include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 
 namespace valdora::browser {
@@ -26,26 +27,6 @@ constexpr unsigned kControlsTickMs = 500;
 std::vector<std::pair<std::string, std::string>>& extraOptions() {
     static std::vector<std::pair<std::string, std::string>> options;
     return options;
-}
-
-// Resumes after the redraw sources of the loop have run, so the frame being drawn is on screen.
-struct AfterRedraw {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const {
-        g_idle_add_full(
-            GDK_PRIORITY_REDRAW + 1,
-            [](gpointer data) -> gboolean {
-                std::coroutine_handle<>::from_address(data).resume();
-                return G_SOURCE_REMOVE;
-            },
-            handle.address(), nullptr);
-    }
-    void await_resume() const noexcept {}
-};
-
-platform::Task<void> afterRedraw() {
-    AfterRedraw awaiter;
-    co_await awaiter;
 }
 
 platform::Task<void> sleepMs(unsigned ms) {
@@ -352,7 +333,7 @@ platform::Task<void> LivePreview::sleep(unsigned ms) {
 }
 
 platform::Task<void> LivePreview::waitFrame() {
-    return afterRedraw();
+    return engine::afterRedraw();
 }
 
 bool LivePreview::shown() const {

@@ -1,11 +1,13 @@
 #include "app/core/ui/pin_prompt_sheet.h"
 
+#include <algorithm>
 #include <any>
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "app/core/localisation.h"
+#include "app/core/profile_appearance.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -190,6 +192,28 @@ platform::Task<std::optional<std::string>> _showPinPromptSheet(
         }
     }
     co_return std::nullopt;
+}
+
+platform::Task<bool> ProfilePinCheck::passes(engine::Screen& host, std::string pinHash) {
+    if (pinHash.empty()) {
+        co_return true;
+    }
+    platform::Lifetime::Watch watch = host.watch();
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        m_acceptFrom - std::chrono::steady_clock::now());
+    auto asked = _showPinPromptSheet(host, t("pin_prompt_title"),
+                                     std::max(wait, std::chrono::milliseconds{0}));
+    std::optional<std::string> entry = co_await asked;
+    if (!watch.alive() || !entry || entry->empty()) {
+        co_return false;
+    }
+    if (_hashPin(*entry) == pinHash) {
+        m_backoff.recordRight();
+        co_return true;
+    }
+    m_acceptFrom = std::chrono::steady_clock::now() + m_backoff.recordWrong();
+    engine::showSnackBar(host, t("pin_wrong"), engine::SnackColour::Red);
+    co_return false;
 }
 
 }  // namespace valdora::core

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "app/core/first_screen.h"
+#include "engine/navigator.h"
 #include "platform/task.h"
 
 namespace valdora::core {
@@ -17,5 +19,19 @@ namespace valdora::core {
 platform::Task<std::optional<std::string>> _showPinPromptSheet(
     Gtk::Widget& context, const std::string& title,
     std::chrono::milliseconds waitBeforeInput = std::chrono::milliseconds{0});
+
+// The PIN check of a profile chosen in a picker: the card with the wait that wrong tries have
+// earned, the comparison with the stored hash and the red note on a wrong PIN. Keep one per
+// picker, so the wait carries over from one try to the next.
+class ProfilePinCheck {
+public:
+    // True when `pinHash` is empty or the right PIN was entered while `host` is still shown.
+    // `host` owns this check.
+    platform::Task<bool> passes(engine::Screen& host, std::string pinHash);
+
+private:
+    PinBackoff m_backoff;
+    std::chrono::steady_clock::time_point m_acceptFrom{};
+};
 
 }  // namespace valdora::core

@@ -116,29 +116,14 @@ engine::BackAnswer StartupDecider::onBack() {
 }
 
 platform::Task<void> StartupDecider::_selectStartupProfile(ProfileRecord profile) {
-    std::string stored = field(profile, "pin");
-    if (stored.empty()) {
-        auto switched = _switchToProfile(field(profile, "url"));
-        co_await switched;
-        co_return;
-    }
     platform::Lifetime::Watch watch = this->watch();
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        m_nextTryAt - std::chrono::steady_clock::now());
-    auto asked = _showPinPromptSheet(*this, t("pin_prompt_title"),
-                                     std::max(wait, std::chrono::milliseconds{0}));
-    std::optional<std::string> entry = co_await asked;
-    if (!watch.alive() || !entry || entry->empty()) {
+    auto checked = m_pinCheck.passes(*this, field(profile, "pin"));
+    const bool unlocked = co_await checked;
+    if (!unlocked || !watch.alive()) {
         co_return;
     }
-    if (_hashPin(*entry) == stored) {
-        m_backoff.recordRight();
-        auto switched = _switchToProfile(field(profile, "url"));
-        co_await switched;
-        co_return;
-    }
-    m_nextTryAt = std::chrono::steady_clock::now() + m_backoff.recordWrong();
-    engine::showSnackBar(*this, t("pin_wrong"), engine::SnackColour::Red);
+    auto switched = _switchToProfile(field(profile, "url"));
+    co_await switched;
 }
 
 platform::Task<void> StartupDecider::_switchToProfile(std::string url) {

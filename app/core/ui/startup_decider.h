@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/first_screen.h"
+#include "app/core/ui/pin_prompt_sheet.h"
 #include "engine/navigator.h"
 #include "platform/task.h"
 
@@ -36,8 +37,7 @@ private:
 
     bool m_loading = true;
     StartupChoice m_choice;
-    PinBackoff m_backoff;
-    std::chrono::steady_clock::time_point m_nextTryAt{};
+    ProfilePinCheck m_pinCheck;
     // The welcome page or the dashboard, shown inside this route.
     std::unique_ptr<engine::Screen> m_shown;
     // The loading ring or the picker.

@@ -259,23 +259,10 @@ private:
 
     platform::Task<void> choose(core::ProfileRecord profile) {
         platform::Lifetime::Watch watch = this->watch();
-        const std::string pinHash = member(profile, "pin");
-        if (!pinHash.empty()) {
-            auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-                m_acceptFrom - std::chrono::steady_clock::now());
-            auto prompt =
-                core::_showPinPromptSheet(*this, core::t("pin_prompt_title"),
-                                          std::max(remaining, std::chrono::milliseconds{0}));
-            std::optional<std::string> pin = co_await prompt;
-            if (!watch.alive() || !pin || pin->empty()) {
-                co_return;
-            }
-            if (core::_hashPin(*pin) != pinHash) {
-                m_acceptFrom = std::chrono::steady_clock::now() + m_wrongPins.recordWrong();
-                engine::showSnackBar(*this, core::t("pin_wrong"), engine::SnackColour::Red);
-                co_return;
-            }
-            m_wrongPins.recordRight();
+        auto checked = m_pinCheck.passes(*this, member(profile, "pin"));
+        const bool unlocked = co_await checked;
+        if (!unlocked || !watch.alive()) {
+            co_return;
         }
         const std::string url = member(profile, "url");
         if (!platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(url))) {
@@ -288,8 +275,7 @@ private:
 
     std::vector<core::ProfileRecord> m_profiles;
     std::string m_highlightedUrl;
-    core::PinBackoff m_wrongPins;
-    std::chrono::steady_clock::time_point m_acceptFrom{};
+    core::ProfilePinCheck m_pinCheck;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/library/ui/download_dialogs.h"
 #include "app/player/playback_options.h"
 #include "app/player/ui/mpv_player.h"
+#include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
 
@@ -66,21 +67,6 @@ std::shared_ptr<engine::WindowManager> windowManager() {
     return manager;
 }
 
-// Resumes once the frame being drawn has been painted: after the redraw sources of the loop.
-struct FrameEnd {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const {
-        g_idle_add_full(
-            GDK_PRIORITY_REDRAW + 1,
-            [](gpointer data) -> gboolean {
-                std::coroutine_handle<>::from_address(data).resume();
-                return G_SOURCE_REMOVE;
-            },
-            handle.address(), nullptr);
-    }
-    void await_resume() const noexcept {}
-};
-
 // The window calls do not touch the screen, which may be gone before they complete.
 platform::Task<bool> queryFullScreen() {
     auto manager = windowManager();
@@ -90,11 +76,6 @@ platform::Task<bool> queryFullScreen() {
 platform::Task<void> switchFullScreen(bool fullScreen) {
     auto manager = windowManager();
     co_await manager->setFullScreen(fullScreen);
-}
-
-platform::Task<void> frameEnd() {
-    FrameEnd end;
-    co_await end;
 }
 
 struct Margins {
@@ -836,7 +817,7 @@ void FullscreenPlayerScreen::changed() {
 }
 
 platform::Task<void> FullscreenPlayerScreen::waitFrame() {
-    return frameEnd();
+    return engine::afterRedraw();
 }
 
 void FullscreenPlayerScreen::popScreen() {
