@@ -37,8 +37,7 @@ struct ShownWindow {
     int height = 0;
 };
 
-// Top-level windows named "valdora_iptv_player" that are mapped now.
-std::vector<ShownWindow> shownPlayerWindows(const Xlib& x, Display* display) {
+std::vector<ShownWindow> readPlayerWindows(const Xlib& x, Display* display) {
     std::vector<ShownWindow> shown;
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -60,6 +59,16 @@ std::vector<ShownWindow> shownPlayerWindows(const Xlib& x, Display* display) {
     if (children) {
         x.free(children);
     }
+    return shown;
+}
+
+// Top-level windows named "valdora_iptv_player" that are mapped now. Windows of other test
+// programs on the same display may vanish while they are read: those errors are ignored.
+std::vector<ShownWindow> shownPlayerWindows(const Xlib& x, Display* display) {
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    std::vector<ShownWindow> shown = readPlayerWindows(x, display);
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
     return shown;
 }
 
@@ -87,8 +96,11 @@ TEST(Launcher, TwoStartsGiveTwoProcessesWithAWindowEach) {
         std::vector<char*> argv = {program.data(), const_cast<char*>(extra), nullptr};
         GPid pid = 0;
         g_autoptr(GError) error = nullptr;
-        ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                  nullptr, &pid, &error))
+        // Children that outlive a failed test must not hold the test's output open.
+        const auto flags = static_cast<GSpawnFlags>(
+            G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, &pid,
+                                  &error))
             << (error ? error->message : "");
         pids.push_back(pid);
     }

@@ -167,10 +167,11 @@ TEST_F(Browser, KeysCategoriesSearchSortDividersAndBack) {
     // The sort menu: its third option is Z → A, stored per mode.
     screen.sortButton().clicked();
     ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(screen).empty(); }, 2000));
+    pumpFor(300);  // the menu takes the focus once it is mapped
     tapKey(shell.window, GDK_KEY_Down);
     tapKey(shell.window, GDK_KEY_Down);
     tapKey(shell.window, GDK_KEY_Return);
-    ASSERT_TRUE(pumpUntil([&] { return screen.state()._sortMode == "za"; }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return screen.state()._sortMode == "za"; }, 5000));
     EXPECT_EQ(platform::settings().getString("title_sort_Movie"), "za");
     EXPECT_EQ(screen.middlePanel()->shownTitles(), (Titles{"Ceviz", "Çağrı", "cadı"}));
 

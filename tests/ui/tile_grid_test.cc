@@ -426,7 +426,9 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
     }
     ASSERT_TRUE(centreShown(changed));
     EXPECT_TRUE(near(colourAt(changed), kGreen));
-    EXPECT_TRUE(near(colourAt(grid.focusedIndex()), kAmber));
+    // The focus look fades in over 150 ms.
+    EXPECT_TRUE(pumpUntil([&] { return bool(near(colourAt(grid.focusedIndex()), kAmber)); }, 3000))
+        << near(colourAt(grid.focusedIndex()), kAmber).message();
     const std::size_t plain = grid.focusedIndex() == changed + 1 ? changed + 2 : changed + 1;
     EXPECT_TRUE(near(colourAt(plain), kGrey));
 
