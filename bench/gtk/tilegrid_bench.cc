@@ -1,15 +1,10 @@
 // Frame times of a 300,000-tile poster grid while the focus moves from the first to the last row
 // in page steps. Each frame is timed from the key's delivery through the synchronous paint of the
-// window to the X server's acknowledgement; between steps the main loop runs until it is idle, as
-// it would between key repeats. The window's first full paint and its first page step are timed
-// apart (first_paint_ms, first_step_ms) before the focus returns to the first row: they carry
-// one-off costs of the X server and the fonts. Last line:
+// window to the X server's acknowledgement. Last line:
 //   items=N median_ms=X worst_ms=Y rss_mb=Z
 // where rss_mb is the resident memory that the grid adds to the process. An earlier line gives
-// the CPU time of this thread per frame (median and worst), which a loaded machine inflates less
-// than wall time.
-// The grid paints ahead (its tiles have no pictures); --no-paint-ahead paints every step live.
-// Usage: bench_tilegrid [--no-paint-ahead] [WIDTHxHEIGHT]   (default 1920x1080)
+// the CPU time of this thread per frame, which a loaded machine inflates less than wall time.
+// Usage: bench_tilegrid [WIDTHxHEIGHT]   (default 1920x1080)
 #include <gtkmm.h>
 #include <pango/pangocairo.h>
 
@@ -167,16 +162,10 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     int width = 1920, height = 1080;
-    bool paintAhead = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--no-paint-ahead") {
-            paintAhead = false;
-        } else if (std::sscanf(argv[i], "%dx%d", &width, &height) != 2 || width < 100 ||
-                   height < 100) {
-            std::fprintf(stderr, "usage: bench_tilegrid [--no-paint-ahead] [WIDTHxHEIGHT]\n");
-            return 2;
-        }
+    if (argc > 1 &&
+        (std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 100 || height < 100)) {
+        std::fprintf(stderr, "usage: bench_tilegrid [WIDTHxHEIGHT]\n");
+        return 2;
     }
 
     std::vector<std::string> titles;
@@ -199,7 +188,6 @@ int main(int argc, char** argv) {
                                double h,
                                const ItemState& state) { painter.paint(cr, index, w, h, state); });
     grid.setItemCount(kItems);
-    grid.setPaintAhead(paintAhead);
     grid.setSelectedIndex(7);
     box.pack_start(grid, true, true);
     grid.show_all();
@@ -208,36 +196,6 @@ int main(int argc, char** argv) {
 
     GdkWindow* gdkWindow = window.get_window()->gobj();
     GdkDisplay* display = gdk_display_get_default();
-    auto paintNow = [&] {
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gdk_window_process_updates(gdkWindow, TRUE);
-        G_GNUC_END_IGNORE_DEPRECATIONS
-        gdk_display_sync(display);
-    };
-    auto firstStart = std::chrono::steady_clock::now();
-    grid.redrawAll();
-    paintNow();
-    auto since = [](std::chrono::steady_clock::time_point start) {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    };
-    auto drain = [] {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-    };
-    double firstPaint = since(firstStart);
-    drain();
-    auto stepStart = std::chrono::steady_clock::now();
-    sendKey(window, GDK_KEY_Page_Down, true);
-    sendKey(window, GDK_KEY_Page_Down, false);
-    paintNow();
-    double firstStep = since(stepStart);
-    drain();
-    sendKey(window, GDK_KEY_Home, true);
-    sendKey(window, GDK_KEY_Home, false);
-    paintNow();
-    pump(200);
-
     std::vector<double> frames;
     std::vector<double> cpu;
     const std::size_t lastRow = grid.layout().rows() - 1;
@@ -246,11 +204,15 @@ int main(int argc, char** argv) {
         double cpuStart = threadCpuMs();
         sendKey(window, GDK_KEY_Page_Down, true);
         sendKey(window, GDK_KEY_Page_Down, false);
-        paintNow();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(gdkWindow, TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gdk_display_sync(display);
         auto end = std::chrono::steady_clock::now();
         frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         cpu.push_back(threadCpuMs() - cpuStart);
-        drain();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
     }
     double after = residentMb();
 
@@ -259,14 +221,10 @@ int main(int argc, char** argv) {
     double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     double worst = sorted.empty() ? 0 : sorted.back();
     double p99 = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
-    std::printf("window=%dx%d paint_ahead=%s columns=%d rows=%zu page_rows=%zu steps=%zu\n", width,
-                height, paintAhead ? "on" : "off", grid.layout().columns(), grid.layout().rows(),
+    std::printf("window=%dx%d columns=%d rows=%zu page_rows=%zu steps=%zu\n", width, height,
+                grid.layout().columns(), grid.layout().rows(),
                 grid.layout().rowsPerPage(grid.viewHeight()), frames.size());
-    std::printf(
-        "first_paint_ms=%.3f first_step_ms=%.3f p99_ms=%.3f cpu_median_ms=%.3f cpu_worst_ms=%.3f "
-        "process_rss_mb=%.1f\n",
-        firstPaint, firstStep, p99, medianOf(cpu),
-        cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), after);
+    std::printf("p99_ms=%.3f cpu_median_ms=%.3f process_rss_mb=%.1f\n", p99, medianOf(cpu), after);
     std::printf("items=%zu median_ms=%.3f worst_ms=%.3f rss_mb=%.1f\n", kItems, median, worst,
                 after - before);
     return 0;
