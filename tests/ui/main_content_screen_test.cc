@@ -134,25 +134,30 @@ TEST_F(Browser, KeysCategoriesSearchSortDividersAndBack) {
     pumpFor(50);
     ASSERT_TRUE(focusedRow(panel, 2));
     tapKey(shell.window, GDK_KEY_Return);
-    pumpFor(50);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return screen.middlePanel()->shownTitles() == Titles{"Çağrı", "cadı", "Ceviz"}; },
+        3000));
+    pumpFor(200);
     EXPECT_EQ(screen.state()._selectedCategory, "Drama");
     EXPECT_TRUE(panel.row(2).info().selected);
     EXPECT_TRUE(panel.row(2).heartShown());
     EXPECT_EQ(screen.middlePanel()->shownTitles(), (Titles{"Çağrı", "cadı", "Ceviz"}));
     tapKey(shell.window, GDK_KEY_Up);
-    pumpFor(50);
-    EXPECT_TRUE(focusedRow(panel, 1)) << "Up moves between rows";
+    EXPECT_TRUE(pumpUntil([&] { return focusedRow(panel, 1); }, 2000)) << "Up moves between rows";
     tapKey(shell.window, GDK_KEY_Right);
-    pumpFor(50);
-    Gtk::Widget* focus = shell.window.get_focus();
-    ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus->is_ancestor(*screen.middlePanel()) || focus == screen.middlePanel())
-        << "Right moves into the middle pane";
+    auto focusInMiddle = [&] {
+        Gtk::Widget* focus = shell.window.get_focus();
+        return focus && (focus->is_ancestor(*screen.middlePanel()) || focus == screen.middlePanel());
+    };
+    EXPECT_TRUE(pumpUntil(focusInMiddle, 2000)) << "Right moves into the middle pane";
     tapKey(shell.window, GDK_KEY_Left);
-    pumpFor(50);
-    focus = shell.window.get_focus();
-    ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus->is_ancestor(*screen.categoryPanel())) << "Left comes back to the rows";
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            Gtk::Widget* focus = shell.window.get_focus();
+            return focus && focus->is_ancestor(*screen.categoryPanel());
+        },
+        2000))
+        << "Left comes back to the rows";
 
     // Typing settles after the debounce; the query searches every category.
     screen.searchField().set_text("MAX");
