@@ -73,8 +73,11 @@ protected:
     }
 };
 
+// The window's focus widget, whether or not the window is the display's active one (test
+// programs share one display).
 bool focusedRow(CategoryPanel& panel, std::size_t index) {
-    return panel.row(index).focusable().has_focus();
+    auto* window = dynamic_cast<Gtk::Window*>(panel.get_toplevel());
+    return window && window->get_focus() == &panel.row(index).focusable();
 }
 
 TEST_F(Browser, LoadingThenEmptyViewWithoutEntriesOfTheMode) {
