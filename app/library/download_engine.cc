@@ -178,6 +178,16 @@ struct Attempt {
     }
 };
 
+// The size of the whole file as a range answer states it after its "/", none when it is
+// absent or "*".
+std::optional<std::int64_t> rangeTotal(int status, std::string_view contentRange) {
+    if (status != 206 && status != 416) {
+        return std::nullopt;
+    }
+    std::optional<ContentRange> range = parseContentRange(contentRange);
+    return range ? range->total : std::nullopt;
+}
+
 void onHead(const std::shared_ptr<Attempt>& a, const platform::HttpResponse& head) {
     if (a->abandoned) {
         return;
@@ -185,7 +195,14 @@ void onHead(const std::shared_ptr<Attempt>& a, const platform::HttpResponse& hea
     a->headSeen = true;
     a->status = head.status;
     a->transfer->attempt.set(0);
-    a->plan = planResponse(a->offset, head.status, head.header("Content-Range"));
+    const std::string contentRange = head.header("Content-Range");
+    a->plan = planResponse(a->offset, head.status, contentRange);
+    if (a->plan == ResponsePlan::Fail) {
+        return;
+    }
+    if (!*a->total) {
+        *a->total = rangeTotal(head.status, contentRange);
+    }
     if (a->plan != ResponsePlan::Append && a->plan != ResponsePlan::Rewrite) {
         return;
     }
@@ -193,6 +210,10 @@ void onHead(const std::shared_ptr<Attempt>& a, const platform::HttpResponse& hea
     a->count = append ? a->offset : 0;
     if (!*a->total && head.contentLength) {
         *a->total = a->count + *head.contentLength;
+    }
+    // A cancel during the pause lets the request go out; its answer must not empty the file.
+    if (a->transfer->cancelled) {
+        return;
     }
     a->openFile(append);
 }
@@ -474,7 +495,7 @@ platform::Task<void> _downloadVodToDisk(DownloadContext context, std::string tit
                 outcome = Outcome::Cancelled;
                 break;
             }
-            // A body that ends cleanly short of the declared size is a cut-off body as well.
+            // A body that ends cleanly short of the file's size is a cut-off body as well.
             bool bodyEnded =
                 attempt->result.ok() && closedCleanly && !(total && attempt->count < *total);
             if (bodyEnded) {

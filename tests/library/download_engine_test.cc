@@ -134,20 +134,25 @@ protected:
     // Runs one transfer to its end; `whileRunning` sees the transfer's cancel action.
     Outcome download(const std::string& url, const std::string& title = "Film",
                      std::function<void(const DownloadProgress&, const std::function<void()>&)>
-                         onProgress = {}) {
+                         onProgress = {},
+                     std::function<void(int, const std::function<void()>&)> onAttempt = {}) {
         auto outcome = std::make_shared<Outcome>();
         auto cancel = std::make_shared<std::function<void()>>();
         auto connections = std::make_shared<std::vector<platform::Notifier<int>::Connection>>();
         auto progressConnections = std::make_shared<std::vector<ProgressNotifier::Connection>>();
         DownloadContext context;
         context.mounted = [] { return true; };
-        context.openProgress = [outcome, connections, progressConnections, onProgress, cancel](
-                                   std::shared_ptr<DownloadTransfer> transfer,
-                                   std::function<void()> cancelAction) {
+        context.openProgress = [outcome, connections, progressConnections, onProgress,
+                                onAttempt, cancel](std::shared_ptr<DownloadTransfer> transfer,
+                                                   std::function<void()> cancelAction) {
             *cancel = cancelAction;
             outcome->attempts.push_back(transfer->attempt.value());
-            connections->push_back(
-                transfer->attempt.listen([outcome](int n) { outcome->attempts.push_back(n); }));
+            connections->push_back(transfer->attempt.listen([outcome, onAttempt, cancel](int n) {
+                outcome->attempts.push_back(n);
+                if (onAttempt) {
+                    onAttempt(n, *cancel);
+                }
+            }));
             progressConnections->push_back(transfer->progress->listen(
                 [outcome, onProgress, cancel](const DownloadProgress& p) {
                     outcome->progress.push_back(p);
@@ -298,6 +303,49 @@ TEST_F(DownloadEngineTest, MisbehavingServersStillGiveAnExactFile) {
                   sha256Hex(peerBytes(40000)));
         EXPECT_TRUE(downloaded(url));
     }
+}
+
+// The size after "/" in Content-Range is the file's size: an answer that ends cleanly before it
+// is a cut-off body, and the next attempt asks for the rest.
+TEST_F(DownloadEngineTest, AnAnswerEndingBeforeTheRangeTotalIsResumed) {
+    struct Case {
+        const char* path;
+        std::size_t partial;
+        std::vector<int> attempts;
+    } cases[] = {
+        {"/partial-range?size=4000", 0, {0, 2, 0}},
+        {"/partial-range?size=4000&resume=1", 1000, {0, 2, 0}},
+        {"/close-delimited?size=4000", 5000, {0, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string url = s_peer->url(c.path);
+        std::string name = "Case" + std::to_string(c.partial) + ".mp4";
+        if (c.partial > 0) {
+            leavePartial(url, peerBytes(c.partial), name);
+        }
+        Outcome out = download(url, name.substr(0, name.size() - 4));
+        EXPECT_TRUE(out.success) << out.error.value_or("");
+        EXPECT_EQ(testing::readAll(file(name)).size(), 4000u);
+        EXPECT_EQ(sha256Hex(testing::readAll(file(name))), sha256Hex(peerBytes(4000)));
+        EXPECT_EQ(out.attempts, c.attempts);
+    }
+}
+
+// A cancel in the pause after a cut-off body lets the next request go out; its 200 answer to
+// the range asked for must not empty the file.
+TEST_F(DownloadEngineTest, CancelBeforeAWholeFileAnswerKeepsThePartialFile) {
+    std::string url = s_peer->url("/ignore-range?size=40000&case=cancel-pause");
+    Outcome out = download(url, "Film", {}, [](int attempt, const std::function<void()>& cancel) {
+        if (attempt == 2) {
+            cancel();
+        }
+    });
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(out.error, std::nullopt);
+    EXPECT_EQ(sha256Hex(testing::readAll(file())), sha256Hex(peerBytes(10000)));
+    EXPECT_NE(pending().find(url), std::string::npos);
+    EXPECT_FALSE(downloaded(url));
 }
 
 TEST_F(DownloadEngineTest, RangeNotSatisfiableCompletesOnlyAFileOfTheRightLength) {
