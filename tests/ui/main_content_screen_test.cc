@@ -227,5 +227,60 @@ TEST_F(Browser, CategoryFavouriteToggleWithSnackBar) {
     EXPECT_TRUE(panel.row(3).info().isFavorited);
 }
 
+// The Menu key on a category row toggles that row's category, also when the toggle adds the
+// Favourites row above it (the rows shift) or removes it (the last row goes).
+TEST_F(Browser, CategoryRowToggleNamesItsOwnCategory) {
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}, {"Drama", "Ceviz", "Movie"}}),
+                "Movie");
+    MainContentScreen& screen = *shell.screen;
+    ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
+    testing::activate(shell.window);
+    CategoryPanel& panel = *screen.categoryPanel();
+    auto rowNamed = [&](const std::string& label) -> CategoryRow* {
+        for (std::size_t i = 0; i < panel.rowCount(); ++i) {
+            if (panel.row(i).labelText() == label) {
+                return &panel.row(i);
+            }
+        }
+        return nullptr;
+    };
+    auto snackText = [&]() -> std::string {
+        Gtk::Widget* snack = engine::shownSnackBar(screen);
+        Gtk::Widget* label = snack ? testing::findWidget(*snack,
+                                                         [](Gtk::Widget& w) {
+                                                             return dynamic_cast<Gtk::Label*>(&w) !=
+                                                                    nullptr;
+                                                         })
+                                   : nullptr;
+        return label ? testing::textOf(*label) : std::string();
+    };
+    const std::string added = " All channels in category added to favorites.";
+    const std::string removed = " All channels in category removed from favorites.";
+    struct Step {
+        const char* category;
+        std::string snack;
+        Titles favourites;
+        std::size_t rows;
+    };
+    const Step steps[] = {
+        {"Drama", "Drama" + added, {"Ceviz"}, 4},
+        {"Drama", "Drama" + removed, {}, 3},
+        {"Action", "Action" + added, {"Mad Max"}, 4},
+        {"Drama", "Drama" + added, {"Mad Max", "Ceviz"}, 4},
+        {"Action", "Action" + removed, {"Ceviz"}, 4},
+        {"Drama", "Drama" + removed, {}, 3},
+    };
+    for (const Step& step : steps) {
+        CategoryRow* row = rowNamed(step.category);
+        ASSERT_NE(row, nullptr) << step.category;
+        row->focusable().grab_focus();
+        tapKey(shell.window, GDK_KEY_Menu);
+        pumpFor(50);
+        EXPECT_EQ(snackText(), step.snack);
+        EXPECT_EQ(screen.state()._favTitles, step.favourites) << step.snack;
+        EXPECT_EQ(panel.rowCount(), step.rows) << step.snack;
+    }
+}
+
 }  // namespace
 }  // namespace valdora::browser

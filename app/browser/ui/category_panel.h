@@ -19,8 +19,9 @@ namespace valdora::browser {
 class CategoryRow {
 public:
     struct Actions {
-        std::function<void(const std::string& key)> select;
-        std::function<void(const std::string& name)> toggleFavorite;
+        // Both take the key by value: the action may rebuild, reuse or destroy this row.
+        std::function<void(std::string key)> select;
+        std::function<void(std::string name)> toggleFavorite;
     };
 
     CategoryRow(const Actions& actions, home::FocusNode& node);

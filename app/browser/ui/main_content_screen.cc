@@ -150,8 +150,8 @@ void MainContentScreen::buildPanes() {
     _searchFocusNode.attach(m_search);
 
     m_categories = std::make_unique<CategoryPanel>(
-        CategoryRow::Actions{[this](const std::string& key) { _selectCategory(key); },
-                             [this](const std::string& name) { _toggleCategoryFavorite(name); }},
+        CategoryRow::Actions{[this](std::string key) { _selectCategory(std::move(key)); },
+                             [this](std::string name) { _toggleCategoryFavorite(std::move(name)); }},
         [this](std::size_t row) -> home::FocusNode& { return _categoryNodeFor(row); });
 
     m_left.pack_start(m_topBar, Gtk::PACK_SHRINK);
@@ -482,7 +482,7 @@ void MainContentScreen::_selectCategory(std::string key) {
     rebuild();
 }
 
-void MainContentScreen::_toggleCategoryFavorite(const std::string& name) {
+void MainContentScreen::_toggleCategoryFavorite(std::string name) {
     // The player may have changed the stored list since the screen opened.
     if (auto fresh = readFavorites(platform::settings())) {
         m_state._favorites = std::move(*fresh);

@@ -52,7 +52,7 @@ public:
     platform::Task<void> _openFullscreen(catalogue::ChannelRecord entry);
     platform::Task<void> _setSortMode(std::string value);
     void _selectCategory(std::string key);
-    void _toggleCategoryFavorite(const std::string& name);
+    void _toggleCategoryFavorite(std::string name);
     home::FocusNode& _categoryNodeFor(std::size_t rowIndex);
 
     // Widgets the tests drive.
