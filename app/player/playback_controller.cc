@@ -242,6 +242,7 @@ platform::Task<void> PlaybackController::runInit() {
         }
 
         m_player = player;
+        m_playerEntry = entry;
         m_videoBound = true;
         connectPlayer(player, generation);
         // The screen puts the video view in place now: its render context must exist before
@@ -254,7 +255,7 @@ platform::Task<void> PlaybackController::runInit() {
 
         if (isResumableType(entry.get(Field::Type))) {
             if (!m_resumeHandled) {
-                resumeStep(generation, player);
+                resumeStep(generation, player, address);
             } else if (m_reachedPosition >= 1) {
                 startResume(generation, player, m_reachedPosition);
             }
@@ -280,13 +281,14 @@ platform::Task<void> PlaybackController::runInit() {
 }
 
 void PlaybackController::resumeStep(std::uint64_t generation,
-                                    const std::shared_ptr<PlaybackPlayer>& player) {
+                                    const std::shared_ptr<PlaybackPlayer>& player,
+                                    std::string_view url) {
     m_resumeHandled = true;
     std::optional<double> target;
     if (!m_zapped && m_startPosition && m_startPosition->count() >= 1000) {
         target = static_cast<double>(m_startPosition->count()) / 1000.0;
     } else {
-        std::int64_t stored = storedResumePosition(currentEntry().get(Field::Url));
+        std::int64_t stored = storedResumePosition(url);
         if (stored > kResumeThresholdSeconds) {
             target = static_cast<double>(stored);
         }
@@ -397,14 +399,11 @@ platform::Task<void> PlaybackController::runSaveTimer(std::uint64_t token) {
 }
 
 void PlaybackController::_savePosition() {
-    if (!m_player) {
+    if (!m_player || !isResumableType(m_playerEntry.get(Field::Type))) {
         return;
     }
-    const catalogue::ChannelRecord& entry = currentEntry();
-    if (!isResumableType(entry.get(Field::Type))) {
-        return;
-    }
-    saveResumePoint(entry, wholeSeconds(m_player->position()), wholeSeconds(m_player->duration()));
+    saveResumePoint(m_playerEntry, wholeSeconds(m_player->position()),
+                    wholeSeconds(m_player->duration()));
 }
 
 void PlaybackController::_checkIfDownloaded() {

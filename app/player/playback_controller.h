@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/catalogue/channel_record.h"
@@ -136,7 +137,8 @@ private:
     void configurePlayer(PlaybackPlayer& player, long long bufferBytes, bool localMedia);
     void openMedia(PlaybackPlayer& player, const std::string& url, bool playing);
     void handleErrorText(std::uint64_t generation, const std::string& error);
-    void resumeStep(std::uint64_t generation, const std::shared_ptr<PlaybackPlayer>& player);
+    void resumeStep(std::uint64_t generation, const std::shared_ptr<PlaybackPlayer>& player,
+                    std::string_view url);
     void startResume(std::uint64_t generation, const std::shared_ptr<PlaybackPlayer>& player,
                      double target);
     void triggerResume(const std::shared_ptr<ResumeWait>& wait, const char* reason);
@@ -148,6 +150,9 @@ private:
     int m_currentIndex = 0;
     std::optional<std::chrono::milliseconds> m_startPosition;
     std::shared_ptr<PlaybackPlayer> m_player;
+    // The entry `m_player` was opened for; a zap changes the current entry before the new
+    // player exists, and positions are saved only under the entry that was played.
+    catalogue::ChannelRecord m_playerEntry;
     bool m_videoBound = false;
     bool m_hasError = false;
     std::string m_errorMessage;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/stored_url.h"
+#include "platform/json_text.h"
 #include "platform/settings_store.h"
 
 namespace valdora::player {
@@ -23,7 +24,7 @@ std::string textOf(const Json& value) {
     if (value.is_null()) {
         return {};
     }
-    return value.dump();
+    return platform::json::dumpSafe(value);
 }
 
 }  // namespace
@@ -73,7 +74,9 @@ std::string updatedWatchHistory(std::string_view history, const catalogue::Chann
         }
         result.push_back(std::move(element));
     }
-    return result.dump();
+    // Entry texts from a playlist may hold invalid UTF-8; this runs from the screen's disposal
+    // too, where a throw would end the program.
+    return platform::json::dumpSafe(result);
 }
 
 void saveResumePoint(const catalogue::ChannelRecord& entry, std::int64_t position,

@@ -521,6 +521,35 @@ TEST(WatchHistory, DedupeLimitAndUnreadableText) {
     }
 }
 
+// Playlist texts may hold bytes that are not UTF-8: the history is still written, with the
+// replacement character, and the disposal that saves it does not throw.
+TEST_F(Fixture, InvalidUtf8InTheEntryIsWrittenWithReplacement) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"name", "Film \xff", "Film \uFFFD"},
+        {"category", "a\xe2\x82", "a\uFFFD"},
+        {"showTitle", "\xc3(", "\uFFFD("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetUp();
+        env.players.clear();
+        const std::string url = std::string("http://127.0.0.1/") + c.key + ".mkv";
+        open({movie(url).with({{c.key, c.value}})});
+        player(0).positionValue = 40;
+        EXPECT_NO_THROW(controller->dispose());
+        auto history = nlohmann::json::parse(
+            platform::settings().getString(kWatchHistoryKey).value_or("[]"));
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0][c.key], c.stored);
+        EXPECT_EQ(platform::settings().getInt(resumeKey(url)), 40);
+        controller.reset();
+    }
+}
+
 TEST_F(Fixture, CodecErrorsReopenTwiceThenShowTheErrorView) {
     open({movie("http://127.0.0.1/m.mkv")});
     EXPECT_EQ(player(0).hwdec, "auto-safe");
@@ -645,6 +674,37 @@ TEST_F(Fixture, ZapDuringTheResumeWaitNeverSeeksTheNextEntry) {
     // An error of the left player is only logged.
     player(0).reportError("Failed to open");
     EXPECT_FALSE(controller->hasError());
+}
+
+// A close or a disposal within the debounce after a zap: the player still plays the entry
+// left, so its position is saved under that entry, and the entry zapped to, never played, is
+// neither given a position nor put into the history.
+TEST_F(Fixture, ASaveWithinTheZapDebounceBelongsToTheEntryPlayed) {
+    const std::string first = "http://127.0.0.1/first.mkv";
+    const std::string second = "http://127.0.0.1/second.mkv";
+    const bool closes[] = {true, false};
+    for (bool close : closes) {
+        SCOPED_TRACE(close ? "close" : "dispose");
+        SetUp();
+        env.players.clear();
+        env.isShown = true;
+        open({movie(first, "First"), movie(second, "Second")});
+        player(0).positionValue = 95;
+        controller->selectEntry(1);
+        clock.advance(100);
+        if (close) {
+            auto closing = controller->_closePlayerScreen();
+        } else {
+            controller->dispose();
+        }
+        auto& store = platform::settings();
+        EXPECT_EQ(store.getInt(resumeKey(first)), 95);
+        EXPECT_FALSE(store.contains(resumeKey(second)));
+        auto history = nlohmann::json::parse(store.getString(kWatchHistoryKey).value_or("[]"));
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0]["name"], "First");
+        controller.reset();
+    }
 }
 
 TEST_F(Fixture, ZapUsesTheEntrysOwnStoredPositionNotTheCallersStart) {
