@@ -12,28 +12,35 @@ namespace valdora::browser {
 using catalogue::ChannelRecord;
 using catalogue::Field;
 
-std::vector<ChannelRecord> parseFavorites(std::string_view json) {
-    const auto doc = nlohmann::ordered_json::parse(json);
+ParsedFavorites parseFavorites(std::string_view json) {
+    nlohmann::ordered_json doc;
+    try {
+        doc = nlohmann::ordered_json::parse(json);
+    } catch (const nlohmann::ordered_json::parse_error& error) {
+        // The parser's own message quotes the text, which holds stream addresses.
+        throw std::runtime_error("favourites are not JSON (error at byte " +
+                                 std::to_string(error.byte) + ")");
+    }
     if (!doc.is_array()) {
         throw std::runtime_error("favourites are not a list");
     }
-    std::vector<ChannelRecord> out;
-    out.reserve(doc.size());
+    ParsedFavorites parsed;
+    parsed.entries.reserve(doc.size());
     ChannelRecord::Builder builder;
     for (const auto& element : doc) {
         if (!element.is_object()) {
-            throw std::runtime_error("a favourite is not an object");
+            ++parsed.skipped;
+            continue;
         }
         builder.clear();
         for (const auto& [key, value] : element.items()) {
-            if (!value.is_string()) {
-                throw std::runtime_error("a favourite holds a value that is not a text");
+            if (!value.is_null()) {
+                builder.set(key, platform::json::textForm(value));
             }
-            builder.set(key, value.get_ref<const std::string&>());
         }
-        out.push_back(builder.build());
+        parsed.entries.push_back(builder.build());
     }
-    return out;
+    return parsed;
 }
 
 std::string favoritesJson(const std::vector<ChannelRecord>& favorites) {
@@ -48,16 +55,24 @@ std::string favoritesJson(const std::vector<ChannelRecord>& favorites) {
     return platform::json::dumpSafe(list);
 }
 
-std::optional<std::vector<ChannelRecord>> readFavorites(const platform::SettingsStore& store) {
+FavoritesLoad readFavorites(const platform::SettingsStore& store,
+                            std::vector<ChannelRecord>& favorites) {
     auto text = store.getString(kFavoritesKey);
     if (!text) {
-        return std::nullopt;
+        return FavoritesLoad::Missing;
     }
+    const std::string failure = "[Favori] Favori yükleme hatası: ";
     try {
-        return parseFavorites(*text);
+        ParsedFavorites parsed = parseFavorites(*text);
+        if (parsed.skipped > 0) {
+            platform::log(failure + std::to_string(parsed.skipped) +
+                          " favourites are not objects, skipped");
+        }
+        favorites = std::move(parsed.entries);
+        return FavoritesLoad::Loaded;
     } catch (const std::exception& error) {
-        platform::log(std::string("[Favori] Favori yükleme hatası: ") + error.what());
-        return std::nullopt;
+        platform::log(failure + error.what());
+        return FavoritesLoad::Unreadable;
     }
 }
 

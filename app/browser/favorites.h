@@ -2,7 +2,7 @@
 // identified by its "url".
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +14,24 @@ namespace valdora::browser {
 
 inline constexpr std::string_view kFavoritesKey = "iptv_favorites";
 
-// The entries of a stored list. Throws std::runtime_error when the text is not JSON, not a list,
-// or holds an element that is not an object of texts.
-[[nodiscard]] std::vector<catalogue::ChannelRecord> parseFavorites(std::string_view json);
+struct ParsedFavorites {
+    std::vector<catalogue::ChannelRecord> entries;
+    // Elements that are not objects, left out.
+    std::size_t skipped = 0;
+};
+
+// The entries of a stored list: member values that are not texts in their text form, null
+// members left out, elements that are not objects skipped. Throws std::runtime_error when the
+// text is not JSON or not a list; its message names only the kind of fault, never the text.
+[[nodiscard]] ParsedFavorites parseFavorites(std::string_view json);
 [[nodiscard]] std::string favoritesJson(const std::vector<catalogue::ChannelRecord>& favorites);
 
-// The stored list, or nothing when the key is missing or cannot be read (logged).
-[[nodiscard]] std::optional<std::vector<catalogue::ChannelRecord>> readFavorites(
-    const platform::SettingsStore& store);
+enum class FavoritesLoad { Missing, Loaded, Unreadable };
+// Replaces `favorites` with the stored list when it can be read; skipped elements and an
+// unreadable list are logged. After Unreadable nothing may write the list: the stored text
+// would be lost.
+[[nodiscard]] FavoritesLoad readFavorites(const platform::SettingsStore& store,
+                                          std::vector<catalogue::ChannelRecord>& favorites);
 bool writeFavorites(platform::SettingsStore& store,
                     const std::vector<catalogue::ChannelRecord>& favorites);
 

@@ -1,12 +1,15 @@
 // Marking and unmarking every entry of a category as a favourite.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/browser/browser_state.h"
 #include "app/browser/favorites.h"
+#include "platform/settings_store.h"
 #include "tests/browser/state_fixture.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::browser {
 namespace {
@@ -72,11 +75,67 @@ TEST(CategoryFavorites, FavouriteTitlesOfTheModeThatStillExist) {
     EXPECT_EQ(state._favTitles, std::vector<std::string>{"Show"});
 }
 
-TEST(CategoryFavorites, StoredListReadsBackAndBadTextIsRejected) {
+TEST(CategoryFavorites, StoredListReadsBackLenientlyAndBadTextIsRejected) {
     const std::vector<catalogue::ChannelRecord> list = {entry("a", "u1"), entry("b", "u2", "Live")};
-    EXPECT_EQ(parseFavorites(favoritesJson(list)), list);
-    for (const char* bad : {"nope", "{}", "[1]", "[{\"url\": 5}]"}) {
-        EXPECT_THROW((void)parseFavorites(bad), std::exception) << bad;
+    EXPECT_EQ(parseFavorites(favoritesJson(list)).entries, list);
+    struct Case {
+        const char* text;
+        std::vector<catalogue::ChannelRecord> entries;
+        std::size_t skipped;
+    } cases[] = {
+        {"[1]", {}, 1},
+        {R"([{"url": 5}])", {{{"url", "5"}}}, 0},
+        {R"([{"url": "u", "n": 1.5, "live": true, "logo": null}])",
+         {{{"url", "u"}, {"n", "1.5"}, {"live", "true"}}},
+         0},
+        {R"(["x", {"url": "u1"}, [1], null, {"url": "u2"}])",
+         {{{"url", "u1"}}, {{"url", "u2"}}},
+         3},
+    };
+    for (const auto& c : cases) {
+        const ParsedFavorites parsed = parseFavorites(c.text);
+        EXPECT_EQ(parsed.entries, c.entries) << c.text;
+        EXPECT_EQ(parsed.skipped, c.skipped) << c.text;
+    }
+    for (const char* bad : {"nope", "{}", "\"text\"", "[{\"url\": \"http://u:secret@h/1"}) {
+        EXPECT_THROW((void)parseFavorites(bad), std::runtime_error) << bad;
+    }
+}
+
+// A stored list that cannot be read is left in place, and its text never reaches the log.
+TEST(CategoryFavorites, AnUnreadableStoredListIsKeptAndNotQuoted) {
+    platform::useSettingsStore(
+        platform::SettingsStore::open(testing::makeTempDir("favs") + "/settings.db"));
+    auto& store = platform::settings();
+    struct Case {
+        const char* stored;
+        FavoritesLoad load;
+        std::size_t entries;
+        const char* logged;
+    } cases[] = {
+        {"[{\"url\": \"http://joe:secret@h/1.ts", FavoritesLoad::Unreadable, 1,
+         "[Favori] Favori yükleme hatası: favourites are not JSON (error at byte 35)\n"},
+        {"{\"url\": \"http://joe:secret@h/1.ts\"}", FavoritesLoad::Unreadable, 1,
+         "[Favori] Favori yükleme hatası: favourites are not a list\n"},
+        {"[1, {\"url\": \"u\"}]", FavoritesLoad::Loaded, 1,
+         "[Favori] Favori yükleme hatası: 1 favourites are not objects, skipped\n"},
+        {nullptr, FavoritesLoad::Missing, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "missing");
+        if (c.stored) {
+            store.setString(kFavoritesKey, c.stored);
+        } else {
+            store.remove(kFavoritesKey);
+        }
+        std::vector<catalogue::ChannelRecord> favorites = {entry("kept", "k")};
+        std::optional<FavoritesLoad> load;
+        const std::string log =
+            testing::capturedStderr([&] { load = readFavorites(store, favorites); });
+        EXPECT_EQ(load, c.load);
+        EXPECT_EQ(favorites.size(), c.entries);
+        EXPECT_EQ(log, c.logged);
+        EXPECT_EQ(store.getString(kFavoritesKey).has_value(), c.stored != nullptr);
     }
 }
 

@@ -563,27 +563,11 @@ TEST_F(DownloadEngineTest, WakeLockStaysOnWhileAnyTransferRuns) {
     setWakeLockHooks({});
 }
 
-// Runs `fn` with standard error sent to a file and returns what was written there.
-template <typename Fn>
-std::string capturedStderr(Fn fn) {
-    std::string path = testing::makeTempDir("stderr") + "/log.txt";
-    std::fflush(stderr);
-    int saved = dup(2);
-    FILE* out = std::fopen(path.c_str(), "w");
-    dup2(fileno(out), 2);
-    fn();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::fclose(out);
-    return testing::readAll(path);
-}
-
 TEST_F(DownloadEngineTest, LogLinesHideTheAccountInTheAddress) {
     s_provider->put("movie/joe/secret/7.mkv", "seven");
     std::string good = s_provider->url("/movie/joe/secret/7.mkv");
     std::string bad = s_provider->url("/movie/joe/secret/8.mkv");
-    std::string log = capturedStderr([&] {
+    std::string log = testing::capturedStderr([&] {
         download(good, "Yedi");
         download(bad, "Sekiz");
     });

@@ -2,6 +2,7 @@
 // no test ever touches the real user's files.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace valdora::testing {
@@ -17,5 +18,8 @@ std::string readAll(const std::string& path);
 
 // Writes a whole file; fails the current test when it cannot.
 void writeAll(const std::string& path, const std::string& content);
+
+// Runs `fn` with standard error sent to a file and returns what was written there.
+std::string capturedStderr(const std::function<void()>& fn);
 
 }  // namespace valdora::testing

@@ -3,7 +3,10 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -75,6 +78,20 @@ void writeAll(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
     ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string capturedStderr(const std::function<void()>& fn) {
+    std::string path = makeTempDir("stderr") + "/log.txt";
+    std::fflush(stderr);
+    int saved = dup(2);
+    FILE* out = std::fopen(path.c_str(), "w");
+    dup2(fileno(out), 2);
+    fn();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(out);
+    return readAll(path);
 }
 
 }  // namespace valdora::testing

@@ -109,6 +109,18 @@ TEST_F(Browser, FavouritesStoredMeanwhileAreKeptByACategoryToggle) {
     EXPECT_NE(stored.find("Mad Max"), std::string::npos) << stored;
 }
 
+TEST_F(Browser, AStoredListThatCannotBeReadIsNeverOverwrittenByAToggle) {
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}}), "Movie");
+    ASSERT_TRUE(pumpUntil([&] { return shell.screen->shownView() == "panes"; }, 5000));
+    for (const char* stored : {"nope", R"({"name":"Kanal"})", R"([{"name":"Kanal")"}) {
+        SCOPED_TRACE(stored);
+        platform::settings().setString("iptv_favorites", stored);
+        shell.screen->_toggleCategoryFavorite("Action");
+        EXPECT_EQ(platform::settings().getString("iptv_favorites"), stored);
+        EXPECT_TRUE(shell.screen->state()._favTitles.empty());
+    }
+}
+
 TEST_F(Browser, KeysCategoriesSearchSortDividersAndBack) {
     Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"},
                              {"Action", "Alien", "Movie"},

@@ -88,9 +88,7 @@ MainContentScreen::~MainContentScreen() {
 
 void MainContentScreen::initState() {
     m_state.applyStoredSortMode(platform::settings().getString(m_state._sortPrefKey()));
-    if (auto favorites = readFavorites(platform::settings())) {
-        m_state._favorites = std::move(*favorites);
-    }
+    (void)readFavorites(platform::settings(), m_state._favorites);
     _groupAndFilterChannels().detach();
 }
 
@@ -151,7 +149,9 @@ void MainContentScreen::buildPanes() {
 
     m_categories = std::make_unique<CategoryPanel>(
         CategoryRow::Actions{[this](std::string key) { _selectCategory(std::move(key)); },
-                             [this](std::string name) { _toggleCategoryFavorite(std::move(name)); }},
+                             [this](std::string name) {
+                                 _toggleCategoryFavorite(std::move(name));
+                             }},
         [this](std::size_t row) -> home::FocusNode& { return _categoryNodeFor(row); });
 
     m_left.pack_start(m_topBar, Gtk::PACK_SHRINK);
@@ -483,9 +483,10 @@ void MainContentScreen::_selectCategory(std::string key) {
 }
 
 void MainContentScreen::_toggleCategoryFavorite(std::string name) {
-    // The player may have changed the stored list since the screen opened.
-    if (auto fresh = readFavorites(platform::settings())) {
-        m_state._favorites = std::move(*fresh);
+    // The player may have changed the stored list since the screen opened. A list that cannot
+    // be read is left as it is: saving over it would lose every favourite.
+    if (readFavorites(platform::settings(), m_state._favorites) == FavoritesLoad::Unreadable) {
+        return;
     }
     const CategoryFavoriteChange change = m_state._toggleCategoryFavorite(name);
     if (change == CategoryFavoriteChange::None) {
