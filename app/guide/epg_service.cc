@@ -113,10 +113,13 @@ EpgService& EpgService::instance() {
 EpgService::EpgService(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
 
 platform::Task<void> EpgService::loadEpg(std::string address) {
-    if (address.empty() || address == m_loadedUrl || loadingNotifier.value()) {
+    if (address.empty() || address == m_loadedUrl ||
+        (loadingNotifier.value() && address == m_loadingUrl)) {
         co_return;
     }
+    // A load for another address (the next profile's guide) supersedes a running one.
     const std::uint64_t generation = ++m_generation;
+    m_loadingUrl = address;
     loadingNotifier.set(true);
     loadedNotifier.set(false);
     errorNotifier.set(std::string());
@@ -141,6 +144,7 @@ platform::Task<void> EpgService::loadEpg(std::string address) {
     } else {
         errorNotifier.set(outcome.error);
     }
+    m_loadingUrl.clear();
     loadingNotifier.set(false);
 }
 
@@ -229,6 +233,7 @@ void EpgService::reset() {
     ++m_generation;
     m_programs.clear();
     m_loadedUrl.clear();
+    m_loadingUrl.clear();
     loadedNotifier.set(false);
     loadingNotifier.set(false);
 }

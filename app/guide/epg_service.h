@@ -55,8 +55,9 @@ public:
     platform::Notifier<std::string> errorNotifier{std::string()};
 
     // Loads the guide at `address`. Does nothing for an empty address, the address already
-    // loaded, or while a load runs. Never fails: the outcome is in the notifiers. A load that
-    // `reset` or a newer load superseded drops its result and leaves the flags alone.
+    // loaded, or the address of the load running; a load of another address supersedes the
+    // running one. Never fails: the outcome is in the notifiers. A load that `reset` or a newer
+    // load superseded drops its result and leaves the flags alone.
     platform::Task<void> loadEpg(std::string address);
 
     // Forgets the guide and the loaded address, loaded and loading off; the error text stays.
@@ -90,6 +91,8 @@ private:
 
     std::unordered_map<std::string, std::vector<EpgProgram>> m_programs;
     std::string m_loadedUrl;
+    // The address of the running load; empty while none runs.
+    std::string m_loadingUrl;
     std::chrono::milliseconds m_timeout;
     // Raised by every load and by reset; a load whose number is no longer current is stale.
     std::uint64_t m_generation = 0;

@@ -271,38 +271,54 @@ TEST_F(EpgServiceTest, SameAddressIsSkippedUntilResetOrAnotherLoad) {
     EXPECT_EQ(service.errorNotifier.value(), "");
 }
 
+// What a second call does while a slow load of "old" runs: another address supersedes it (also
+// one slower than the first), the same address is skipped, and after `reset` the slow load
+// leaves the table and the flags alone.
 TEST_F(EpgServiceTest, ASupersededLoadDropsItsResult) {
     provider.put("old.xml", document(programme("old", base, base + 1h, "Old")));
     provider.put("new.xml", document(programme("new", base, base + 1h, "New")));
     const std::string oldUrl = provider.url("/old.xml?delay_head=1500");
-    const std::string newUrl = provider.url("/new.xml");
-
-    {
+    struct Case {
+        const char* name;
+        bool reset;
+        std::string second;
+        bool secondSkipped;
+        std::string loadedUrl;
+        const char* channel;
+    } cases[] = {
+        {"another address", false, provider.url("/new.xml"), false, provider.url("/new.xml"),
+         "new"},
+        {"a slower other address", false, provider.url("/new.xml?delay_head=2500"), false,
+         provider.url("/new.xml?delay_head=2500"), "new"},
+        {"the same address", false, oldUrl, true, oldUrl, "old"},
+        {"reset, then another address", true, provider.url("/new.xml?after=reset"), false,
+         provider.url("/new.xml?after=reset"), "new"},
+        {"reset alone", true, "", true, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         EpgService service;
         auto slow = service.loadEpg(oldUrl);
         ASSERT_TRUE(service.isLoading());
-        auto ignored = service.loadEpg(newUrl);
-        EXPECT_TRUE(ignored.done()) << "a call while loading returns at once";
-        service.reset();
-        EXPECT_FALSE(service.isLoading());
-        load(service, newUrl);
-        ASSERT_TRUE(service.isLoaded()) << describe(service);
+        if (c.reset) {
+            service.reset();
+            EXPECT_FALSE(service.isLoading());
+        }
+        auto second = service.loadEpg(c.second);
+        EXPECT_EQ(second.done(), c.secondSkipped);
         ASSERT_TRUE(platform::runUntilDone(slow, 30000));
-        EXPECT_TRUE(service.isLoaded()) << describe(service);
+        if (!second.done()) {
+            EXPECT_TRUE(service.isLoading()) << "the superseded load leaves the flags alone";
+            EXPECT_FALSE(service.isLoaded());
+        }
+        ASSERT_TRUE(platform::runUntilDone(second, 30000));
         EXPECT_FALSE(service.isLoading());
-        EXPECT_EQ(service.loadedUrl(), newUrl);
-        EXPECT_TRUE(service.hasData("new"));
-        EXPECT_FALSE(service.hasData("old")) << describe(service);
-    }
-    {
-        EpgService service;
-        auto slow = service.loadEpg(oldUrl);
-        service.reset();
-        ASSERT_TRUE(platform::runUntilDone(slow, 30000));
-        EXPECT_FALSE(service.isLoaded()) << describe(service);
-        EXPECT_FALSE(service.isLoading());
-        EXPECT_TRUE(service.programs().empty());
-        EXPECT_EQ(service.loadedUrl(), "");
+        EXPECT_EQ(service.isLoaded(), c.channel != nullptr) << describe(service);
+        EXPECT_EQ(service.loadedUrl(), c.loadedUrl) << describe(service);
+        EXPECT_EQ(service.programs().size(), c.channel ? 1u : 0u) << describe(service);
+        if (c.channel) {
+            EXPECT_TRUE(service.hasData(c.channel)) << describe(service);
+        }
     }
 }
 
