@@ -132,19 +132,19 @@ protected:
     }
 
     // Runs one transfer to its end; `whileRunning` sees the transfer's cancel action.
-    Outcome download(const std::string& url, const std::string& title = "Film",
-                     std::function<void(const DownloadProgress&, const std::function<void()>&)>
-                         onProgress = {},
-                     std::function<void(int, const std::function<void()>&)> onAttempt = {}) {
+    Outcome download(
+        const std::string& url, const std::string& title = "Film",
+        std::function<void(const DownloadProgress&, const std::function<void()>&)> onProgress = {},
+        std::function<void(int, const std::function<void()>&)> onAttempt = {}) {
         auto outcome = std::make_shared<Outcome>();
         auto cancel = std::make_shared<std::function<void()>>();
         auto connections = std::make_shared<std::vector<platform::Notifier<int>::Connection>>();
         auto progressConnections = std::make_shared<std::vector<ProgressNotifier::Connection>>();
         DownloadContext context;
         context.mounted = [] { return true; };
-        context.openProgress = [outcome, connections, progressConnections, onProgress,
-                                onAttempt, cancel](std::shared_ptr<DownloadTransfer> transfer,
-                                                   std::function<void()> cancelAction) {
+        context.openProgress = [outcome, connections, progressConnections, onProgress, onAttempt,
+                                cancel](std::shared_ptr<DownloadTransfer> transfer,
+                                        std::function<void()> cancelAction) {
             *cancel = cancelAction;
             outcome->attempts.push_back(transfer->attempt.value());
             connections->push_back(transfer->attempt.listen([outcome, onAttempt, cancel](int n) {

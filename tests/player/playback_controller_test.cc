@@ -541,8 +541,8 @@ TEST_F(Fixture, InvalidUtf8InTheEntryIsWrittenWithReplacement) {
         open({movie(url).with({{c.key, c.value}})});
         player(0).positionValue = 40;
         EXPECT_NO_THROW(controller->dispose());
-        auto history = nlohmann::json::parse(
-            platform::settings().getString(kWatchHistoryKey).value_or("[]"));
+        auto history =
+            nlohmann::json::parse(platform::settings().getString(kWatchHistoryKey).value_or("[]"));
         ASSERT_EQ(history.size(), 1u);
         EXPECT_EQ(history[0][c.key], c.stored);
         EXPECT_EQ(platform::settings().getInt(resumeKey(url)), 40);

@@ -258,12 +258,11 @@ TEST_F(Browser, CategoryRowToggleNamesItsOwnCategory) {
     };
     auto snackText = [&]() -> std::string {
         Gtk::Widget* snack = engine::shownSnackBar(screen);
-        Gtk::Widget* label = snack ? testing::findWidget(*snack,
-                                                         [](Gtk::Widget& w) {
-                                                             return dynamic_cast<Gtk::Label*>(&w) !=
-                                                                    nullptr;
-                                                         })
-                                   : nullptr;
+        Gtk::Widget* label =
+            snack ? testing::findWidget(
+                        *snack,
+                        [](Gtk::Widget& w) { return dynamic_cast<Gtk::Label*>(&w) != nullptr; })
+                  : nullptr;
         return label ? testing::textOf(*label) : std::string();
     };
     const std::string added = " All channels in category added to favorites.";

@@ -148,10 +148,9 @@ void MainContentScreen::buildPanes() {
     _searchFocusNode.attach(m_search);
 
     m_categories = std::make_unique<CategoryPanel>(
-        CategoryRow::Actions{[this](std::string key) { _selectCategory(std::move(key)); },
-                             [this](std::string name) {
-                                 _toggleCategoryFavorite(std::move(name));
-                             }},
+        CategoryRow::Actions{
+            [this](std::string key) { _selectCategory(std::move(key)); },
+            [this](std::string name) { _toggleCategoryFavorite(std::move(name)); }},
         [this](std::size_t row) -> home::FocusNode& { return _categoryNodeFor(row); });
 
     m_left.pack_start(m_topBar, Gtk::PACK_SHRINK);
