@@ -1,16 +1,57 @@
 #include "platform/json_text.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/encoding.h"
 
 namespace valdora::platform::json {
 
 namespace {
 
-// Shortest round-trip digits; a whole value keeps a ".0" so it never reads as an integer.
+// Shortest round-trip digits, written the way the stored files have always had them: plain
+// decimals for 1e-6 <= |x| < 1e21 with ".0" added to a whole value ("1700000000.0", "0.0001"),
+// and the exponent form ("2.5e-7", "1e+21") only outside that range.
 std::string floatText(double value) {
-    std::string out = encoding::formatDouble(value);
-    if (out.find_first_of(".eEn") == std::string::npos)
-        out += ".0";  // 'n': inf and nan
+    if (!std::isfinite(value))
+        return encoding::formatDouble(value);
+    std::array<char, 64> buffer;
+    auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                             std::chars_format::scientific)
+                   .ptr;
+    std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    std::string out;
+    if (text.front() == '-') {
+        out += '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
+                    exponent);
+    std::string digits(text.substr(0, e));
+    if (digits.size() > 1)
+        digits.erase(1, 1);  // the point after the first digit
+    const bool zero = digits == "0";
+    if (!zero && (exponent < -6 || exponent >= 21)) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += exponent < 0 ? "e-" : "e+";
+        out += std::to_string(std::abs(exponent));
+    } else if (zero || exponent >= 0) {
+        const auto whole = static_cast<std::size_t>(zero ? 1 : exponent + 1);
+        if (digits.size() <= whole) {
+            out += digits + std::string(whole - digits.size(), '0') + ".0";
+        } else {
+            out += digits.substr(0, whole) + "." + digits.substr(whole);
+        }
+    } else {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
     return out;
 }
 

@@ -10,7 +10,8 @@
 namespace valdora::platform::json {
 
 // A string unchanged; an integer in decimal; a number with a fraction in its shortest
-// round-trip form, with ".0" added to a whole floating-point value; "true"/"false"; "null".
+// round-trip digits, plain for 1e-6 <= |x| < 1e21 with ".0" added to a whole value, else in
+// exponent form ("2.5e-7"); "true"/"false"; "null".
 // Arrays and objects give their compact JSON text.
 std::string textForm(const nlohmann::json& value);
 std::string textForm(const nlohmann::ordered_json& value);

@@ -1,4 +1,5 @@
 #include "platform/text.h"
+#include "platform/text_parts.h"
 
 #include <glib.h>
 
@@ -185,12 +186,41 @@ std::string trim(std::string_view utf8) {
     return std::string(utf8.substr(begin, end - begin));
 }
 
+std::string_view nextWord(std::string_view utf8, std::size_t& at) {
+    auto skip = [&](bool space) {
+        while (at < utf8.size()) {
+            std::size_t next = at;
+            if (isTrimmable(nextCodePoint(utf8, next)) != space) break;
+            at = next;
+        }
+    };
+    skip(true);
+    const std::size_t begin = at;
+    skip(false);
+    return utf8.substr(begin, at - begin);
+}
+
 std::string truncateChars(std::string_view utf8, std::size_t n) {
     std::size_t i = 0;
     for (std::size_t count = 0; count < n && i < utf8.size(); ++count) {
         nextCodePoint(utf8, i);
     }
     return std::string(utf8.substr(0, i));
+}
+
+std::string cutWithEllipsis(std::string_view utf8, std::size_t n) {
+    std::size_t end = 0;
+    std::size_t units = 0;
+    while (end < utf8.size()) {
+        std::size_t next = end;
+        const std::size_t width = nextCodePoint(utf8, next) > 0xFFFF ? 2 : 1;
+        if (units + width > n) {
+            return std::string(utf8.substr(0, end)) + "\u2026";
+        }
+        units += width;
+        end = next;
+    }
+    return std::string(utf8);
 }
 
 }  // namespace valdora::platform::text

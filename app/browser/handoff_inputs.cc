@@ -87,9 +87,9 @@ HandoffInputs buildHandoffInputs(const HandoffSelection& selection, const Channe
     }
 
     if (!selection.grouped.categories.empty()) {
-        auto& map = inputs.categoryChannels.emplace();
+        auto& lists = inputs.categoryChannels.emplace();
         for (const auto& category : selection.grouped.categories) {
-            auto& list = map[category.name];
+            auto& list = lists.emplace_back(category.name, std::vector<ChannelRecord>()).second;
             for (const auto& title : category.titles) {
                 list.insert(list.end(), title.entries.begin(), title.entries.end());
             }

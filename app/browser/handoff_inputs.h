@@ -3,13 +3,13 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/browser/middle_titles.h"
+#include "app/catalogue/category_channels.h"
 #include "app/catalogue/channel_record.h"
 #include "app/catalogue/grouping.h"
 
@@ -19,7 +19,7 @@ struct HandoffInputs {
     std::vector<catalogue::ChannelRecord> channels;
     int initialIndex = 0;
     std::optional<std::chrono::milliseconds> startPosition;
-    std::optional<std::map<std::string, std::vector<catalogue::ChannelRecord>>> categoryChannels;
+    std::optional<catalogue::CategoryChannels> categoryChannels;
 };
 
 // The browser state the playlist is built from.

@@ -2,7 +2,6 @@
 // occurrence), series information from entry names, and the per-profile category type overrides.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +28,9 @@ struct GroupedCatalogue {
     const CategoryGroup* find(std::string_view category) const;
 };
 
-// Category name -> "Live", "Movie" or "Series".
-using CategoryTypeOverrides = std::map<std::string, std::string, std::less<>>;
+// Category name -> "Live", "Movie" or "Series", each category once, in the order the overrides
+// were made (the order they are stored in).
+using CategoryTypeOverrides = std::vector<std::pair<std::string, std::string>>;
 
 struct GroupingRequest {
     Catalogue allChannels;

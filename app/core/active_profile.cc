@@ -129,7 +129,8 @@ std::optional<XtreamCredentials> _extractXtreamCredsFromM3uUrl(std::string_view 
             auto password = paramValue(params, "password");
             if (username && password && !username->empty() && !password->empty()) {
                 std::string scheme = g_uri_get_scheme(uri);
-                std::string hostText = host ? host : "";
+                // Host names are case-insensitive; the stored server is the lower-case form.
+                std::string hostText = platform::text::toLower(host ? host : "");
                 if (hostText.find(':') != std::string::npos) {
                     hostText = "[" + hostText + "]";
                 }

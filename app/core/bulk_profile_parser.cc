@@ -10,6 +10,7 @@
 #include "app/core/active_profile.h"
 #include "platform/json_text.h"
 #include "platform/text.h"
+#include "platform/text_parts.h"
 
 namespace valdora::core {
 
@@ -232,14 +233,6 @@ std::optional<ReadValue> readValue(const std::string& value) {
 
 constexpr std::size_t kRejectedTextChars = 28;
 
-std::string cutForDisplay(std::string_view value) {
-    std::string cut = text::truncateChars(value, kRejectedTextChars);
-    if (cut.size() < value.size()) {
-        cut += "\u2026";
-    }
-    return cut;
-}
-
 std::vector<std::string_view> splitLines(std::string_view s) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -327,7 +320,8 @@ BulkParseResult _parseBulkProfileLines(std::string_view input,
         }
         std::optional<ReadValue> read = readValue(value);
         if (!read) {
-            result.rejected.push_back({std::to_string(index + 1), cutForDisplay(value)});
+            result.rejected.push_back(
+                {std::to_string(index + 1), text::cutWithEllipsis(value, kRejectedTextChars)});
             continue;
         }
         if (!seenUrls.insert(read->address).second) {

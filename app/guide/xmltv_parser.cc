@@ -11,6 +11,7 @@
 
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "platform/text_parts.h"
 
 namespace valdora::guide {
 
@@ -19,10 +20,6 @@ namespace {
 using Clock = std::chrono::system_clock;
 
 // ---- Times ---------------------------------------------------------------------------------
-
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
 
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -115,34 +112,15 @@ std::int64_t offsetOf(std::string_view part) {
 }
 
 // Milliseconds since the epoch, or nothing.
+// Date and offset are split at the white space every trim removes (NBSP included).
 std::optional<std::int64_t> parseTimeMs(std::string_view text) {
-    std::string trimmed;
-    std::string_view s = text;
-    if (s.empty()) {
-        return std::nullopt;
-    }
-    if (isAsciiSpace(s.front()) || isAsciiSpace(s.back()) || !isAscii(s)) {
-        trimmed = platform::text::trim(s);
-        s = trimmed;
-    }
-    std::size_t firstEnd = 0;
-    while (firstEnd < s.size() && !isAsciiSpace(s[firstEnd])) {
-        ++firstEnd;
-    }
-    auto seconds = dateTimeOf(s.substr(0, firstEnd));
+    std::size_t at = 0;
+    auto seconds = dateTimeOf(platform::text::nextWord(text, at));
     if (!seconds) {
         return std::nullopt;
     }
-    std::size_t secondBegin = firstEnd;
-    while (secondBegin < s.size() && isAsciiSpace(s[secondBegin])) {
-        ++secondBegin;
-    }
-    if (secondBegin < s.size()) {
-        std::size_t secondEnd = secondBegin;
-        while (secondEnd < s.size() && !isAsciiSpace(s[secondEnd])) {
-            ++secondEnd;
-        }
-        *seconds -= offsetOf(s.substr(secondBegin, secondEnd - secondBegin)) * 60;
+    if (std::string_view offset = platform::text::nextWord(text, at); !offset.empty()) {
+        *seconds -= offsetOf(offset) * 60;
     }
     return *seconds * 1000;
 }

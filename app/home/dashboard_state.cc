@@ -26,6 +26,7 @@
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
+#include "platform/text_parts.h"
 
 namespace valdora::home {
 
@@ -114,14 +115,6 @@ void failLoad(DashboardScreenState::Shared& s, const Watch& watch, std::string m
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-// The text of the first line, trimmed, at most `n` characters and "…".
-std::string cut(std::string_view text, std::size_t n) {
-    if (g_utf8_strlen(text.data(), static_cast<gssize>(text.size())) > static_cast<glong>(n)) {
-        return platform::text::truncateChars(text, n) + "…";
-    }
-    return std::string(text);
 }
 
 // ---- playlist ----
@@ -746,7 +739,7 @@ std::string serverErrorDetail(std::string_view body) {
         }
         p = next;
     }
-    return cut(platform::text::trim(spaced), kDetailChars);
+    return platform::text::cutWithEllipsis(platform::text::trim(spaced), kDetailChars);
 }
 
 std::string _buildErrorMsg(const HttpError& error) {
@@ -768,7 +761,7 @@ std::string _buildErrorMsg(const HttpError& error) {
     if (line.empty()) {
         return core::t("connection_error");
     }
-    return core::t("connection_error") + "\n(" + cut(line, kErrorLineChars) + ")";
+    return core::t("connection_error") + "\n(" + platform::text::cutWithEllipsis(line, kErrorLineChars) + ")";
 }
 
 DashboardScreenState::DashboardScreenState(std::string url, std::function<void()> onChange,

@@ -35,7 +35,10 @@ std::optional<std::vector<WatchHistoryEntry>> parseWatchHistory(std::string_view
         WatchHistoryEntry entry;
         entry.members.reserve(item.size());
         for (const auto& [key, value] : item.items()) {
-            entry.members.emplace_back(key, platform::json::textForm(value));
+            // A null member counts as absent: no "null" logo or name on screen.
+            if (!value.is_null()) {
+                entry.members.emplace_back(key, platform::json::textForm(value));
+            }
         }
         entries.push_back(std::move(entry));
     }

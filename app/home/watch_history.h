@@ -12,7 +12,8 @@ namespace valdora::home {
 
 inline constexpr std::string_view kWatchHistoryKey = "watch_history";
 
-// One stored entry: its members in stored order, each value in its JSON text form.
+// One stored entry: its members in stored order, each value in its JSON text form; a null
+// member is left out.
 struct WatchHistoryEntry {
     std::vector<std::pair<std::string, std::string>> members;
 

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/core/app_info.h"
 #include "app/core/log_sanitiser.h"
 #include "app/library/download_records.h"
 #include "app/player/playback_history.h"
 #include "app/player/playback_options.h"
+#include "app/player/player_recipe.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 
@@ -121,34 +121,6 @@ void PlaybackController::tryAgain() {
     _init();
 }
 
-void PlaybackController::configurePlayer(PlaybackPlayer& player, long long bufferBytes,
-                                         bool localMedia) {
-    auto apply = [](bool accepted, const std::string& name) {
-        if (!accepted) {
-            platform::log("[Video] mpv seçeneği atlandı: " + name);
-        }
-    };
-    for (const auto& [name, value] : playerOptionsBeforeInit()) {
-        apply(player.setOption(name, value), name);
-    }
-    player.initialize();
-    for (const auto& [name, value] : playerOptionsAfterInit(bufferBytes, localMedia)) {
-        apply(player.setProperty(name, value), name);
-    }
-}
-
-void PlaybackController::openMedia(PlaybackPlayer& player, const std::string& url, bool playing) {
-    player.setProperty("pause", "yes");
-    // One list entry: the User-Agent holds commas, which a plain text value would split.
-    player.setPropertyList("http-header-fields",
-                           {"User-Agent: " + std::string(core::kStreamUserAgent)});
-    player.command({"loadfile", url, "append"});
-    if (playing) {
-        player.setProperty("pause", "no");
-    }
-    player.setProperty("playlist-pos", "0");
-}
-
 void PlaybackController::connectPlayer(const std::shared_ptr<PlaybackPlayer>& player,
                                        std::uint64_t generation) {
     auto watch = m_lifetime.watch();
@@ -223,8 +195,9 @@ platform::Task<void> PlaybackController::runInit() {
         if (!watch.alive()) {
             co_return;
         }
+        const MediaKind kind = checkedMediaKind(address);
         player = m_env.createPlayer();
-        configurePlayer(*player, bufferBytes, isLocalMediaUrl(address));
+        configurePlayer(*player, bufferBytes, kind);
 
         std::string mode = co_await getDecoderMode();
         if (!watch.alive()) {

@@ -134,8 +134,6 @@ private:
     platform::Task<void> runSeekSequence(std::shared_ptr<ResumeWait> wait, std::string reason);
     platform::Task<void> runDownloadedCheck(std::string url);
     void connectPlayer(const std::shared_ptr<PlaybackPlayer>& player, std::uint64_t generation);
-    void configurePlayer(PlaybackPlayer& player, long long bufferBytes, bool localMedia);
-    void openMedia(PlaybackPlayer& player, const std::string& url, bool playing);
     void handleErrorText(std::uint64_t generation, const std::string& error);
     void resumeStep(std::uint64_t generation, const std::shared_ptr<PlaybackPlayer>& player,
                     std::string_view url);

@@ -30,6 +30,26 @@ std::string names(const std::vector<ChannelRecord>& list) {
     return out;
 }
 
+// The names of the categories handed over, in their order.
+std::string categoryNames(const catalogue::CategoryChannels& lists) {
+    std::string out;
+    for (const auto& [name, list] : lists) {
+        out += (out.empty() ? "" : ",") + name;
+    }
+    return out;
+}
+
+const std::vector<ChannelRecord>& listOf(const catalogue::CategoryChannels& lists,
+                                         std::string_view name) {
+    for (const auto& [category, list] : lists) {
+        if (category == name) {
+            return list;
+        }
+    }
+    static const std::vector<ChannelRecord> none;
+    return none;
+}
+
 // Action: Zulu, Alpha(2 entries); Drama: Alpha (another copy), Star Wars.
 struct Catalogue {
     GroupedCatalogue grouped;
@@ -88,10 +108,26 @@ TEST(HandoffTest, PlaylistAndIndexFollowTheSelection) {
         EXPECT_EQ(inputs.initialIndex, c.expectedIndex) << c.label;
         EXPECT_TRUE(sameRecord(inputs.channels[inputs.initialIndex], c.handed)) << c.label;
         ASSERT_TRUE(inputs.categoryChannels) << c.label;
-        EXPECT_EQ(names(inputs.categoryChannels->at("Action")), "Zulu,Alpha 1,Alpha 2");
-        EXPECT_EQ(names(inputs.categoryChannels->at("Drama")), "Alpha D,Star Wars");
-        EXPECT_EQ(inputs.categoryChannels->size(), 2u);
+        EXPECT_EQ(categoryNames(*inputs.categoryChannels), "Action,Drama");
+        EXPECT_EQ(names(listOf(*inputs.categoryChannels, "Action")), "Zulu,Alpha 1,Alpha 2");
+        EXPECT_EQ(names(listOf(*inputs.categoryChannels, "Drama")), "Alpha D,Star Wars");
     }
+}
+
+TEST(HandoffTest, CategoryListsKeepTheDisplayOrder) {
+    GroupedCatalogue grouped;
+    for (const char* name : {"Spor", "Belgesel", "Ulusal", "Haber"}) {
+        grouped.categories.push_back(CategoryGroup{name, {TitleGroup{name, {entry(name)}}}});
+    }
+    TitleIndex index;
+    index.use(grouped, 1);
+    const std::vector<std::string> none;
+    HandoffInputs inputs = buildHandoffInputs(
+        HandoffSelection{grouped, index, std::nullopt, "Ulusal", "", none},
+        grouped.categories[2].titles[0].entries[0]);
+    ASSERT_TRUE(inputs.categoryChannels);
+    EXPECT_EQ(categoryNames(*inputs.categoryChannels), "Spor,Belgesel,Ulusal,Haber");
+    EXPECT_EQ(names(listOf(*inputs.categoryChannels, "Haber")), "Haber");
 }
 
 TEST(HandoffTest, AnEmptyCatalogueGivesNoCategoryLists) {

@@ -133,6 +133,12 @@ TEST(Grouping, OverrideKeysAndStoredText) {
     _saveCategoryTypeOverrides("abc", {{"Belgesel", "Movie"}});
     EXPECT_EQ(_loadCategoryTypeOverrides("abc"), (CategoryTypeOverrides{{"Belgesel", "Movie"}}));
     EXPECT_TRUE(_loadCategoryTypeOverrides("other").empty());
+    // Written in the order the overrides were made, not sorted by name.
+    const CategoryTypeOverrides made = {{"Ulusal", "Movie"}, {"Belgesel", "Live"}, {"Haber", "Series"}};
+    _saveCategoryTypeOverrides("abc", made);
+    EXPECT_EQ(platform::settings().getString("category_type_override_756227931"),
+              R"({"Ulusal":"Movie","Belgesel":"Live","Haber":"Series"})");
+    EXPECT_EQ(_loadCategoryTypeOverrides("abc"), made);
 
     struct Case {
         std::string stored;
@@ -143,6 +149,8 @@ TEST(Grouping, OverrideKeysAndStoredText) {
         {"not json", {}},
         {"", {}},
         {"{\"A\":1,\"B\":null,\"C\":\"Series\"}", {{"A", "1"}, {"B", "null"}, {"C", "Series"}}},
+        {"{\"Ulusal\":\"Live\",\"Belgesel\":\"Movie\",\"Haber\":2.0}",
+         {{"Ulusal", "Live"}, {"Belgesel", "Movie"}, {"Haber", "2.0"}}},
     };
     for (const auto& c : cases) {
         platform::settings().setString("category_type_override_", c.stored);

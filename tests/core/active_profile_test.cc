@@ -64,6 +64,8 @@ TEST(GetPhpPlaylist, CarriesPanelCredentials) {
          XtreamCredentials{"http://h.example", "ali", "gizli"}},
         {"http://h.example/get.php?password=a%26b%3D1&username=%C5%9Fule",
          XtreamCredentials{"http://h.example", "şule", "a&b=1"}},
+        {"HTTP://Panel.Example.COM:8080/get.php?username=Ali&password=Gizli",
+         XtreamCredentials{"http://panel.example.com:8080", "Ali", "Gizli"}},
         {"http://[::1]:8080/get.php?username=ali&password=gizli",
          XtreamCredentials{"http://[::1]:8080", "ali", "gizli"}},
         {"http://h.example/get.php?username=ali&password=", std::nullopt},

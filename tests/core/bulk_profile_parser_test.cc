@@ -122,11 +122,19 @@ TEST(BulkProfileParser, RejectedTextIsTheValueCutForDisplay) {
     for (int i = 0; i < 28; ++i)
         turkishCut += "\u015F";
 
-    BulkParseResult r = parse(twentyEight + "\n" + thirty + "\nİsim = " + turkish);
-    ASSERT_EQ(r.rejected.size(), 3u) << describe(r);
+    // Characters outside the BMP count two units each: 15 of them are 30 units.
+    std::string faces;
+    for (int i = 0; i < 15; ++i)
+        faces += "\U0001F600";
+    std::string facesCut = faces.substr(0, 14 * 4);
+
+    BulkParseResult r =
+        parse(twentyEight + "\n" + thirty + "\nİsim = " + turkish + "\n" + faces);
+    ASSERT_EQ(r.rejected.size(), 4u) << describe(r);
     EXPECT_EQ(r.rejected[0].text, twentyEight);
     EXPECT_EQ(r.rejected[1].text, std::string(28, 'y') + "\u2026");
     EXPECT_EQ(r.rejected[2].text, turkishCut + "\u2026");
+    EXPECT_EQ(r.rejected[3].text, facesCut + "\u2026");
 }
 
 TEST(BulkProfileParser, LineNumbersCountBlankAndCommentLines) {

@@ -50,6 +50,10 @@ TEST(XmlTvTime, ReadsTheFormsAndOffsets) {
         {"20240101120000", noonUtc},
         {"20240101120000 +0000", noonUtc},
         {"  20240101120000\t +0300  ", utc(2024, 1, 1, 9, 0, 0)},
+        // Split at the white space of every trim: NBSP, ideographic space, BOM.
+        {"20240101120000\u00A0+0300", utc(2024, 1, 1, 9, 0, 0)},
+        {"\u00A020240101120000\u3000\u3000-0130\uFEFF", utc(2024, 1, 1, 13, 30, 0)},
+        {"20240101120000\u00A0", noonUtc},
         {"20240101120000123 +0000", noonUtc},  // characters after the seconds are ignored
         {"20240101120000 Z", noonUtc},         // a short second part means UTC
         {"20240101120000 +03", noonUtc},

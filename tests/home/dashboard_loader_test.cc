@@ -345,6 +345,9 @@ TEST(ServerErrorDetail, StripsTagsAndSpacesAndCuts) {
         {std::string(161, 'a'), std::string(160, 'a') + "…"},
         {std::string(170, 'a') + "ş", std::string(160, 'a') + "…"},
         {"<p>" + std::string(159, 'b') + "ğğ</p>", std::string(159, 'b') + "ğ…"},
+        // A character outside the BMP counts two units.
+        {std::string(150, 'c') + std::string(6, ' ') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+         std::string(150, 'c') + " \U0001F600\U0001F600\U0001F600\U0001F600…"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(serverErrorDetail(c.body), c.detail) << c.body;
@@ -369,6 +372,8 @@ TEST(BuildErrorMsg, ChoosesByKind) {
          connection + "\n(" + std::string(120, 'e') + ")"},
         {{HttpErrorKind::Other, 0, std::string(121, 'e')},
          connection + "\n(" + std::string(120, 'e') + "…)"},
+        {{HttpErrorKind::Other, 0, std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
+         connection + "\n(" + std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600…)"},
         {{HttpErrorKind::Other, 0, "failed: http://h/live/user/secret/1.ts"},
          connection + "\n(failed: http://h/live/***/***//1.ts)"},
         {{HttpErrorKind::Http, 502, "HTTP status 502"}, connection + "\n(HTTP status 502)"},

@@ -24,13 +24,13 @@ TEST(WatchHistory, StoredTextsThatAreNotAListOfObjectsGiveNothing) {
 TEST(WatchHistory, EntriesKeepTheirOrderAndValuesBecomeText) {
     auto entries = parseWatchHistory(
         R"([{"name":"Movie A","url":"enc://x","type":"Movie","urlHash":123,"watched":true,)"
-        R"("ratio":0.5,"extra":null},{"name":"Channel","type":"Live"},{}])");
+        R"("ratio":0.5,"extra":null},{"name":"Channel","type":"Live","logo":null},{}])");
     ASSERT_TRUE(entries.has_value());
     ASSERT_EQ(entries->size(), 3u);
     const WatchHistoryEntry& first = (*entries)[0];
     std::vector<std::pair<std::string, std::string>> expected = {
         {"name", "Movie A"}, {"url", "enc://x"}, {"type", "Movie"}, {"urlHash", "123"},
-        {"watched", "true"}, {"ratio", "0.5"},   {"extra", "null"},
+        {"watched", "true"}, {"ratio", "0.5"},
     };
     EXPECT_EQ(first.members, expected);
     EXPECT_EQ((*entries)[1].get("name"), "Channel");

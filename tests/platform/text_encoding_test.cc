@@ -10,6 +10,7 @@
 
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "platform/text_parts.h"
 
 namespace valdora::platform {
 namespace {
@@ -169,6 +170,36 @@ TEST(Text, TrimRemovesUnicodeSpaceAtBothEndsOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(text::trim(c.in), c.out);
+    }
+}
+
+TEST(Text, CutCountsUtf16UnitsAndNeverSplitsACharacter) {
+    struct Case {
+        std::string in;
+        std::size_t n;
+        std::string out;
+    };
+    const std::string face = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    const Case cases[] = {
+        {"\xC4\xB0stanbul", 1, "\xC4\xB0\u2026"},
+        {"\xC4\xB0stanbul", 3, "\xC4\xB0st\u2026"},
+        {"\xC4\xB0stanbul", 8, "\xC4\xB0stanbul"},
+        {face + "a", 2, face + "\u2026"},
+        {face + "a", 3, face + "a"},
+        {face + "a", 1, "\u2026"},
+        {"a" + face + "b", 2, "a\u2026"},
+        {"a" + face + "b", 3, "a" + face + "\u2026"},
+        {face + face + face, 5, face + face + "\u2026"},
+        {face + face + face, 6, face + face + face},
+        {"abc", 0, "\u2026"},
+        {"abc", 3, "abc"},
+        {"abc", 10, "abc"},
+        {"", 3, ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in + "/" + std::to_string(c.n));
+        EXPECT_EQ(text::cutWithEllipsis(c.in, c.n), c.out);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "app/player/playback_controller.h"
 #include "app/player/playback_history.h"
 #include "app/player/playback_options.h"
+#include "app/player/player_recipe.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
 
@@ -332,9 +333,60 @@ TEST_F(Fixture, OnlyALocalEntryMayOpenLocalFiles) {
         {"file:///tmp/a.mkv", true},
     };
     for (const auto& c : cases) {
-        std::string lavf = lavfOptions(isLocalMediaUrl(c.url));
+        std::string lavf = lavfOptions(mediaKindOf(c.url) == MediaKind::Local);
         EXPECT_EQ(lavf.find("file") != std::string::npos, c.file) << c.url;
         EXPECT_NE(lavf.find(",http,https,crypto]"), std::string::npos) << c.url;
+    }
+}
+
+TEST(MediaAddresses, OnlyNetworkSchemesAndLocalFilesMayBeOpened) {
+    struct Case {
+        const char* url;
+        std::optional<MediaKind> kind;
+    } cases[] = {
+        {"http://h/a.ts", MediaKind::Remote},
+        {"HTTPS://h/a.m3u8", MediaKind::Remote},
+        {"rtsp://h/cam", MediaKind::Remote},
+        {"rtsps://h/cam", MediaKind::Remote},
+        {"rtmp://h/live", MediaKind::Remote},
+        {"rtmpe://h/live", MediaKind::Remote},
+        {"rtmpts://h/live", MediaKind::Remote},
+        {"mms://h/s", MediaKind::Remote},
+        {"mmsh://h/s", MediaKind::Remote},
+        {"mmst://h/s", MediaKind::Remote},
+        {"udp://@239.0.0.1:1234", MediaKind::Remote},
+        {"rtp://239.0.0.1:5004", MediaKind::Remote},
+        {"srt://h:9000", MediaKind::Remote},
+        {"hls+https://h/a.m3u8", MediaKind::Remote},
+        {"file:///home/u/a.mkv", MediaKind::Local},
+        {"/home/u/Downloads/a.mkv", MediaKind::Local},
+        // libmpv's own protocols and devices, and anything that is not an address.
+        {"edl://%5%/etc/passwd", std::nullopt},
+        {"av://lavfi:sine", std::nullopt},
+        {"av://v4l2:/dev/video0", std::nullopt},
+        {"fd://0", std::nullopt},
+        {"memory://abc", std::nullopt},
+        {"lavf://http://h/a", std::nullopt},
+        {"ytdl://h", std::nullopt},
+        {"a.ts", std::nullopt},
+        {"../secret.mkv", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mediaKindOf(c.url), c.kind) << c.url;
+    }
+}
+
+TEST_F(Fixture, AnAddressThatMayNotBeOpenedShowsTheErrorView) {
+    for (const char* url : {"edl://%5%/etc/passwd", "av://lavfi:sine", "fd://0", "a.ts"}) {
+        SCOPED_TRACE(url);
+        controller.reset();
+        env.players.clear();
+        open({movie(url)});
+        EXPECT_TRUE(env.players.empty()) << "no player is made for it";
+        EXPECT_TRUE(controller->hasError());
+        EXPECT_NE(controller->errorMessage().find("desteklenmeyen adres"), std::string::npos)
+            << controller->errorMessage();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/category_channels.h"
 #include "app/catalogue/channel_record.h"
 #include "app/home/ui/clock_text.h"
 #include "app/player/playback_controller.h"
@@ -30,7 +31,7 @@ class MpvPlayer;
 
 class FullscreenPlayerScreen : public engine::Screen, private PlaybackEnvironment {
 public:
-    using CategoryChannels = std::map<std::string, std::vector<catalogue::ChannelRecord>>;
+    using CategoryChannels = catalogue::CategoryChannels;
 
     // The buttons of the action row, in their order.
     enum class Action { Sleep, Favourite, StartChannel, Subtitle, Audio, Speed, Fit, Download };

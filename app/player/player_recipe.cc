@@ -1,0 +1,81 @@
+#include "app/player/player_recipe.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/core/app_info.h"
+#include "app/player/playback_options.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "platform/text_parts.h"
+
+namespace valdora::player {
+
+namespace {
+
+constexpr std::string_view kNetworkSchemes[] = {
+    "http",  "https",  "rtsp",  "rtsps", "rtmp", "rtmps", "rtmpt",    "rtmpts",    "rtmpe",
+    "rtmpte", "mms",   "mmsh",  "mmst",  "udp",  "rtp",   "srt",      "hls+http", "hls+https"};
+
+}  // namespace
+
+std::optional<MediaKind> mediaKindOf(std::string_view url) {
+    const std::size_t mark = url.find("://");
+    if (mark == std::string_view::npos) {
+        if (url.starts_with('/')) {
+            return MediaKind::Local;
+        }
+        return std::nullopt;
+    }
+    const std::string scheme = platform::text::toLower(url.substr(0, mark));
+    if (scheme == "file") {
+        return MediaKind::Local;
+    }
+    if (std::find(std::begin(kNetworkSchemes), std::end(kNetworkSchemes), scheme) !=
+        std::end(kNetworkSchemes)) {
+        return MediaKind::Remote;
+    }
+    return std::nullopt;
+}
+
+MediaKind checkedMediaKind(std::string_view url) {
+    if (auto kind = mediaKindOf(url)) {
+        return *kind;
+    }
+    // Only the scheme is named: the rest of the address may hold credentials.
+    const std::size_t mark = url.find("://");
+    std::string shown = mark == std::string_view::npos
+                            ? std::string("göreli yol")
+                            : platform::text::cutWithEllipsis(url.substr(0, mark), 16) + "://";
+    throw std::runtime_error("Bu adres oynatılamaz: desteklenmeyen adres türü (" + shown + ")");
+}
+
+void configurePlayer(PlaybackPlayer& player, long long bufferBytes, MediaKind kind) {
+    auto apply = [](bool accepted, const std::string& name) {
+        if (!accepted) {
+            platform::log("[Video] mpv seçeneği atlandı: " + name);
+        }
+    };
+    for (const auto& [name, value] : playerOptionsBeforeInit()) {
+        apply(player.setOption(name, value), name);
+    }
+    player.initialize();
+    for (const auto& [name, value] : playerOptionsAfterInit(bufferBytes, kind == MediaKind::Local)) {
+        apply(player.setProperty(name, value), name);
+    }
+}
+
+void openMedia(PlaybackPlayer& player, const std::string& url, bool playing) {
+    (void)checkedMediaKind(url);
+    player.setProperty("pause", "yes");
+    // One list entry: the User-Agent holds commas, which a plain text value would split.
+    player.setPropertyList("http-header-fields",
+                           {"User-Agent: " + std::string(core::kStreamUserAgent)});
+    player.command({"loadfile", url, "append"});
+    if (playing) {
+        player.setProperty("pause", "no");
+    }
+    player.setProperty("playlist-pos", "0");
+}
+
+}  // namespace valdora::player
