@@ -15,7 +15,7 @@ using catalogue::Field;
 ParsedFavorites parseFavorites(std::string_view json) {
     nlohmann::ordered_json doc;
     try {
-        doc = nlohmann::ordered_json::parse(json);
+        doc = platform::json::parseOrThrow<nlohmann::ordered_json>(json);
     } catch (const nlohmann::ordered_json::parse_error& error) {
         // The parser's own message quotes the text, which holds stream addresses.
         throw std::runtime_error("favourites are not JSON (error at byte " +
