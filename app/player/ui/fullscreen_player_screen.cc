@@ -817,7 +817,7 @@ void FullscreenPlayerScreen::changed() {
 }
 
 platform::Task<void> FullscreenPlayerScreen::waitFrame() {
-    return engine::afterRedraw();
+    return engine::afterNextFrame(*this);
 }
 
 void FullscreenPlayerScreen::popScreen() {
