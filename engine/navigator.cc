@@ -1,5 +1,8 @@
 #include "engine/navigator.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/key_actions.h"
 
 namespace valdora::engine {
@@ -68,6 +71,22 @@ bool Navigator::popWith(std::any result) {
         handed = std::move(result);
     }
     drop(std::move(old), std::move(handed));
+    return true;
+}
+
+bool Navigator::popRoute(Screen& screen) {
+    auto found = std::find_if(m_routes.begin(), m_routes.end(),
+                              [&](const auto& route) { return route.get() == &screen; });
+    if (found == m_routes.end() || m_routes.size() < 2) {
+        return false;
+    }
+    const bool wasTop = std::next(found) == m_routes.end();
+    auto old = std::move(*found);
+    m_routes.erase(found);
+    if (wasTop) {
+        showTop();
+    }
+    drop(std::move(old), std::nullopt);
     return true;
 }
 

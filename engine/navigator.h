@@ -112,6 +112,9 @@ public:
     bool pop(T result) {
         return popWith(std::any(std::move(result)));
     }
+    // Removes the route of `screen` wherever it is in the stack (routes above it stay); a
+    // screen that is not in the stack, or is its only route, stays. Returns whether it left.
+    bool popRoute(Screen& screen);
 
     // The user asked to go back (a back key or the back button): the top route answers
     // first; a route that leaves is popped unless it is the first one. Returns whether a

@@ -340,6 +340,13 @@ void VirtualView::setItemCount(std::size_t count) {
     updateVisible();
 }
 
+void VirtualView::showNewList(std::size_t count) {
+    m_focus = 0;
+    m_selected = npos;
+    setItemCount(count);
+    setScrollPosition(0);
+}
+
 void VirtualView::relayout() {
     if (m_width < 0) {
         return;

@@ -105,6 +105,9 @@ public:
 
     // The model changed size; the focus and the selection stay where they still exist.
     void setItemCount(std::size_t count);
+    // Another list replaces the model: it starts at its top, the focus on its first item and
+    // nothing selected.
+    void showNewList(std::size_t count);
     std::size_t itemCount() const { return m_layout.count(); }
     // The metrics function may give other values now (a stored setting changed).
     void relayout();

@@ -31,7 +31,7 @@ private:
 }  // namespace
 
 platform::Task<void> HandoffFlow::_openFullscreen(ChannelRecord entry) {
-    if (m_running) {
+    if (m_running || m_env.closing()) {
         co_return;
     }
     auto watch = m_lifetime.watch();
@@ -49,7 +49,7 @@ platform::Task<void> HandoffFlow::_openFullscreen(ChannelRecord entry) {
             co_return;
         }
     }
-    if (!m_env.shown()) {
+    if (!m_env.shown() || m_env.closing()) {
         co_return;
     }
     HandoffInputs inputs = buildHandoffInputs(m_env.selection(), entry);

@@ -20,6 +20,8 @@ public:
     virtual ~HandoffEnvironment() = default;
     // Whether the browser is still shown.
     virtual bool shown() const = 0;
+    // Whether the browser has started closing: nothing is handed over any more.
+    virtual bool closing() const = 0;
     // The browser state the playlist is built from; valid until the next wait.
     virtual HandoffSelection selection() = 0;
     virtual std::optional<catalogue::ChannelRecord> selectedItem() const = 0;
@@ -51,7 +53,8 @@ public:
     explicit HandoffFlow(HandoffEnvironment& environment) : m_env(environment) {}
 
     // Hands `entry` to the full-screen player and completes when the player has closed. A call
-    // while another hand-off runs, or while the player it opened is up, does nothing.
+    // while another hand-off runs, while the player it opened is up or while the browser
+    // closes does nothing.
     platform::Task<void> _openFullscreen(catalogue::ChannelRecord entry);
 
     // Enter on a title: resolves its entries, then hands the first one over; a resolution that

@@ -8,6 +8,7 @@
 
 #include "app/player/playback_options.h"
 #include "app/player/player_config.h"
+#include "app/player/player_recipe.h"
 #include "platform/settings_store.h"
 
 namespace valdora::browser {
@@ -58,6 +59,9 @@ platform::Task<void> LivePreviewController::recordHwdecLater(std::weak_ptr<Playb
 }
 
 platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
+    if (m_closed) {
+        co_return;
+    }
     auto watch = m_lifetime.watch();
     // A new start comes after any hand-off has ended.
     m_handoff = false;
@@ -96,7 +100,14 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
             co_return;
         }
         const std::string hwdec = player::resolveHwdec(mode);
-        created = m_env.createPlayer(bufferBytes);
+        auto url = entry.find(Field::Url);
+        if (!url) {
+            throw std::runtime_error("no url");
+        }
+        const std::string address(*url);
+        const player::MediaKind kind = player::checkedMediaKind(address);
+        created = m_env.createPlayer();
+        player::configurePlayer(*created, bufferBytes, kind);
         created->setProperty("video-sync", "audio");
         created->bindVideo(player::buildVideoControllerConfig(hwdec));
         if (generation != _previewGeneration) {
@@ -110,12 +121,8 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
         m_env.changed();
 
         const bool autoPlay = platform::settings().getBool(player::kAutoPlayKey).value_or(true);
-        auto url = entry.find(Field::Url);
-        if (!url) {
-            throw std::runtime_error("no url");
-        }
         // A start that completes while the full-screen player is up must stay silent.
-        m_env.openMedia(*created, std::string(*url), autoPlay && !m_handoff);
+        player::openMedia(*created, address, autoPlay && !m_handoff);
         created->setVolume(_previewVolume * 100.0);
         recordHwdecLater(created).detach();
     } catch (const std::exception&) {
@@ -162,6 +169,7 @@ void LivePreviewController::resumeAfterHandoff() {
 
 platform::Task<void> LivePreviewController::closeForScreen() {
     auto watch = m_lifetime.watch();
+    m_closed = true;
     ++_previewGeneration;
     _capturePreviewVolume(_previewPlayer);
     std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);
@@ -183,6 +191,7 @@ platform::Task<void> LivePreviewController::closeForScreen() {
 }
 
 void LivePreviewController::disposeForScreen() {
+    m_closed = true;
     ++_previewGeneration;
     _capturePreviewVolume(_previewPlayer);
     std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);

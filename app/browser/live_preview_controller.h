@@ -18,11 +18,9 @@ namespace valdora::browser {
 class PreviewEnvironment {
 public:
     virtual ~PreviewEnvironment() = default;
-    // A started player with a demuxer buffer of `bufferBytes`. Throws when none can be made.
-    virtual std::shared_ptr<player::PlaybackPlayer> createPlayer(std::int64_t bufferBytes) = 0;
-    // Opens `url` with the stream User-Agent, playing or paused. Throws when it cannot.
-    virtual void openMedia(player::PlaybackPlayer& player, const std::string& url,
-                           bool playing) = 0;
+    // A new, uninitialised player; the preview configures and opens it by the player recipe.
+    // Throws when none can be made.
+    virtual std::shared_ptr<player::PlaybackPlayer> createPlayer() = 0;
     virtual platform::Task<void> sleep(unsigned ms) = 0;
     // Resolves once the frame being drawn is finished.
     virtual platform::Task<void> waitFrame() = 0;
@@ -78,6 +76,8 @@ private:
     PreviewEnvironment& m_env;
     platform::Lifetime m_lifetime;
     bool m_handoff = false;
+    // The screen is closing or disposed: no preview starts any more.
+    bool m_closed = false;
 };
 
 }  // namespace valdora::browser

@@ -21,6 +21,8 @@ public:
 
     // Whether the screen is still shown.
     virtual bool shown() const = 0;
+    // Whether the screen has started closing.
+    virtual bool closing() const = 0;
     // "Live", "Movie", "Series" or "Favs".
     virtual std::string_view mode() const = 0;
     // `_grouped`, in display order, and a number raised whenever it is replaced.

@@ -75,10 +75,6 @@ OptionList playerOptionsAfterInit(long long demuxerBufferBytes, bool localMedia)
     };
 }
 
-bool isLocalMediaUrl(std::string_view url) {
-    return url.find("://") == std::string_view::npos || url.starts_with("file://");
-}
-
 std::optional<std::string> playbackErrorText(std::string_view prefix, std::string_view level,
                                              std::string_view text) {
     if (level != "error" && level != "fatal") {

@@ -31,9 +31,6 @@ inline constexpr std::string_view kPlayerTitle = "Valdora IPTV Player";
 // The "demuxer-lavf-o" value for an entry.
 [[nodiscard]] std::string lavfOptions(bool localMedia);
 
-// Whether `url` is a local file: a path, or a "file://" address.
-[[nodiscard]] bool isLocalMediaUrl(std::string_view url);
-
 // The trimmed text of a libmpv log message that counts as a playback error: level "error" or
 // "fatal" from the modules "file", "vd", "ad", "cplayer" and "stream", or from "ffmpeg" when
 // the text begins "tcp:". Nothing for any other message.

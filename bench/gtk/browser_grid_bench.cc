@@ -45,6 +45,7 @@ public:
     std::vector<std::string> titles;
 
     bool shown() const override { return true; }
+    bool closing() const override { return false; }
     std::string_view mode() const override { return m_mode; }
     const GroupedCatalogue& grouped() const override { return m_grouped; }
     std::uint64_t groupedGeneration() const override { return 1; }

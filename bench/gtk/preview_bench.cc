@@ -33,6 +33,7 @@ class Host : public MiddlePaneHost {
 public:
     explicit Host(ChannelRecord entry) : m_item(std::move(entry)) {}
     bool shown() const override { return true; }
+    bool closing() const override { return false; }
     std::string_view mode() const override { return "Movie"; }
     const GroupedCatalogue& grouped() const override { return m_grouped; }
     std::uint64_t groupedGeneration() const override { return 1; }
@@ -91,7 +92,7 @@ bool showsFrame(const valdora::player::MpvPlayer* player) {
 
 double bareStart(Gtk::Box& slot, const std::string& media) {
     auto start = Clock::now();
-    auto player = valdora::player::MpvPlayer::create(32 * 1024 * 1024, {{"ao", "null"}});
+    auto player = valdora::player::MpvPlayer::create(32 * 1024 * 1024, media, {{"ao", "null"}});
     Gtk::Widget& view = player->attachVideoOutput({"auto-safe", true, 1.0});
     slot.pack_start(view, true, true);
     view.show();

@@ -191,6 +191,7 @@ public:
     std::optional<ChannelRecord> selected;
     std::optional<double> previewAt;
     bool isShown = true;
+    bool isClosing = false;
     bool playerOpen = false;
     bool resolving = false;
     std::vector<ChannelRecord> resolution;
@@ -198,6 +199,7 @@ public:
     std::vector<std::string> log;
 
     bool shown() const override { return isShown; }
+    bool closing() const override { return isClosing; }
     HandoffSelection selection() override {
         return {cat.grouped, cat.index, selectedEntries, "Action", "", allTitles};
     }
@@ -307,6 +309,25 @@ TEST(HandoffTest, OnlyOneHandoffRunsAtATime) {
     EXPECT_EQ(browser.opened.size(), 2u);
     browser.playerOpen = false;
     ASSERT_TRUE(platform::runUntilDone(again, 2000));
+}
+
+// A browser that has started closing hands nothing over: neither a new request nor one that
+// was waiting for the preview's release when the close began.
+TEST(HandoffTest, AClosingBrowserHandsNothingOver) {
+    FakeBrowser browser;
+    HandoffFlow flow(browser);
+    browser.isClosing = true;
+    auto refused = flow._openFullscreen(browser.cat.at(0, 0));
+    ASSERT_TRUE(platform::runUntilDone(refused, 2000));
+    EXPECT_TRUE(browser.log.empty()) << joined(browser.log);
+
+    browser.isClosing = false;
+    browser.previewAt = 3.0;
+    auto waiting = flow._openFullscreen(browser.cat.at(0, 0));
+    browser.isClosing = true;
+    ASSERT_TRUE(platform::runUntilDone(waiting, 2000));
+    EXPECT_TRUE(browser.opened.empty()) << joined(browser.log);
+    EXPECT_FALSE(flow.running());
 }
 
 // Mend: a resolution that yields no entries opens nothing.

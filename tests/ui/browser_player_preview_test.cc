@@ -4,10 +4,12 @@
 // now and next from a served guide. Also the preview's player rules under a fake player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,7 @@ public:
     }
 
     bool shown() const override { return alive(); }
+    bool closing() const override { return false; }
     std::string_view mode() const override { return modeText; }
     const GroupedCatalogue& grouped() const override { return catalogue; }
     std::uint64_t groupedGeneration() const override { return generation; }
@@ -400,17 +403,29 @@ public:
     std::vector<std::string> calls;
     double vol = 100;
     bool released = false;
+    // Where the screen records what was opened ("url playing" or "url paused").
+    std::vector<std::string>* opened = nullptr;
+    std::optional<std::size_t> openedAt;
 
     bool setOption(const std::string&, const std::string&) override { return true; }
-    void initialize() override {}
+    void initialize() override { calls.push_back("initialize"); }
     bool setProperty(const std::string& name, const std::string& value) override {
         calls.push_back(name + "=" + value);
+        if (name == "pause" && value == "no" && opened && openedAt) {
+            std::string& line = (*opened)[*openedAt];
+            line = line.substr(0, line.find(' ')) + " playing";
+        }
         return true;
     }
     bool setPropertyList(const std::string&, const std::vector<std::string>&) override {
         return true;
     }
-    void command(const std::vector<std::string>&) override {}
+    void command(const std::vector<std::string>& args) override {
+        if (opened && args.size() >= 2 && args[0] == "loadfile") {
+            openedAt = opened->size();
+            opened->push_back(args[1] + " paused");
+        }
+    }
     void setVolume(double volume) override {
         vol = volume;
         calls.push_back("volume=" + std::to_string(static_cast<int>(volume)));
@@ -439,12 +454,10 @@ public:
     bool isShown = true;
     std::vector<unsigned> pauses;  // the waits other than the decoder read-back
 
-    std::shared_ptr<player::PlaybackPlayer> createPlayer(std::int64_t) override {
+    std::shared_ptr<player::PlaybackPlayer> createPlayer() override {
         made.push_back(std::make_shared<FakePlayer>());
+        made.back()->opened = &opened;
         return made.back();
-    }
-    void openMedia(player::PlaybackPlayer&, const std::string& url, bool playing) override {
-        opened.push_back(url + (playing ? " playing" : " paused"));
     }
     platform::Task<void> sleep(unsigned ms) override {
         if (ms != kPreviewRecordHwdecMs) {
@@ -502,6 +515,38 @@ TEST(LivePreviewRules, OnlyTheLatestStartKeepsItsPlayerAndVolumeCarriesOver) {
     EXPECT_EQ(platform::settings().getDouble(player::kLastVolumeKey).value_or(-1), 1.0);
 }
 
+// The preview's player is made and opened by the same recipe as the full-screen player's.
+TEST(LivePreviewRules, ThePreviewFollowsThePlayerRecipe) {
+    platform::settings().remove(player::kAutoPlayKey);
+    FakeScreen screen;
+    LivePreviewController preview(screen);
+    preview._playPreview(ChannelRecord{{"name", "A"}, {"url", "http://h/a.m3u8"}}).detach();
+    settle(100);
+    ASSERT_EQ(screen.made.size(), 1u);
+    std::vector<std::string> expected = {"initialize"};
+    for (const auto& [name, value] : player::playerOptionsAfterInit(32 * 1024 * 1024, false)) {
+        expected.push_back(name + "=" + value);
+    }
+    const auto& calls = screen.made[0]->calls;
+    ASSERT_GE(calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + expected.size()), expected);
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "demuxer-lavf-o=seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
+                        "protocol_whitelist=[udp,rtp,tcp,tls,data,http,https,crypto]"),
+              calls.end());
+    EXPECT_EQ(screen.opened, (std::vector<std::string>{"http://h/a.m3u8 playing"}));
+
+    // An address the player may not open shows the error icon; no player is made for it.
+    for (const char* url : {"edl://%5%/etc/passwd", "av://lavfi:sine", "fd://0", "a.ts"}) {
+        SCOPED_TRACE(url);
+        preview._playPreview(ChannelRecord{{"name", "X"}, {"url", url}}).detach();
+        settle(100);
+        EXPECT_TRUE(preview._previewError);
+        EXPECT_FALSE(preview._previewPlayer);
+    }
+    EXPECT_EQ(screen.made.size(), 1u);
+}
+
 TEST(LivePreviewRules, FailuresPausedStartsHandoffAndClose) {
     platform::settings().remove(player::kLastVolumeKey);
     FakeScreen screen;
@@ -547,6 +592,14 @@ TEST(LivePreviewRules, FailuresPausedStartsHandoffAndClose) {
     for (const auto& made : screen.made) {
         EXPECT_TRUE(made->released);
     }
+
+    // Once closing, a start (a tap during the close's frame wait) makes no player.
+    const std::size_t madeBefore = screen.made.size();
+    preview._playPreview(ChannelRecord{{"name", "D"}, {"url", "http://h/d"}}).detach();
+    settle(200);
+    EXPECT_EQ(screen.made.size(), madeBefore);
+    EXPECT_FALSE(preview._previewPlayer);
+    EXPECT_FALSE(preview._previewError);
 }
 
 }  // namespace

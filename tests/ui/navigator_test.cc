@@ -103,6 +103,25 @@ TEST_F(NavigatorTest, PushReplaceAndNewRootShapeTheStack) {
     EXPECT_EQ(navigator.depth(), 1u);
 }
 
+TEST_F(NavigatorTest, ARouteRemovesItselfAndLeavesTheRoutesAboveIt) {
+    Route* browser = pushRoute();
+    Route* player = pushRoute();
+    auto browserWatch = browser->watch();
+    EXPECT_TRUE(navigator.popRoute(*browser));
+    EXPECT_FALSE(browserWatch.alive());
+    EXPECT_EQ(navigator.depth(), 2u);
+    EXPECT_EQ(navigator.top(), player);
+    EXPECT_TRUE(player->alive());
+
+    EXPECT_TRUE(navigator.popRoute(*player));
+    EXPECT_EQ(navigator.top(), first);
+    EXPECT_EQ(navigator.get_visible_child(), first);
+    EXPECT_FALSE(navigator.popRoute(*first)) << "the first route stays";
+    Route stranger;
+    EXPECT_FALSE(navigator.popRoute(stranger));
+    EXPECT_EQ(navigator.depth(), 1u);
+}
+
 TEST_F(NavigatorTest, AnAwaitedRouteAnswersWhatItWasPoppedWith) {
     struct Case {
         const char* name;

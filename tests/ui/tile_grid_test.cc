@@ -328,6 +328,29 @@ TEST_F(TileGridTest, SelectionIsKeptApartFromTheFocus) {
     EXPECT_LT(*painted.rbegin(), 10u);
 }
 
+TEST_F(TileGridTest, ANewListStartsAtItsTopWhileANewCountKeepsThePlace) {
+    sendKey(m_window, GDK_KEY_End);
+    m_grid->setSelectedIndex(kLarge - 2);
+    const std::size_t focused = m_grid->focusedIndex();
+    const double scrolled = m_grid->scrollPosition();
+    ASSERT_GT(scrolled, 0);
+
+    // The same list grown: focus, selection and scroll stay.
+    m_grid->setItemCount(kLarge + 10);
+    EXPECT_EQ(m_grid->focusedIndex(), focused);
+    EXPECT_EQ(m_grid->selectedIndex(), kLarge - 2);
+    EXPECT_EQ(m_grid->scrollPosition(), scrolled);
+
+    // Another list, even of the same size: back to its top.
+    m_grid->showNewList(kLarge + 10);
+    EXPECT_EQ(m_grid->focusedIndex(), 0u);
+    EXPECT_EQ(m_grid->selectedIndex(), VirtualView::npos);
+    EXPECT_EQ(m_grid->scrollPosition(), 0.0);
+    std::set<std::size_t> painted = repaint();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(*painted.begin(), 0u);
+}
+
 TEST_F(TileGridTest, ResizeAsksTheMetricsForTheNewWidth) {
     ASSERT_FALSE(m_widths.empty());
     EXPECT_GT(m_widths.back(), 500);

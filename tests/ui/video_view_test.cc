@@ -70,7 +70,7 @@ TEST(VideoView, PlaysAFileWithChangingFramesUnderALabel) {
     core::setHostView(view);
 
     std::shared_ptr<MpvPlayer> player =
-        MpvPlayer::create(32 * 1024 * 1024, {{"ao", "null"}, {"loop-file", "inf"}});
+        MpvPlayer::create(32 * 1024 * 1024, media, {{"ao", "null"}, {"loop-file", "inf"}});
     player->setProperty("video-sync", "audio");
     Gtk::Widget& video =
         player->attachVideoOutput(buildVideoControllerConfig(resolveHwdec("auto")));

@@ -78,6 +78,10 @@ bool Handoff::shown() const {
     return m_host.shown();
 }
 
+bool Handoff::closing() const {
+    return m_host.closing();
+}
+
 HandoffSelection Handoff::selection() {
     const TitleIndex& index = titles();
     return HandoffSelection{m_host.grouped(),         index,

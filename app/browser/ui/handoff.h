@@ -40,6 +40,7 @@ public:
 
 private:
     bool shown() const override;
+    bool closing() const override;
     HandoffSelection selection() override;
     std::optional<catalogue::ChannelRecord> selectedItem() const override;
     std::optional<double> previewPosition() override;

@@ -121,15 +121,16 @@ LiveChannelList::LiveChannelList(FirstEntryOf firstEntryOf, Tap onTap, EnterKey 
 }
 
 void LiveChannelList::show(const std::vector<std::string>* titles, std::uint64_t version,
-                           const std::string& chosen) {
+                           const std::string& chosen, bool newList) {
     const bool sameTitles = titles == m_titles && titles && version == m_version &&
                             titles->size() == m_list.itemCount();
     m_version = version;
     m_titles = titles;
     m_chosen = chosen;
-    if (!sameTitles) {
+    if (!sameTitles || newList) {
         m_images.clear();
-        m_list.setItemCount(titles ? titles->size() : 0);
+        const std::size_t count = titles ? titles->size() : 0;
+        newList ? m_list.showNewList(count) : m_list.setItemCount(count);
     }
     // The guide lines follow the guide at each build of the screen.
     m_list.redrawAll();

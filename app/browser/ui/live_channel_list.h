@@ -42,9 +42,9 @@ public:
 
     // The titles shown and `chosen` drawn as chosen; the vector must live until the next call
     // and `version` changes whenever its content does. The guide lines are read again for the
-    // rows in view.
+    // rows in view. A `newList` (another category or search) starts at its top.
     void show(const std::vector<std::string>* titles, std::uint64_t version,
-              const std::string& chosen);
+              const std::string& chosen, bool newList = false);
 
     [[nodiscard]] LiveRowTexts rowTexts(std::size_t index) const;
 

@@ -318,13 +318,8 @@ bool LivePreview::updateControls() {
     return true;
 }
 
-std::shared_ptr<player::PlaybackPlayer> LivePreview::createPlayer(std::int64_t bufferBytes) {
-    return player::MpvPlayer::create(bufferBytes, extraOptions());
-}
-
-void LivePreview::openMedia(player::PlaybackPlayer& player, const std::string& url, bool playing) {
-    auto& mpv = dynamic_cast<player::MpvPlayer&>(player);
-    mpv.open(url, {}, !playing);
+std::shared_ptr<player::PlaybackPlayer> LivePreview::createPlayer() {
+    return player::MpvPlayer::createUninitialised(extraOptions());
 }
 
 platform::Task<void> LivePreview::sleep(unsigned ms) {

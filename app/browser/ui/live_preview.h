@@ -43,8 +43,7 @@ public:
     static void setExtraPlayerOptions(std::vector<std::pair<std::string, std::string>> options);
 
 private:
-    std::shared_ptr<player::PlaybackPlayer> createPlayer(std::int64_t bufferBytes) override;
-    void openMedia(player::PlaybackPlayer& player, const std::string& url, bool playing) override;
+    std::shared_ptr<player::PlaybackPlayer> createPlayer() override;
     platform::Task<void> sleep(unsigned ms) override;
     platform::Task<void> waitFrame() override;
     bool shown() const override;

@@ -396,15 +396,16 @@ platform::Task<void> MainContentScreen::_closeContentScreen() {
     auto release = m_preview->closeForScreen();
     co_await release;
     if (watch.alive()) {
+        // Its own route: whatever else is on top stays.
         if (auto* navigator = engine::Navigator::of(*this)) {
-            navigator->pop();
+            navigator->popRoute(*this);
         }
     }
 }
 
 void MainContentScreen::closeAtOnce() {
     if (auto* navigator = engine::Navigator::of(*this)) {
-        navigator->pop();
+        navigator->popRoute(*this);
     }
 }
 

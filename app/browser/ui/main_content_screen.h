@@ -68,6 +68,7 @@ public:
 
     // MiddlePaneHost
     bool shown() const override;
+    bool closing() const override { return m_state._closing; }
     std::string_view mode() const override { return m_state.mode; }
     const catalogue::GroupedCatalogue& grouped() const override { return m_state._grouped; }
     std::uint64_t groupedGeneration() const override { return m_state._groupedGeneration; }

@@ -60,10 +60,16 @@ void MiddlePanel::update(const std::vector<std::string>& titles) {
         return m_host.applyTitleSort(list);
     };
     auto search = [this](const std::vector<std::string>& list) { return m_host.searchFilter(list); };
+    // Another category or search text is a new list, which starts at its top; a re-sort or a
+    // changed catalogue keeps the place.
+    std::string listKey = std::string(m_host.selectedCategory()) + '\n' +
+                          std::string(m_host.searchQuery());
+    const bool newList = listKey != m_listKey;
+    m_listKey = std::move(listKey);
     switch (m_view) {
         case MiddleView::LiveList:
             m_shown = &m_titles.liveTitles(inputs, sort, search);
-            m_live.show(m_shown, m_titles.computeCount(), m_host.selectedTitle());
+            m_live.show(m_shown, m_titles.computeCount(), m_host.selectedTitle(), newList);
             m_grid.show(nullptr, 0, {}, {});
             set_visible_child("live");
             break;
@@ -74,7 +80,7 @@ void MiddlePanel::update(const std::vector<std::string>& titles) {
                 [&](const std::string& title) { return index.hasEntries(title, category); },
                 m_host.filteredTitlesKey(), m_host.filteredTitlesCache());
             m_grid.show(m_shown, m_titles.computeCount(), m_host.selectedTitle(),
-                        std::string(m_host.resolvingSeries()));
+                        std::string(m_host.resolvingSeries()), newList);
             m_live.show(nullptr, 0, {});
             set_visible_child("grid");
             break;

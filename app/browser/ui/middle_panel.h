@@ -51,6 +51,8 @@ private:
     MiddleTitles m_titles;
     const std::vector<std::string>* m_shown = nullptr;
     MiddleView m_view = MiddleView::PosterGrid;
+    // The category and search text of the list shown last.
+    std::string m_listKey;
     PosterGrid m_grid;
     LiveChannelList m_live;
     Gtk::Box m_other;

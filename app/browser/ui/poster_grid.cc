@@ -112,7 +112,7 @@ PosterGrid::PosterGrid(FirstEntryOf firstEntryOf, Tap onTap, EnterKey onEnter)
 }
 
 void PosterGrid::show(const std::vector<std::string>* titles, std::uint64_t version,
-                      const std::string& chosen, const std::string& resolving) {
+                      const std::string& chosen, const std::string& resolving, bool newList) {
     const bool sameTitles = titles == m_titles && titles && version == m_version &&
                             titles->size() == m_grid.itemCount();
     m_version = version;
@@ -120,9 +120,10 @@ void PosterGrid::show(const std::vector<std::string>* titles, std::uint64_t vers
     m_titles = titles;
     m_chosen = chosen;
     m_resolving = resolving;
-    if (!sameTitles) {
+    if (!sameTitles || newList) {
         m_images.clear();
-        m_grid.setItemCount(titles ? titles->size() : 0);
+        const std::size_t count = titles ? titles->size() : 0;
+        newList ? m_grid.showNewList(count) : m_grid.setItemCount(count);
         m_grid.redrawAll();
     } else if (marksChanged) {
         m_grid.redrawAll();

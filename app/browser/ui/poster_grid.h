@@ -39,9 +39,10 @@ public:
     PosterGrid& operator=(const PosterGrid&) = delete;
 
     // The titles shown, `chosen` drawn as chosen and `resolving` under the loading layer. The
-    // vector must live until the next call; `version` changes whenever its content does.
+    // vector must live until the next call; `version` changes whenever its content does. A
+    // `newList` (another category or search) starts at its top.
     void show(const std::vector<std::string>* titles, std::uint64_t version,
-              const std::string& chosen, const std::string& resolving);
+              const std::string& chosen, const std::string& resolving, bool newList = false);
 
     engine::TileGrid& grid() { return m_grid; }
     const CellImages& images() const { return m_images; }

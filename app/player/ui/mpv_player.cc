@@ -12,21 +12,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/app_info.h"
 #include "app/core/ui/app_host.h"
 #include "app/player/playback_options.h"
+#include "app/player/player_recipe.h"
 #include "app/player/player_view_rules.h"
 #include "engine/plugin_services.h"
 
 namespace valdora::player {
 
 namespace {
-
-// Protocols a remote stream may use for what it opens in turn; "file" is left out so that a
-// remote playlist cannot reach local files.
-constexpr const char* kRemoteProtocols[] = {
-    "http",  "https", "tls",    "tcp",   "udp",  "rtp",  "srtp",   "rtsp", "rtsps",    "rtmp",
-    "rtmps", "rtmpt", "rtmpts", "rtmpe", "mmsh", "mmst", "crypto", "data", "httpproxy"};
 
 int setStringList(mpv_handle* handle, const char* name, const std::vector<std::string>& items) {
     std::vector<mpv_node> nodes(items.size());
@@ -39,26 +33,6 @@ int setStringList(mpv_handle* handle, const char* name, const std::vector<std::s
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
     return mpv_set_property(handle, name, MPV_FORMAT_NODE, &node);
-}
-
-void setLavfOptions(mpv_handle* handle, bool local) {
-    std::string whitelist;
-    if (!local) {
-        for (const char* protocol : kRemoteProtocols) {
-            whitelist += whitelist.empty() ? "" : ",";
-            whitelist += protocol;
-        }
-    }
-    char key[] = "protocol_whitelist";
-    char* keys[] = {key};
-    mpv_node value;
-    value.format = MPV_FORMAT_STRING;
-    value.u.string = whitelist.data();
-    mpv_node_list map{local ? 0 : 1, &value, keys};
-    mpv_node node;
-    node.format = MPV_FORMAT_NODE_MAP;
-    node.u.list = &map;
-    mpv_set_property(handle, "demuxer-lavf-o", MPV_FORMAT_NODE, &node);
 }
 
 nlohmann::json nodeToJson(const mpv_node& node) {
@@ -148,10 +122,6 @@ struct MpvPlayer::EventLink : std::enable_shared_from_this<EventLink> {
     MpvPlayer* player = nullptr;
 };
 
-bool isLocalMedia(const std::string& url) {
-    return isLocalMediaUrl(url);
-}
-
 std::shared_ptr<MpvPlayer> MpvPlayer::createUninitialised(const Options& extra) {
     mpv_handle* handle = mpv_create();
     if (!handle) {
@@ -179,15 +149,9 @@ std::shared_ptr<MpvPlayer> MpvPlayer::createUninitialised(const Options& extra) 
 }
 
 std::shared_ptr<MpvPlayer> MpvPlayer::create(std::int64_t demuxerBufferBytes,
-                                             const Options& extra) {
-    auto player = createUninitialised();
-    std::string buffer = std::to_string(demuxerBufferBytes);
-    player->setOption("demuxer-max-bytes", buffer);
-    player->setOption("demuxer-max-back-bytes", buffer);
-    for (const auto& [name, value] : extra) {
-        player->setOption(name, value);
-    }
-    player->initialize();
+                                             const std::string& url, const Options& extra) {
+    auto player = createUninitialised(extra);
+    configurePlayer(*player, demuxerBufferBytes, checkedMediaKind(url));
     return player;
 }
 
@@ -278,20 +242,8 @@ Gtk::Widget& MpvPlayer::attachVideoOutput(const VideoControllerConfig& config) {
     return *m_video;
 }
 
-void MpvPlayer::open(const std::string& url, const Headers& headers, bool paused) {
-    if (!m_handle) {
-        return;
-    }
-    setProperty("user-agent", std::string(core::kStreamUserAgent));
-    std::vector<std::string> fields;
-    for (const auto& [name, value] : headers) {
-        fields.push_back(name + ": " + value);
-    }
-    setStringList(m_handle, "http-header-fields", fields);
-    setLavfOptions(m_handle, isLocalMedia(url));
-    setProperty("pause", paused ? "yes" : "no");
-    const char* command[] = {"loadfile", url.c_str(), nullptr};
-    mpv_command(m_handle, command);
+void MpvPlayer::open(const std::string& url, bool playing) {
+    openMedia(*this, url, playing);
 }
 
 platform::Task<std::string> MpvPlayer::propertyText(std::string name) {

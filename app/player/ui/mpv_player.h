@@ -48,18 +48,17 @@ struct MpvPlayerState {
 class MpvPlayer : public PlaybackPlayer, public std::enable_shared_from_this<MpvPlayer> {
 public:
     using Options = std::vector<std::pair<std::string, std::string>>;
-    using Headers = std::vector<std::pair<std::string, std::string>>;
 
     // A player with the safety options set and `extra` applied, not yet initialised: options
     // go in through setOption(), then initialize() starts it. Throws when libmpv cannot create
     // it.
     static std::shared_ptr<MpvPlayer> createUninitialised(const Options& extra = {});
 
-    // A player with a demuxer buffer of `demuxerBufferBytes` (forward and backward); `extra`
-    // options are applied before it starts (tests pass "ao" = "null"). Throws when libmpv
-    // cannot create it.
+    // A started player made by the player recipe for `url`, with a demuxer buffer of
+    // `demuxerBufferBytes`; `extra` options are set before it starts (tests pass "ao" = "null").
+    // Throws when libmpv cannot create it or `url` may not be opened.
     static std::shared_ptr<MpvPlayer> create(std::int64_t demuxerBufferBytes,
-                                             const Options& extra = {});
+                                             const std::string& url, const Options& extra = {});
     ~MpvPlayer() override;
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;
@@ -85,8 +84,8 @@ public:
     // video-output plug-in.
     Gtk::Widget& attachVideoOutput(const VideoControllerConfig& config);
 
-    // Opens `url` with the stream User-Agent and `headers` (each one list entry).
-    void open(const std::string& url, const Headers& headers = {}, bool paused = false);
+    // Opens `url` by the player recipe's open step. Throws when it may not be opened.
+    void open(const std::string& url, bool playing = true);
 
     platform::Task<std::string> propertyText(std::string name) override;
     platform::Task<void> stop() override;
@@ -116,8 +115,5 @@ private:
     MpvPlayerState m_state;
     bool m_initialised = false;
 };
-
-// Whether libmpv may read local files for `url`: only when it is a local path itself.
-[[nodiscard]] bool isLocalMedia(const std::string& url);
 
 }  // namespace valdora::player
