@@ -170,6 +170,8 @@ VirtualView::VirtualView(MetricsFunction metrics)
                 (void)KeyTracker::of(*window);
             }
         }),
+        // A covered or hidden collection keeps no rows painted ahead.
+        m_canvas.signal_unmap().connect([this] { dropCache(); }),
         m_adjustment->signal_value_changed().connect([this] {
             m_canvas.queue_draw();
             updateVisible();
@@ -184,6 +186,7 @@ VirtualView::~VirtualView() {
     for (sigc::connection& connection : m_connections) {
         connection.disconnect();
     }
+    m_paintAhead.disconnect();
     if (m_tickId) {
         m_canvas.remove_tick_callback(m_tickId);
     }
@@ -191,7 +194,16 @@ VirtualView::~VirtualView() {
 
 void VirtualView::setPainter(Painter painter) {
     m_painter = std::move(painter);
+    dropCache();
     m_canvas.queue_draw();
+}
+
+void VirtualView::setPaintAhead(bool on) {
+    m_paintAheadOn = on;
+    if (!on) {
+        m_paintAhead.disconnect();
+        dropCache();
+    }
 }
 
 void VirtualView::setKeyHook(KeyHook hook) {
@@ -231,6 +243,7 @@ void VirtualView::onCanvasAllocate(Gtk::Allocation& allocation) {
     if (width != m_width) {
         m_width = width;
         layoutFor(width, true);
+        dropCache();
     }
     m_height = height;
     syncAdjustment();
@@ -261,6 +274,10 @@ bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         m_buffer = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
         cairo_surface_set_device_scale(m_buffer->cobj(), scale, scale);
     }
+    if (scale != m_cacheScale) {
+        dropCache();
+        m_cacheScale = scale;
+    }
     auto buffer = Cairo::Context::create(m_buffer);
     buffer->rectangle(x1, y1, x2 - x1, y2 - y1);
     buffer->clip();
@@ -269,23 +286,131 @@ bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
     buffer->set_operator(Cairo::OPERATOR_OVER);
 
     bool hasFocus = m_canvas.has_focus();
-    for (std::size_t i = first; i < last; ++i) {
-        CellRect cell = m_layout.cellRect(i);
-        if (cell.x >= x2 || cell.x + cell.width <= x1) {
-            continue;
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    for (std::size_t row = first / columns; row * columns < last; ++row) {
+        // Rows sit on whole pixels, so a row painted ahead matches one painted now.
+        double y = std::round(m_layout.cellRect(row * columns).y - top);
+        if (const CachedRow* cached = cachedRow(row)) {
+            buffer->set_source(cached->surface, 0, y);
+            buffer->rectangle(0, y, m_canvas.get_allocated_width(),
+                              std::ceil(m_layout.cellHeight()));
+            buffer->fill();
+            paintRowCells(buffer, row, y, x1, x2, hasFocus, CellPass::Marked);
+        } else {
+            paintRowCells(buffer, row, y, x1, x2, hasFocus, CellPass::Live);
         }
-        ItemState state{hasFocus && i == m_focus, i == m_selected, focusStrength(i)};
-        buffer->save();
-        buffer->translate(cell.x, cell.y - top);
-        buffer->rectangle(0, 0, cell.width, cell.height);
-        buffer->clip();
-        m_painter(buffer, i, cell.width, cell.height, state);
-        buffer->restore();
     }
     m_buffer->flush();
     cr->set_source(m_buffer, 0, 0);
     cr->paint();
+    schedulePaintAhead();
     return true;
+}
+
+bool VirtualView::paintedLive(std::size_t index) const {
+    return index == m_focus || index == m_fadingOut || index == m_selected;
+}
+
+ItemState VirtualView::stateOf(std::size_t index, bool hasFocus) const {
+    return {hasFocus && index == m_focus, index == m_selected, focusStrength(index)};
+}
+
+void VirtualView::paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
+                                double x1, double x2, bool hasFocus, CellPass pass) {
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    const std::size_t begin = row * columns;
+    const std::size_t end = std::min(m_layout.count(), begin + columns);
+    for (std::size_t i = begin; i < end; ++i) {
+        CellRect cell = m_layout.cellRect(i);
+        if (cell.x >= x2 || cell.x + cell.width <= x1) {
+            continue;
+        }
+        if (pass == CellPass::Marked && !paintedLive(i)) {
+            continue;
+        }
+        ItemState state = pass == CellPass::Plain ? ItemState{} : stateOf(i, hasFocus);
+        cr->save();
+        cr->translate(cell.x, y);
+        cr->rectangle(0, 0, cell.width, cell.height);
+        cr->clip();
+        if (pass == CellPass::Marked) {
+            cr->set_operator(Cairo::OPERATOR_CLEAR);
+            cr->paint();
+            cr->set_operator(Cairo::OPERATOR_OVER);
+        }
+        m_painter(cr, i, cell.width, cell.height, state);
+        cr->restore();
+    }
+}
+
+const VirtualView::CachedRow* VirtualView::cachedRow(std::size_t row) const {
+    for (const CachedRow& cached : m_rowCache) {
+        if (cached.row == row) {
+            return &cached;
+        }
+    }
+    return nullptr;
+}
+
+void VirtualView::dropCache() {
+    m_rowCache.clear();
+}
+
+void VirtualView::dropCachedRow(std::size_t row) {
+    std::erase_if(m_rowCache, [row](const CachedRow& cached) { return cached.row == row; });
+}
+
+void VirtualView::schedulePaintAhead() {
+    if (m_paintAheadOn && !m_paintAhead.connected()) {
+        m_paintAhead = Glib::signal_idle().connect(
+            sigc::mem_fun(*this, &VirtualView::paintAheadStep), G_PRIORITY_LOW);
+    }
+}
+
+// One row per call, so that a key arriving meanwhile waits for one row at most.
+bool VirtualView::paintAheadStep() {
+    auto [first, last] = m_visible;
+    if (!m_paintAheadOn || !m_painter || first >= last || !m_canvas.get_mapped() ||
+        m_layout.cellHeight() <= 0 || m_cacheScale <= 0) {
+        return false;
+    }
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    const std::size_t firstRow = first / columns;
+    const std::size_t lastRow = (last - 1) / columns;
+    const std::size_t page = m_layout.rowsPerPage(viewHeight()) + 1;
+    // The rows a step in the direction of travel brings into view, and those on screen.
+    std::size_t from = firstRow;
+    std::size_t to = lastRow;
+    if (m_direction > 0) {
+        from = lastRow;
+        to = std::min(m_layout.rows() - 1, lastRow + page);
+    } else {
+        from = firstRow > page ? firstRow - page : 0;
+        to = firstRow;
+    }
+    const std::size_t keepFrom = std::min(from, firstRow);
+    const std::size_t keepTo = std::max(to, lastRow);
+    std::erase_if(m_rowCache, [&](const CachedRow& cached) {
+        return cached.row < keepFrom || cached.row > keepTo;
+    });
+
+    for (std::size_t step = 0; step <= to - from; ++step) {
+        std::size_t row = m_direction > 0 ? from + step : to - step;
+        if (cachedRow(row)) {
+            continue;
+        }
+        const int width = m_canvas.get_allocated_width();
+        const int height = static_cast<int>(std::ceil(m_layout.cellHeight()));
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width * m_cacheScale,
+                                                   height * m_cacheScale);
+        cairo_surface_set_device_scale(surface->cobj(), m_cacheScale, m_cacheScale);
+        auto cr = Cairo::Context::create(surface);
+        paintRowCells(cr, row, 0, 0, width, false, CellPass::Plain);
+        surface->flush();
+        m_rowCache.push_back({row, surface});
+        return true;
+    }
+    return false;
 }
 
 double VirtualView::focusStrength(std::size_t index) const {
@@ -317,8 +442,8 @@ bool VirtualView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
         m_animationStart = now;
     }
     m_animation = std::min(1.0, static_cast<double>(now - m_animationStart) / kFocusFadeUs);
-    redrawItem(m_focus);
-    redrawItem(m_fadingOut);
+    queueCell(m_focus);
+    queueCell(m_fadingOut);
     if (m_animation < 1) {
         return true;
     }
@@ -335,6 +460,7 @@ void VirtualView::setItemCount(std::size_t count) {
     }
     m_fadingOut = npos;
     m_pressed = npos;
+    dropCache();
     syncAdjustment();
     m_canvas.queue_draw();
     updateVisible();
@@ -354,6 +480,7 @@ void VirtualView::relayout() {
     auto [first, last] = m_visible;
     bool focusShown = m_focus >= first && m_focus < last;
     layoutFor(m_width, true);
+    dropCache();
     syncAdjustment();
     if (focusShown) {
         scrollToItem(m_focus);
@@ -363,10 +490,18 @@ void VirtualView::relayout() {
 }
 
 void VirtualView::redrawAll() {
+    dropCache();
     m_canvas.queue_draw();
 }
 
 void VirtualView::redrawItem(std::size_t index) {
+    if (index < m_layout.count()) {
+        dropCachedRow(index / static_cast<std::size_t>(m_layout.columns()));
+    }
+    queueCell(index);
+}
+
+void VirtualView::queueCell(std::size_t index) {
     if (index >= m_layout.count() || index < m_visible.first || index >= m_visible.second) {
         return;
     }
@@ -388,9 +523,10 @@ void VirtualView::setFocusedIndex(std::size_t index) {
     }
     std::size_t previous = m_focus;
     m_focus = index;
+    m_direction = index > previous ? 1 : -1;
     scrollToItem(index);
-    redrawItem(previous);
-    redrawItem(index);
+    queueCell(previous);
+    queueCell(index);
     startFocusAnimation(previous);
     m_focusMoved.emit(index);
 }
@@ -404,8 +540,8 @@ void VirtualView::setSelectedIndex(std::size_t index) {
     }
     std::size_t previous = m_selected;
     m_selected = index;
-    redrawItem(previous);
-    redrawItem(index);
+    queueCell(previous);
+    queueCell(index);
 }
 
 void VirtualView::scrollToItem(std::size_t index) {
@@ -518,6 +654,9 @@ bool VirtualView::onScroll(GdkEventScroll* event) {
         default:
             return false;
     }
+    if (delta != 0) {
+        m_direction = delta > 0 ? 1 : -1;
+    }
     setScrollPosition(scrollPosition() + delta);
     return true;
 }
@@ -529,7 +668,7 @@ bool VirtualView::onFocusChange(GdkEventFocus* event) {
         m_animation = 1;
         m_fadingOut = npos;
     }
-    redrawItem(m_focus);
+    queueCell(m_focus);
     return false;
 }
 

@@ -86,8 +86,8 @@ struct ItemState {
 };
 
 // A scrolling collection of `itemCount()` equal cells. Only cells that meet the visible area are
-// painted, by the painter callback, into a context translated to the cell's top-left corner and
-// clipped to it. Main loop only.
+// painted, by the painter callback, into a context translated to the cell's top-left corner (on a
+// whole pixel row) and clipped to it, unless painting ahead is switched on. Main loop only.
 class VirtualView : public Gtk::Box {
 public:
     static constexpr std::size_t npos = VirtualLayout::npos;
@@ -102,6 +102,12 @@ public:
 
     void setPainter(Painter painter);
     void setKeyHook(KeyHook hook);
+    // With painting ahead, idle moments paint the rows of the next page in the direction of
+    // travel into a small cache (as neither focused nor selected), so that a step into them
+    // composites instead of painting. Only for a painter whose cells look the same whether or not
+    // they are visible: one that starts image fetches while painting must fetch from
+    // signal_visible_changed() instead and call redrawItem() when an image arrives.
+    void setPaintAhead(bool on);
 
     // The model changed size; the focus and the selection stay where they still exist.
     void setItemCount(std::size_t count);
@@ -111,7 +117,8 @@ public:
     std::size_t itemCount() const { return m_layout.count(); }
     // The metrics function may give other values now (a stored setting changed).
     void relayout();
-    // Paints the visible cells again, or one cell when it is visible (an image arrived).
+    // The painted look of the cells changed: paints the visible cells again, or one cell (an
+    // image arrived).
     void redrawAll();
     void redrawItem(std::size_t index);
 
@@ -157,6 +164,36 @@ private:
     void startFocusAnimation(std::size_t previous);
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     double focusStrength(std::size_t index) const;
+    ItemState stateOf(std::size_t index, bool hasFocus) const;
+    // Queues the repaint of one cell whose look did not change (focus, selection).
+    void queueCell(std::size_t index);
+    enum class CellPass { Live, Plain, Marked };
+    // The focused, fading and selected cells: never taken from a row painted ahead, whatever
+    // their state now, so their look is always the one of this moment.
+    bool paintedLive(std::size_t index) const;
+    // Paints the cells of `row` that meet [x1, x2) with their top edge at `y`: every cell in its
+    // state (Live), every cell as if neither focused nor selected (Plain), or only the cells that
+    // are painted live, each cleared first (Marked).
+    void paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
+                       double x1, double x2, bool hasFocus, CellPass pass);
+
+    // Rows painted ahead in idle moments, so that a step into them composites instead of
+    // painting: plain cells only (the cells painted live are painted over them), and a changed
+    // cell drops its row, which is then painted live.
+    struct CachedRow {
+        std::size_t row;
+        Cairo::RefPtr<Cairo::ImageSurface> surface;
+    };
+    const CachedRow* cachedRow(std::size_t row) const;
+    void dropCache();
+    void dropCachedRow(std::size_t row);
+    void schedulePaintAhead();
+    bool paintAheadStep();
+    std::vector<CachedRow> m_rowCache;
+    bool m_paintAheadOn = false;
+    int m_cacheScale = 0;
+    int m_direction = 1;  // +1 after a move down, -1 after a move up
+    sigc::connection m_paintAhead;
 
     MetricsFunction m_metricsFor;
     Painter m_painter;

@@ -1,10 +1,16 @@
 // Frame times of a 300,000-tile poster grid while the focus moves from the first to the last row
 // in page steps. Each frame is timed from the key's delivery through the synchronous paint of the
-// window to the X server's acknowledgement. Last line:
+// window to the X server's acknowledgement; between steps the main loop runs until it is idle, as
+// it would between key repeats. The window's first full paint and its first page step are timed
+// apart (first_paint_ms, first_step_ms) before the focus returns to the first row: they carry
+// one-off costs of the X server and the fonts. Last line:
 //   items=N median_ms=X worst_ms=Y rss_mb=Z
 // where rss_mb is the resident memory that the grid adds to the process. An earlier line gives
-// the CPU time of this thread per frame, which a loaded machine inflates less than wall time.
-// Usage: bench_tilegrid [WIDTHxHEIGHT]   (default 1920x1080)
+// the CPU time of this thread per frame (median and worst), which a loaded machine inflates less
+// than wall time.
+// The grid paints ahead (its tiles have no pictures); --no-paint-ahead paints every step live.
+// --steps=N stops after N steps (a loaded machine takes long for all of them).
+// Usage: bench_tilegrid [--no-paint-ahead] [--steps=N] [WIDTHxHEIGHT]   (default 1920x1080)
 #include <gtkmm.h>
 #include <pango/pangocairo.h>
 
@@ -12,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -162,10 +169,20 @@ int main(int argc, char** argv) {
     }
     Gtk::Main::init_gtkmm_internals();
     int width = 1920, height = 1080;
-    if (argc > 1 &&
-        (std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 100 || height < 100)) {
-        std::fprintf(stderr, "usage: bench_tilegrid [WIDTHxHEIGHT]\n");
-        return 2;
+    bool paintAhead = true;
+    std::size_t maxSteps = 0;  // 0: every step down to the last row
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-paint-ahead") {
+            paintAhead = false;
+        } else if (arg.rfind("--steps=", 0) == 0) {
+            maxSteps = std::strtoul(arg.c_str() + 8, nullptr, 10);
+        } else if (std::sscanf(argv[i], "%dx%d", &width, &height) != 2 || width < 100 ||
+                   height < 100) {
+            std::fprintf(stderr,
+                         "usage: bench_tilegrid [--no-paint-ahead] [--steps=N] [WIDTHxHEIGHT]\n");
+            return 2;
+        }
     }
 
     std::vector<std::string> titles;
@@ -188,6 +205,7 @@ int main(int argc, char** argv) {
                                double h,
                                const ItemState& state) { painter.paint(cr, index, w, h, state); });
     grid.setItemCount(kItems);
+    grid.setPaintAhead(paintAhead);
     grid.setSelectedIndex(7);
     box.pack_start(grid, true, true);
     grid.show_all();
@@ -196,23 +214,50 @@ int main(int argc, char** argv) {
 
     GdkWindow* gdkWindow = window.get_window()->gobj();
     GdkDisplay* display = gdk_display_get_default();
-    std::vector<double> frames;
-    std::vector<double> cpu;
-    const std::size_t lastRow = grid.layout().rows() - 1;
-    while (grid.focusedIndex() / grid.layout().columns() < lastRow) {
-        auto start = std::chrono::steady_clock::now();
-        double cpuStart = threadCpuMs();
-        sendKey(window, GDK_KEY_Page_Down, true);
-        sendKey(window, GDK_KEY_Page_Down, false);
+    auto paintNow = [&] {
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gdk_window_process_updates(gdkWindow, TRUE);
         G_GNUC_END_IGNORE_DEPRECATIONS
         gdk_display_sync(display);
+    };
+    auto firstStart = std::chrono::steady_clock::now();
+    grid.redrawAll();
+    paintNow();
+    auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    auto drain = [] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    };
+    double firstPaint = since(firstStart);
+    drain();
+    auto stepStart = std::chrono::steady_clock::now();
+    sendKey(window, GDK_KEY_Page_Down, true);
+    sendKey(window, GDK_KEY_Page_Down, false);
+    paintNow();
+    double firstStep = since(stepStart);
+    drain();
+    sendKey(window, GDK_KEY_Home, true);
+    sendKey(window, GDK_KEY_Home, false);
+    paintNow();
+    pump(200);
+
+    std::vector<double> frames;
+    std::vector<double> cpu;
+    const std::size_t lastRow = grid.layout().rows() - 1;
+    while (grid.focusedIndex() / grid.layout().columns() < lastRow &&
+           (maxSteps == 0 || frames.size() < maxSteps)) {
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = threadCpuMs();
+        sendKey(window, GDK_KEY_Page_Down, true);
+        sendKey(window, GDK_KEY_Page_Down, false);
+        paintNow();
         auto end = std::chrono::steady_clock::now();
         frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         cpu.push_back(threadCpuMs() - cpuStart);
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        drain();
     }
     double after = residentMb();
 
@@ -221,10 +266,14 @@ int main(int argc, char** argv) {
     double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
     double worst = sorted.empty() ? 0 : sorted.back();
     double p99 = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
-    std::printf("window=%dx%d columns=%d rows=%zu page_rows=%zu steps=%zu\n", width, height,
-                grid.layout().columns(), grid.layout().rows(),
+    std::printf("window=%dx%d paint_ahead=%s columns=%d rows=%zu page_rows=%zu steps=%zu\n", width,
+                height, paintAhead ? "on" : "off", grid.layout().columns(), grid.layout().rows(),
                 grid.layout().rowsPerPage(grid.viewHeight()), frames.size());
-    std::printf("p99_ms=%.3f cpu_median_ms=%.3f process_rss_mb=%.1f\n", p99, medianOf(cpu), after);
+    std::printf(
+        "first_paint_ms=%.3f first_step_ms=%.3f p99_ms=%.3f cpu_median_ms=%.3f cpu_worst_ms=%.3f "
+        "process_rss_mb=%.1f\n",
+        firstPaint, firstStep, p99, medianOf(cpu),
+        cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), after);
     std::printf("items=%zu median_ms=%.3f worst_ms=%.3f rss_mb=%.1f\n", kItems, median, worst,
                 after - before);
     return 0;

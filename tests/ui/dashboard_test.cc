@@ -2,7 +2,8 @@
 // counts, a failed load shows the error view whose retry loads again, Back on the home view
 // asks before it closes the application, the tiles and the recently watched row open the
 // content browser or the player with the right list, and the error view leads to the profile
-// editor and the profile switch.
+// editor and the profile switch; the home view's app bar holds its five actions with the downloads
+// dot, and both the loading view and the app bar show the logo picture.
 #include "app/home/ui/dashboard_screen.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "app/home/dashboard_state.h"
 #include "app/home/ui/tv_app_bar_icon_button.h"
 #include "app/home/ui/watch_history_item.h"
+#include "app/library/download_records.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/navigator.h"
@@ -532,6 +534,143 @@ TEST_F(Dashboard, ErrorViewLeadsToTheEditorAndTheProfileSwitch) {
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(other));
     ASSERT_TRUE(
         pumpUntil([&] { return opened->shown() != DashboardScreen::Shown::Loading; }, 15000));
+}
+
+// The app-bar buttons under `root`, in the order they stand.
+std::vector<TvAppBarIconButton*> appBarButtons(Gtk::Widget& root) {
+    std::vector<TvAppBarIconButton*> out;
+    std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (auto* button = dynamic_cast<TvAppBarIconButton*>(&w)) {
+            out.push_back(button);
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                find(*child);
+            }
+        }
+    };
+    find(root);
+    return out;
+}
+
+TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTransfers) {
+    provider.put("list.m3u", kPlaylist);
+    const std::string url = provider.url("/list.m3u");
+    storeProfile(url);
+    Shell shell(url);
+    ASSERT_TRUE(
+        pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Home; }, 15000));
+    pumpFor(50);
+
+    struct Action {
+        const char* name;
+        std::optional<std::string> tooltip;
+    };
+    const std::vector<Action> expected = {
+        {"dashboard-favourites", std::nullopt}, {"dashboard-multiview", "Multi-View"},
+        {"dashboard-downloads", "Downloads"},   {"dashboard-search", std::nullopt},
+        {"dashboard-settings", std::nullopt},
+    };
+    std::vector<TvAppBarIconButton*> buttons = appBarButtons(*shell.dashboard);
+    ASSERT_EQ(buttons.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(buttons[i]->get_name(), expected[i].name) << i;
+        if (expected[i].tooltip) {
+            EXPECT_EQ(buttons[i]->get_tooltip_text(), *expected[i].tooltip) << expected[i].name;
+        } else {
+            EXPECT_FALSE(buttons[i]->get_has_tooltip()) << expected[i].name;
+        }
+        EXPECT_TRUE(buttons[i]->get_mapped()) << expected[i].name;
+    }
+    EXPECT_TRUE(buttons[0]->iconColor() == Gdk::RGBA("#FF4081")) << "Favourites in pink";
+
+    // The dot is shown while any transfer runs, at the button's top-right corner.
+    Gtk::Widget* dot = named(*shell.dashboard, "dashboard-downloads-dot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_FALSE(dot->get_visible());
+    library::_registerActiveDownload(std::make_shared<library::ActiveDownload>(
+        library::ActiveDownload{"d1", "Film A", std::make_shared<library::ProgressNotifier>(), {}}));
+    ASSERT_TRUE(
+        pumpUntil([&] { return dot->get_mapped() && dot->get_allocated_width() > 1; }, 2000));
+    EXPECT_EQ(dot->get_allocated_width(), 10);
+    EXPECT_EQ(dot->get_halign(), Gtk::ALIGN_END);
+    EXPECT_EQ(dot->get_valign(), Gtk::ALIGN_START);
+    library::_unregisterActiveDownload("d1");
+    ASSERT_TRUE(pumpUntil([&] { return !dot->get_visible(); }, 2000));
+
+    // Favourites opens the content browser of the favourites; the others open nothing yet.
+    for (TvAppBarIconButton* action : std::vector<TvAppBarIconButton*>(buttons.begin() + 1,
+                                                                       buttons.end())) {
+        action->clicked();
+        pumpFor(20);
+        EXPECT_EQ(shell.navigator.top(), shell.dashboard) << action->get_name();
+        EXPECT_TRUE(engine::openOverlays(*shell.dashboard).empty()) << action->get_name();
+    }
+    buttons[0]->clicked();
+    auto* browser = topAs<browser::MainContentScreen>(shell.navigator);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->state().mode, "Favs");
+    EXPECT_EQ(shell.navigator.depth(), 2u);
+}
+
+// How much of `widget`, drawn on its own, is covered and how much of it is amber.
+struct Coverage {
+    double opaque = 0;
+    double amber = 0;
+};
+Coverage drawnCoverage(Gtk::Widget& widget) {
+    const int w = widget.get_allocated_width();
+    const int h = widget.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+    gtk_widget_draw(widget.gobj(), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    int opaque = 0, amber = 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = surface->get_data() + y * surface->get_stride();
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = row + x * 4;  // B, G, R, A (premultiplied)
+            opaque += p[3] > 200;
+            amber += p[3] > 200 && p[2] > 200 && p[1] > 110 && p[0] < 90;
+        }
+    }
+    const double all = std::max(1, w * h);
+    return {opaque / all, amber / all};
+}
+
+TEST_F(Dashboard, LoadingViewAndAppBarShowTheLogoPicture) {
+    GBytes* picture = g_resources_lookup_data("/org/valdora/valdora_iptv_player/logo.png",
+                                              G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    ASSERT_NE(picture, nullptr) << "the logo is compiled into the application";
+    g_bytes_unref(picture);
+
+    provider.put("slow.m3u", kPlaylist);
+    const std::string url = provider.url("/slow.m3u?delay_head=1500");
+    storeProfile(url);
+    Shell shell(url);
+    struct Case {
+        DashboardScreen::Shown view;
+        int size;
+    };
+    for (const Case& c : {Case{DashboardScreen::Shown::Loading, 56},
+                          Case{DashboardScreen::Shown::Home, 32}}) {
+        ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() == c.view; }, 15000));
+        Gtk::Widget* logo = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                logo = named(*shell.dashboard, "dashboard-logo");
+                return logo && logo->get_mapped() && logo->get_allocated_width() > 1;
+            },
+            2000))
+            << c.size;
+        EXPECT_EQ(logo->get_allocated_width(), c.size);
+        EXPECT_EQ(logo->get_allocated_height(), c.size);
+        // A picture with rounded corners: mostly covered, amber in part, not a flat square.
+        Coverage drawn = drawnCoverage(*logo);
+        EXPECT_GT(drawn.opaque, 0.8) << c.size;
+        EXPECT_LT(drawn.opaque, 0.99) << c.size;
+        EXPECT_GT(drawn.amber, 0.03) << c.size;
+        EXPECT_LT(drawn.amber, 0.5) << c.size;
+    }
 }
 
 TEST(TvAppBarIconButtonTest, KeysAndPointerRunTheActionAndFocusTurnsTheIconAmber) {

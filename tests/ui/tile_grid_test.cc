@@ -1,10 +1,14 @@
 // The virtualised tile grid: where focus goes at the edges, that the view follows it, that only
-// visible tiles are painted for a large model, activation by Select and click, and metrics that
-// follow the width.
+// visible tiles are painted for a large model, activation by Select and click, metrics that
+// follow the width, and that rows painted ahead of a step never show a stale look.
 #include "engine/tile_grid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -367,6 +371,100 @@ TEST_F(TileGridTest, ResizeAsksTheMetricsForTheNewWidth) {
     EXPECT_EQ(m_grid->focusedIndex(), focused);
     EXPECT_TRUE(focusInView());
     EXPECT_DOUBLE_EQ(m_grid->layout().cellHeight(), m_grid->layout().cellWidth() / 0.67);
+}
+
+// The rows painted ahead in idle time: bounded to about a page beyond the view, and what they show
+// once in view is what a live paint shows (a changed tile, the focused tile).
+TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) {
+    ASSERT_TRUE(testing::startGtk());
+    std::map<std::size_t, int> version;  // a tile's look; bumped when "its image arrives"
+    std::vector<std::size_t> painted;
+    TileGrid grid(posterMetrics);
+    grid.setPainter([&](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
+                        double height, const ItemState& state) {
+        painted.push_back(index);
+        if (state.focused) {
+            cr->set_source_rgb(1, 0.76, 0.03);
+        } else if (version[index] > 0) {
+            cr->set_source_rgb(0, 0.8, 0);
+        } else {
+            cr->set_source_rgb(0.2, 0.2, 0.2);
+        }
+        cr->rectangle(0, 0, width, height);
+        cr->fill();
+    });
+    grid.setItemCount(kLarge);
+    grid.setPaintAhead(true);
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    window.add(grid);
+    window.show_all();
+    // The focused look needs the keyboard focus, which only an active window gives; without a
+    // window manager a window is active only while the pointer happens to be over it.
+    testing::activate(window);
+    grid.focusItems();
+    ASSERT_TRUE(pumpUntil([&] { return !painted.empty(); }, 5000));
+    pumpFor(300);
+
+    const std::size_t columns = grid.layout().columns();
+    const std::size_t page = grid.layout().rowsPerPage(grid.viewHeight());
+    const std::size_t bound = (grid.visibleRange().second / columns + page + 2) * columns;
+    ASSERT_FALSE(painted.empty());
+    EXPECT_LT(*std::max_element(painted.begin(), painted.end()), bound);
+
+    // The colour at the centre of a tile as the window shows it now.
+    auto colourAt = [&](std::size_t index) {
+        const int w = grid.canvas().get_allocated_width();
+        const int h = grid.canvas().get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        gtk_widget_draw(grid.canvas().gobj(), Cairo::Context::create(surface)->cobj());
+        surface->flush();
+        CellRect cell = grid.layout().cellRect(index);
+        const int x = static_cast<int>(cell.x + cell.width / 2);
+        const int y = static_cast<int>(cell.y - grid.scrollPosition() + cell.height / 2);
+        EXPECT_TRUE(x >= 0 && x < w && y >= 0 && y < h) << "tile " << index << " not in view";
+        const unsigned char* pixel = surface->get_data() + y * surface->get_stride() + x * 4;
+        return std::array<int, 3>{pixel[2], pixel[1], pixel[0]};
+    };
+    auto near = [](std::array<int, 3> actual, std::array<int, 3> expected) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (std::abs(actual[i] - expected[i]) > 2) {
+                return ::testing::AssertionFailure()
+                       << actual[0] << "," << actual[1] << "," << actual[2];
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const std::array<int, 3> kGrey{51, 51, 51}, kGreen{0, 204, 0}, kAmber{255, 194, 8};
+
+    // A tile below the view changes while its row is cached; the steps must show the change.
+    const std::size_t changed = grid.visibleRange().second + columns + 1;
+    version[changed] = 1;
+    grid.redrawItem(changed);
+    auto centreShown = [&](std::size_t index) {
+        CellRect cell = grid.layout().cellRect(index);
+        double centre = cell.y + cell.height / 2 - grid.scrollPosition();
+        return centre >= 0 && centre < grid.viewHeight();
+    };
+    for (int step = 0; step < 5 && !centreShown(changed); ++step) {
+        sendKey(window, GDK_KEY_Page_Down);
+        pumpFor(100);
+    }
+    ASSERT_TRUE(centreShown(changed));
+    EXPECT_TRUE(near(colourAt(changed), kGreen));
+    EXPECT_TRUE(near(colourAt(grid.focusedIndex()), kAmber));
+    const std::size_t plain = grid.focusedIndex() == changed + 1 ? changed + 2 : changed + 1;
+    EXPECT_TRUE(near(colourAt(plain), kGrey));
+
+    // A change of every tile at once, then a step back: nothing painted before shows.
+    for (std::size_t i = 0; i < bound; ++i) {
+        version[i] = 1;
+    }
+    grid.redrawAll();
+    pumpFor(100);
+    sendKey(window, GDK_KEY_Page_Up);
+    pumpFor(100);
+    EXPECT_TRUE(near(colourAt(grid.focusedIndex() + 1), kGreen));
 }
 
 }  // namespace

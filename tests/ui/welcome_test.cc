@@ -1,6 +1,7 @@
 // A first run in a real window, as a new user goes through it: the welcome page, the form, the
 // personalisation sheet and the dashboard of the saved profile; then editing a stored profile,
-// the messages of refused input, a chosen playlist file and a single stream.
+// the messages of refused input, a chosen playlist file and a single stream; the editor opened
+// from a dashboard returns to it on back, and the first page shows the logo.
 #include "app/profiles/ui/welcome_screen.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,50 @@ TEST_F(WelcomeTest, EditingKeepsThePlaceAndThePinAndOpensTheEditedDashboard) {
     EXPECT_EQ(profiles[1]["color"], "43A047");
     EXPECT_EQ(profiles[2]["url"], "http://127.0.0.1:9/c.m3u") << "others written back unchanged";
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(edited));
+}
+
+TEST_F(WelcomeTest, TheEditorOpenedFromADashboardReturnsToItOnBack) {
+    const std::string url = provider.url("/missing.m3u");
+    ASSERT_TRUE(platform::settings().setString(
+        core::kProfilesKey, R"([{"name":"Broken","url":")" + core::_encodeUrl(url) + R"("}])"));
+    testing::activate(window);
+    struct Case {
+        const char* way;
+        std::function<void()> goBack;
+    };
+    const std::vector<Case> cases = {
+        {"escape", [&] { testing::tapKey(window, GDK_KEY_Escape); }},
+        {"back arrow", [&] { click("welcome-back"); }},
+    };
+    navigator.push(std::make_unique<home::DashboardScreen>(url));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(pumpUntil(
+            [&] { return dashboard() && dashboard()->shown() == home::DashboardScreen::Shown::Error; },
+            15000))
+            << c.way;
+        pumpFor(20);
+        click("dashboard-edit");
+        ASSERT_TRUE(pumpUntil([&] { return entry("welcome-name").get_text() == "Broken"; }, 3000))
+            << c.way;
+        ASSERT_EQ(navigator.depth(), 1u) << c.way;
+        ASSERT_NE(named(navigator, "welcome-back"), nullptr) << c.way;
+        EXPECT_FALSE(named(navigator, "welcome-logo")->get_visible()) << c.way;
+        c.goBack();
+        ASSERT_TRUE(pumpUntil([&] { return dashboard() != nullptr; }, 3000)) << c.way;
+        EXPECT_EQ(dashboard()->url(), url) << c.way;
+        EXPECT_EQ(navigator.depth(), 1u) << c.way;
+        EXPECT_EQ(stored().size(), 1u) << "nothing saved on the way back";
+    }
+}
+
+TEST_F(WelcomeTest, TheFirstPageShowsTheLogoBesideTheTitle) {
+    startFirstRun();
+    Gtk::Widget* logo = named(navigator, "welcome-logo");
+    ASSERT_NE(logo, nullptr);
+    ASSERT_TRUE(
+        pumpUntil([&] { return logo->get_mapped() && logo->get_allocated_height() > 1; }, 2000));
+    EXPECT_EQ(logo->get_allocated_height(), 24);
+    EXPECT_EQ(named(navigator, "welcome-back"), nullptr);
 }
 
 TEST_F(WelcomeTest, AChosenPlaylistFileFillsTheLinkFieldOnlyWhenItLooksLikeAPlaylist) {

@@ -14,12 +14,15 @@
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
+#include "app/core/ui/app_logo.h"
 #include "app/core/ui/pin_prompt_sheet.h"
 #include "app/core/ui/profile_picker.h"
 #include "app/home/dashboard_state.h"
+#include "app/home/ui/tv_app_bar_icon_button.h"
 #include "app/home/ui/tv_back_button.h"
 #include "app/home/ui/watch_history_item.h"
 #include "app/home/watch_history.h"
+#include "app/library/download_records.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
@@ -39,6 +42,12 @@ constexpr engine::MaterialGlyph kCheckIcon{"check_circle", 0xE86C};
 constexpr engine::MaterialGlyph kOfflineIcon{"wifi_off", 0xE648};
 constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
 constexpr engine::MaterialGlyph kSwapIcon{"swap_horiz", 0xE8D4};
+constexpr engine::MaterialGlyph kFavouritesIcon{"favorite", 0xE87D};
+constexpr engine::MaterialGlyph kMultiViewIcon{"view_module", 0xE8F0};
+constexpr engine::MaterialGlyph kDownloadsIcon{"file_download", 0xE2C4};
+constexpr engine::MaterialGlyph kSearchIcon{"search", 0xE8B6};
+constexpr engine::MaterialGlyph kSettingsIcon{"settings", 0xE8B8};
+constexpr int kAppBarIconSize = 28;
 
 constexpr const char* kBlueAccent = "#448AFF";
 constexpr const char* kPinkAccent = "#FF4081";
@@ -48,6 +57,7 @@ constexpr const char* kDeepPurpleAccent = "#7C4DFF";
 constexpr const char* kGreen = "#4CAF50";
 constexpr const char* kAmber = "#FFC107";
 constexpr const char* kErrorRed = "#F44336";
+constexpr const char* kLightGrey = "#B0BEC5";
 
 Gdk::RGBA rgba(const char* spec) {
     return Gdk::RGBA(spec);
@@ -68,19 +78,11 @@ Gtk::Label* label(const std::string& text, const std::string& css = {}) {
     return l;
 }
 
-// The application mark: the program's initial in amber on a rounded dark square.
+// The application logo, named for the tests.
 Gtk::Widget* logo(int size) {
-    auto* mark =
-        label("V", "font-weight: bold; color: #1A1A1A; font-size: " + std::to_string(size * 3 / 5) +
-                       "px;");
-    auto* frame = Gtk::manage(new Gtk::EventBox());
-    frame->add(*mark);
-    frame->set_size_request(size, size);
-    frame->set_halign(Gtk::ALIGN_CENTER);
-    frame->set_valign(Gtk::ALIGN_CENTER);
-    styleWith(*frame, "* { background-color: " + std::string(kAmber) +
-                          "; border-radius: " + std::to_string(size / 4) + "px; }");
-    return frame;
+    auto* mark = Gtk::manage(new core::AppLogo(size));
+    mark->set_name("dashboard-logo");
+    return mark;
 }
 
 Gtk::Widget* iconIn(const engine::MaterialGlyph& glyph, int size, const char* colour) {
@@ -191,6 +193,51 @@ private:
     Gtk::Label m_title;
     Gtk::Label m_subtitle;
     Gtk::Label m_pill;
+};
+
+// The amber dot of the Downloads button.
+class ActivityDot : public Gtk::DrawingArea {
+public:
+    ActivityDot() {
+        set_size_request(10, 10);
+        set_halign(Gtk::ALIGN_END);
+        set_valign(Gtk::ALIGN_START);
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double size = std::min(get_allocated_width(), get_allocated_height());
+        Gdk::Cairo::set_source_rgba(cr, rgba(kAmber));
+        cr->arc(get_allocated_width() - size / 2, size / 2, size / 2, 0, 2 * M_PI);
+        cr->fill();
+        return true;
+    }
+};
+
+// The Downloads button: while any transfer runs, the dot sits over its top-right corner. It
+// follows the running transfers for as long as it exists, also beneath other screens.
+class DownloadsAppBarButton : public Gtk::Overlay {
+public:
+    explicit DownloadsAppBarButton(std::function<void()> onPressed)
+        : m_button(kDownloadsIcon, rgba(kLightGrey), kAppBarIconSize,
+                   core::t("downloads_screen_title"), std::move(onPressed)) {
+        m_button.set_name("dashboard-downloads");
+        add(m_button);
+        m_dot.set_name("dashboard-downloads-dot");
+        m_dot.set_no_show_all(true);
+        add_overlay(m_dot);
+        set_overlay_pass_through(m_dot, true);
+        follow(library::activeDownloads().value());
+        m_listening = library::activeDownloads().listen(
+            [this](const library::ActiveDownloadList& list) { follow(list); });
+    }
+
+private:
+    void follow(const library::ActiveDownloadList& list) { m_dot.set_visible(!list->empty()); }
+
+    TvAppBarIconButton m_button;
+    ActivityDot m_dot;
+    platform::Notifier<library::ActiveDownloadList>::Connection m_listening;
 };
 
 int countOfType(const catalogue::Catalogue& channels, std::string_view type) {
@@ -585,6 +632,29 @@ struct DashboardScreen::Impl {
         }
     }
 
+    // Favourites, Multi-View, Downloads, Search and Settings. Only the content browser exists
+    // of the screens they lead to; the others are present and do nothing yet.
+    Gtk::Widget* buildAppBarActions() {
+        auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+        auto add = [actions](Gtk::Widget* widget, const char* name) {
+            widget->set_name(name);
+            actions->pack_start(*widget, false, false);
+        };
+        auto button = [](const engine::MaterialGlyph& icon, const char* colour,
+                         std::optional<std::string> tooltip, std::function<void()> onPressed) {
+            return Gtk::manage(new TvAppBarIconButton(icon, rgba(colour), kAppBarIconSize,
+                                                      std::move(tooltip), std::move(onPressed)));
+        };
+        add(button(kFavouritesIcon, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); }),
+            "dashboard-favourites");
+        add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), {}),
+            "dashboard-multiview");
+        actions->pack_start(*Gtk::manage(new DownloadsAppBarButton({})), false, false);
+        add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
+        add(button(kSettingsIcon, kLightGrey, std::nullopt, {}), "dashboard-settings");
+        return actions;
+    }
+
     Gtk::Widget* buildHome() {
         auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
         auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
@@ -596,6 +666,7 @@ struct DashboardScreen::Impl {
         bar->pack_start(*label("VALDORA", std::string("color: ") + kAmber +
                                               "; font-weight: bold; font-size: 22px;"),
                         false, false);
+        bar->pack_end(*buildAppBarActions(), false, false);
         page->pack_start(*bar, false, false);
 
         const catalogue::Catalogue& channels = state->fields().channels;

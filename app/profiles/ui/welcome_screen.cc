@@ -8,6 +8,7 @@
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
+#include "app/core/ui/app_logo.h"
 #include "app/core/ui/backup_file_dialog.h"
 #include "app/core/ui/personalization_sheet.h"
 #include "app/home/ui/dashboard_screen.h"
@@ -141,6 +142,7 @@ struct WelcomeScreen::Impl {
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 16};
     Gtk::Box corner{Gtk::ORIENTATION_HORIZONTAL, 8};
     std::unique_ptr<home::TvBackButton> back;
+    core::AppLogo logo{24};
     Gtk::Label title;
     Gtk::Box tabs{Gtk::ORIENTATION_HORIZONTAL, 8};
     TabChip m3uTab{[this] { selectTab(false); }};
@@ -184,6 +186,9 @@ struct WelcomeScreen::Impl {
         column.set_margin_bottom(24);
 
         corner.set_halign(Gtk::ALIGN_START);
+        logo.set_name("welcome-logo");
+        logo.set_no_show_all(true);
+        corner.pack_start(logo, false, false);
         title.set_text("VALDORA IPTV");
         addCss(title, "label { font-weight: bold; font-size: 18px; color: #FFC107; }");
         corner.pack_end(title, false, false);
@@ -293,27 +298,40 @@ struct WelcomeScreen::Impl {
 
         scroller.add(column);
         self.pack_start(scroller, true, true);
-        self.signal_map().connect([this] { placeBackButton(); });
+        self.signal_map().connect([this] { placeCorner(); });
         selectTab(false);
         refreshTile();
         applyTexts();
     }
 
-    // A back arrow replaces the logo when the page lies on top of another route.
-    void placeBackButton() {
+    // The corner: a back arrow while editing or while the page lies on top of another route,
+    // otherwise the logo beside the title. The arrow asks the navigator, so it does what Escape
+    // does.
+    void placeCorner() {
         engine::Navigator* navigator = engine::Navigator::of(self);
         bool onTop = navigator && navigator->depth() > 1 && navigator->top() == &self;
-        if (onTop == static_cast<bool>(back)) {
+        bool wantsBack = isEdit || onTop;
+        logo.set_visible(!wantsBack);
+        if (wantsBack == static_cast<bool>(back)) {
             return;
         }
-        if (onTop) {
+        if (wantsBack) {
             back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"));
             back->set_name("welcome-back");
             corner.pack_start(*back, false, false);
+            corner.reorder_child(*back, 0);
             back->show_all();
         } else {
             corner.remove(*back);
             back.reset();
+        }
+    }
+
+    // Leaving the editor: the dashboard of the edited profile takes its place again, as the
+    // editor took the dashboard's.
+    void returnToDashboard() {
+        if (engine::Navigator* navigator = engine::Navigator::of(self)) {
+            navigator->replace(std::make_unique<home::DashboardScreen>(*editUrl));
         }
     }
 
@@ -644,6 +662,14 @@ WelcomeScreen::~WelcomeScreen() = default;
 
 void WelcomeScreen::rebuild() {
     m_impl->applyTexts();
+}
+
+engine::BackAnswer WelcomeScreen::onBack() {
+    if (!m_impl->isEdit) {
+        return engine::BackAnswer::Leave;
+    }
+    m_impl->returnToDashboard();
+    return engine::BackAnswer::Stay;
 }
 
 const std::optional<std::string>& WelcomeScreen::editUrl() const {

@@ -19,6 +19,9 @@ public:
     ~WelcomeScreen() override;
 
     void rebuild() override;
+    // While editing, back (the arrow or Escape) returns to the edited profile's dashboard;
+    // otherwise it leaves the page when it lies on top of another route.
+    engine::BackAnswer onBack() override;
 
     const std::optional<std::string>& editUrl() const;
     bool isXtream() const;
