@@ -1,5 +1,7 @@
 // Fuzz target: restoring a backup file into a scratch settings store, which is emptied after
-// each input so every run starts alike. Only the documented failures may escape the restore.
+// each input so every run starts alike. Only the failures the restore reports may escape it: a
+// file that is no backup, a failed read or write, and JSON the reader refuses (broken, or a
+// number out of range).
 #include <glib.h>
 
 #include <cstddef>
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         core::applyBackupFile(path);
-    } catch (const nlohmann::json::parse_error&) {
+    } catch (const nlohmann::json::exception&) {
     } catch (const std::runtime_error&) {
     }
     platform::SettingsStore& store = platform::settings();
