@@ -398,7 +398,9 @@ guint startTimer(const StatePtr& s, std::chrono::milliseconds ms, GSourceFunc fi
 
 // The parsed URL, or an error text when it cannot be fetched.
 GUri* parseUrl(const std::string& url, std::string& problem) {
-    GUri* uri = g_uri_parse(url.c_str(), kUriFlags, nullptr);
+    // The parser reads a C string: an address cut at a NUL would fetch another resource.
+    GUri* uri = url.find('\0') == std::string::npos ? g_uri_parse(url.c_str(), kUriFlags, nullptr)
+                                                     : nullptr;
     if (!uri) {
         problem = "Invalid URL: " + url;
         return nullptr;

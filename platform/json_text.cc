@@ -97,13 +97,46 @@ std::optional<std::string> textForm(simdjson::ondemand::value value) {
                 }
             }
             // Re-dumped so the form matches the nlohmann one (compact, no source spacing).
-            auto parsed = nlohmann::json::parse(raw, nullptr, false);
+            auto parsed = parseOrDiscard(raw);
             if (parsed.is_discarded())
                 return std::nullopt;
             return dumpSafe(parsed);
         }
     }
     return std::nullopt;
+}
+
+std::size_t tooDeepAt(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                if (++depth > limit)
+                    return i;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0)
+                    --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    return std::string_view::npos;
 }
 
 std::string dumpSafe(const nlohmann::json& value, int indent) {

@@ -4,8 +4,10 @@
 #include <simdjson.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace valdora::platform::json {
 
@@ -18,6 +20,33 @@ std::string textForm(const nlohmann::ordered_json& value);
 // Same rules for a simdjson on-demand value; nothing when the value cannot be read.
 // Consumes the value (an on-demand value can be read once).
 std::optional<std::string> textForm(simdjson::ondemand::value value);
+
+// Deepest nesting of arrays and objects read from outside data. Deeper text counts as
+// malformed, which keeps every recursive walk of a value (dumping, the text form) far from the
+// end of the stack.
+inline constexpr std::size_t kMaxDepth = 512;
+
+// The offset of the first array or object in JSON text that opens deeper than `limit`; npos
+// when none does. Exact for valid JSON (brackets inside strings are skipped); any answer will do
+// for broken text, which the parser refuses anyway.
+std::size_t tooDeepAt(std::string_view text, std::size_t limit = kMaxDepth);
+
+// Parses outside JSON text; a discarded value when it is broken or nests deeper than kMaxDepth.
+template <typename Json = nlohmann::json>
+Json parseOrDiscard(std::string_view text) {
+    if (tooDeepAt(text) != std::string_view::npos)
+        return Json(Json::value_t::discarded);
+    return Json::parse(text, nullptr, false);
+}
+
+// Parses outside JSON text; throws nlohmann::json::parse_error when it is broken or nests
+// deeper than kMaxDepth.
+template <typename Json = nlohmann::json>
+Json parseOrThrow(std::string_view text) {
+    if (std::size_t at = tooDeepAt(text); at != std::string_view::npos)
+        throw Json::parse_error::create(101, at + 1, "JSON nests too deep", nullptr);
+    return Json::parse(text);
+}
 
 // JSON text; invalid UTF-8 in strings becomes U+FFFD instead of throwing.
 std::string dumpSafe(const nlohmann::json& value, int indent = -1);

@@ -13,7 +13,7 @@ using catalogue::ChannelRecord;
 using catalogue::Field;
 
 std::vector<ChannelRecord> parseFavorites(std::string_view json) {
-    const auto doc = nlohmann::ordered_json::parse(json);
+    const auto doc = platform::json::parseOrThrow<nlohmann::ordered_json>(json);
     if (!doc.is_array()) {
         throw std::runtime_error("favourites are not a list");
     }

@@ -267,7 +267,7 @@ CategoryTypeOverrides _loadCategoryTypeOverrides(std::optional<std::string_view>
     CategoryTypeOverrides overrides;
     auto text = platform::settings().getString(_categoryTypeOverrideKey(profileUrl));
     if (!text || text->empty()) return overrides;
-    auto value = nlohmann::json::parse(*text, nullptr, false);
+    auto value = platform::json::parseOrDiscard(*text);
     if (value.is_discarded() || !value.is_object()) return overrides;
     for (const auto& [key, item] : value.items()) {
         overrides[key] = platform::json::textForm(item);

@@ -40,7 +40,7 @@ std::optional<std::string> paramValue(GHashTable* params, const char* name) {
 
 std::vector<ProfileRecord> parseStoredProfiles(std::string_view json) {
     // Ordered, so a profile written back keeps its stored key order.
-    auto parsed = nlohmann::ordered_json::parse(json, nullptr, false);
+    auto parsed = platform::json::parseOrDiscard<nlohmann::ordered_json>(json);
     if (parsed.is_discarded()) {
         throw std::runtime_error("iptv_profiles is not valid JSON");
     }
@@ -160,7 +160,7 @@ platform::Task<void> _fetchAndStoreXtreamAccountInfo(std::string server, std::st
         if (!result.ok() || result.response->status != 200) {
             co_return;
         }
-        auto body = nlohmann::json::parse(result.response->utf8Text(), nullptr, false);
+        auto body = platform::json::parseOrDiscard(result.response->utf8Text());
         if (body.is_discarded() || !body.is_object()) {
             co_return;
         }

@@ -211,7 +211,7 @@ void applyBackupFile(const std::string& path) {
     if (!platform::text::isValidUtf8(*bytes)) {
         throw std::runtime_error("backup file is not valid UTF-8 text");
     }
-    Json payload = Json::parse(*bytes);
+    Json payload = platform::json::parseOrThrow<Json>(*bytes);
     auto app = payload.is_object() ? payload.find("app") : payload.end();
     if (!payload.is_object() || app == payload.end() || !app->is_string() ||
         app->get<std::string>() != kProgramName) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "app/core/active_profile.h"
@@ -313,6 +314,9 @@ BulkParseResult _parseBulkProfileLines(std::string_view input,
     BulkParseResult result;
     std::set<std::string> seenUrls = existingUrls;
     std::set<std::string> seenNames = existingNames;
+    // Per base name, the first number not yet tried: names are only ever added, so every lower
+    // number stays taken and the search for the next free one resumes there.
+    std::map<std::string, int> nextNumber;
     std::vector<std::string_view> lines = splitLines(input);
     for (std::size_t index = 0; index < lines.size(); ++index) {
         std::string line = text::trim(lines[index]);
@@ -343,8 +347,11 @@ BulkParseResult _parseBulkProfileLines(std::string_view input,
             }
         }
         std::string name = base;
-        for (int n = 2; seenNames.count(name) != 0; ++n) {
-            name = base + " (" + std::to_string(n) + ")";
+        if (seenNames.count(name) != 0) {
+            int& n = nextNumber.try_emplace(base, 2).first->second;
+            do {
+                name = base + " (" + std::to_string(n++) + ")";
+            } while (seenNames.count(name) != 0);
         }
         seenNames.insert(name);
         result.accepted.push_back({name, read->address, read->kind});

@@ -66,7 +66,7 @@ struct AccountAnswer {
 };
 
 AccountAnswer classifyAccount(const HttpResponse& response) {
-    nlohmann::json body = nlohmann::json::parse(response.text(), nullptr, false);
+    nlohmann::json body = platform::json::parseOrDiscard(response.text());
     if (body.is_discarded()) {
         return {};
     }
@@ -86,7 +86,9 @@ AccountAnswer classifyAccount(const HttpResponse& response) {
     if (state == "expired") {
         return {status(kStatusExpired, expiry)};
     }
-    if (expiry && *expiry < std::chrono::system_clock::now()) {
+    // Compared in whole seconds: an expiry past the year 2262 has no nanosecond form.
+    const auto now = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+    if (expiry && *expiry < now) {
         return {status(kStatusExpired, expiry)};
     }
     if (!state.empty() && state != "active") {

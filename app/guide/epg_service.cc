@@ -37,7 +37,30 @@ std::string tooLargeError(std::int64_t bytes) {
 }
 
 TimePoint fromMs(std::int64_t ms) {
-    return TimePoint(duration_cast<TimePoint::duration>(std::chrono::milliseconds(ms)));
+    return timePointOfMs(ms);
+}
+
+// Whole seconds from `from` to `to`, truncated toward zero; exact over the clock's whole range,
+// where `to - from` itself may not fit.
+std::int64_t wholeSecondsBetween(TimePoint from, TimePoint to) {
+    constexpr std::int64_t kPerSecond = 1'000'000'000;
+    const auto split = [](TimePoint t) {
+        const std::int64_t ns = std::chrono::nanoseconds(t.time_since_epoch()).count();
+        return std::pair{ns / kPerSecond, ns % kPerSecond};
+    };
+    const auto [fromSeconds, fromRest] = split(from);
+    const auto [toSeconds, toRest] = split(to);
+    std::int64_t whole = toSeconds - fromSeconds;
+    std::int64_t rest = toRest - fromRest;  // under two seconds either way
+    whole += rest / kPerSecond;
+    rest %= kPerSecond;
+    if (whole > 0 && rest < 0) {
+        return whole - 1;
+    }
+    if (whole < 0 && rest > 0) {
+        return whole + 1;
+    }
+    return whole;
 }
 
 std::tm localParts(TimePoint t) {
@@ -81,11 +104,11 @@ double EpgProgram::progress(TimePoint now) const {
     if (now < start || now > end) {
         return 0.0;
     }
-    const auto total = duration_cast<seconds>(end - start).count();
+    const std::int64_t total = wholeSecondsBetween(start, end);
     if (total <= 0) {
         return 0.0;
     }
-    const auto elapsed = duration_cast<seconds>(now - start).count();
+    const std::int64_t elapsed = wholeSecondsBetween(start, now);
     return std::clamp(static_cast<double>(elapsed) / static_cast<double>(total), 0.0, 1.0);
 }
 

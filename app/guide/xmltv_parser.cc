@@ -149,6 +149,28 @@ std::optional<std::int64_t> parseTimeMs(std::string_view text) {
 
 // ---- Streaming parse -------------------------------------------------------------------------
 
+// Text collected up to a cap; once cut, later pieces are dropped so the text stays a prefix.
+struct CappedText {
+    std::string text;
+    bool full = false;
+
+    void append(std::string_view more, std::size_t cap) {
+        if (full) {
+            return;
+        }
+        if (text.size() + more.size() <= cap) {
+            text.append(more);
+            return;
+        }
+        std::size_t room = cap - text.size();
+        while (room > 0 && (static_cast<unsigned char>(more[room]) & 0xC0) == 0x80) {
+            --room;  // never split a UTF-8 sequence
+        }
+        text.append(more.substr(0, room));
+        full = true;
+    }
+};
+
 // One "programme" element being read. Its attributes are checked when it opens, so the text of a
 // programme that will be dropped is never collected.
 struct Frame {
@@ -161,16 +183,19 @@ struct Frame {
     bool descSeen = false;
     int titleDepth = 0;  // depth of the title being collected, 0 when none
     int descDepth = 0;
-    std::string title;
-    std::string desc;
+    CappedText title;
+    CappedText desc;
 };
 
 struct ParseState {
+    GuideLimits limits;
     std::int64_t from = 0;
     std::int64_t to = 0;
     int depth = 0;
     std::vector<Frame> frames;
     ProgrammeTable table;
+    std::size_t kept = 0;
+    bool overLimit = false;
 };
 
 bool isName(const xmlChar* localname, const xmlChar* prefix, const char* name) {
@@ -228,11 +253,16 @@ void openProgramme(ParseState& st, int nbAttributes, const xmlChar** attributes)
     st.frames.push_back(std::move(frame));
 }
 
-void closeProgramme(ParseState& st) {
+void closeProgramme(void* ctx, ParseState& st) {
     Frame& frame = st.frames.back();
-    if (frame.keep && !frame.title.empty()) {
-        st.table[frame.channel].push_back(
-            ProgrammeEntry{std::move(frame.title), std::move(frame.desc), frame.start, frame.end});
+    if (frame.keep && !frame.title.text.empty()) {
+        if (++st.kept > st.limits.programmes) {
+            st.overLimit = true;
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        } else {
+            st.table[frame.channel].push_back(ProgrammeEntry{
+                std::move(frame.title.text), std::move(frame.desc.text), frame.start, frame.end});
+        }
     }
     st.frames.pop_back();
 }
@@ -270,21 +300,35 @@ void onEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         }
     }
     if (!st.frames.empty() && st.frames.back().depth == st.depth) {
-        closeProgramme(st);
+        closeProgramme(ctx, st);
     }
     --st.depth;
 }
 
 void onText(void* ctx, const xmlChar* ch, int len) {
     ParseState& st = stateOf(ctx);
+    const std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
     for (Frame& frame : st.frames) {
         if (frame.titleDepth != 0) {
-            frame.title.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+            frame.title.append(text, st.limits.textBytes);
         }
         if (frame.descDepth != 0) {
-            frame.desc.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+            frame.desc.append(text, st.limits.textBytes);
         }
     }
+}
+
+// Every declared entity is kept with empty content, so a reference expands to nothing: no
+// entity can multiply the text, and no external one is ever read. Declaring it keeps
+// references to it well-formed.
+void onEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar*, const xmlChar*,
+                  xmlChar*) {
+    const bool parameter =
+        type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY;
+    static xmlChar empty[] = "";
+    xmlSAX2EntityDecl(ctx, name,
+                      parameter ? XML_INTERNAL_PARAMETER_ENTITY : XML_INTERNAL_GENERAL_ENTITY,
+                      nullptr, nullptr, empty);
 }
 
 void onError(void*, xmlErrorPtr) {}
@@ -306,6 +350,8 @@ public:
         sax.externalSubset = nullptr;
         sax.resolveEntity = nullptr;
         sax.reference = nullptr;
+        sax.entityDecl = onEntityDecl;
+        sax.unparsedEntityDecl = nullptr;
         // Comments and processing instructions would pile up in the parser's document.
         sax.comment = nullptr;
         sax.processingInstruction = nullptr;
@@ -442,8 +488,9 @@ bool parsePlain(std::string_view body, PushParser& parser) {
 }
 
 bool parseCompressed(std::string_view body, platform::encoding::Compression kind,
-                     PushParser& parser) {
-    platform::encoding::Inflater inflater(kind, [&](std::string_view out) { parser.push(out); });
+                     std::size_t maxInflated, PushParser& parser) {
+    platform::encoding::Inflater inflater(
+        kind, [&](std::string_view out) { parser.push(out); }, maxInflated);
     // Small input pieces keep each burst of inflated text small.
     constexpr std::size_t kPiece = 1 << 16;
     for (std::size_t at = 0; at < body.size() && !parser.failed(); at += kPiece) {
@@ -459,17 +506,29 @@ bool parseCompressed(std::string_view body, platform::encoding::Compression kind
 
 }  // namespace
 
+Clock::time_point timePointOfMs(std::int64_t ms) {
+    using std::chrono::milliseconds;
+    constexpr std::int64_t kFirst =
+        std::chrono::duration_cast<milliseconds>(Clock::duration::min()).count();
+    constexpr std::int64_t kLast =
+        std::chrono::duration_cast<milliseconds>(Clock::duration::max()).count();
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(milliseconds(std::clamp(ms, kFirst, kLast))));
+}
+
 std::optional<Clock::time_point> _parseXmlTvTime(std::string_view text) {
     auto ms = parseTimeMs(text);
     if (!ms) {
         return std::nullopt;
     }
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(*ms)));
+    return timePointOfMs(*ms);
 }
 
-ProgrammeTable _parseXmlTvIsolate(std::string_view body, Clock::time_point now) {
+ProgrammeTable _parseXmlTvIsolate(std::string_view body, Clock::time_point now,
+                                  const GuideLimits& limits) {
     initLibxml();
     ParseState state;
+    state.limits = limits;
     const std::int64_t nowMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     state.from = nowMs - std::chrono::milliseconds(kWindowBack).count();
@@ -479,8 +538,9 @@ ProgrammeTable _parseXmlTvIsolate(std::string_view body, Clock::time_point now) 
     // Compressed data that fails to inflate would be read as it came, and text starting with a
     // gzip or zlib header is never well-formed XML: either way the result is empty.
     auto kind = platform::encoding::detectCompression(body);
-    bool wellFormed = kind ? parseCompressed(body, *kind, parser) : parsePlain(body, parser);
-    if (!wellFormed) {
+    bool wellFormed = kind ? parseCompressed(body, *kind, limits.inflatedBytes, parser)
+                           : parsePlain(body, parser);
+    if (!wellFormed || state.overLimit) {
         return {};
     }
     for (auto& [channel, list] : state.table) {

@@ -1,6 +1,7 @@
 #include "app/home/dashboard_state.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,7 @@ struct DashboardScreenState::Shared {
     std::function<void()> onChange;
     LoaderTimings timings;
     GuideStarter startGuide;
+    std::int64_t maxPlaylistBytes = kMaxPlaylistBytes;
     DashboardFields fields;
 };
 
@@ -131,8 +133,13 @@ struct FileRead {
     std::optional<HttpError> error;
 };
 
+HttpError playlistTooLarge(std::int64_t limit) {
+    return HttpError{HttpErrorKind::Other, 0,
+                     "Playlist too large: more than " + std::to_string(limit) + " bytes", {}};
+}
+
 // Runs on a worker; takes and returns plain values.
-FileRead readPlaylistFile(const std::string& url) {
+FileRead readPlaylistFile(const std::string& url, std::int64_t maxBytes) {
     GError* error = nullptr;
     gchar* host = nullptr;
     gchar* path = g_filename_from_uri(url.c_str(), &host, &error);
@@ -146,6 +153,11 @@ FileRead readPlaylistFile(const std::string& url) {
     if (!hostName.empty() && hostName != "localhost") {
         g_free(path);
         return {{}, HttpError{HttpErrorKind::BadUrl, 0, "File address names a host: " + url, {}}};
+    }
+    GStatBuf info;
+    if (g_stat(path, &info) == 0 && info.st_size > maxBytes) {
+        g_free(path);
+        return {{}, playlistTooLarge(maxBytes)};
     }
     gchar* contents = nullptr;
     gsize length = 0;
@@ -188,6 +200,7 @@ struct Download {
     std::string body;
     std::string errorBody;
     bool abandoned = false;
+    bool tooLarge = false;
 };
 
 // The playlist bytes; on a status other than 200 the error is already in the fields and
@@ -204,20 +217,31 @@ platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch w
     request.headTimeout = s->timings.playlistHead;
     request.failOnHttpStatus = false;
     std::chrono::milliseconds errorBodyWait = s->timings.errorBody;
-    auto onHead = [dl, bounded, errorBodyWait](const platform::HttpResponse& head) mutable {
+    const auto limit = static_cast<std::size_t>(s->maxPlaylistBytes);
+    auto onHead = [dl, bounded, errorBodyWait, limit](const platform::HttpResponse& head) mutable {
         dl->status = head.status;
         if (head.status != 200) {
             bounded.arm(errorBodyWait);
+        } else if (head.contentLength && *head.contentLength > static_cast<std::int64_t>(limit)) {
+            dl->tooLarge = true;
+        } else if (head.contentLength && *head.contentLength > 0) {
+            dl->body.reserve(static_cast<std::size_t>(*head.contentLength));
         }
     };
-    auto onChunk = [dl, s, watch](std::string_view chunk, std::int64_t received,
-                                  std::optional<std::int64_t> total) {
-        if (dl->abandoned) {
+    // The limit applies while receiving: the transfer stops once the body passes it.
+    auto onChunk = [dl, s, watch, limit](std::string_view chunk, std::int64_t received,
+                                         std::optional<std::int64_t> total) {
+        if (dl->abandoned || dl->tooLarge) {
             return false;
         }
         if (dl->status != 200) {
-            dl->errorBody.append(chunk);
+            // Only the start of an error page becomes the detail.
+            dl->errorBody.append(chunk.substr(0, limit - std::min(limit, dl->errorBody.size())));
             return true;
+        }
+        if (dl->body.size() + chunk.size() > limit) {
+            dl->tooLarge = true;
+            return false;
         }
         dl->body.append(chunk);
         change(*s, watch,
@@ -231,6 +255,10 @@ platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch w
         // The error body did not arrive in time: no detail.
         dl->abandoned = true;
         serverError(*s, watch, dl->status, std::string());
+        co_return std::nullopt;
+    }
+    if (dl->tooLarge) {
+        failure = playlistTooLarge(s->maxPlaylistBytes);
         co_return std::nullopt;
     }
     if (!result->ok()) {
@@ -376,7 +404,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
             failLoad(*s, watch, core::t("xtream_auth_error"));
             co_return;
         }
-        auto body = nlohmann::json::parse(panelText(*account.response), nullptr, false);
+        auto body = platform::json::parseOrDiscard(panelText(*account.response));
         if (body.is_discarded()) {
             throw HttpError{HttpErrorKind::Other, 0, "Account answer is not JSON", {}};
         }
@@ -484,7 +512,8 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
     try {
         std::optional<std::string> bytes;
         if (startsWith(s->url, "file://")) {
-            auto read = platform::onWorker([url = s->url] { return readPlaylistFile(url); });
+            auto read = platform::onWorker(
+                [url = s->url, max = s->maxPlaylistBytes] { return readPlaylistFile(url, max); });
             FileRead file = co_await read;
             if (file.error) {
                 throw *file.error;
@@ -590,6 +619,7 @@ DashboardScreenState::DashboardScreenState(std::string url, std::function<void()
     m_shared->url = std::move(url);
     m_shared->onChange = std::move(onChange);
     m_shared->timings = options.timings;
+    m_shared->maxPlaylistBytes = options.maxPlaylistBytes;
     m_shared->startGuide = std::move(options.startGuide);
     if (!m_shared->startGuide) {
         m_shared->startGuide = [](const std::string& address) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,10 @@ struct LoaderTimings {
     unsigned settleAfter = 300;
 };
 
+// Largest playlist accepted, declared or received (a file: its size). Real playlists stay far
+// below; a larger body would only exhaust memory.
+inline constexpr std::int64_t kMaxPlaylistBytes = std::int64_t{512} << 20;
+
 class DashboardScreenState {
 public:
     // Starts the programme guide from an address, not awaited.
@@ -61,6 +66,8 @@ public:
         LoaderTimings timings;
         // Empty: the process's guide service.
         GuideStarter startGuide;
+        // Tests lower it.
+        std::int64_t maxPlaylistBytes = kMaxPlaylistBytes;
     };
 
     // `url` is the plain profile address ("xtream://...", "file://..." or http(s)). `onChange`

@@ -187,12 +187,17 @@ TEST_F(AccountInfoTest, UnusableAnswersLeaveTheKeysAlone) {
     const std::vector<std::string> before = {"3", "1", "9", "Active"};
     ASSERT_EQ(values(), before);
 
-    const char* answers[] = {"not json", "[1,2]", R"({"server_info":{}})", R"({"user_info":null})",
-                             R"({"user_info":"x"})"};
-    for (const char* answer : answers) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string answers[] = {"not json",
+                                   "[1,2]",
+                                   R"({"server_info":{}})",
+                                   R"({"user_info":null})",
+                                   R"({"user_info":"x"})",
+                                   R"({"user_info":{"status":)" + deep + "}}"};
+    for (const std::string& answer : answers) {
         provider.put("panel/account.json", answer);
         fetch("ali", "gizli");
-        EXPECT_EQ(values(), before) << answer;
+        EXPECT_EQ(values(), before) << answer.substr(0, 80);
     }
 
     std::remove((provider.root() + "/panel/account.json").c_str());  // the panel answers 404

@@ -222,6 +222,10 @@ TEST_F(BackupPayloadTest, FilesThatAreNotBackupsChangeNothing) {
         {"broken json", R"({"app":"valdora_iptv_player","data":{"app_lang":"en")", nullptr},
         {"not utf-8", "{\"app\":\"valdora_iptv_player\",\"data\":{\"app_lang\":\"\xff\"}}",
          nullptr},
+        {"list element nested too deep",
+         R"({"app":"valdora_iptv_player","data":{"app_lang":"en","search_history":[)" +
+             std::string(200000, '[') + std::string(200000, ']') + "]}}",
+         nullptr},
     };
     settings().setString("app_lang", "tr");
     for (const Case& c : cases) {

@@ -176,6 +176,25 @@ TEST(BulkProfileParser, NameClashesGetNumbers) {
         << describe(r);
 }
 
+// Many lines of one name number on from where the last one stopped (a paste of thousands of
+// equal names must not rescan every taken number).
+TEST(BulkProfileParser, ManyEqualNamesNumberInOrder) {
+    constexpr int kLines = 20000;
+    std::string input;
+    for (int i = 0; i < kLines; ++i) {
+        input += "Ev = http://h.example/" + std::to_string(i) + ".m3u\n";
+    }
+    input += "Ev (5) = http://other.example/x.m3u\nEv = http://other.example/y.m3u\n";
+    BulkParseResult r = parse(input, {}, {"Ev (3)"});
+    ASSERT_EQ(r.accepted.size(), static_cast<std::size_t>(kLines) + 2);
+    EXPECT_EQ(r.accepted[0].name, "Ev");
+    EXPECT_EQ(r.accepted[1].name, "Ev (2)");
+    EXPECT_EQ(r.accepted[2].name, "Ev (4)");
+    EXPECT_EQ(r.accepted[kLines - 1].name, "Ev (" + std::to_string(kLines + 1) + ")");
+    EXPECT_EQ(r.accepted[kLines].name, "Ev (5) (2)");
+    EXPECT_EQ(r.accepted[kLines + 1].name, "Ev (" + std::to_string(kLines + 2) + ")");
+}
+
 TEST(BulkProfileParser, HugeLinesAreReadWithoutTrouble) {
     struct Case {
         const char* label;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -100,9 +101,17 @@ TEST_F(ProfileStatusTest, PanelAccountAnswers) {
         {R"({"server_info":{}})", "invalid", std::nullopt},
         {R"([1,2])", "invalid", std::nullopt},
         {"<html>panel</html>", "error", std::nullopt},
+        // Expiries past the clock's nanosecond range (the year 2262) are still in the future.
+        {R"({"user_info":{"status":"Active","exp_date":"9999999999"}})", "ok",
+         sys_seconds(std::chrono::seconds(9999999999))},
+        {R"({"user_info":{"status":"Active","exp_date":9223372036854775807}})", "ok",
+         sys_seconds(std::chrono::seconds(INT64_MAX))},
+        // Nested deeper than any answer needs: unreadable, as text that is not JSON.
+        {R"({"user_info":{"auth":)" + std::string(100000, '[') + std::string(100000, ']') + "}}",
+         "error", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(c.answer.substr(0, 80));
         setAccountAnswer(c.answer);
         ProfileStatus got = probeNow(xtreamUrl());
         EXPECT_EQ(got, (ProfileStatus{c.kind, c.expiry})) << describe(got);

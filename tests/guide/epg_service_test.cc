@@ -48,6 +48,12 @@ TEST(EpgProgram, ProgressAndTimeRange) {
         {"whole seconds only", start, start + 10s, start + 2500ms, 0.2},
         {"shorter than a second", start, start + 900ms, start + 500ms, 0.0},
         {"end before start", start + 1h, start, start + 30min, 0.0},
+        {"the clock's whole range", Clock::time_point::min(), Clock::time_point::max(), start,
+         // 18,446,744,073.7 seconds lie between the clock's first and last instants.
+         static_cast<double>(toSeconds(start) - toSeconds(Clock::time_point::min())) /
+             18'446'744'073.0},
+        {"far end", start, Clock::time_point::max(), start + 1h,
+         3600.0 / static_cast<double>(toSeconds(Clock::time_point::max()) - toSeconds(start))},
     };
     for (const auto& c : cases) {
         EpgProgram p{"T", c.start, c.end, ""};
@@ -139,6 +145,31 @@ TEST_F(EpgServiceTest, AnswersCurrentNextAndTodayFromALoadedGuide) {
     service.reset();
     EXPECT_FALSE(service.getCurrentProgram("c1", base + 30min)) << "after reset";
     EXPECT_FALSE(service.hasData("c1"));
+}
+
+// Times past the clock's range hold at its ends instead of wrapping round to other centuries.
+TEST_F(EpgServiceTest, FarTimesHoldAtTheClocksEnds) {
+    const auto element = [](const std::string& channel, const std::string& start,
+                            const std::string& stop) {
+        return "<programme start=\"" + start + "\" stop=\"" + stop + "\" channel=\"" + channel +
+               "\"><title>T</title></programme>\n";
+    };
+    provider.put("far.xml",
+                 document(element("late", testing::xmltvTime(base - 1h), "99991231235959 +0000") +
+                          element("early", "16000101000000 +0000", testing::xmltvTime(base + 1h))));
+    EpgService service;
+    load(service, provider.url("/far.xml"));
+    ASSERT_TRUE(service.isLoaded()) << describe(service);
+    auto late = service.getCurrentProgram("late", base);
+    ASSERT_TRUE(late) << describe(service);
+    EXPECT_EQ(late->end, Clock::time_point(std::chrono::milliseconds(
+                             std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 Clock::duration::max())
+                                 .count())));
+    auto early = service.getCurrentProgram("early", base);
+    ASSERT_TRUE(early) << describe(service);
+    EXPECT_LT(early->start, base - 24h * 365 * 200);
+    EXPECT_GT(early->progress(base), 0.99);
 }
 
 TEST_F(EpgServiceTest, TodayCoversLocalMidnightToMidnightPlusADay) {

@@ -59,6 +59,11 @@ TEST(XmlTvTime, ReadsTheFormsAndOffsets) {
         {"202401011200 +0300", std::nullopt},
         {"2024010112000x", std::nullopt},
         {"2024-01-01T12:00", std::nullopt},
+        // Past the clock's range (years 1678 to 2262): held at its first or last instant.
+        {"99991231235959 +0000", Clock::time_point::max()},
+        {"22630101000000 +0000", Clock::time_point::max()},
+        {"16000101000000 +0000", Clock::time_point::min()},
+        {"00000101000000 -9959", Clock::time_point::min()},
         {"", std::nullopt},
         {"   ", std::nullopt},
     };
@@ -207,6 +212,77 @@ TEST(XmlTvParse, LoadsNoDtdAndNoExternalEntity) {
     ProgrammeTable table = _parseXmlTvIsolate(doc, now);
     ASSERT_EQ(table.count("c1"), 1u) << describe(table);
     EXPECT_EQ(table["c1"][0].title, "AB");
+}
+
+// Declared entities expand to nothing, so no reference can multiply the text; predefined
+// entities and character references still read.
+TEST(XmlTvParse, DeclaredEntitiesExpandToNothing) {
+    const auto now = utc(2024, 6, 1, 12, 0, 0);
+    const std::string big(200000, 'A');
+    std::string many;
+    for (int i = 0; i < 2000; ++i) {
+        many += "&big;";
+    }
+    struct Case {
+        const char* name;
+        std::string subset;
+        std::string title;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"internal entity", "<!ENTITY big \"" + big + "\">", "x" + many + "y", "xy"},
+        {"nested entities", "<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">", "&b;&b;-", "-"},
+        {"parameter entity", "<!ENTITY % p \"<!ENTITY q 'qq'>\"> %p;", "1&amp;2&#x41;", "1&2A"},
+        {"external entity", "<!ENTITY secret SYSTEM \"file:///etc/hostname\">", "A&secret;B",
+         "AB"},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE tv [\n" + c.subset +
+                                "\n]>\n<tv>" + programme("c1", now, now + 1h, c.title) + "</tv>";
+        ProgrammeTable table = _parseXmlTvIsolate(doc, now);
+        ASSERT_EQ(table.count("c1"), 1u) << c.name << "\n" << describe(table).substr(0, 200);
+        EXPECT_EQ(table["c1"][0].title, c.expected) << c.name;
+    }
+}
+
+// A guide cannot take memory without bound: a text is cut at the limit (on a character
+// boundary), and past the inflated size or the number of programmes the guide is unreadable.
+TEST(XmlTvParse, GuidesPastTheirLimitsAreCutOrRefused) {
+    const auto now = utc(2024, 6, 1, 12, 0, 0);
+    GuideLimits limits;
+    limits.textBytes = 10;
+    ProgrammeTable cut = _parseXmlTvIsolate(
+        document(programme("c1", now, now + 1h, "123456789\xC3\xA7\xC3\xA7",
+                           "<desc>" + std::string(50000, 'd') + "</desc>")),
+        now, limits);
+    ASSERT_EQ(cut["c1"].size(), 1u);
+    EXPECT_EQ(cut["c1"][0].title, "123456789");
+    EXPECT_EQ(cut["c1"][0].desc, std::string(10, 'd'));
+
+    std::string body;
+    for (int i = 0; i < 100; ++i) {
+        body += programme("c1", now + std::chrono::minutes(i), now + std::chrono::minutes(i + 1),
+                          "T" + std::to_string(i));
+    }
+    const std::string doc = document(body);
+    struct Case {
+        const char* name;
+        std::string body;
+        GuideLimits limits;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"programmes at the limit", doc, {.programmes = 100}, 100},
+        {"programmes past the limit", doc, {.programmes = 99}, 0},
+        {"inflated size at the limit", testing::gzipOf(doc), {.inflatedBytes = doc.size()}, 100},
+        {"inflated size past the limit", testing::gzipOf(doc), {.inflatedBytes = doc.size() - 1},
+         0},
+        {"zlib past the limit", testing::zlibOf(doc), {.inflatedBytes = doc.size() / 2}, 0},
+    };
+    for (const Case& c : cases) {
+        ProgrammeTable table = _parseXmlTvIsolate(c.body, now, c.limits);
+        EXPECT_EQ(table["c1"].size(), c.expected) << c.name;
+    }
 }
 
 TEST(XmlTvParse, ReadsTextAsUtf8WhateverTheDeclarationSays) {

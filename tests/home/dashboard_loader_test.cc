@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,9 +60,11 @@ struct LoadRun {
     std::vector<std::string> guides;
     platform::Task<void> task;
 
-    explicit LoadRun(const std::string& url, LoaderTimings timings = shortTimings()) {
+    explicit LoadRun(const std::string& url, LoaderTimings timings = shortTimings(),
+                     std::int64_t maxPlaylistBytes = kMaxPlaylistBytes) {
         DashboardScreenState::Options options;
         options.timings = timings;
+        options.maxPlaylistBytes = maxPlaylistBytes;
         options.startGuide = [this](const std::string& address) { guides.push_back(address); };
         state = std::make_unique<DashboardScreenState>(
             url, [this] { progress.push_back(state->fields().loadProgress); }, options);
@@ -260,6 +264,44 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
         EXPECT_FALSE(f.listValid) << c.url;
         EXPECT_TRUE(run.guides.empty()) << c.url;
         EXPECT_FALSE(platform::files::exists(cacheFileOf(c.url))) << c.url;
+    }
+}
+
+// A body past the limit, declared or as it arrives, ends the load before it is all held.
+TEST_F(LoaderTest, PlaylistsPastTheSizeLimitAreRefused) {
+    const std::string playlist = playlistOfSize(4000);
+    provider().put("sized.m3u", playlist);
+    const std::string file = testing::makeTempDir("sized") + "/sized.m3u";
+    std::ofstream(file, std::ios::binary) << playlist;
+    const std::string refused =
+        core::t("connection_error") + "\n(Playlist too large: more than 3999 bytes)";
+    struct Case {
+        std::string url;
+        std::int64_t limit;
+        bool accepted;
+    };
+    const Case cases[] = {
+        // Each address its own, so that no channel cache of an earlier case answers.
+        {provider().url("/sized.m3u?case=1"), 4000, true},
+        {provider().url("/sized.m3u?case=2"), 3999, false},
+        {provider().url("/sized.m3u?nolength=1"), 3999, false},
+        {provider().url("/sized.m3u?chunked=1"), 3999, false},
+        {provider().url("/sized.m3u?stall_after=10"), 3999, false},
+        {"file://" + file, 3999, false},
+        {"file://" + file, 4000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url + " limit " + std::to_string(c.limit));
+        LoadRun run(c.url, LoadRun::shortTimings(), c.limit);
+        const DashboardFields& f = run.go();
+        EXPECT_FALSE(f.isLoading);
+        if (c.accepted) {
+            EXPECT_FALSE(f.errorText.has_value()) << *f.errorText;
+            EXPECT_EQ(f.channels->size(), 3u);
+        } else {
+            EXPECT_EQ(f.errorText.value_or("(none)"), refused);
+            EXPECT_TRUE(f.channels->empty());
+        }
     }
 }
 
@@ -541,6 +583,24 @@ TEST_F(PanelTest, FailedListsLeaveTheOthers) {
     EXPECT_EQ((*f.channels)[2].get("name"), "A");
 }
 
+// Members nested deeper than any panel sends are unreadable, like a damaged item.
+TEST_F(PanelTest, DeeplyNestedMembersEndTheirListAsDamaged) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    putFullPanel();
+    provider().put("panel/get_live_categories.json",
+                   R"([{"category_id":"1","category_name":"Haber"},{"category_name":)" + deep +
+                       "}]");
+    provider().put("panel/get_series.json",
+                   R"([{"series_id":1,"name":"A"},{"name":)" + deep + R"(},{"id":3}])");
+    LoadRun run(profile());
+    const DashboardFields& f = run.go();
+    ASSERT_FALSE(f.errorText.has_value()) << *f.errorText;
+    EXPECT_EQ(f.liveCount, 2);
+    EXPECT_EQ(f.seriesCount, 1);
+    ASSERT_EQ(f.channels->size(), 5u);
+    EXPECT_EQ((*f.channels)[0].get("category"), "Live");
+}
+
 TEST_F(PanelTest, AccountAndCatalogueFailures) {
     const std::string auth = core::t("xtream_auth_error");
     struct Case {
@@ -557,6 +617,10 @@ TEST_F(PanelTest, AccountAndCatalogueFailures) {
         {"null user_info", R"({"user_info":null})", false, "", auth},
         {"account not JSON", "<html>", false, "",
          core::t("connection_error") + "\n(Account answer is not JSON)"},
+        {"account nested too deep",
+         R"({"user_info":{"status":)" + std::string(200000, '[') + std::string(200000, ']') +
+             "}}",
+         false, "", core::t("connection_error") + "\n(Account answer is not JSON)"},
         {"expired, empty lists", R"({"user_info":{"status":"Expired","exp_date":"1"}})", false, "",
          core::t("xtream_account_inactive")},
         {"active, empty lists", R"({"user_info":{"status":"Active"}})", false, "",

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 
@@ -136,6 +137,7 @@ TEST_F(HttpClientTest, EachFailureHasItsKindAndNamesTheUrl) {
         {"ftp://127.0.0.1/file", HttpErrorKind::BadUrl, 0},
         {"http://", HttpErrorKind::BadUrl, 0},
         {"http://[::1", HttpErrorKind::BadUrl, 0},
+        {provider().url("/hello.txt") + std::string("\0/../secret", 11), HttpErrorKind::BadUrl, 0},
         {provider().url("/missing.txt"), HttpErrorKind::Http, 404},
         {provider().url("/hello.txt?status=503"), HttpErrorKind::Http, 503},
         {provider().tlsUrl("/hello.txt"), HttpErrorKind::Tls, 0},
@@ -151,6 +153,17 @@ TEST_F(HttpClientTest, EachFailureHasItsKindAndNamesTheUrl) {
             EXPECT_NE(r.error->body.find("<html>"), std::string::npos) << r.error->body;
         }
     }
+}
+
+// An error text quotes the address as given; logged, its line breaks cannot forge lines.
+TEST_F(HttpClientTest, LoggedErrorTextsStayOneLine) {
+    HttpResult r = fetchUrl("http://[::1\r\n[EpgService] forged\x1b[2J");
+    ASSERT_FALSE(r.ok());
+    ::testing::internal::CaptureStderr();
+    log("[Test] " + r.error->text);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "[Test] Invalid URL: http://[::1\\r\\n[EpgService] forged\\x1b[2J\n");
+    EXPECT_EQ(escapeControls(std::string("a\0b\tc\x7f\xc3\xa7", 8)), "a\\x00b\\tc\\x7f\xc3\xa7");
 }
 
 TEST_F(HttpClientTest, ErrorStatusIsAnAnswerWhenTheCallerAsks) {

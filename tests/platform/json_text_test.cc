@@ -92,5 +92,45 @@ TEST(JsonText, DumpReplacesInvalidUtf8InsteadOfThrowing) {
     EXPECT_EQ(json::textForm(nlohmann::json::array({"\xFF"})), "[\"\xEF\xBF\xBD\"]");
 }
 
+std::string nested(std::size_t depth, std::string_view inner = "1") {
+    return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+TEST(JsonText, NestingBeyondTheLimitCountsAsMalformed) {
+    struct DepthCase {
+        std::string json;
+        bool accepted;
+    };
+    const DepthCase cases[] = {
+        {nested(json::kMaxDepth), true},
+        {nested(json::kMaxDepth + 1), false},
+        {"{\"a\":" + nested(json::kMaxDepth - 1) + "}", true},
+        {"{\"a\":" + nested(json::kMaxDepth) + "}", false},
+        {nested(2, "\"[[[[\\\"{{{{\""), true},  // brackets in strings do not nest
+        {nested(200000), false},
+    };
+    simdjson::ondemand::parser parser;
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 40) + " (" + std::to_string(c.json.size()) + " bytes)");
+        EXPECT_EQ(json::tooDeepAt(c.json) == std::string_view::npos, c.accepted);
+        EXPECT_EQ(!json::parseOrDiscard(c.json).is_discarded(), c.accepted);
+        EXPECT_EQ(!json::parseOrDiscard<nlohmann::ordered_json>(c.json).is_discarded(),
+                  c.accepted);
+        if (c.accepted) {
+            EXPECT_NO_THROW(json::parseOrThrow<nlohmann::ordered_json>(c.json));
+        } else {
+            EXPECT_THROW(json::parseOrThrow<nlohmann::ordered_json>(c.json),
+                         nlohmann::json::parse_error);
+        }
+        // A panel list member: read through simdjson, then given its text form.
+        simdjson::padded_string input("[" + c.json + "]");
+        simdjson::ondemand::document doc;
+        ASSERT_FALSE(parser.iterate(input).get(doc));
+        simdjson::ondemand::value value;
+        ASSERT_FALSE(doc.at(0).get(value));
+        EXPECT_EQ(json::textForm(value).has_value(), c.accepted);
+    }
+}
+
 }  // namespace
 }  // namespace valdora::platform
