@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {home::ListKind::Live, home::ListKind::Movie, home::ListKind::Series}) {
         (void)home::decodeStreamList(kind, text, creds, categories.map);
     }
-    nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json body = platform::json::parseOrDiscard(text);
     if (body.is_object()) {
         auto info = body.find("user_info");
         if (info != body.end() && info->is_object()) {
