@@ -1,10 +1,14 @@
 # Shared build helpers: warnings as errors for our own code, sources gathered per folder.
 
 # GCC 12 at -O2 reports maybe-uninitialized falsely inside std::optional<std::any>: kept as a
-# warning, not an error.
+# warning, not an error. Warnings are errors under gcc, the compiler of every regular build; the
+# clang fuzz build only reports them.
 function(valdora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-                         -Wno-missing-field-initializers -Wno-error=maybe-uninitialized)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+                         -Wno-missing-field-initializers)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Werror -Wno-error=maybe-uninitialized)
+  endif()
 endfunction()
 
 # Collects the .cc files of a folder (not recursive), so adding a unit needs no build edit.
