@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,12 @@ public:
 
     void setPainter(Painter painter);
     void setKeyHook(KeyHook hook);
+    // Names an item for assistive technologies: the focused item's name is the canvas's
+    // accessible description, kept current on every focus move and model change.
+    using ItemNamer = std::function<std::string(std::size_t index)>;
+    void setItemNamer(ItemNamer namer);
+    // The collection's own accessible name ("Channels", "Movies").
+    void setAccessibleName(const Glib::ustring& name);
 
     // The model changed size; the focus and the selection stay where they still exist.
     void setItemCount(std::size_t count);
@@ -154,10 +161,12 @@ private:
     void startFocusAnimation(std::size_t previous);
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
     double focusStrength(std::size_t index) const;
+    void describeFocusedItem();
 
     MetricsFunction m_metricsFor;
     Painter m_painter;
     KeyHook m_keyHook;
+    ItemNamer m_itemNamer;
     VirtualLayout m_layout;
     Gtk::DrawingArea m_canvas;
     Glib::RefPtr<Gtk::Adjustment> m_adjustment;

@@ -130,6 +130,7 @@ public:
         set_relief(Gtk::RELIEF_NONE);
         set_can_focus(true);
         get_style_context()->add_class("valdora-dashboard-tile");
+        get_accessible()->set_name(title);
         const std::string c = color;
         styleWith(
             *this,
