@@ -45,11 +45,12 @@ protected:
 
 private:
     bool outsideCard(const GdkEventButton& event);
+    void scrollWhenTooTall();
     void placeBelow(Gtk::Widget& anchor);
 
     HostState& m_state;
     Gtk::Box m_card{Gtk::ORIENTATION_VERTICAL};
-    Gtk::Fixed m_fixed;
+    Gtk::ScrolledWindow m_scroller;
     std::unique_ptr<Gtk::Widget> m_content;
     Handover<std::any> m_result;
     GtkWidget* m_previousFocus = nullptr;
@@ -238,7 +239,11 @@ Layer::Layer(HostState& state, detail::LayerKind kind, std::unique_ptr<Gtk::Widg
     : m_state(state), m_content(std::move(content)) {
     get_style_context()->add_class("valdora-scrim");
     m_card.get_style_context()->add_class("valdora-overlay-card");
-    m_card.pack_start(*m_content, true, true);
+    if (kind == detail::LayerKind::Menu) {
+        m_card.pack_start(*m_content, true, true);
+    } else {
+        scrollWhenTooTall();
+    }
     m_content->show();
     m_card.show();
     switch (kind) {
@@ -282,6 +287,23 @@ Layer::~Layer() {
     }
 }
 
+// A dialog or sheet as tall as its content where the window allows, scrolling otherwise; the
+// focused control is kept in view. Menus scroll by themselves.
+void Layer::scrollWhenTooTall() {
+    m_scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    m_scroller.set_propagate_natural_height(true);
+    m_scroller.set_propagate_natural_width(true);
+    m_scroller.set_shadow_type(Gtk::SHADOW_NONE);
+    m_scroller.add(*m_content);
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(m_scroller.get_child())) {
+        viewport->set_shadow_type(Gtk::SHADOW_NONE);
+        viewport->set_focus_vadjustment(m_scroller.get_vadjustment());
+        viewport->show();
+    }
+    m_scroller.show();
+    m_card.pack_start(m_scroller, true, true);
+}
+
 void Layer::placeBelow(Gtk::Widget& anchor) {
     int x = 0;
     int y = 0;
@@ -296,9 +318,13 @@ void Layer::placeBelow(Gtk::Widget& anchor) {
         y = std::max(0, y - anchorBox.get_height() - natural.height);
     }
     x = std::clamp(x, 0, std::max(0, width - natural.width));
-    m_fixed.put(m_card, x, y);
-    m_fixed.show();
-    add(m_fixed);
+    // Placed by margins, the card gets its natural size where that fits and what is left of
+    // the window otherwise (its list then scrolls).
+    m_card.set_halign(Gtk::ALIGN_START);
+    m_card.set_valign(Gtk::ALIGN_START);
+    m_card.set_margin_start(x);
+    m_card.set_margin_top(y);
+    add(m_card);
 }
 
 void Layer::takeFocus() {

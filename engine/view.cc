@@ -25,7 +25,6 @@ View* View::create(std::shared_ptr<Project> project) {
 View::View(std::shared_ptr<Project> project) : m_project(std::move(project)), m_registry(this) {
     m_background.set_rgba(0, 0, 0, 1);
     set_app_paintable(true);
-    set_can_focus(true);
 }
 
 View::~View() {

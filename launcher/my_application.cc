@@ -72,7 +72,6 @@ static void my_application_activate(GApplication* application) {
 
     gtk_widget_realize(GTK_WIDGET(view->gobj()));
     register_plugins(&view->pluginRegistry());
-    gtk_widget_grab_focus(GTK_WIDGET(view->gobj()));
     project.reset();
 }
 

@@ -277,5 +277,63 @@ TEST_F(OverlaysTest, AnOverlayWithoutAWindowAnswersNothingAtOnce) {
     EXPECT_EQ(task.result(), std::nullopt);
 }
 
+// Where `widget` lies in the window, as (top, bottom).
+std::pair<int, int> verticalExtent(Gtk::Widget& widget, Gtk::Window& window) {
+    int x = 0;
+    int y = 0;
+    (void)widget.translate_coordinates(window, 0, 0, x, y);
+    return {y, y + widget.get_allocated_height()};
+}
+
+TEST_F(OverlaysTest, EveryLayerFitsTheWindowOrScrollsAndAMenuShowsAllItsRows) {
+    window.resize(800, 400);
+    pumpFor(100);
+    // A dialog and a sheet far taller than the window.
+    for (Kind kind : {Kind::Dialog, Kind::Sheet}) {
+        SCOPED_TRACE(kind == Kind::Dialog ? "dialog" : "sheet");
+        auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        for (int i = 0; i < 20; ++i) {
+            content->pack_start(*Gtk::manage(new Gtk::Button("Row " + std::to_string(i))));
+        }
+        auto* last = Gtk::manage(new Gtk::Button("Last"));
+        content->pack_start(*last);
+        content->show_all();
+        auto task = detail::openLayer(
+            *route, kind == Kind::Dialog ? detail::LayerKind::Dialog : detail::LayerKind::Sheet,
+            std::move(content), nullptr);
+        pumpFor(150);
+        Gtk::Widget* card = findWidget(topLayer(), [](Gtk::Widget& w) {
+            return w.get_style_context()->has_class("valdora-overlay-card");
+        });
+        ASSERT_NE(card, nullptr);
+        auto [top, bottom] = verticalExtent(*card, window);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(bottom, window.get_allocated_height()) << "the card runs off the window";
+        last->grab_focus();
+        pumpFor(150);
+        auto [lastTop, lastBottom] = verticalExtent(*last, window);
+        EXPECT_GE(lastTop, top) << "the focused control is not scrolled into view";
+        EXPECT_LE(lastBottom, bottom) << "the focused control is not scrolled into view";
+        dismissOverlay(topLayer());
+        EXPECT_FALSE(finish(task).has_value());
+    }
+
+    auto menu = showPopupMenu(*route, {"Default", "A-Z", "Z-A"}, &route->button);
+    pumpFor(150);
+    int shown = 0;
+    for (const char* text : {"Default", "A-Z", "Z-A"}) {
+        Gtk::Button* option = findButton(topLayer(), text);
+        ASSERT_NE(option, nullptr) << text;
+        auto [top, bottom] = verticalExtent(*option, window);
+        Gtk::Widget* card = option->get_ancestor(GTK_TYPE_SCROLLED_WINDOW);
+        ASSERT_NE(card, nullptr);
+        auto [cardTop, cardBottom] = verticalExtent(*card, window);
+        shown += top >= cardTop && bottom <= cardBottom;
+    }
+    EXPECT_EQ(shown, 3) << "the menu hides some of its rows";
+    dismissOverlay(topLayer());
+    EXPECT_FALSE(finish(menu).has_value());
+}
+
 }  // namespace
 }  // namespace valdora::engine

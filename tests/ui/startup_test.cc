@@ -16,6 +16,7 @@
 #include "engine/view.h"
 #include "platform/settings_store.h"
 #include "plugins/video_engine/video_engine_plugin.h"
+#include "tests/support/test_env.h"
 #include "tests/ui/gtk_test_env.h"
 
 extern "C" int valdora_app_main(valdora::engine::View* view, int argc, const char* const* argv);
@@ -91,6 +92,67 @@ TEST_F(Startup, TheWindowIsShownWithTheFirstFrameAt1280x720WithTheRootView) {
     EXPECT_EQ(hostView(), view);
     window.remove();
     setHostView(nullptr);
+}
+
+// The focused widget when it lies inside `screen` and is a control, not a container.
+Gtk::Widget* focusedControl(Gtk::Window& window, Gtk::Widget& screen) {
+    Gtk::Widget* focus = window.get_focus();
+    if (!focus || !focus->is_ancestor(screen) || !focus->get_can_focus()) {
+        return nullptr;
+    }
+    return dynamic_cast<Gtk::Button*>(focus) || dynamic_cast<Gtk::Entry*>(focus) ? focus : nullptr;
+}
+
+TEST_F(Startup, TheFirstKeyOfTheFirstScreenLandsOnAControlAndTypingReachesAField) {
+    struct Case {
+        const char* name;
+        guint firstKey;
+    };
+    for (const Case& c : {Case{"tab", GDK_KEY_Tab}, Case{"arrow", GDK_KEY_Down}}) {
+        SCOPED_TRACE(c.name);
+        platform::useSettingsStore(
+            platform::SettingsStore::open(testing::makeTempDir("focus") + "/settings.db"));
+        Gtk::Window window;
+        window.set_default_size(1280, 720);
+        engine::View* view = engine::View::create(std::make_shared<engine::Project>());
+        view->setEntry(&valdora_app_main);
+        window.add(*view);
+        view->show();
+        view->signalFirstFrame().connect([&] { window.show(); });
+        gtk_widget_realize(GTK_WIDGET(view->gobj()));
+        auto windowManager = std::make_shared<RecordingWindowManager>();
+        view->pluginRegistry().registrarFor(engine::kWindowManagerPlugin)->provide(windowManager);
+        Gtk::Widget* welcome = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                welcome = testing::findWidget(
+                    *view, [](Gtk::Widget& w) { return w.get_name() == "welcome-screen"; });
+                return welcome && welcome->get_mapped();
+            },
+            20000));
+        testing::activate(window);
+        pumpFor(100);
+        EXPECT_FALSE(view->get_can_focus()) << "the root view must pass the focus on";
+
+        testing::tapKey(window, c.firstKey);
+        Gtk::Widget* first = focusedControl(window, *welcome);
+        ASSERT_NE(first, nullptr) << "the first key left the focus on no control";
+        testing::tapKey(window, GDK_KEY_Tab);
+        Gtk::Widget* second = focusedControl(window, *welcome);
+        EXPECT_NE(second, nullptr);
+        EXPECT_NE(second, first) << "Tab did not move the focus";
+
+        for (int presses = 0; presses < 12 && !dynamic_cast<Gtk::Entry*>(window.get_focus());
+             ++presses) {
+            testing::tapKey(window, GDK_KEY_Tab);
+        }
+        auto* field = dynamic_cast<Gtk::Entry*>(window.get_focus());
+        ASSERT_NE(field, nullptr) << "Tab never reached a field";
+        testing::tapKey(window, GDK_KEY_a);
+        EXPECT_EQ(field->get_text(), "a") << "typed text went nowhere";
+        window.remove();
+        setHostView(nullptr);
+    }
 }
 
 GdkEvent* keyEvent(Gtk::Window& window, GdkEventType type, guint keyval, guint16 keycode) {

@@ -150,8 +150,15 @@ TEST_F(WelcomeTest, FirstRunWithAPanelAccountDismissingTheSheetKeepsTheDefaults)
     provider.put("panel/get_series.json", "[]");
     provider.put("panel/accounts.json", R"([{"username":"user","password":"pass"}])");
     startFirstRun();
+    EXPECT_FALSE(entry("welcome-server").get_is_drawable()) << "the M3U tab shows first";
     click("welcome-tab-xtream");
     ASSERT_TRUE(welcome()->isXtream());
+    pumpFor(50);
+    for (const char* field : {"welcome-name", "welcome-server", "welcome-username",
+                              "welcome-password"}) {
+        EXPECT_TRUE(entry(field).get_is_drawable()) << field << " is not on the screen";
+    }
+    EXPECT_FALSE(entry("welcome-m3u").get_is_drawable());
     entry("welcome-name").set_text("Panel");
     entry("welcome-server").set_text(provider.url("//"));
     entry("welcome-username").set_text(" user ");

@@ -335,7 +335,7 @@ platform::Task<void> LivePreview::sleep(unsigned ms) {
 }
 
 platform::Task<void> LivePreview::waitFrame() {
-    return engine::afterRedraw();
+    return engine::afterNextFrame(*this);
 }
 
 bool LivePreview::shown() const {

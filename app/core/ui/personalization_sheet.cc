@@ -33,6 +33,10 @@ public:
     RoundChoice(int size, Paint paint) : m_paint(std::move(paint)) {
         set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(*this, engine::FocusRing);
+        // Tight padding, so that six icons share a row of the narrow sheet.
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data("button { padding: 2px; min-width: 0; min-height: 0; }");
+        get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         m_area.set_size_request(size, size);
         m_area.signal_draw().connect([this, size](const Cairo::RefPtr<Cairo::Context>& cr) {
             m_paint(cr, m_area, size);
@@ -57,7 +61,6 @@ public:
         set_name("personalization");
         set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         set_propagate_natural_height(true);
-        set_max_content_height(560);
         m_box.set_size_request(400, -1);
         build();
         add(m_box);
@@ -81,7 +84,8 @@ private:
     Gtk::FlowBox* choiceRow() {
         auto* row = Gtk::manage(new Gtk::FlowBox());
         row->set_selection_mode(Gtk::SELECTION_NONE);
-        row->set_max_children_per_line(8);
+        row->set_max_children_per_line(6);
+        row->set_min_children_per_line(6);
         row->set_homogeneous(true);
         return row;
     }
@@ -106,7 +110,6 @@ private:
 
         m_box.pack_start(*heading(t("profile_color"), "valdora-dialog-body"), false, false);
         auto* colours = choiceRow();
-        colours->set_max_children_per_line(6);
         for (int i = 0; i < static_cast<int>(kProfilePalette.size()); ++i) {
             auto* choice = Gtk::manage(new RoundChoice(
                 36, [this, i](auto& cr, auto&, int size) { paintSwatch(cr, size, i); }));
@@ -231,7 +234,7 @@ private:
     int m_icon;
     std::string m_pin;
     bool m_hashed;
-    Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL, 12};
+    Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL, 10};
     std::vector<RoundChoice*> m_choices;
     engine::MaterialIcon m_lock{{"lock_open", 0xE898}, 24};
     Gtk::Label m_status;

@@ -818,7 +818,7 @@ void FullscreenPlayerScreen::changed() {
 }
 
 platform::Task<void> FullscreenPlayerScreen::waitFrame() {
-    return engine::afterRedraw();
+    return engine::afterNextFrame(*this);
 }
 
 void FullscreenPlayerScreen::popScreen() {

@@ -236,7 +236,14 @@ struct WelcomeScreen::Impl {
         m3uRows.pack_start(m3u.box, false, false);
         column.pack_start(m3uRows, false, false);
         column.pack_start(xtreamRows, false, false);
-        xtreamRows.set_no_show_all(true);
+        // The tab rows are shown and hidden by selectTab alone: a later show_all of the screen
+        // leaves them as they are, and what lies inside them is shown here once.
+        for (Gtk::Box* rows : {&m3uRows, &xtreamRows}) {
+            rows->set_no_show_all(true);
+            for (Gtk::Widget* row : rows->get_children()) {
+                row->show_all();
+            }
+        }
 
         name.entry.signal_activate().connect(
             [this] { (isXtream ? server.entry : m3u.entry).grab_focus(); });
@@ -348,9 +355,6 @@ struct WelcomeScreen::Impl {
         name.box.show_all();
         m3uRows.set_visible(!xtream);
         xtreamRows.set_visible(xtream);
-        if (xtream) {
-            xtreamRows.show_all();
-        }
     }
 
     void showPassword() {
