@@ -275,11 +275,10 @@ class Session:
                    lambda: self.active_window() == self.window, timeout=20)
 
     def stop_app(self):
-        """Closes the window as a user would (the window manager's close) and waits for exit."""
+        """Closes the window as a user would (the window manager's Alt+F4) and waits for exit."""
         if self.app is None:
             return
-        subprocess.run(["xdotool", "windowclose", str(self.window)], env=self.env,
-                       capture_output=True)
+        self.key("alt+F4")
         try:
             self.app.wait(timeout=30 * SLOW)
         except subprocess.TimeoutExpired:

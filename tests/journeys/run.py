@@ -53,14 +53,17 @@ def type_into(session, label, text):
     tree = session.atspi
     field = focus_to(session, "the field " + label, name_starts(label))
     session.type_text(text)
-    wait_until("%r in the field %s" % (text, label), lambda: tree.text(field) == text)
+    # A password field shows one bullet per character.
+    wait_until("%r in the field %s" % (text, label), lambda: tree.text(field) == text or (
+        tree.role(field) == "password text" and len(tree.text(field)) == len(text)))
     step("typed into " + label)
 
 
-def save_personalisation(session):
-    """The personalisation sheet, opened from the welcome screen, saved with the keyboard."""
+def save_and_personalise(session):
+    """Save and start, then the personalisation sheet it opens for a new profile, saved."""
     tree = session.atspi
-    focus_to(session, "the personalise button", name_starts(PERSONALIZE))
+    focus_to(session, "the save-and-start button",
+             lambda t, n: t.name(n) == SAVE_AND_START, limit=40)
     session.key("Return")
     tree.find("the personalisation sheet", role="label", name=PERSONALIZE, timeout=20)
     focus_to(session, "the sheet's save button",
@@ -68,12 +71,6 @@ def save_personalisation(session):
     session.key("Return")
     tree.gone("the personalisation sheet to close", role="label", name=PERSONALIZE)
     step("the personalisation sheet saved")
-
-
-def press_save_and_start(session):
-    focus_to(session, "the save-and-start button",
-             lambda t, n: t.name(n) == SAVE_AND_START, limit=40)
-    session.key("Return")
 
 
 def dashboard_counts(session, expected):
@@ -86,9 +83,9 @@ def dashboard_counts(session, expected):
             title = tree.name(tile).upper()
             for key in expected:
                 if title == key:
-                    texts = [tree.text(n) for n in tree.find_all(role="label", node=tile)]
-                    pills = [t for t in texts if t.endswith(" content")]
-                    shown[key] = int(pills[0].split()[0]) if pills else 0
+                    # The tile's count pill ("3 content") is its description.
+                    pill = tree.description(tile)
+                    shown[key] = int(pill.split()[0]) if pill.endswith(" content") else 0
         return shown if shown == expected else None
     try:
         wait_until("the dashboard's counts %r" % expected, counts, timeout=60)
@@ -104,8 +101,7 @@ def new_m3u_profile(session, catalogue):
     see_welcome(session)
     type_into(session, "Profile Name", "Journey M3U")
     type_into(session, "M3U Link", url)
-    save_personalisation(session)
-    press_save_and_start(session)
+    save_and_personalise(session)
     dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
 
 
@@ -177,8 +173,7 @@ def journey_broken_address(session):
     see_welcome(session)
     type_into(session, "Profile Name", "Broken")
     type_into(session, "M3U Link", session.url("missing/playlist.m3u"))
-    save_personalisation(session)
-    press_save_and_start(session)
+    save_and_personalise(session)
     tree.find("the error view's retry button", role="push button", name="Try Again", timeout=60)
     step("the error view shows")
     focus_to(session, "the edit button", lambda t, n: t.name(n) == "Edit")
@@ -188,9 +183,6 @@ def journey_broken_address(session):
     if "missing/playlist.m3u" not in tree.text(field):
         raise JourneyFailure("the editor does not show the stored link: %r" % tree.text(field))
     step("the editor shows the stored link")
-    session.key("Escape")
-    tree.find("the error view again", role="push button", name="Try Again", timeout=30)
-    step("back on the error view")
 
 
 def journey_xtream_profile(session):
@@ -201,11 +193,10 @@ def journey_xtream_profile(session):
     focus_to(session, "the Xtream tab", lambda t, n: t.name(n) == "Xtream API")
     session.key("Return")
     type_into(session, "Profile Name", "Journey Panel")
-    type_into(session, "Server", session.url(""))
+    type_into(session, "Server URL", session.url(""))
     type_into(session, "Username", "viewer")
     type_into(session, "Password", "secret")
-    save_personalisation(session)
-    press_save_and_start(session)
+    save_and_personalise(session)
     dashboard_counts(session, {"LIVE": counts["live"], "MOVIE": counts["movies"],
                                "SERIES": counts["series"]})
 

@@ -155,6 +155,7 @@ public:
         m_column.pack_start(m_subtitle, false, false);
         if (count > 0) {
             m_pill.set_text(std::to_string(count) + " " + core::t("content_count"));
+            get_accessible()->set_description(m_pill.get_text());
             styleWith(m_pill,
                       "label { font-size: 12px; padding: 2px 10px; border-radius: 10px;"
                       " background-color: rgba(0,0,0,0.3); }");
