@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "app/browser/ui/category_panel.h"
+#include "app/browser/ui/live_channel_list.h"
+#include "app/browser/ui/live_preview.h"
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/pane_row.h"
 #include "app/core/app_notifiers.h"
+#include "engine/fitted_label.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
@@ -225,6 +228,48 @@ TEST_F(Browser, CategoryFavouriteToggleWithSnackBar) {
     ASSERT_EQ(panel.rowCount(), 4u) << "Favourites, All and two categories";
     EXPECT_EQ(panel.row(0).info().key, "__favs__");
     EXPECT_TRUE(panel.row(3).info().isFavorited);
+}
+
+TEST_F(Browser, AtTheDefaultWindowSizeTheTitleFitsAndAClickedChannelCanGoFullScreen) {
+    Shell shell(catalogueOf({{"News", "News One", "Live"}, {"News", "News Two", "Live"}}),
+                "Live");
+    shell.window.resize(1280, 720);
+    MainContentScreen& screen = *shell.screen;
+    ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
+    pumpFor(200);
+
+    auto* title = dynamic_cast<engine::FittedLabel*>(testing::findWidget(screen, [](Gtk::Widget& w) {
+        return dynamic_cast<engine::FittedLabel*>(&w) != nullptr;
+    }));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->get_text(), "LIVE CHANNELS");
+    EXPECT_FALSE(title->get_layout()->is_ellipsized()) << "the title is cut instead of shrunk";
+
+    // A click on a channel row gives it the keyboard focus, so Enter acts on it.
+    engine::RowList& list = screen.middlePanel()->liveList().list();
+    testing::activate(shell.window);
+    screen.searchField().grab_focus();
+    const engine::CellRect row = list.layout().cellRect(1);
+    testing::click(list.canvas(), row.x + row.width / 2,
+                   row.y - list.scrollPosition() + row.height / 2);
+    pumpFor(100);
+    EXPECT_EQ(shell.window.get_focus(), &list.canvas());
+    EXPECT_EQ(list.focusedIndex(), 1u);
+
+    // The chosen channel's information panel offers full screen to the pointer.
+    ASSERT_TRUE(pumpUntil([&] { return screen.state()._selectedItem.has_value(); }, 3000));
+    pumpFor(200);
+    auto* fullScreen = dynamic_cast<Gtk::Button*>(testing::findWidget(
+        screen, [](Gtk::Widget& w) { return w.get_name() == "browser-full-screen"; }));
+    ASSERT_NE(fullScreen, nullptr);
+    EXPECT_TRUE(fullScreen->get_is_drawable());
+    EXPECT_GE(fullScreen->get_allocated_height(), 50);
+
+    // The preview's 16:9 box takes the right pane's whole width.
+    Gtk::Widget* box = screen.livePreview()->get_children().front();
+    const int paneWidth = screen.livePreview()->get_parent()->get_allocated_width();
+    EXPECT_EQ(box->get_allocated_width(), paneWidth);
+    EXPECT_NEAR(box->get_allocated_height(), paneWidth * 9.0 / 16.0, 1.0);
 }
 
 }  // namespace

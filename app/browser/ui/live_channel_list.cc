@@ -113,6 +113,9 @@ LiveChannelList::LiveChannelList(FirstEntryOf firstEntryOf, Tap onTap, EnterKey 
         return phase && m_onEnter && m_onEnter(index, *phase);
     });
     m_list.signal_tapped().connect([this](std::size_t index) {
+        // The clicked item takes the keyboard focus, so Enter then acts on it.
+        m_list.setFocusedIndex(index);
+        m_list.focusItems();
         if (m_onTap) {
             m_onTap(index);
         }

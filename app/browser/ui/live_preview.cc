@@ -92,9 +92,8 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       m_host(host),
       m_controller(static_cast<PreviewEnvironment&>(*this)),
-      m_frame("", 0.5, 0.0, 16.0 / 9.0, false),
+      m_frame(16.0 / 9.0),
       m_cover(640, 360, engine::ImageFit::Cover) {
-    m_frame.set_shadow_type(Gtk::SHADOW_NONE);
     addStyle(m_pages, "valdora-preview");
 
     m_empty.pack_start(*centredIcon(kTvGlyph, "rgba(255,255,255,0.24)"), true, true);

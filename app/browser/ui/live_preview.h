@@ -12,6 +12,7 @@
 
 #include "app/browser/live_preview_controller.h"
 #include "app/browser/middle_pane_host.h"
+#include "engine/aspect_box.h"
 #include "engine/net_image.h"
 
 namespace valdora::browser {
@@ -58,7 +59,7 @@ private:
     LivePreviewController m_controller;
     bool m_disposed = false;
 
-    Gtk::AspectFrame m_frame;
+    engine::AspectBox m_frame;
     Gtk::Stack m_pages;
     Gtk::Box m_empty;
     Gtk::Box m_error;

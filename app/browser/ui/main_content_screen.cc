@@ -33,6 +33,7 @@ constexpr engine::MaterialGlyph kMovieIcon{"movie", 0xE02C};
 constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
 constexpr engine::MaterialGlyph kLiveIcon{"live_tv", 0xE639};
 constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
+constexpr engine::MaterialGlyph kFullScreenIcon{"fullscreen", 0xE5D0};
 constexpr const char* kAmber = "#FFC107";
 
 void styleWith(Gtk::Widget& widget, const std::string& css) {
@@ -69,7 +70,8 @@ MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::stri
     : m_state(std::move(allChannels), std::move(mode), std::move(profileUrl),
               std::move(openShowTitle)),
       m_modeIcon(modeGlyph(m_state.mode), 64),
-      m_sortIcon(kSortIcon, 22) {
+      m_sortIcon(kSortIcon, 22),
+      m_fullScreenIcon(kFullScreenIcon, 24) {
     set_size_request(kMinScreenWidth, kMinScreenHeight);
     styleWith(*this, "* { background-color: #0F172A; }");
     buildPlainView();
@@ -123,7 +125,6 @@ void MainContentScreen::buildPanes() {
     m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"), [this] { closeAtOnce(); });
     m_title.set_xalign(0);
     m_title.set_hexpand(true);
-    m_title.set_ellipsize(Pango::ELLIPSIZE_END);
     styleWith(m_title,
               std::string("label { color: ") + kAmber + "; font-weight: bold; font-size: 14px; }");
     m_sortButton.set_relief(Gtk::RELIEF_NONE);
@@ -177,6 +178,8 @@ void MainContentScreen::buildPanes() {
     m_info.set_margin_top(12);
     m_info.pack_start(m_infoName, Gtk::PACK_SHRINK);
     m_info.pack_start(m_infoCategory, Gtk::PACK_SHRINK);
+    buildFullScreenButton();
+    m_info.pack_start(m_fullScreenButton, Gtk::PACK_SHRINK);
     styleWith(m_selectContent, "label { color: alpha(white, 0.5); }");
     m_selectContent.set_vexpand(true);
     m_right.pack_start(*m_preview, Gtk::PACK_SHRINK);
@@ -205,6 +208,40 @@ void MainContentScreen::buildPanes() {
     });
     m_panes->show();
     m_views.add(*m_panes, "panes");
+}
+
+// Amber, at least 50 px high, filling the width: the pointer's way to full screen.
+void MainContentScreen::buildFullScreenButton() {
+    m_fullScreenButton.set_name("browser-full-screen");
+    m_fullScreenButton.set_relief(Gtk::RELIEF_NONE);
+    m_fullScreenButton.set_size_request(-1, 50);
+    m_fullScreenButton.set_margin_top(6);
+    m_fullScreenButton.set_margin_bottom(12);
+    styleWith(m_fullScreenButton,
+              std::string("button { background-image: none; background-color: ") + kAmber +
+                  "; border-radius: 10px; border: none; }"
+                  " button:focus { box-shadow: 0 0 0 2.5px white; }");
+    styleWith(m_fullScreenText, "label { color: black; font-weight: bold; }");
+    m_fullScreenIcon.setColor(Gdk::RGBA("black"));
+    m_fullScreenContent.set_halign(Gtk::ALIGN_CENTER);
+    m_fullScreenContent.pack_start(m_fullScreenIcon, Gtk::PACK_SHRINK);
+    m_fullScreenContent.pack_start(m_fullScreenText, Gtk::PACK_SHRINK);
+    m_fullScreenButton.add(m_fullScreenContent);
+    m_fullScreenButton.signal_clicked().connect([this] {
+        if (std::optional<catalogue::ChannelRecord> entry = currentEntry()) {
+            _openFullscreen(std::move(*entry)).detach();
+        }
+    });
+}
+
+std::optional<catalogue::ChannelRecord> MainContentScreen::currentEntry() const {
+    if (m_state._selectedItem) {
+        return m_state._selectedItem;
+    }
+    if (m_state._selectedEntries && !m_state._selectedEntries->empty()) {
+        return m_state._selectedEntries->front();
+    }
+    return std::nullopt;
 }
 
 std::string MainContentScreen::shownView() const {
@@ -239,6 +276,7 @@ void MainContentScreen::updateTexts() {
     m_sortButton.get_accessible()->set_name(core::t("sort_title"));
     m_search.set_placeholder_text(core::t("search_local_hint"));
     m_selectContent.set_text(core::t("select_content"));
+    m_fullScreenText.set_text(core::t("full_screen"));
 }
 
 void MainContentScreen::updatePlainView() {
@@ -262,10 +300,7 @@ void MainContentScreen::updatePanes() {
     m_categories->update(categoryRows(m_state));
     m_middle->update(m_state.titlesWaitForTable() ? noTitles() : m_state.visibleTitles());
     m_preview->refresh();
-    std::optional<catalogue::ChannelRecord> current = m_state._selectedItem;
-    if (!current && m_state._selectedEntries && !m_state._selectedEntries->empty()) {
-        current = m_state._selectedEntries->front();
-    }
+    std::optional<catalogue::ChannelRecord> current = currentEntry();
     m_info.set_visible(current.has_value());
     m_selectContent.set_visible(!current);
     if (current) {

@@ -16,6 +16,7 @@
 #include "app/browser/middle_pane_host.h"
 #include "app/catalogue/channel_record.h"
 #include "app/home/ui/tv_scrollable_focus.h"
+#include "engine/fitted_label.h"
 #include "engine/material_icon.h"
 #include "engine/navigator.h"
 #include "platform/task.h"
@@ -110,6 +111,8 @@ private:
     void buildPanes();
     void updatePlainView();
     void updatePanes();
+    void buildFullScreenButton();
+    std::optional<catalogue::ChannelRecord> currentEntry() const;
     void updateTexts();
     void onSearchChanged();
     // Filters every title for `query` on a worker, then makes it the query; before the title
@@ -137,9 +140,10 @@ private:
     Gtk::Label m_plainText;
     // The three panes.
     Gtk::Box m_left{Gtk::ORIENTATION_VERTICAL};
-    Gtk::Box m_topBar{Gtk::ORIENTATION_HORIZONTAL, 4};
+    // Wide enough a gap that the back button's focus ring stays clear of the title.
+    Gtk::Box m_topBar{Gtk::ORIENTATION_HORIZONTAL, 10};
     std::unique_ptr<home::TvBackButton> m_back;
-    Gtk::Label m_title;
+    engine::FittedLabel m_title;
     Gtk::Button m_sortButton;
     engine::MaterialIcon m_sortIcon;
     Gtk::Entry m_search;
@@ -149,6 +153,10 @@ private:
     Gtk::Box m_info{Gtk::ORIENTATION_VERTICAL, 6};
     Gtk::Label m_infoName;
     Gtk::Label m_infoCategory;
+    Gtk::Button m_fullScreenButton;
+    Gtk::Box m_fullScreenContent{Gtk::ORIENTATION_HORIZONTAL, 8};
+    engine::MaterialIcon m_fullScreenIcon;
+    Gtk::Label m_fullScreenText;
     Gtk::Label m_selectContent;
     std::unique_ptr<PaneRow> m_panes;
     // The middle and right panes' widgets; destroyed before the state they read.

@@ -103,6 +103,9 @@ PosterGrid::PosterGrid(FirstEntryOf firstEntryOf, Tap onTap, EnterKey onEnter)
         return phase && m_onEnter && m_onEnter(index, *phase);
     });
     m_grid.signal_tapped().connect([this](std::size_t index) {
+        // The clicked item takes the keyboard focus, so Enter then acts on it.
+        m_grid.setFocusedIndex(index);
+        m_grid.focusItems();
         if (m_onTap) {
             m_onTap(index);
         }
