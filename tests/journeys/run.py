@@ -219,7 +219,7 @@ def journey_pointer_preview(session):
     session.wait_for_motion("the preview to play", (px, py, pw, ph), timeout=40)
     step("the preview plays")
     session.click_node(tree.find("the full-screen button", role="push button",
-                                 name="Full Screen", timeout=20))
+                                 name="FULL SCREEN", timeout=20))
     wait_full_screen(session)
     session.wait_for_motion("the full-screen picture to move", video_box(session), timeout=40)
     step("full screen plays")
