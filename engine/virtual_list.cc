@@ -142,6 +142,7 @@ VirtualView::VirtualView(MetricsFunction metrics)
       m_adjustment(Gtk::Adjustment::create(0, 0, 0)),
       m_scrollbar(m_adjustment, Gtk::ORIENTATION_VERTICAL) {
     m_canvas.set_can_focus(true);
+    m_canvas.get_accessible()->set_role(Atk::ROLE_LIST);
     m_canvas.set_hexpand(true);
     m_canvas.set_vexpand(true);
     m_canvas.add_events(Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK | Gdk::BUTTON_PRESS_MASK |
@@ -464,6 +465,7 @@ void VirtualView::setItemCount(std::size_t count) {
     syncAdjustment();
     m_canvas.queue_draw();
     updateVisible();
+    describeFocusedItem();
 }
 
 void VirtualView::showNewList(std::size_t count) {
@@ -492,6 +494,28 @@ void VirtualView::relayout() {
 void VirtualView::redrawAll() {
     dropCache();
     m_canvas.queue_draw();
+    // The model may hold other items at the same indices now.
+    describeFocusedItem();
+}
+
+void VirtualView::setItemNamer(ItemNamer namer) {
+    m_itemNamer = std::move(namer);
+    describeFocusedItem();
+}
+
+void VirtualView::setAccessibleName(const Glib::ustring& name) {
+    m_canvas.get_accessible()->set_name(name);
+}
+
+void VirtualView::describeFocusedItem() {
+    std::string name;
+    if (m_itemNamer && m_focus < m_layout.count()) {
+        name = m_itemNamer(m_focus);
+    }
+    auto accessible = m_canvas.get_accessible();
+    if (accessible->get_description() != name) {
+        accessible->set_description(name);
+    }
 }
 
 void VirtualView::redrawItem(std::size_t index) {
@@ -528,6 +552,7 @@ void VirtualView::setFocusedIndex(std::size_t index) {
     queueCell(previous);
     queueCell(index);
     startFocusAnimation(previous);
+    describeFocusedItem();
     m_focusMoved.emit(index);
 }
 

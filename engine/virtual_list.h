@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,12 @@ public:
     // they are visible: one that starts image fetches while painting must fetch from
     // signal_visible_changed() instead and call redrawItem() when an image arrives.
     void setPaintAhead(bool on);
+    // Names an item for assistive technologies: the focused item's name is the canvas's
+    // accessible description, kept current on every focus move and model change.
+    using ItemNamer = std::function<std::string(std::size_t index)>;
+    void setItemNamer(ItemNamer namer);
+    // The collection's own accessible name ("Channels", "Movies").
+    void setAccessibleName(const Glib::ustring& name);
 
     // The model changed size; the focus and the selection stay where they still exist.
     void setItemCount(std::size_t count);
@@ -194,10 +201,12 @@ private:
     int m_cacheScale = 0;
     int m_direction = 1;  // +1 after a move down, -1 after a move up
     sigc::connection m_paintAhead;
+    void describeFocusedItem();
 
     MetricsFunction m_metricsFor;
     Painter m_painter;
     KeyHook m_keyHook;
+    ItemNamer m_itemNamer;
     VirtualLayout m_layout;
     Gtk::DrawingArea m_canvas;
     Glib::RefPtr<Gtk::Adjustment> m_adjustment;

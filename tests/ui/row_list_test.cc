@@ -110,6 +110,28 @@ TEST_F(RowListTest, KeysMoveAlongTheRowsAndTheViewFollows) {
                      m_list->layout().contentHeight() - m_list->viewHeight());
 }
 
+// A screen reader reads the focused row from the list's accessible description: it follows every
+// focus move, a model change under the focus, and is empty without names.
+TEST_F(RowListTest, FocusedRowIsTheAccessibleDescription) {
+    auto description = [this] { return m_list->canvas().get_accessible()->get_description(); };
+    EXPECT_EQ(description(), "");
+    std::string prefix = "row ";
+    m_list->setItemNamer([&prefix](std::size_t index) { return prefix + std::to_string(index); });
+    EXPECT_EQ(description(), "row 0");
+    sendKey(m_window, GDK_KEY_Down);
+    EXPECT_EQ(description(), "row 1");
+    sendKey(m_window, GDK_KEY_End);
+    EXPECT_EQ(description(), "row " + std::to_string(kLarge - 1));
+    m_list->setItemCount(10);
+    EXPECT_EQ(description(), "row 9");
+    prefix = "channel ";
+    m_list->redrawAll();
+    EXPECT_EQ(description(), "channel 9");
+    m_list->setFocusedIndex(3);
+    EXPECT_EQ(description(), "channel 3");
+    EXPECT_EQ(m_list->canvas().get_accessible()->get_role(), Atk::ROLE_LIST);
+}
+
 TEST_F(RowListTest, SidewaysKeysAreLeftToTheWindow) {
     sendKey(m_window, GDK_KEY_Down);
     sendKey(m_window, GDK_KEY_Right);

@@ -104,6 +104,10 @@ LiveChannelList::LiveChannelList(FirstEntryOf firstEntryOf, Tap onTap, EnterKey 
                              double width, double height, const engine::ItemState& state) {
         paint(cr, index, width, height, state);
     });
+    m_list.setAccessibleName(core::t("live_channels"));
+    m_list.setItemNamer([this](std::size_t index) {
+        return m_titles && index < m_titles->size() ? (*m_titles)[index] : std::string();
+    });
     m_list.setKeyHook([this](std::size_t index, const engine::KeyInput& key) {
         auto phase = enterPhaseOf(key);
         return phase && m_onEnter && m_onEnter(index, *phase);

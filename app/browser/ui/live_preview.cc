@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/catalogue/channel_record.h"
+#include "app/core/localisation.h"
 #include "app/player/playback_options.h"
 #include "app/player/ui/mpv_player.h"
 #include "engine/frame_wait.h"
@@ -121,6 +122,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     m_spinnerPage.pack_start(m_spinner, true, true);
 
     m_videoBox.set_hexpand(true);
+    m_videoBox.get_accessible()->set_name(core::t("preview"));
     m_videoBox.set_vexpand(true);
     m_pointer.set_visible_window(false);
     m_pointer.add_events(Gdk::POINTER_MOTION_MASK);

@@ -272,6 +272,7 @@ void MainContentScreen::updateTexts() {
         m_title.set_text(upper(m_state.mode));
     }
     m_sortButton.set_tooltip_text(core::t("sort_title"));
+    m_sortButton.get_accessible()->set_name(core::t("sort_title"));
     m_search.set_placeholder_text(core::t("search_local_hint"));
     m_selectContent.set_text(core::t("select_content"));
     m_fullScreenText.set_text(core::t("full_screen"));

@@ -95,6 +95,9 @@ PosterGrid::PosterGrid(FirstEntryOf firstEntryOf, Tap onTap, EnterKey onEnter)
                              double width, double height, const engine::ItemState& state) {
         paint(cr, index, width, height, state);
     });
+    m_grid.setItemNamer([this](std::size_t index) {
+        return m_titles && index < m_titles->size() ? (*m_titles)[index] : std::string();
+    });
     m_grid.setKeyHook([this](std::size_t index, const engine::KeyInput& key) {
         auto phase = enterPhaseOf(key);
         return phase && m_onEnter && m_onEnter(index, *phase);

@@ -132,6 +132,7 @@ public:
         set_relief(Gtk::RELIEF_NONE);
         set_can_focus(true);
         get_style_context()->add_class("valdora-dashboard-tile");
+        get_accessible()->set_name(title);
         const std::string c = color;
         styleWith(
             *this,
@@ -156,6 +157,7 @@ public:
         m_column.pack_start(m_subtitle, false, false);
         if (count > 0) {
             m_pill.set_text(std::to_string(count) + " " + core::t("content_count"));
+            get_accessible()->set_description(m_pill.get_text());
             styleWith(m_pill,
                       "label { font-size: 12px; padding: 2px 10px; border-radius: 10px;"
                       " background-color: rgba(0,0,0,0.3); }");

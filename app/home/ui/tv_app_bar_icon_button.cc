@@ -40,6 +40,7 @@ TvAppBarIconButton::TvAppBarIconButton(engine::MaterialGlyph icon, Gdk::RGBA col
     set_valign(Gtk::ALIGN_CENTER);
     if (tooltip) {
         set_tooltip_text(*tooltip);
+        get_accessible()->set_name(*tooltip);
     }
     m_icon.setColor(m_color);
     add(m_icon);

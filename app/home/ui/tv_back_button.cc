@@ -1,5 +1,6 @@
 #include "app/home/ui/tv_back_button.h"
 
+#include "app/core/localisation.h"
 #include "engine/navigator.h"
 
 namespace valdora::home {
@@ -34,6 +35,7 @@ TvBackButton::TvBackButton(Gdk::RGBA color, std::function<void()> onPressed)
                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
+    get_accessible()->set_name(core::t("back"));
     set_valign(Gtk::ALIGN_CENTER);
     set_halign(Gtk::ALIGN_CENTER);
     m_icon.setColor(m_color);

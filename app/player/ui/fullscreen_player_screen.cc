@@ -294,6 +294,7 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
 
     place(m_back, Gtk::ALIGN_START, Gtk::ALIGN_START, {20, 20, 0, 0});
     m_back.setAction([this] { closePlayerScreen(); });
+    m_back.get_accessible()->set_name(core::t("back"));
     addPassThrough(m_overlayLayer, m_back);
 
     place(m_infoBar, Gtk::ALIGN_FILL, Gtk::ALIGN_START, {72, 16, 380, 0});

@@ -349,6 +349,10 @@ struct WelcomeScreen::Impl {
         tileText.set_text(t("personalize_profile"));
         saveButton.set_label(t("save_and_start"));
         play.set_tooltip_text(t("play_single_stream"));
+        play.get_accessible()->set_name(t("play_single_stream"));
+        for (Field* field : {&name, &m3u, &server, &username, &password}) {
+            field->entry.get_accessible()->set_name(field->label.get_text());
+        }
     }
 
     void selectTab(bool xtream) {
