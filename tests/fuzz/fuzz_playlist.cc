@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         request.favorites.push_back(channels[i]);
     }
     if (!channels.empty()) {
-        request.categoryTypeOverrides[std::string(channels.front().get(Field::Category))] =
-            "Series";
+        request.categoryTypeOverrides.emplace_back(
+            std::string(channels.front().get(Field::Category)), "Series");
     }
     for (const char* mode : {"Live", "Movie", "Series", "Favs"}) {
         request.mode = mode;
