@@ -1,5 +1,4 @@
 #include "platform/text.h"
-#include "platform/text_parts.h"
 
 #include <glib.h>
 
@@ -198,14 +197,6 @@ std::string_view nextWord(std::string_view utf8, std::size_t& at) {
     const std::size_t begin = at;
     skip(false);
     return utf8.substr(begin, at - begin);
-}
-
-std::string truncateChars(std::string_view utf8, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t count = 0; count < n && i < utf8.size(); ++count) {
-        nextCodePoint(utf8, i);
-    }
-    return std::string(utf8.substr(0, i));
 }
 
 std::string cutWithEllipsis(std::string_view utf8, std::size_t n) {

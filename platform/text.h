@@ -36,7 +36,12 @@ bool isPatternSpace(char32_t cp);
 // Removes white space and line terminators (including U+00A0 and U+FEFF) at both ends.
 std::string trim(std::string_view utf8);
 
-// At most `n` code points, never cutting one in half.
-std::string truncateChars(std::string_view utf8, std::size_t n);
+// The run of text from `at` up to the next white space that trim() removes, after skipping such
+// white space; `at` moves past the run. Empty at the end of the text.
+std::string_view nextWord(std::string_view utf8, std::size_t& at);
+
+// The text when it has at most `n` UTF-16 code units, else its first `n` units followed by "…";
+// a character of two units that the cut would split is left out whole.
+std::string cutWithEllipsis(std::string_view utf8, std::size_t n);
 
 }  // namespace valdora::platform::text

@@ -11,7 +11,6 @@
 #include "app/core/active_profile.h"
 #include "platform/json_text.h"
 #include "platform/text.h"
-#include "platform/text_parts.h"
 
 namespace valdora::core {
 

@@ -11,7 +11,6 @@
 
 #include "platform/encoding.h"
 #include "platform/text.h"
-#include "platform/text_parts.h"
 
 namespace valdora::guide {
 

@@ -27,7 +27,6 @@
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
-#include "platform/text_parts.h"
 
 namespace valdora::home {
 

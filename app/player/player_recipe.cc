@@ -7,7 +7,6 @@
 #include "app/player/playback_options.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "platform/text_parts.h"
 
 namespace valdora::player {
 

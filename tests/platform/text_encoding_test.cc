@@ -10,7 +10,6 @@
 
 #include "platform/encoding.h"
 #include "platform/text.h"
-#include "platform/text_parts.h"
 
 namespace valdora::platform {
 namespace {
@@ -200,31 +199,6 @@ TEST(Text, CutCountsUtf16UnitsAndNeverSplitsACharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in + "/" + std::to_string(c.n));
         EXPECT_EQ(text::cutWithEllipsis(c.in, c.n), c.out);
-    }
-}
-
-TEST(Text, TruncateNeverSplitsACodePoint) {
-    struct Case {
-        std::string in;
-        std::size_t n;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"\xC4\xB0stanbul", 1, "\xC4\xB0"},
-        {"\xC4\xB0stanbul", 3, "\xC4\xB0st"},
-        {"\xF0\x9F\x98\x80"
-         "a",
-         1, "\xF0\x9F\x98\x80"},
-        {"a\xF0\x9F\x98\x80"
-         "b",
-         2, "a\xF0\x9F\x98\x80"},
-        {"abc", 0, ""},
-        {"abc", 10, "abc"},
-        {"", 3, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.in + "/" + std::to_string(c.n));
-        EXPECT_EQ(text::truncateChars(c.in, c.n), c.out);
     }
 }
 
