@@ -1,0 +1,158 @@
+"""The main road: first start to playback and back, error view, panel profile, resume."""
+
+import time
+
+from harness import JourneyFailure, step, wait_until
+from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
+from steps import (dashboard_counts, focus_to, focused_list_item, new_m3u_profile,
+                   on_list_item, save_and_personalise, see_welcome, type_into, video_box,
+                   wait_full_screen)
+
+
+def journey_first_start(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+
+    focus_to(session, "the live tile", lambda t, n: t.name(n).upper() == "LIVE", key="Tab")
+    session.key("Return")
+    tree.find("the channel list", role="list", name="Live Channels", timeout=30)
+    step("the live browser shows")
+    channel = tree.description(focus_to(session, "a channel in the list", on_list_item))
+    if channel not in [name for name, _ in LIVE_CHANNELS]:
+        raise JourneyFailure("the focused item %r is not a channel of the playlist" % channel)
+    step("channel %r focused" % channel)
+
+    session.key("Return")
+    wait_full_screen(session)
+    session.wait_for_motion("the full-screen picture to move", video_box(session), timeout=40)
+    step("full screen plays")
+
+    back = focus_to(session, "the player's back button",
+                    lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
+                    key="Tab", limit=20)
+    session.key("Return")
+    del back
+    tree.find("the channel list again", role="list", name="Live Channels", timeout=30)
+    step("the browser shows again")
+
+    focus_to(session, "the browser's back button",
+             lambda t, n: t.name(n) == "Back" and t.role(n) == "push button", key="Tab")
+    session.key("Return")
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
+
+
+def journey_broken_address(session):
+    session.start_app()
+    tree = session.atspi
+    see_welcome(session)
+    type_into(session, "Profile Name", "Broken")
+    type_into(session, "M3U Link", session.url("missing/playlist.m3u"))
+    save_and_personalise(session)
+    tree.find("the error view's retry button", role="push button", name="Try Again", timeout=60)
+    step("the error view shows")
+    focus_to(session, "the edit button", lambda t, n: t.name(n) == "Edit")
+    session.key("Return")
+    field = tree.find("the profile editor's link field", role="text", name="M3U Link",
+                      timeout=30)
+    if "missing/playlist.m3u" not in tree.text(field):
+        raise JourneyFailure("the editor does not show the stored link: %r" % tree.text(field))
+    step("the editor shows the stored link")
+
+
+def journey_xtream_profile(session):
+    catalogue = Catalogue(session)
+    counts = catalogue.panel()
+    session.start_app()
+    see_welcome(session)
+    focus_to(session, "the Xtream tab", lambda t, n: t.name(n) == "Xtream API")
+    session.key("Return")
+    type_into(session, "Profile Name", "Journey Panel")
+    type_into(session, "Server URL", session.url(""))
+    type_into(session, "Username", "viewer")
+    type_into(session, "Password", "secret")
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": counts["live"], "MOVIE": counts["movies"],
+                               "SERIES": counts["series"]})
+
+
+def journey_pointer_preview(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    session.click_node(tree.find("the live tile", role="push button", name="LIVE"))
+    channels = tree.find("the channel list", role="list", name="Live Channels", timeout=30)
+    x, y, w, h = tree.box(channels)
+    session.click(x + w // 2, y + 40)
+    wait_until("the clicked channel focused", lambda: focused_list_item(tree), timeout=20)
+    preview = tree.find("the preview", name="Preview", timeout=30)
+    px, py, pw, ph = tree.box(preview)
+    if abs(pw / max(1, ph) - 16 / 9) > 0.05:
+        raise JourneyFailure("the preview box is %dx%d, not 16:9" % (pw, ph))
+    session.wait_for_motion("the preview to play", (px, py, pw, ph), timeout=40)
+    step("the preview plays")
+    session.click_node(tree.find("the full-screen button", role="push button",
+                                 name="FULL SCREEN", timeout=20))
+    wait_full_screen(session)
+    session.wait_for_motion("the full-screen picture to move", video_box(session), timeout=40)
+    step("full screen plays")
+    session.click_node(tree.find("the back arrow", role="push button", name="Back"))
+    preview = tree.find("the preview again", name="Preview", timeout=30)
+    session.wait_for_motion("the preview to play again", tree.box(preview), timeout=40)
+    step("the preview plays again")
+
+
+def journey_movie_resume(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
+    session.key("Return")
+    movie = tree.description(focus_to(session, "a movie in the grid", on_list_item))
+    if movie != MOVIES[0][0]:
+        raise JourneyFailure("the focused item %r is not the playlist's movie" % movie)
+    session.key("Return")
+    wait_full_screen(session)
+    box = video_box(session)
+    session.wait_for_motion("the movie to play", box, timeout=40)
+    started = time.monotonic()
+    while time.monotonic() - started < 33:
+        session.assert_app_alive()
+        time.sleep(1)
+    session.wait_for_motion("the movie still playing after 30 s", box, timeout=20)
+    session.key("Escape")
+    step("the movie closed after 33 s")
+    session.stop_app()
+    session.start_app()
+    row = tree.find("the recently watched row", role="label", name="Recently Watched",
+                    timeout=60)
+    del row
+    item = tree.find("the movie in the recently watched row", role="push button",
+                     name=MOVIES[0][0], timeout=20)
+    session.click_node(item)
+    wait_full_screen(session)
+    tree.wait_text("the position resumed past 30 s",
+                   lambda text: text.startswith("00:3") or text.startswith("0:3"), timeout=30)
+    step("the movie resumed at its position")
+
+
+JOURNEYS = {
+    "first_start": journey_first_start,
+    "broken_address": journey_broken_address,
+    "xtream_profile": journey_xtream_profile,
+    "pointer_preview": journey_pointer_preview,
+    "movie_resume": journey_movie_resume,
+}
+
+# Journeys the program cannot complete yet, each with the fault that stops it.
+BLOCKED = {
+    "first_start": "full screen: Tab reaches no control of the player's overlays",
+    "pointer_preview": "not yet run to its end against the full-screen button",
+    "movie_resume": "waits for the first journey's full-screen road",
+}
