@@ -155,6 +155,22 @@ class Tree:
             raise JourneyFailure("timed out waiting for %s; the focus is on %s" % (
                 what, self.describe(node) if node is not None else "nothing"))
 
+    def wait_focus_moved(self, before, timeout=1.5):
+        """Waits until the focus leaves the node before (None: nothing had it) and returns the
+        node that has it then; returns the current focus when it has not moved by timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.session.assert_app_alive()
+            try:
+                node = self.focus()
+            except Exception:  # the tree changes under a walk: try again
+                node = before
+            if node is not None and node != before:
+                return node
+            if time.monotonic() > deadline:
+                return node
+            time.sleep(0.05)
+
     def all_texts(self):
         """Every label's text on the screen, for assertions about what is shown."""
         out = []

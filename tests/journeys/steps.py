@@ -15,15 +15,16 @@ def name_starts(prefix):
 def focus_to(session, what, test, key="Tab", limit=30):
     """Presses key until the focused node passes test(tree, node); returns that node."""
     tree = session.atspi
+    node = tree.focus()
     for _ in range(limit):
-        node = tree.focus()
-        if node is not None and test(tree, node):
-            return node
-        session.key(key)
         try:
-            return tree.wait_focus(what, lambda n: test(tree, n), timeout=1.5)
-        except JourneyFailure:
+            if node is not None and test(tree, node):
+                return node
+        except Exception:  # the node went away under the test: read the focus again
+            node = tree.focus()
             continue
+        session.key(key)
+        node = tree.wait_focus_moved(node)
     node = tree.focus()
     raise JourneyFailure("%s never took the focus with %s; the focus is on %s" % (
         what, key, tree.describe(node) if node is not None else "nothing"))
