@@ -3,6 +3,7 @@
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 from harness import JourneyFailure, step, wait_until
 
@@ -15,6 +16,19 @@ class Tree:
     def __init__(self, session):
         self.session = session
         self.root = None
+        # The node that last announced it took the focus: reading the focus from the events a
+        # screen reader gets is one call, where a walk of the tree is hundreds.
+        self._announced = None
+        pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
+
+    def _on_focus(self, event):
+        if event.detail1:
+            self._announced = event.source
+
+    def _pump_events(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
 
     def wait_for_app(self, pid):
         def find():
@@ -30,6 +44,7 @@ class Tree:
 
     def forget_app(self):
         self.root = None
+        self._announced = None
 
     # --- reading nodes ---
 
@@ -137,6 +152,14 @@ class Tree:
 
     def focus(self):
         """The node that has the keyboard focus, or None."""
+        self._pump_events()
+        announced = self._announced
+        if announced is not None:
+            try:
+                if self.focused(announced) and self.showing(announced):
+                    return announced
+            except Exception:  # gone since it announced itself
+                pass
         for item in self.walk():
             if self.focused(item):
                 return item

@@ -78,6 +78,19 @@ def journey_xtream_profile(session):
                                "SERIES": counts["series"]})
 
 
+def player_back_arrow(session):
+    """The full-screen player's back arrow, brought up with a tap on the picture as a user
+    would: a tap shows the overlays, or hides them when they were up."""
+    tree = session.atspi
+    x, y, w, h = video_box(session)
+    for _ in range(3):
+        try:
+            return tree.find("the back arrow", role="push button", name="Back", timeout=4)
+        except JourneyFailure:
+            session.click(x + w // 2, y + h // 2)
+    return tree.find("the back arrow", role="push button", name="Back", timeout=8)
+
+
 def journey_pointer_preview(session):
     catalogue = Catalogue(session)
     catalogue.make_clips()
@@ -100,7 +113,7 @@ def journey_pointer_preview(session):
     wait_full_screen(session)
     session.wait_for_motion("the full-screen picture to move", video_box(session), timeout=40)
     step("full screen plays")
-    session.click_node(tree.find("the back arrow", role="push button", name="Back"))
+    session.click_node(player_back_arrow(session))
     preview = tree.find("the preview again", name="Preview", timeout=30)
     session.wait_for_motion("the preview to play again", tree.box(preview), timeout=40)
     step("the preview plays again")
@@ -153,6 +166,5 @@ JOURNEYS = {
 # Journeys the program cannot complete yet, each with the fault that stops it.
 BLOCKED = {
     "first_start": "full screen: Tab reaches no control of the player's overlays",
-    "pointer_preview": "not yet run to its end against the full-screen button",
     "movie_resume": "waits for the first journey's full-screen road",
 }

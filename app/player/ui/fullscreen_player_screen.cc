@@ -24,6 +24,11 @@ namespace {
 
 using catalogue::Field;
 
+// One-shot work of the opening runs ahead of redraws: a picture that keeps repainting (a
+// spinner, a video on a slow machine) never leaves the loop idle, and a default idle would wait
+// behind it for as long as it repaints.
+constexpr int kBeforeRedraw = Glib::PRIORITY_HIGH_IDLE;
+
 constexpr engine::MaterialGlyph kErrorGlyph{"error", 0xE000};
 constexpr engine::MaterialGlyph kBedtime{"bedtime", 0xEF44};
 constexpr engine::MaterialGlyph kFavouriteBorder{"favorite_border", 0xE87E};
@@ -170,10 +175,12 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
         [this](const Cairo::RefPtr<Cairo::Context>&) {
             m_firstDraw.disconnect();
             // After the frame: the switch to full screen must not happen inside the paint.
-            m_afterFirstDraw = Glib::signal_idle().connect([this] {
-                m_controller->_enterOsFullScreenIfDesktop().detach();
-                return false;
-            });
+            m_afterFirstDraw = Glib::signal_idle().connect(
+                [this] {
+                    m_controller->_enterOsFullScreenIfDesktop().detach();
+                    return false;
+                },
+                kBeforeRedraw);
             return false;
         },
         true);
@@ -368,10 +375,12 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
     if (!m_started && navigator() && toplevel && toplevel->get_is_toplevel()) {
         m_started = true;
         // From the loop, once the whole subtree has been anchored in the window.
-        m_firstOpening = Glib::signal_idle().connect([this] {
-            m_controller->_init();
-            return false;
-        });
+        m_firstOpening = Glib::signal_idle().connect(
+            [this] {
+                m_controller->_init();
+                return false;
+            },
+            kBeforeRedraw);
     }
 }
 
