@@ -294,6 +294,8 @@ void Layer::scrollWhenTooTall() {
     m_scroller.set_propagate_natural_height(true);
     m_scroller.set_propagate_natural_width(true);
     m_scroller.set_shadow_type(Gtk::SHADOW_NONE);
+    // The controls inside take the focus, never the scroller itself.
+    m_scroller.set_can_focus(false);
     m_scroller.add(*m_content);
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(m_scroller.get_child())) {
         viewport->set_shadow_type(Gtk::SHADOW_NONE);
@@ -426,6 +428,7 @@ std::unique_ptr<Gtk::Widget> buildMenu(const std::vector<std::string>& options,
     scroller->set_propagate_natural_height(true);
     scroller->set_propagate_natural_width(true);
     scroller->set_max_content_height(kMenuMaxHeight);
+    scroller->set_can_focus(false);
     auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     for (std::size_t i = 0; i < options.size(); ++i) {
         auto* option = Gtk::manage(new Gtk::Button());

@@ -60,6 +60,11 @@ def journey_broken_address(session):
     if "missing/playlist.m3u" not in tree.text(field):
         raise JourneyFailure("the editor does not show the stored link: %r" % tree.text(field))
     step("the editor shows the stored link")
+    focus_to(session, "the editor's back button",
+             lambda t, n: t.name(n) == "Back" and t.role(n) == "push button")
+    session.key("Return")
+    tree.find("the error view again", role="push button", name="Try Again", timeout=30)
+    step("back on the error view")
 
 
 def journey_xtream_profile(session):

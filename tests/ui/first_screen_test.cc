@@ -198,6 +198,35 @@ TEST_F(FirstScreenTest, PersonalizationSheetReturnsChoicesOnlyOnSave) {
     }
 }
 
+// Every control of the sheet that takes the focus says what it is to a screen reader.
+void collectUnnamedFocusable(Gtk::Widget& root, std::vector<std::string>& unnamed) {
+    if (root.get_visible() && root.get_can_focus() && root.get_accessible()->get_name().empty()) {
+        unnamed.push_back(root.get_name());
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            collectUnnamedFocusable(*child, unnamed);
+        }
+    }
+}
+
+TEST_F(FirstScreenTest, PersonalizationSheetNamesEveryFocusableControl) {
+    auto task = _showPersonalizationSheet(blankRoute(), 3, 2, "", false);
+    pumpFor(20);
+    Gtk::Widget& sheet = topLayer();
+    std::vector<std::string> unnamed;
+    collectUnnamedFocusable(sheet, unnamed);
+    EXPECT_TRUE(unnamed.empty()) << "unnamed: " << ::testing::PrintToString(unnamed);
+    auto* icon = findNamed(sheet, "icon-3");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->get_accessible()->get_name(), t("profile_icon") + ": child care");
+    auto* colour = findNamed(sheet, "color-0");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->get_accessible()->get_name(), t("profile_color") + ": #FFC107");
+    press("personalize-cancel");
+    EXPECT_EQ(finish(task), std::nullopt);
+}
+
 TEST_F(FirstScreenTest, NoProfileShowsTheWelcomePage) {
     navigator.push(std::make_unique<StartupDecider>());
     ASSERT_TRUE(

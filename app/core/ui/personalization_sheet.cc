@@ -1,8 +1,12 @@
 #include "app/core/ui/personalization_sheet.h"
 
+#include <algorithm>
 #include <any>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/localisation.h"
@@ -24,6 +28,20 @@ Gdk::RGBA rgba(ProfileColor color, double alpha = 1.0) {
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::RGBA& c) {
     cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
+}
+
+// What a screen reader says for an icon choice: the icon's name with spaces ("child care").
+std::string iconSpokenName(std::string_view name) {
+    std::string spoken(name);
+    std::replace(spoken.begin(), spoken.end(), '_', ' ');
+    return spoken;
+}
+
+// A colour choice has no word of its own; its hex code names it.
+std::string colourSpokenName(const ProfileColor& colour) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06X", static_cast<unsigned>(colour.rgb & 0xFFFFFF));
+    return hex;
 }
 
 // A round choice drawn by `paint` into a square of `size` pixels.
@@ -60,6 +78,8 @@ public:
           m_hashed(pinIsHashed) {
         set_name("personalization");
         set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        // Only the controls inside take the focus; the scroller follows it.
+        set_can_focus(false);
         set_propagate_natural_height(true);
         m_box.set_size_request(400, -1);
         build();
@@ -90,6 +110,15 @@ private:
         return row;
     }
 
+    // The choice itself takes the focus; the row's own cell around it would be a second,
+    // silent stop for every Tab.
+    static void addChoice(Gtk::FlowBox& row, RoundChoice& choice) {
+        row.add(choice);
+        if (Gtk::Widget* cell = choice.get_parent()) {
+            cell->set_can_focus(false);
+        }
+    }
+
     void build() {
         m_box.pack_start(*heading(t("personalize_profile"), "valdora-dialog-title"), false, false);
 
@@ -99,12 +128,14 @@ private:
             auto* choice = Gtk::manage(new RoundChoice(
                 44, [this, i](auto& cr, auto& area, int size) { paintIcon(cr, area, size, i); }));
             choice->set_name("icon-" + std::to_string(i));
+            choice->get_accessible()->set_name(t("profile_icon") + ": " +
+                                               iconSpokenName(kProfileIcons[i].glyph));
             choice->signal_clicked().connect([this, i] {
                 m_icon = i;
                 refresh();
             });
             m_choices.push_back(choice);
-            icons->add(*choice);
+            addChoice(*icons, *choice);
         }
         m_box.pack_start(*icons, false, false);
 
@@ -114,12 +145,14 @@ private:
             auto* choice = Gtk::manage(new RoundChoice(
                 36, [this, i](auto& cr, auto&, int size) { paintSwatch(cr, size, i); }));
             choice->set_name("color-" + std::to_string(i));
+            choice->get_accessible()->set_name(t("profile_color") + ": " +
+                                               colourSpokenName(kProfilePalette[i]));
             choice->signal_clicked().connect([this, i] {
                 m_color = i;
                 refresh();
             });
             m_choices.push_back(choice);
-            colours->add(*choice);
+            addChoice(*colours, *choice);
         }
         m_box.pack_start(*colours, false, false);
 
