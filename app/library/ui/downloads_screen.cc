@@ -137,6 +137,7 @@ DownloadsScreen::DownloadsScreen() {
     m_body.set_margin_end(20);
     pack_start(m_body, true, true);
     rebuild();
+    show_all();
     m_listening = activeDownloads().listen([this](const ActiveDownloadList&) {
         buildBody();
         _load().detach();
