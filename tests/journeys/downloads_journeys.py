@@ -75,6 +75,17 @@ def start_movie_download(session):
     step("back from the player and the browser")
 
 
+def first_download(session):
+    """A first start with the slow catalogue, the movie's download started, and the downloads
+    page open while it runs."""
+    catalogue = SlowMovies(session)
+    catalogue.make_clips()
+    session.start_app()
+    new_m3u_profile(session, catalogue)
+    start_movie_download(session)
+    open_downloads(session)
+
+
 def open_downloads(session):
     tree = session.atspi
     button = tree.find("the dashboard's downloads button", role="push button",
@@ -107,13 +118,8 @@ def watch_live_progress(session):
 
 
 def journey_movie(session):
-    catalogue = SlowMovies(session)
-    catalogue.make_clips()
-    session.start_app()
     tree = session.atspi
-    new_m3u_profile(session, catalogue)
-    start_movie_download(session)
-    open_downloads(session)
+    first_download(session)
     watch_live_progress(session)
     card = finished_card(session, timeout=120)
     size = tree.description(card)
@@ -151,13 +157,8 @@ def journey_movie(session):
 
 
 def journey_resume(session):
-    catalogue = SlowMovies(session)
-    catalogue.make_clips()
-    session.start_app()
     tree = session.atspi
-    new_m3u_profile(session, catalogue)
-    start_movie_download(session)
-    open_downloads(session)
+    first_download(session)
     tree.find("the running download's bar", role="progress bar", name=MOVIE, timeout=20)
     cancel = focus_to(session, "the running download's cancel button",
                       lambda t, n: t.name(n) == "Cancel" and t.description(n) == MOVIE)
