@@ -206,6 +206,32 @@ TEST_F(DownloadsScreenTest, ARunningTransferShowsItsProgressAndItsCancelStopsIt)
     EXPECT_TRUE(transfer.done());
 }
 
+TEST_F(DownloadsScreenTest, CancelAllAsksFirstAndStopsEveryRunningTransfer) {
+    int ended = 0;
+    std::vector<platform::Task<void>> transfers;
+    for (const char* title : {"First", "Second"}) {
+        DownloadOptions options;
+        options.quiet = true;
+        options.onDone = [&](bool, std::optional<std::string>) { ++ended; };
+        transfers.push_back(_downloadVodToDisk(
+            {}, title, "Movie", s_provider->url(std::string("/show/1.mp4?stall_after=1000&t=") + title),
+            std::move(options)));
+    }
+    DownloadsScreen& page = openDownloads();
+    auto* cancelAll = dynamic_cast<Gtk::Button*>(named(page, "downloads-cancel-all"));
+    ASSERT_NE(cancelAll, nullptr);
+    cancelAll->clicked();
+    dialogButton("Cancel")->clicked();
+    pumpFor(100);
+    EXPECT_EQ(activeDownloads().value()->size(), 2u);
+
+    cancelAll->clicked();
+    dialogButton("Cancel All")->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return ended == 2 && page.resumableEntries().size() == 2; },
+                          10000));
+    EXPECT_EQ(named(page, "downloads-cancel-all"), nullptr);
+}
+
 TEST_F(DownloadsScreenTest, DeletingAsksFirstAndEndsInTheEmptyPage) {
     ASSERT_TRUE(platform::files::ensureDir(m_dir + "/Valdora IPTV"));
     for (const char* name : {"One", "Two", "Three"}) {
