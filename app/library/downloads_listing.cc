@@ -24,8 +24,8 @@ namespace {
 using Json = DownloadEntry;
 
 Json parseList(std::string_view key) {
-    Json list = platform::json::parseOrDiscard<Json>(
-        platform::settings().getString(key).value_or("[]"));
+    Json list =
+        platform::json::parseOrDiscard<Json>(platform::settings().getString(key).value_or("[]"));
     return list.is_array() ? std::move(list) : Json(Json::value_t::discarded);
 }
 

@@ -107,9 +107,9 @@ std::optional<std::string> seasonSummaryText(const SeasonDownload& season) {
     if (season.done == 0 && season.failed == 0) {
         return std::nullopt;
     }
-    std::string text = core::fill(core::t("season_download_done"),
-                                  {{"ok", std::to_string(season.done)},
-                                   {"n", std::to_string(season.total)}});
+    std::string text =
+        core::fill(core::t("season_download_done"),
+                   {{"ok", std::to_string(season.done)}, {"n", std::to_string(season.total)}});
     if (season.failed > 0) {
         text += "\n" + core::fill(core::t("season_download_failed"),
                                   {{"f", std::to_string(season.failed)}});
@@ -121,8 +121,8 @@ std::optional<std::string> seasonSummaryText(const SeasonDownload& season) {
 }
 
 platform::Task<void> _downloadSeasonToDisk(SeasonDownloadHooks hooks,
-                                           std::vector<ChannelRecord> episodes,
-                                           std::string season, std::string showTitle) {
+                                           std::vector<ChannelRecord> episodes, std::string season,
+                                           std::string showTitle) {
     auto selecting = seasonSelection(std::move(episodes));
     std::vector<ChannelRecord> selection = co_await selecting;
     if (!shown(hooks)) {

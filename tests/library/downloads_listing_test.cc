@@ -54,8 +54,8 @@ std::vector<std::string> titlesOf(const std::string& storedList) {
 }
 
 Json finished(const std::string& title, const std::string& path, std::optional<int> at) {
-    Json record = {{"path", path}, {"title", title}, {"sourceUrl", "http://h/" + title},
-                   {"type", "Movie"}};
+    Json record = {
+        {"path", path}, {"title", title}, {"sourceUrl", "http://h/" + title}, {"type", "Movie"}};
     if (at) {
         record["downloadedAt"] = *at;
     }
@@ -63,22 +63,25 @@ Json finished(const std::string& title, const std::string& path, std::optional<i
 }
 
 Json pending(const std::string& id, const std::string& title, const std::string& path) {
-    return {{"id", id}, {"title", title}, {"type", "Movie"}, {"url", "http://h/" + title},
+    return {{"id", id},
+            {"title", title},
+            {"type", "Movie"},
+            {"url", "http://h/" + title},
             {"path", path}};
 }
 
 TEST(DownloadScanTest, ListsFollowTheStoreTheFilesAndTheRunningTransfers) {
-    const std::set<std::string> files = {"/d/a", "/d/b", "/d/c", "/d/e", "/d/p1", "/d/p2",
-                                         "/d/p3"};
+    const std::set<std::string> files = {"/d/a", "/d/b", "/d/c", "/d/e", "/d/p1", "/d/p2", "/d/p3"};
     auto exists = [&](const std::string& path) { return files.count(path) > 0; };
-    const Json stored = Json::array({finished("A", "/d/a", 10), 42, finished("Gone", "/d/x", 50),
-                                     finished("NoDate", "/d/c", std::nullopt),
-                                     finished("B", "/d/b", 30), Json{{"title", "NoPath"}},
-                                     finished("E", "/d/e", 30)});
+    const Json stored =
+        Json::array({finished("A", "/d/a", 10), 42, finished("Gone", "/d/x", 50),
+                     finished("NoDate", "/d/c", std::nullopt), finished("B", "/d/b", 30),
+                     Json{{"title", "NoPath"}}, finished("E", "/d/e", 30)});
     const std::vector<DownloadEntry> stored_pending = {
-        pending("1", "P1", "/d/p1"), pending("2", "Empty", ""),   pending("3", "P1 again", "/d/p1"),
-        pending("4", "NoFile", "/d/nf"), pending("5", "Running", "/d/p2"),
-        pending("6", "Starting", "/d/starting"), pending("7", "P3", "/d/p3")};
+        pending("1", "P1", "/d/p1"),       pending("2", "Empty", ""),
+        pending("3", "P1 again", "/d/p1"), pending("4", "NoFile", "/d/nf"),
+        pending("5", "Running", "/d/p2"),  pending("6", "Starting", "/d/starting"),
+        pending("7", "P3", "/d/p3")};
     RunningTransfers running{{"Running", "Starting"}, {"/d/starting"}};
 
     DownloadScan scan = scanDownloads(stored.dump(), stored_pending, exists, running);
@@ -139,9 +142,9 @@ TEST_F(DownloadsListingTest, CleanUpRemovesOnlyWhatItFoundDeadFromFreshData) {
     store(kDownloadedItemsKey, Json::array({finished("A", a, 1), finished("Gone", "/x/g", 2)}));
     store(kPendingDownloadsKey, Json::array({pending("1", "P", p), pending("2", "Dead", "/x/d"),
                                              pending("3", "P dup", p)}));
-    const DownloadScan scan = scanDownloads(
-        stored(kDownloadedItemsKey), run(_loadPendingDownloads()),
-        [](const std::string& path) { return platform::files::exists(path); }, {});
+    const DownloadScan scan =
+        scanDownloads(stored(kDownloadedItemsKey), run(_loadPendingDownloads()),
+                      [](const std::string& path) { return platform::files::exists(path); }, {});
 
     // Written by transfers that ended while the load was testing files.
     run(_saveDownloadedItem(m_dir + "/new.mp4", "http://h/new", "New", "Movie"));
@@ -154,7 +157,8 @@ TEST_F(DownloadsListingTest, CleanUpRemovesOnlyWhatItFoundDeadFromFreshData) {
               std::string::npos);
 
     // Nothing dead: neither list is rewritten, whatever its order.
-    const std::string unsorted = Json::array({finished("Old", a, 1), finished("Newer", p, 9)}).dump();
+    const std::string unsorted =
+        Json::array({finished("Old", a, 1), finished("Newer", p, 9)}).dump();
     ASSERT_TRUE(platform::settings().setString(kDownloadedItemsKey, unsorted));
     DownloadScan clean = run(loadDownloadLists());
     EXPECT_EQ(titles(clean.finished), (std::vector<std::string>{"Newer", "Old"}));
@@ -175,11 +179,10 @@ TEST_F(DownloadsListingTest, ALoadKeepsTheRecordOfATransferWaitingForItsFirstByt
     std::optional<DownloadScan> during;
     std::string pendingDuring;
     bool done = false;
-    auto transfer = _downloadVodToDisk({}, "Slow", "Movie", provider.url("/slow.mp4?delay_head=1500"),
-                                       DownloadOptions{true, nullptr, nullptr, nullptr,
-                                                       [&](bool, std::optional<std::string>) {
-                                                           done = true;
-                                                       }});
+    auto transfer =
+        _downloadVodToDisk({}, "Slow", "Movie", provider.url("/slow.mp4?delay_head=1500"),
+                           DownloadOptions{true, nullptr, nullptr, nullptr,
+                                           [&](bool, std::optional<std::string>) { done = true; }});
     auto probe = loadLater(&during, &pendingDuring);
     EXPECT_TRUE(platform::runUntilDone(probe, 10000));
     EXPECT_TRUE(platform::runUntilDone(transfer, 20000));
@@ -239,7 +242,8 @@ TEST_F(DownloadsListingTest, OnlyRegularFilesInsideTheFolderAreDeleted) {
 
 TEST_F(DownloadsListingTest, DiscardRemovesThePartialFileAndItsRecord) {
     std::string p = file("Part.mp4");
-    store(kPendingDownloadsKey, Json::array({pending("1", "Part", p), pending("2", "Other", "/o")}));
+    store(kPendingDownloadsKey,
+          Json::array({pending("1", "Part", p), pending("2", "Other", "/o")}));
     run(discardPending(pending("1", "Part", p)));
     EXPECT_FALSE(platform::files::exists(p));
     EXPECT_EQ(titlesOf(stored(kPendingDownloadsKey)), (std::vector<std::string>{"Other"}));
@@ -258,7 +262,8 @@ TEST(DownloadSizeText, RoundsHalvesUpWithAPointUnderEveryLocale) {
         {1048575, "1024 KB"},
         {1048576, "1.0 MB"},
         {1572864, "1.5 MB"},
-        {1101005, "1.1 MB"}, {1101004, "1.0 MB"},
+        {1101005, "1.1 MB"},
+        {1101004, "1.0 MB"},
         {1073741823, "1024.0 MB"},
         {1073741824, "1.00 GB"},
         {2684354560, "2.50 GB"},
@@ -282,9 +287,10 @@ TEST(DownloadSizeText, RoundsHalvesUpWithAPointUnderEveryLocale) {
 TEST(DownloadPlayRecord, HoldsFourKeysWithMovieAsTheDefaultType) {
     catalogue::ChannelRecord series =
         playRecordFor(Json{{"path", "/d/e.mp4"}, {"title", "E1"}, {"type", "Series"}});
-    EXPECT_EQ(series, (catalogue::ChannelRecord{
-                          {"url", "/d/e.mp4"}, {"name", "E1"}, {"type", "Series"},
-                          {"category", "Downloads"}}));
+    EXPECT_EQ(
+        series,
+        (catalogue::ChannelRecord{
+            {"url", "/d/e.mp4"}, {"name", "E1"}, {"type", "Series"}, {"category", "Downloads"}}));
     catalogue::ChannelRecord bare = playRecordFor(Json::object());
     EXPECT_EQ(bare, (catalogue::ChannelRecord{
                         {"url", ""}, {"name", ""}, {"type", "Movie"}, {"category", "Downloads"}}));

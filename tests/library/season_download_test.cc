@@ -51,7 +51,8 @@ protected:
     static void SetUpTestSuite() {
         s_provider = std::make_unique<testing::Provider>();
         for (int n = 1; n <= 3; ++n) {
-            s_provider->put("series/s1/" + std::to_string(n) + ".mp4", episodeBytes(n, kEpisodeSize));
+            s_provider->put("series/s1/" + std::to_string(n) + ".mp4",
+                            episodeBytes(n, kEpisodeSize));
         }
         s_provider->put("series/s2/1.mp4", episodeBytes(9, 20'000));
     }
@@ -76,7 +77,8 @@ protected:
         return ChannelRecord{{"name", name}, {"url", s_provider->url(path)}, {"type", "Series"}};
     }
     static std::vector<ChannelRecord> seasonOne() {
-        return {episode("Show S01E01", "/series/s1/1.mp4"), episode("Show S01E02", "/series/s1/2.mp4"),
+        return {episode("Show S01E01", "/series/s1/1.mp4"),
+                episode("Show S01E02", "/series/s1/2.mp4"),
                 episode("Show S01E03", "/series/s1/3.mp4")};
     }
 
@@ -96,16 +98,16 @@ protected:
         h.openProgress = [this, onProgress](std::shared_ptr<SeasonDownload> season) {
             ++seen.progressOpened;
             seen.season = season;
-            m_positionListener = season->position.listen([this](int i) {
-                seen.positions.push_back(i);
-            });
+            m_positionListener =
+                season->position.listen([this](int i) { seen.positions.push_back(i); });
             seen.positions.push_back(season->position.value());
             SeasonDownload* raw = season.get();
-            m_progressListener = season->progress->listen([raw, onProgress](const DownloadProgress&) {
-                if (onProgress) {
-                    onProgress(*raw);
-                }
-            });
+            m_progressListener =
+                season->progress->listen([raw, onProgress](const DownloadProgress&) {
+                    if (onProgress) {
+                        onProgress(*raw);
+                    }
+                });
         };
         h.closeProgress = [this] { ++seen.progressClosed; };
         h.showSummary = [this](SeasonSummary summary) {
@@ -122,9 +124,7 @@ protected:
         ASSERT_TRUE(platform::runUntilDone(task, 60000));
     }
 
-    std::string file(const std::string& name) const {
-        return m_dir + "/Valdora IPTV/" + name;
-    }
+    std::string file(const std::string& name) const { return m_dir + "/Valdora IPTV/" + name; }
     bool downloaded(const std::string& path) {
         auto task = _isUrlDownloaded(s_provider->url(path));
         return task.result();
@@ -211,10 +211,9 @@ TEST_F(SeasonDownloadTest, CancelInTheMiddleStopsTheSeasonAndKeepsTheEpisodeResu
 }
 
 TEST_F(SeasonDownloadTest, FailuresAreCountedAndTheLastErrorEndsTheSummary) {
-    std::vector<ChannelRecord> episodes = {episode("Bad 1", "/series/s1/missing.mp4"),
-                                           episode("", "/series/s1/1.mp4"),
-                                           episode("Bad 2", "/series/s1/1.mp4?status=503"),
-                                           ChannelRecord{{"name", "No url"}}};
+    std::vector<ChannelRecord> episodes = {
+        episode("Bad 1", "/series/s1/missing.mp4"), episode("", "/series/s1/1.mp4"),
+        episode("Bad 2", "/series/s1/1.mp4?status=503"), ChannelRecord{{"name", "No url"}}};
     runSeason(hooks(), episodes);
     ASSERT_EQ(seen.summaries.size(), 1u);
     EXPECT_EQ(seen.summaries[0].text,
@@ -272,8 +271,8 @@ TEST(SeasonSummary, CountsAndTheShortenedError) {
         {0, 2, "Exception: HTTP 404 Exception: x",
          "0/4 episodes downloaded.\n2 episodes could not be downloaded.\nHTTP 404 Exception: x"},
         {0, 1, long_error,
-         "0/4 episodes downloaded.\n1 episodes could not be downloaded.\n" +
-             std::string(120, 'e') + "…"},
+         "0/4 episodes downloaded.\n1 episodes could not be downloaded.\n" + std::string(120, 'e') +
+             "…"},
         {0, 1, "socket: " + std::string(120, 'y'),
          "0/4 episodes downloaded.\n1 episodes could not be downloaded.\nsocket: " +
              std::string(112, 'y') + "…"},

@@ -120,10 +120,10 @@ protected:
 TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
     std::vector<ChannelRecord> episodes;
     for (int n = 1; n <= 3; ++n) {
-        episodes.push_back(ChannelRecord{{"name", "Show E" + std::to_string(n)},
-                                         {"url", s_provider->url("/show/" + std::to_string(n) +
-                                                                 ".mp4")},
-                                         {"type", "Series"}});
+        episodes.push_back(
+            ChannelRecord{{"name", "Show E" + std::to_string(n)},
+                          {"url", s_provider->url("/show/" + std::to_string(n) + ".mp4")},
+                          {"type", "Series"}});
     }
     // The progress dialog's cancel button, pressed once episode 2 has its first bytes.
     SeasonDownloadHooks hooks = seasonDownloadHooksFor(*route);
@@ -151,8 +151,8 @@ TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
     download->clicked();
     Gtk::Button* ok = dialogButton("OK", 30000);
     ASSERT_NE(ok, nullptr);
-    Gtk::Widget* summary = named(*engine::openOverlays(*route).back(),
-                                 "season-download-summary-text");
+    Gtk::Widget* summary =
+        named(*engine::openOverlays(*route).back(), "season-download-summary-text");
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(textOf(*summary), "1/3 episodes downloaded.");
     ok->clicked();
@@ -167,7 +167,8 @@ TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
     EXPECT_GT(partial, 0);
     EXPECT_LT(partial, static_cast<std::int64_t>(kEpisodeSize));
 
-    auto* resume = dynamic_cast<Gtk::Button*>(named(page, "downloads-resume:" + file("Show E2.mp4")));
+    auto* resume =
+        dynamic_cast<Gtk::Button*>(named(page, "downloads-resume:" + file("Show E2.mp4")));
     ASSERT_NE(resume, nullptr);
     resume->clicked();
     ASSERT_TRUE(pumpUntil([&] { return page.finishedEntries().size() == 2; }, 30000));
@@ -214,7 +215,8 @@ TEST_F(DownloadsScreenTest, CancelAllAsksFirstAndStopsEveryRunningTransfer) {
         options.quiet = true;
         options.onDone = [&](bool, std::optional<std::string>) { ++ended; };
         transfers.push_back(_downloadVodToDisk(
-            {}, title, "Movie", s_provider->url(std::string("/show/1.mp4?stall_after=1000&t=") + title),
+            {}, title, "Movie",
+            s_provider->url(std::string("/show/1.mp4?stall_after=1000&t=") + title),
             std::move(options)));
     }
     DownloadsScreen& page = openDownloads();
@@ -227,8 +229,8 @@ TEST_F(DownloadsScreenTest, CancelAllAsksFirstAndStopsEveryRunningTransfer) {
 
     cancelAll->clicked();
     dialogButton("Cancel All")->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return ended == 2 && page.resumableEntries().size() == 2; },
-                          10000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return ended == 2 && page.resumableEntries().size() == 2; }, 10000));
     EXPECT_EQ(named(page, "downloads-cancel-all"), nullptr);
 }
 

@@ -190,9 +190,9 @@ void DownloadsScreen::_play(const DownloadEntry& entry) {
 
 platform::Task<void> DownloadsScreen::_confirmDelete(DownloadEntry entry) {
     platform::Lifetime::Watch watch = this->watch();
-    auto asked = askChoice(*this, ChoiceDialog{core::t("delete_download_title"),
-                                               entryText(entry, "title"), core::t("cancel"),
-                                               core::t("delete"), true, false});
+    auto asked =
+        askChoice(*this, ChoiceDialog{core::t("delete_download_title"), entryText(entry, "title"),
+                                      core::t("cancel"), core::t("delete"), true, false});
     std::optional<bool> yes = co_await asked;
     if (yes == true && watch.alive()) {
         _delete(entry);
@@ -212,10 +212,10 @@ void DownloadsScreen::_delete(const DownloadEntry& entry) {
 
 platform::Task<void> DownloadsScreen::_confirmDeleteAll() {
     platform::Lifetime::Watch watch = this->watch();
-    auto asked = askChoice(*this, ChoiceDialog{core::t("delete_all_downloads_title"),
-                                               core::t("delete_all_downloads_msg"),
-                                               core::t("cancel"), core::t("delete_all"), true,
-                                               false});
+    auto asked =
+        askChoice(*this, ChoiceDialog{core::t("delete_all_downloads_title"),
+                                      core::t("delete_all_downloads_msg"), core::t("cancel"),
+                                      core::t("delete_all"), true, false});
     std::optional<bool> yes = co_await asked;
     if (yes == true && watch.alive()) {
         _deleteAll();
@@ -267,10 +267,10 @@ platform::Task<void> DownloadsScreen::_resumePending(DownloadEntry entry) {
 
 platform::Task<void> DownloadsScreen::_confirmCancelAll(ActiveDownloadList running) {
     platform::Lifetime::Watch watch = this->watch();
-    auto asked = askChoice(*this, ChoiceDialog{core::t("cancel_all_downloads_title"),
-                                               core::t("cancel_all_downloads_msg"),
-                                               core::t("cancel"), core::t("cancel_all"), true,
-                                               false});
+    auto asked =
+        askChoice(*this, ChoiceDialog{core::t("cancel_all_downloads_title"),
+                                      core::t("cancel_all_downloads_msg"), core::t("cancel"),
+                                      core::t("cancel_all"), true, false});
     std::optional<bool> yes = co_await asked;
     if (yes != true || !watch.alive()) {
         co_return;
@@ -339,10 +339,9 @@ Gtk::Widget* DownloadsScreen::buildList() {
 
 void DownloadsScreen::addRunningSection(Gtk::Box& list, const ActiveDownloadList& running) {
     list.pack_start(*sectionHeader(text(core::t("currently_downloading")),
-                                   control(textButton(core::t("cancel_all"),
-                                                      "downloads-cancel-all", [this, running] {
-                                                          _confirmCancelAll(running).detach();
-                                                      }))),
+                                   control(textButton(
+                                       core::t("cancel_all"), "downloads-cancel-all",
+                                       [this, running] { _confirmCancelAll(running).detach(); }))),
                     false, false);
     for (const auto& download : *running) {
         auto* row = card();
@@ -365,12 +364,12 @@ void DownloadsScreen::addRunningSection(Gtk::Box& list, const ActiveDownloadList
         row->pack_start(*column, true, true);
         std::function<void()> cancel = download->cancel;
         row->pack_end(*control(iconButton(kClose, nullptr, core::t("cancel"), download->title,
-                                  "downloads-cancel:" + download->id,
-                                  [cancel] {
-                                      if (cancel) {
-                                          cancel();
-                                      }
-                                  })),
+                                          "downloads-cancel:" + download->id,
+                                          [cancel] {
+                                              if (cancel) {
+                                                  cancel();
+                                              }
+                                          })),
                       false, false);
         list.pack_start(*row, false, false);
     }
@@ -404,8 +403,7 @@ void DownloadsScreen::addResumableSection(Gtk::Box& list) {
 
 void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
     list.pack_start(*sectionHeader(text(core::t("downloads_screen_title")),
-                                   control(textButton(core::t("delete_all"),
-                                                      "downloads-delete-all",
+                                   control(textButton(core::t("delete_all"), "downloads-delete-all",
                                                       [this] { _confirmDeleteAll().detach(); }))),
                     false, false);
     for (const DownloadEntry& entry : m_finished) {
@@ -421,9 +419,9 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         play->get_accessible()->set_description(size);
         engine::addFocusStyles(*play, engine::FocusRing);
         auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-        content->pack_start(*icon(entryText(entry, "type") == "Series" ? kSeries : kMovie, 28,
-                                  nullptr),
-                            false, false);
+        content->pack_start(
+            *icon(entryText(entry, "type") == "Series" ? kSeries : kMovie, 28, nullptr), false,
+            false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);
         column->pack_start(*text(size, kGrey), false, false);
@@ -431,10 +429,10 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         play->add(*content);
         play->signal_clicked().connect([this, entry] { _play(entry); });
         row->pack_start(*control(play), true, true);
-        row->pack_start(*control(iconButton(kDelete, kRed, core::t("delete"), title,
-                                            "downloads-delete:" + path,
-                                            [this, entry] { _confirmDelete(entry).detach(); })),
-                        false, false);
+        row->pack_start(
+            *control(iconButton(kDelete, kRed, core::t("delete"), title, "downloads-delete:" + path,
+                                [this, entry] { _confirmDelete(entry).detach(); })),
+            false, false);
         list.pack_start(*row, false, false);
     }
 }

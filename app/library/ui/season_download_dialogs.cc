@@ -102,8 +102,8 @@ std::unique_ptr<Gtk::Widget> buildSummary(const SeasonSummary& summary, Gtk::But
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name("season-download-summary");
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* icon = Gtk::manage(
-        new engine::MaterialIcon(summary.anyFailed ? kWarning : kCheckCircle, 28));
+    auto* icon =
+        Gtk::manage(new engine::MaterialIcon(summary.anyFailed ? kWarning : kCheckCircle, 28));
     icon->set_name(summary.anyFailed ? "season-download-warning" : "season-download-check");
     icon->setColor(Gdk::RGBA(summary.anyFailed ? "#FB8C00" : "#43A047"));
     auto* label = line(summary.label);
@@ -151,7 +151,8 @@ SeasonDownloadHooks seasonDownloadHooksFor(engine::Screen& screen) {
             auto asked = askChoice(*from, std::move(dialog));
             co_return co_await asked;
         }(watch, target,
-               ChoiceDialog{title, text, core::t("cancel"), core::t("download_vod"), false, true});
+                                       ChoiceDialog{title, text, core::t("cancel"),
+                                                    core::t("download_vod"), false, true});
     };
     hooks.openProgress = [watch, target, shown](std::shared_ptr<SeasonDownload> season) {
         if (!watch->alive()) {
