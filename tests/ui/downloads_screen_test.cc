@@ -23,13 +23,13 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/gtk_test_env.h"
+#include "tests/ui/route_window.h"
 
 namespace valdora::library {
 namespace {
 
 using catalogue::ChannelRecord;
 using platform::encoding::sha256Hex;
-using valdora::testing::activate;
 using valdora::testing::findButton;
 using valdora::testing::findWidget;
 using valdora::testing::pumpFor;
@@ -67,16 +67,6 @@ protected:
         platform::useSettingsStore(platform::SettingsStore::open(m_dir + "/settings.db"));
         setDownloadsDirLookup([dir = m_dir] { return dir; });
         core::appLanguage().set("en");
-        root.get_style_context()->add_class("valdora-root");
-        root.add(navigator);
-        window.add(root);
-        window.set_default_size(900, 700);
-        auto screen = std::make_unique<engine::Screen>();
-        route = screen.get();
-        navigator.push(std::move(screen));
-        window.show_all();
-        pumpFor(30);
-        activate(window);
     }
     void TearDown() override {
         pumpUntil([] { return activeDownloads().value()->empty(); }, 10000);
@@ -111,10 +101,9 @@ protected:
 
     static inline std::unique_ptr<testing::Provider> s_provider;
     std::string m_dir;
-    Gtk::Window window;
-    Gtk::Overlay root;
-    engine::Navigator navigator;
-    engine::Screen* route = nullptr;
+    testing::RouteWindow shell{900, 700};
+    engine::Navigator& navigator = shell.navigator;
+    engine::Screen* route = shell.route;
 };
 
 TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
