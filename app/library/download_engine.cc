@@ -284,6 +284,13 @@ bool fileHoldsUrl(const std::string& path, const std::string& url) {
     return pendingUrlForPath(path) == url || downloadedUrlForPath(path) == url;
 }
 
+// A pending record of another address keeps its name even before its first byte arrives, so
+// that a later resume of it never meets another address's file.
+bool reservedForOtherUrl(const std::string& path, const std::string& url) {
+    std::optional<std::string> pendingUrl = pendingUrlForPath(path);
+    return pendingUrl && *pendingUrl != url;
+}
+
 // The target path: the title's name, or a numbered one when that name holds another
 // address's file or is being written for another address.
 std::string choosePath(const std::string& folder, const std::string& title,
@@ -298,7 +305,8 @@ std::string choosePath(const std::string& folder, const std::string& title,
             }
             continue;
         }
-        if (!platform::files::exists(path) || fileHoldsUrl(path, url)) {
+        if (platform::files::exists(path) ? fileHoldsUrl(path, url)
+                                          : !reservedForOtherUrl(path, url)) {
             return path;
         }
     }
@@ -360,6 +368,19 @@ std::string downloadStatusText(int attempt, DownloadProgress progress) {
     return progress ? _pctText(*progress) : core::t("downloading");
 }
 
+std::string downloadFolder() {
+    std::string base = downloadsDir();
+    return base.empty() ? std::string() : base + "/" + std::string(kDownloadFolderName);
+}
+
+std::vector<std::string> downloadPathsInUse() {
+    std::vector<std::string> paths;
+    for (const auto& [path, url] : pathsInUse()) {
+        paths.push_back(path);
+    }
+    return paths;
+}
+
 void setDownloadsDirLookup(std::function<std::string()> lookup) {
     g_downloadsDirLookup = std::move(lookup);
 }
@@ -411,11 +432,10 @@ platform::Task<void> _downloadVodToDisk(DownloadContext context, std::string tit
     std::string path;
     bool pathClaimed = false;
     try {
-        std::string base = downloadsDir();
-        if (base.empty()) {
+        std::string folder = downloadFolder();
+        if (folder.empty()) {
             throw ownFailure("downloads dir not found");
         }
-        std::string folder = base + "/" + std::string(kDownloadFolderName);
         if (!platform::files::ensureDir(folder)) {
             throw ownFailure("creating " + folder + " failed");
         }

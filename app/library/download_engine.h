@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/library/download_records.h"
 #include "platform/notifier.h"
@@ -78,6 +79,14 @@ enum class ResponsePlan {
 
 // The progress dialog's status line for an attempt value and a progress.
 [[nodiscard]] std::string downloadStatusText(int attempt, DownloadProgress progress);
+
+// The folder downloads are written to ("Valdora IPTV" inside the user's Downloads folder), or
+// "" when the platform names no Downloads folder.
+[[nodiscard]] std::string downloadFolder();
+
+// The target paths of the transfers running now: a path is claimed before its pending record is
+// written and given up when the transfer has ended. Main loop only.
+[[nodiscard]] std::vector<std::string> downloadPathsInUse();
 
 // Replaces the downloads folder lookup ("" means the platform gives none); an empty function
 // restores the platform's folder.

@@ -468,6 +468,22 @@ TEST_F(DownloadEngineTest, AFileOfAnotherAddressIsNeverAppendedTo) {
     EXPECT_EQ(testing::readAll(file("Mine.mp4")), "a file of the user's own");
 }
 
+TEST_F(DownloadEngineTest, APendingNameOfAnotherAddressIsKeptBeforeItsFileExists) {
+    // "Episode 1" of one season was stopped before its first byte: a record, no file yet.
+    std::string first = s_provider->url("/film.mp4?season=1");
+    std::string second = s_provider->url("/film.mp4?season=2");
+    ASSERT_TRUE(platform::files::ensureDir(m_folder));
+    auto save = _savePendingDownload("1", file("Episode 1.mp4"), "Episode 1", "Series", first);
+    save.result();
+
+    Outcome other = download(second, "Episode 1");
+    EXPECT_EQ(other.completions, std::vector<std::string>{"Episode 1 (2).mp4"});
+    Outcome resumed = download(first, "Episode 1");
+    EXPECT_EQ(resumed.completions, std::vector<std::string>{"Episode 1.mp4"});
+    EXPECT_EQ(sha256Hex(testing::readAll(file("Episode 1.mp4"))), sha256Hex(s_source));
+    EXPECT_EQ(sha256Hex(testing::readAll(file("Episode 1 (2).mp4"))), sha256Hex(s_source));
+}
+
 TEST_F(DownloadEngineTest, ASecondRequestForAFileBeingWrittenIsRefused) {
     std::string url = s_peer->url("/stall-first?size=8000&case=twice");
     std::optional<Outcome> second;

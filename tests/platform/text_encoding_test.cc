@@ -10,6 +10,7 @@
 
 #include "platform/encoding.h"
 #include "platform/text.h"
+#include "tests/support/scoped_locale.h"
 
 namespace valdora::platform {
 namespace {
@@ -23,25 +24,7 @@ std::string fffd(int n) {
     return out;
 }
 
-// Switches the process locale for a scope; `active()` is false when none of the names exists.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(std::initializer_list<const char*> names) {
-        m_old = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : names) {
-            if (std::setlocale(LC_ALL, name)) {
-                m_active = true;
-                return;
-            }
-        }
-    }
-    ~ScopedLocale() { std::setlocale(LC_ALL, m_old.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_old;
-    bool m_active = false;
-};
+using valdora::testing::ScopedLocale;
 
 TEST(Utf8, StrictAndLenientDecoding) {
     struct Case {

@@ -24,6 +24,7 @@
 #include "app/home/ui/tv_app_bar_icon_button.h"
 #include "app/home/ui/watch_history_item.h"
 #include "app/library/download_records.h"
+#include "app/library/ui/downloads_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/navigator.h"
@@ -598,9 +599,14 @@ TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTr
     library::_unregisterActiveDownload("d1");
     ASSERT_TRUE(pumpUntil([&] { return !dot->get_visible(); }, 2000));
 
+    // Downloads opens the downloads page.
+    buttons[2]->clicked();
+    ASSERT_NE(topAs<library::DownloadsScreen>(shell.navigator), nullptr);
+    shell.navigator.pop();
+    pumpFor(20);
+
     // Favourites opens the content browser of the favourites; the others open nothing yet.
-    for (TvAppBarIconButton* action : std::vector<TvAppBarIconButton*>(buttons.begin() + 1,
-                                                                       buttons.end())) {
+    for (TvAppBarIconButton* action : {buttons[1], buttons[3], buttons[4]}) {
         action->clicked();
         pumpFor(20);
         EXPECT_EQ(shell.navigator.top(), shell.dashboard) << action->get_name();

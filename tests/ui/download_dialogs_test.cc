@@ -20,11 +20,11 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/gtk_test_env.h"
+#include "tests/ui/route_window.h"
 
 namespace valdora::library {
 namespace {
 
-using valdora::testing::activate;
 using valdora::testing::click;
 using valdora::testing::findButton;
 using valdora::testing::findWidget;
@@ -78,16 +78,6 @@ protected:
     void SetUp() override {
         freshFolder();
         core::appLanguage().set("en");
-        root.get_style_context()->add_class("valdora-root");
-        root.add(navigator);
-        window.add(root);
-        window.set_default_size(800, 600);
-        auto screen = std::make_unique<engine::Screen>();
-        route = screen.get();
-        navigator.push(std::move(screen));
-        window.show_all();
-        pumpFor(30);
-        activate(window);
     }
 
     void TearDown() override {
@@ -150,10 +140,9 @@ protected:
 
     static inline std::unique_ptr<testing::Provider> s_provider;
     std::string m_dir;
-    Gtk::Window window;
-    Gtk::Overlay root;
-    engine::Navigator navigator;
-    engine::Screen* route = nullptr;
+    testing::RouteWindow shell{800, 600};
+    engine::Navigator& navigator = shell.navigator;
+    engine::Screen* route = shell.route;
 };
 
 TEST_F(DownloadDialogsTest, ProgressFollowsTheTransferAndTheCompletionDialogNamesTheFile) {

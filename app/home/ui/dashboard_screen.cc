@@ -23,6 +23,7 @@
 #include "app/home/ui/watch_history_item.h"
 #include "app/home/watch_history.h"
 #include "app/library/download_records.h"
+#include "app/library/ui/downloads_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
@@ -634,8 +635,8 @@ struct DashboardScreen::Impl {
         }
     }
 
-    // Favourites, Multi-View, Downloads, Search and Settings. Only the content browser exists
-    // of the screens they lead to; the others are present and do nothing yet.
+    // Favourites, Multi-View, Downloads, Search and Settings. The buttons of screens that do not
+    // exist yet are present and do nothing.
     Gtk::Widget* buildAppBarActions() {
         auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
         auto add = [actions](Gtk::Widget* widget, const char* name) {
@@ -651,7 +652,9 @@ struct DashboardScreen::Impl {
             "dashboard-favourites");
         add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), {}),
             "dashboard-multiview");
-        actions->pack_start(*Gtk::manage(new DownloadsAppBarButton({})), false, false);
+        actions->pack_start(*Gtk::manage(new DownloadsAppBarButton(
+                                [this] { push(std::make_unique<library::DownloadsScreen>()); })),
+                            false, false);
         add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
         add(button(kSettingsIcon, kLightGrey, std::nullopt, {}), "dashboard-settings");
         return actions;

@@ -7,6 +7,7 @@
 
 #include "app/core/localisation.h"
 #include "app/library/download_wake_lock.h"
+#include "app/library/ui/download_progress_bar.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
 #include "engine/screen_awake.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr engine::MaterialGlyph kCheckCircle{"check_circle", 0xE86C};
 constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
-constexpr unsigned kPulseMs = 120;
 
 // Not a static object: a hold still taken when the program ends is not withdrawn from static
 // destructors, after the application is gone.
@@ -38,14 +38,13 @@ void addDialogStyle(Gtk::Widget& widget) {
 
 // The modal progress dialog's content: the transfer's title, a bar and a status line that follow
 // its progress and attempt, and the background and cancel buttons.
-class ProgressContent : public Gtk::Box {
+class ProgressContent : public ProgressDialogBox {
 public:
     ProgressContent(std::shared_ptr<DownloadTransfer> transfer, std::function<void()> cancel,
-                    std::shared_ptr<ProgressContent*> shown)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+                    std::shared_ptr<Gtk::Widget*> shown)
+        : ProgressDialogBox(std::move(shown)),
           m_transfer(std::move(transfer)),
-          m_cancel(std::move(cancel)),
-          m_shown(std::move(shown)) {
+          m_cancel(std::move(cancel)) {
         set_name("download-progress");
         m_heading.set_text(core::t("downloading"));
         m_heading.set_xalign(0);
@@ -91,52 +90,16 @@ public:
         m_attemptListener = m_transfer->attempt.listen([this](const int&) { showState(); });
         showState();
         show_all();
-        *m_shown = this;
     }
 
     // However the dialog went, the engine has nothing left to close.
-    ~ProgressContent() override {
-        m_pulse.disconnect();
-        m_scrimGuard.disconnect();
-        m_transfer->background = true;
-        if (*m_shown == this) {
-            *m_shown = nullptr;
-        }
-    }
-
-protected:
-    // The kit's dialog layers close on a tap outside their card; this one must stay open
-    // until one of its buttons is pressed.
-    void on_hierarchy_changed(Gtk::Widget* previous) override {
-        Gtk::Box::on_hierarchy_changed(previous);
-        if (m_scrimGuard.connected()) {
-            return;
-        }
-        for (Gtk::Widget* at = get_parent(); at; at = at->get_parent()) {
-            if (at->get_style_context()->has_class("valdora-scrim")) {
-                m_scrimGuard = at->signal_button_release_event().connect(
-                    [](GdkEventButton*) { return true; }, false);
-                return;
-            }
-        }
-    }
+    ~ProgressContent() override { m_transfer->background = true; }
 
 private:
     void showState() {
         DownloadProgress progress = m_transfer->progress->value();
         int attempt = m_transfer->attempt.value();
-        if (progress) {
-            m_pulse.disconnect();
-            m_bar.set_fraction(*progress);
-        } else if (!m_pulse.connected()) {
-            m_bar.pulse();
-            m_pulse = Glib::signal_timeout().connect(
-                [this] {
-                    m_bar.pulse();
-                    return true;
-                },
-                kPulseMs);
-        }
+        m_bar.showProgress(progress);
         m_status.set_text(downloadStatusText(attempt, progress));
         auto style = m_status.get_style_context();
         if (attempt >= 1) {
@@ -148,18 +111,15 @@ private:
 
     std::shared_ptr<DownloadTransfer> m_transfer;
     std::function<void()> m_cancel;
-    std::shared_ptr<ProgressContent*> m_shown;
     Gtk::Label m_heading;
     Gtk::Label m_title;
-    Gtk::ProgressBar m_bar;
+    DownloadProgressBar m_bar;
     Gtk::Label m_status;
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Button m_backgroundButton;
     Gtk::Button m_cancelButton;
     ProgressNotifier::Connection m_progressListener;
     platform::Notifier<int>::Connection m_attemptListener;
-    sigc::connection m_pulse;
-    sigc::connection m_scrimGuard;
 };
 
 // The completion dialog's content: a green check with the message, a close cross, and the
@@ -202,7 +162,7 @@ DownloadContext downloadContextFor(engine::Screen& screen) {
     // The screen is only touched while its lifetime says it is still in the stack.
     auto watch = std::make_shared<platform::Lifetime::Watch>(screen.watch());
     engine::Screen* target = &screen;
-    auto shown = std::make_shared<ProgressContent*>(nullptr);
+    auto shown = std::make_shared<Gtk::Widget*>(nullptr);
 
     DownloadContext context;
     context.mounted = [watch] { return watch->alive(); };
@@ -214,11 +174,7 @@ DownloadContext downloadContextFor(engine::Screen& screen) {
         openDialog(*target, std::make_unique<ProgressContent>(std::move(transfer),
                                                               std::move(cancel), shown));
     };
-    context.closeProgress = [shown] {
-        if (*shown) {
-            engine::dismissOverlay(**shown);
-        }
-    };
+    context.closeProgress = [shown] { closeShownProgress(shown); };
     context.showComplete = [watch, target](const std::string& fileName) {
         if (watch->alive()) {
             openDialog(*target, buildCompletion(fileName));

@@ -334,6 +334,9 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     for (const auto& [action, glyph] : buttons) {
         auto button = std::make_unique<PlayerActionButton>(
             glyph, action == Action::Download ? amber() : grey());
+        if (action == Action::Download) {
+            button->get_accessible()->set_name(core::t("download_vod"));
+        }
         m_actionRow.pack_start(*button, false, false);
         m_actions[action] = std::move(button);
     }

@@ -1,0 +1,454 @@
+#include "app/library/ui/downloads_screen.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <utility>
+
+#include "app/core/localisation.h"
+#include "app/home/ui/tv_back_button.h"
+#include "app/library/download_engine.h"
+#include "app/library/ui/download_confirm.h"
+#include "app/library/ui/download_dialogs.h"
+#include "app/library/ui/download_progress_bar.h"
+#include "app/player/ui/fullscreen_player_screen.h"
+#include "engine/focus.h"
+#include "engine/material_icon.h"
+#include "platform/log.h"
+
+namespace valdora::library {
+
+namespace {
+
+constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
+constexpr engine::MaterialGlyph kPause{"pause_circle_filled", 0xE035};
+constexpr engine::MaterialGlyph kPlay{"play_arrow", 0xE037};
+constexpr engine::MaterialGlyph kDelete{"delete", 0xE872};
+constexpr engine::MaterialGlyph kMovie{"movie", 0xE02C};
+constexpr engine::MaterialGlyph kSeries{"video_library", 0xE04A};
+constexpr engine::MaterialGlyph kDownloadDone{"download_done", 0xF091};
+constexpr const char* kOrange = "#FFA726";
+constexpr const char* kRed = "#E53935";
+constexpr const char* kGrey = "#94A3B8";
+
+Gtk::Label* text(const std::string& content, const char* colour = nullptr) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_text(content);
+    label->set_xalign(0);
+    if (colour) {
+        colourLabel(*label, colour);
+    }
+    return label;
+}
+
+Gtk::Label* oneLine(const std::string& content) {
+    auto* label = text(content);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_single_line_mode(true);
+    label->set_hexpand(true);
+    return label;
+}
+
+engine::MaterialIcon* icon(const engine::MaterialGlyph& glyph, int size, const char* colour) {
+    auto* drawn = Gtk::manage(new engine::MaterialIcon(glyph, size));
+    if (colour) {
+        drawn->setColor(Gdk::RGBA(colour));
+    }
+    return drawn;
+}
+
+// A round icon button with a tooltip; `about` (the entry's title) tells a screen reader which
+// entry it acts on.
+Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const char* colour,
+                        const std::string& tooltip, const std::string& about,
+                        const std::string& name, std::function<void()> onPressed) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->add(*icon(glyph, 22, colour));
+    button->set_tooltip_text(tooltip);
+    button->set_name(name);
+    button->get_accessible()->set_name(tooltip);
+    button->get_accessible()->set_description(about);
+    engine::addFocusStyles(*button, engine::FocusRing);
+    button->signal_clicked().connect(std::move(onPressed));
+    return button;
+}
+
+Gtk::Button* textButton(const std::string& label, const std::string& name,
+                        std::function<void()> onPressed) {
+    auto* button = Gtk::manage(new Gtk::Button(label));
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_name(name);
+    markRed(*button);
+    engine::addFocusStyles(*button, engine::FocusRing);
+    button->signal_clicked().connect(std::move(onPressed));
+    return button;
+}
+
+Gtk::Box* sectionHeader(Gtk::Label* label, Gtk::Widget* action = nullptr) {
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    row->set_margin_top(12);
+    label->get_style_context()->add_class("valdora-dialog-title");
+    row->pack_start(*label, true, true);
+    if (action) {
+        row->pack_end(*action, false, false);
+    }
+    return row;
+}
+
+Gtk::Box* card() {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    box->get_style_context()->add_class("valdora-surface");
+    box->set_margin_top(4);
+    box->set_margin_bottom(4);
+    return box;
+}
+
+// The name of the focused widget inside `root`, "" when the focus is elsewhere.
+std::string focusedNameIn(Gtk::Widget& root) {
+    auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    for (Gtk::Widget* at = focus; at; at = at->get_parent()) {
+        if (at == &root) {
+            return focus->get_name();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+DownloadsScreen::DownloadsScreen() {
+    set_name("downloads-screen");
+    set_hexpand(true);
+    set_vexpand(true);
+    auto page = Gtk::CssProvider::create();
+    page->load_from_data("box#downloads-screen { background-color: #0F172A; }");
+    get_style_context()->add_provider(page, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#FFFFFF")));
+    m_appBar.set_margin_start(12);
+    m_appBar.set_margin_end(20);
+    m_appBar.set_margin_top(8);
+    m_appBar.pack_start(*back, false, false);
+    m_title.get_style_context()->add_class("valdora-dialog-title");
+    m_appBar.pack_start(m_title, false, false);
+    pack_start(m_appBar, false, false);
+    m_body.set_margin_start(20);
+    m_body.set_margin_end(20);
+    pack_start(m_body, true, true);
+    rebuild();
+    show_all();
+    m_listening = activeDownloads().listen([this](const ActiveDownloadList&) {
+        buildBody();
+        _load().detach();
+    });
+    _load().detach();
+}
+
+DownloadsScreen::~DownloadsScreen() {
+    m_listening.disconnect();
+    m_progressListeners.clear();
+}
+
+void DownloadsScreen::rebuild() {
+    m_title.set_text(core::t("downloads_screen_title"));
+    buildBody();
+}
+
+platform::Task<void> DownloadsScreen::_load() {
+    platform::Lifetime::Watch watch = this->watch();
+    DownloadScan scan;
+    try {
+        auto loading = loadDownloadLists();
+        scan = co_await loading;
+    } catch (const std::exception& error) {
+        platform::log(std::string("[Download] hata: ") + error.what());
+        if (!watch.alive()) {
+            co_return;
+        }
+        m_loaded = true;
+        buildBody();
+        co_return;
+    }
+    if (!watch.alive()) {
+        co_return;
+    }
+    m_finished = std::move(scan.finished);
+    m_resumable = std::move(scan.resumable);
+    m_loaded = true;
+    buildBody();
+}
+
+void DownloadsScreen::_play(const DownloadEntry& entry) {
+    engine::Navigator* navigator = engine::Navigator::of(*this);
+    if (!navigator) {
+        return;
+    }
+    navigator->push(std::make_unique<player::FullscreenPlayerScreen>(
+        std::vector<catalogue::ChannelRecord>{playRecordFor(entry)}, 0));
+}
+
+platform::Task<void> DownloadsScreen::_confirmDelete(DownloadEntry entry) {
+    platform::Lifetime::Watch watch = this->watch();
+    auto asked =
+        askChoice(*this, ChoiceDialog{core::t("delete_download_title"), entryText(entry, "title"),
+                                      core::t("cancel"), core::t("delete"), true, false});
+    std::optional<bool> yes = co_await asked;
+    if (yes == true && watch.alive()) {
+        _delete(entry);
+    }
+}
+
+void DownloadsScreen::_delete(const DownloadEntry& entry) {
+    try {
+        deleteFinished(entry);
+    } catch (const std::exception& error) {
+        platform::log(std::string("[Download] hata: ") + error.what());
+    }
+    const std::string path = entryText(entry, "path");
+    std::erase_if(m_finished, [&](const DownloadEntry& e) { return entryText(e, "path") == path; });
+    buildBody();
+}
+
+platform::Task<void> DownloadsScreen::_confirmDeleteAll() {
+    platform::Lifetime::Watch watch = this->watch();
+    auto asked =
+        askChoice(*this, ChoiceDialog{core::t("delete_all_downloads_title"),
+                                      core::t("delete_all_downloads_msg"), core::t("cancel"),
+                                      core::t("delete_all"), true, false});
+    std::optional<bool> yes = co_await asked;
+    if (yes == true && watch.alive()) {
+        _deleteAll();
+    }
+}
+
+void DownloadsScreen::_deleteAll() {
+    const std::vector<DownloadEntry> listed = m_finished;
+    try {
+        deleteAllFinished(listed);
+    } catch (const std::exception& error) {
+        platform::log(std::string("[Download] hata: ") + error.what());
+    }
+    m_finished.clear();
+    buildBody();
+}
+
+platform::Task<void> DownloadsScreen::_discardPending(DownloadEntry entry) {
+    platform::Lifetime::Watch watch = this->watch();
+    try {
+        auto discarding = discardPending(entry);
+        co_await discarding;
+    } catch (const std::exception& error) {
+        platform::log(std::string("[Download] hata: ") + error.what());
+    }
+    if (!watch.alive()) {
+        co_return;
+    }
+    const std::string path = entryText(entry, "path");
+    std::erase_if(m_resumable,
+                  [&](const DownloadEntry& e) { return entryText(e, "path") == path; });
+    buildBody();
+}
+
+platform::Task<void> DownloadsScreen::_resumePending(DownloadEntry entry) {
+    platform::Lifetime::Watch watch = this->watch();
+    std::string type = "Movie";
+    if (auto it = entry.find("type"); it != entry.end() && it->is_string()) {
+        type = it->get<std::string>();
+    }
+    auto resuming = _downloadVodToDisk(downloadContextFor(*this), entryText(entry, "title"),
+                                       std::move(type), entryText(entry, "url"));
+    co_await resuming;
+    if (watch.alive()) {
+        auto reload = _load();
+        co_await reload;
+    }
+}
+
+platform::Task<void> DownloadsScreen::_confirmCancelAll(ActiveDownloadList running) {
+    platform::Lifetime::Watch watch = this->watch();
+    auto asked =
+        askChoice(*this, ChoiceDialog{core::t("cancel_all_downloads_title"),
+                                      core::t("cancel_all_downloads_msg"), core::t("cancel"),
+                                      core::t("cancel_all"), true, false});
+    std::optional<bool> yes = co_await asked;
+    if (yes != true || !watch.alive()) {
+        co_return;
+    }
+    for (const auto& download : *running) {
+        if (download->cancel) {
+            download->cancel();
+        }
+    }
+}
+
+void DownloadsScreen::buildBody() {
+    const std::string focused = focusedNameIn(m_body);
+    m_progressListeners.clear();
+    m_controls.clear();
+    for (Gtk::Widget* child : m_body.get_children()) {
+        gtk_widget_destroy(child->gobj());
+    }
+    const ActiveDownloadList running = activeDownloads().value();
+    if (!m_loaded) {
+        auto* spinner = Gtk::manage(new Gtk::Spinner());
+        spinner->set_name("downloads-spinner");
+        spinner->set_size_request(40, 40);
+        spinner->set_halign(Gtk::ALIGN_CENTER);
+        spinner->set_valign(Gtk::ALIGN_CENTER);
+        spinner->start();
+        m_body.pack_start(*spinner, true, true);
+    } else if (running->empty() && m_resumable.empty() && m_finished.empty()) {
+        auto* empty = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+        empty->set_name("downloads-empty");
+        empty->set_halign(Gtk::ALIGN_CENTER);
+        empty->set_valign(Gtk::ALIGN_CENTER);
+        empty->pack_start(*icon(kDownloadDone, 64, kGrey), false, false);
+        auto* message = text(core::t("no_downloads"), kGrey);
+        message->set_xalign(0.5);
+        empty->pack_start(*message, false, false);
+        m_body.pack_start(*empty, true, true);
+    } else {
+        m_body.pack_start(*buildList(), true, true);
+    }
+    m_body.show_all();
+    if (!focused.empty()) {
+        refocus(focused);
+    }
+}
+
+Gtk::Widget* DownloadsScreen::buildList() {
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    list->set_name("downloads-list");
+    list->set_margin_bottom(20);
+    const ActiveDownloadList running = activeDownloads().value();
+    if (!running->empty()) {
+        addRunningSection(*list, running);
+    }
+    if (!m_resumable.empty()) {
+        addResumableSection(*list);
+    }
+    if (!m_finished.empty()) {
+        addFinishedSection(*list);
+    }
+    scroller->add(*list);
+    return scroller;
+}
+
+void DownloadsScreen::addRunningSection(Gtk::Box& list, const ActiveDownloadList& running) {
+    list.pack_start(*sectionHeader(text(core::t("currently_downloading")),
+                                   control(textButton(
+                                       core::t("cancel_all"), "downloads-cancel-all",
+                                       [this, running] { _confirmCancelAll(running).detach(); }))),
+                    false, false);
+    for (const auto& download : *running) {
+        auto* row = card();
+        row->set_name("downloads-running");
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
+        column->pack_start(*oneLine(download->title), false, false);
+        auto* bar = Gtk::manage(new DownloadProgressBar());
+        bar->set_name("downloads-running-bar");
+        bar->get_accessible()->set_name(download->title);
+        auto show = [bar](const DownloadProgress& progress) {
+            bar->showProgress(progress);
+            bar->get_accessible()->set_description(progress ? _pctText(*progress)
+                                                            : core::t("downloading"));
+        };
+        if (download->progress) {
+            show(download->progress->value());
+            m_progressListeners.push_back(download->progress->listen(show));
+        }
+        column->pack_start(*bar, false, false);
+        row->pack_start(*column, true, true);
+        std::function<void()> cancel = download->cancel;
+        row->pack_end(*control(iconButton(kClose, nullptr, core::t("cancel"), download->title,
+                                          "downloads-cancel:" + download->id,
+                                          [cancel] {
+                                              if (cancel) {
+                                                  cancel();
+                                              }
+                                          })),
+                      false, false);
+        list.pack_start(*row, false, false);
+    }
+    list.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+}
+
+void DownloadsScreen::addResumableSection(Gtk::Box& list) {
+    list.pack_start(*sectionHeader(text(core::t("incomplete_downloads"), kOrange)), false, false);
+    for (const DownloadEntry& entry : m_resumable) {
+        const std::string title = entryText(entry, "title");
+        const std::string path = entryText(entry, "path");
+        auto* row = card();
+        row->set_name("downloads-resumable");
+        row->pack_start(*icon(kPause, 28, kOrange), false, false);
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+        column->pack_start(*oneLine(title), false, false);
+        column->pack_start(*text(core::t("incomplete_download_hint"), kGrey), false, false);
+        row->pack_start(*column, true, true);
+        row->pack_start(*control(iconButton(kPlay, nullptr, core::t("resume_download"), title,
+                                            "downloads-resume:" + path,
+                                            [this, entry] { _resumePending(entry).detach(); })),
+                        false, false);
+        row->pack_start(*control(iconButton(kDelete, kRed, core::t("delete"), title,
+                                            "downloads-discard:" + path,
+                                            [this, entry] { _discardPending(entry).detach(); })),
+                        false, false);
+        list.pack_start(*row, false, false);
+    }
+    list.pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+}
+
+void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
+    list.pack_start(*sectionHeader(text(core::t("downloads_screen_title")),
+                                   control(textButton(core::t("delete_all"), "downloads-delete-all",
+                                                      [this] { _confirmDeleteAll().detach(); }))),
+                    false, false);
+    for (const DownloadEntry& entry : m_finished) {
+        const std::string title = entryText(entry, "title");
+        const std::string path = entryText(entry, "path");
+        const std::string size = _formatSize(downloadFileSize(path));
+        auto* row = card();
+        row->set_name("downloads-finished");
+        auto* play = Gtk::manage(new Gtk::Button());
+        play->set_relief(Gtk::RELIEF_NONE);
+        play->set_name("downloads-play:" + path);
+        play->get_accessible()->set_name(title);
+        play->get_accessible()->set_description(size);
+        engine::addFocusStyles(*play, engine::FocusRing);
+        auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+        content->pack_start(
+            *icon(entryText(entry, "type") == "Series" ? kSeries : kMovie, 28, nullptr), false,
+            false);
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+        column->pack_start(*oneLine(title), false, false);
+        column->pack_start(*text(size, kGrey), false, false);
+        content->pack_start(*column, true, true);
+        play->add(*content);
+        play->signal_clicked().connect([this, entry] { _play(entry); });
+        row->pack_start(*control(play), true, true);
+        row->pack_start(
+            *control(iconButton(kDelete, kRed, core::t("delete"), title, "downloads-delete:" + path,
+                                [this, entry] { _confirmDelete(entry).detach(); })),
+            false, false);
+        list.pack_start(*row, false, false);
+    }
+}
+
+Gtk::Widget* DownloadsScreen::control(Gtk::Widget* widget) {
+    m_controls[widget->get_name()] = widget;
+    return widget;
+}
+
+void DownloadsScreen::refocus(const std::string& name) {
+    if (auto same = m_controls.find(name); same != m_controls.end()) {
+        same->second->grab_focus();
+        return;
+    }
+    // The focused control went with its entry: the next control of the page takes the focus.
+    m_body.child_focus(Gtk::DIR_TAB_FORWARD);
+}
+
+}  // namespace valdora::library

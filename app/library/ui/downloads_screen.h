@@ -1,0 +1,63 @@
+// The downloads page: the transfers running now, the incomplete downloads that can be resumed
+// and the finished files, which play in the full-screen player; resume, discard, delete one or
+// all, and cancel every running transfer.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/library/download_records.h"
+#include "app/library/downloads_listing.h"
+#include "engine/navigator.h"
+#include "platform/notifier.h"
+
+namespace valdora::library {
+
+class DownloadsScreen : public engine::Screen {
+public:
+    DownloadsScreen();
+    ~DownloadsScreen() override;
+
+    void rebuild() override;
+
+    bool loaded() const { return m_loaded; }
+    const std::vector<DownloadEntry>& finishedEntries() const { return m_finished; }
+    const std::vector<DownloadEntry>& resumableEntries() const { return m_resumable; }
+
+    // The screen's operations, as its controls run them.
+    platform::Task<void> _load();
+    void _play(const DownloadEntry& entry);
+    platform::Task<void> _confirmDelete(DownloadEntry entry);
+    void _delete(const DownloadEntry& entry);
+    platform::Task<void> _confirmDeleteAll();
+    void _deleteAll();
+    platform::Task<void> _discardPending(DownloadEntry entry);
+    platform::Task<void> _resumePending(DownloadEntry entry);
+    platform::Task<void> _confirmCancelAll(ActiveDownloadList running);
+
+private:
+    void buildBody();
+    Gtk::Widget* buildList();
+    void addRunningSection(Gtk::Box& list, const ActiveDownloadList& running);
+    void addResumableSection(Gtk::Box& list);
+    void addFinishedSection(Gtk::Box& list);
+    // Names a control of the body, so that a rebuild gives the focus back to its successor.
+    Gtk::Widget* control(Gtk::Widget* widget);
+    void refocus(const std::string& name);
+
+    Gtk::Box m_appBar{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Label m_title;
+    Gtk::Box m_body{Gtk::ORIENTATION_VERTICAL, 0};
+    std::vector<DownloadEntry> m_finished;
+    std::vector<DownloadEntry> m_resumable;
+    bool m_loaded = false;
+    platform::Notifier<ActiveDownloadList>::Connection m_listening;
+    std::vector<ProgressNotifier::Connection> m_progressListeners;
+    std::map<std::string, Gtk::Widget*> m_controls;
+};
+
+}  // namespace valdora::library
