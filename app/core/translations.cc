@@ -1929,6 +1929,22 @@ constexpr TranslationRow kRows[] = {
       "Aperçu",
       "Предпросмотр",
       "Pré-visualização"}},
+    {"profile_move_up",
+     {"Yukarı taşı",
+      "Move up",
+      "Nach oben",
+      "Subir",
+      "Monter",
+      "Переместить вверх",
+      "Mover para cima"}},
+    {"profile_move_down",
+     {"Aşağı taşı",
+      "Move down",
+      "Nach unten",
+      "Bajar",
+      "Descendre",
+      "Переместить вниз",
+      "Mover para baixo"}},
 };
 
 }  // namespace
