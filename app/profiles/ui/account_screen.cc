@@ -20,6 +20,7 @@
 #include "app/profiles/ui/bulk_add_profiles_screen.h"
 #include "app/profiles/ui/edit_profile_dialog.h"
 #include "app/profiles/ui/welcome_screen.h"
+#include "app/quicksetup/ui/qr_setup_screen.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -38,6 +39,7 @@ constexpr engine::MaterialGlyph kDoneIcon{"check", 0xE5CA};
 constexpr engine::MaterialGlyph kRefreshIcon{"refresh", 0xE5D5};
 constexpr engine::MaterialGlyph kBulkIcon{"playlist_add", 0xE03B};
 constexpr engine::MaterialGlyph kAddIcon{"add", 0xE145};
+constexpr engine::MaterialGlyph kQuickSetupIcon{"qr_code", 0xEF6B};
 constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
 constexpr engine::MaterialGlyph kDeleteIcon{"delete", 0xE872};
 constexpr engine::MaterialGlyph kLockIcon{"lock", 0xE897};
@@ -433,6 +435,11 @@ struct AccountScreen::Impl {
         add(kRefreshIcon, "#E2E8F0", t("profile_status_refresh"), "refresh",
             [this] { checkStatuses(true).detach(); });
         add(kBulkIcon, "#E2E8F0", t("bulk_add"), "bulk", [this] { self._openBulkAdd().detach(); });
+        add(kQuickSetupIcon, "#E2E8F0", t("qr_title"), "quick-setup", [this] {
+            if (engine::Navigator* navigator = engine::Navigator::of(self)) {
+                navigator->push(std::make_unique<quicksetup::QrSetupScreen>());
+            }
+        });
         actions.show_all();
     }
 
