@@ -136,17 +136,27 @@ struct QrSetupScreen::Impl {
         addCss(card, "box { background-color: #1E293B; border-radius: 20px; padding: 24px; }");
         scroller.add(card);
         self.pack_start(scroller, true, true);
+        // Closing is leaving the route stack; the screen itself is deleted later, and the
+        // service must not outlive its screen on the stack.
+        self.signal_parent_changed().connect([this](Gtk::Widget*) {
+            if (self.get_parent() == nullptr) {
+                service.stopServer();
+            }
+        });
         self.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
             const bool wanted = allocation.get_height() < kCompactBelowHeight;
             if (wanted == compact || resizeIdle.connected()) {
                 return;
             }
-            // Not inside the allocation: the new sizes would wait for the next one.
-            resizeIdle = Glib::signal_idle().connect([this, wanted] {
-                compact = wanted;
-                redraw();
-                return false;
-            });
+            // Not inside the allocation: the new sizes would wait for the next one. Ahead of the
+            // redraws, which a running spinner asks for on every frame.
+            resizeIdle = Glib::signal_idle().connect(
+                [this, wanted] {
+                    compact = wanted;
+                    redraw();
+                    return false;
+                },
+                Glib::PRIORITY_HIGH_IDLE);
         });
         redraw();
         self.show_all();
