@@ -16,11 +16,11 @@ BulkPreview bulkPreview(std::string_view text, const core::BulkParseResult& resu
     if (!preview.summaryShown) {
         return preview;
     }
-    preview.summary = core::fill(core::t("bulk_add_summary"),
-                                 {{"m", std::to_string(result.m3uCount())},
-                                  {"x", std::to_string(result.xtreamCount())},
-                                  {"d", std::to_string(result.duplicates)},
-                                  {"i", std::to_string(result.rejected.size())}});
+    preview.summary =
+        core::fill(core::t("bulk_add_summary"), {{"m", std::to_string(result.m3uCount())},
+                                                 {"x", std::to_string(result.xtreamCount())},
+                                                 {"d", std::to_string(result.duplicates)},
+                                                 {"i", std::to_string(result.rejected.size())}});
     for (std::size_t i = 0; i < result.rejected.size() && i < kShownRejectedLines; ++i) {
         const core::BulkRejectedLine& line = result.rejected[i];
         preview.rejectedLines.push_back(

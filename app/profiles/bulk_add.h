@@ -17,7 +17,7 @@ inline constexpr std::size_t kShownRejectedLines = 5;
 struct BulkPreview {
     bool summaryShown = false;  // the trimmed text is non-empty
     std::string summary;
-    std::vector<std::string> rejectedLines;  // the first few, "Line 3:  text"
+    std::vector<std::string> rejectedLines;   // the first few, "Line 3:  text"
     std::optional<std::string> moreRejected;  // "+3" beyond those
     std::string buttonText;
     bool canSave = false;

@@ -212,10 +212,10 @@ std::string localProfileDate(std::chrono::sys_seconds seconds) {
     if (localtime_r(&when, &local) == nullptr) {
         return core::_fmtProfileDate(seconds);
     }
-    return core::_fmtProfileDate(std::chrono::year_month_day(
-        std::chrono::year(local.tm_year + 1900),
-        std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
-        std::chrono::day(static_cast<unsigned>(local.tm_mday))));
+    return core::_fmtProfileDate(
+        std::chrono::year_month_day(std::chrono::year(local.tm_year + 1900),
+                                    std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                    std::chrono::day(static_cast<unsigned>(local.tm_mday))));
 }
 
 std::optional<XtreamAccountCard> xtreamAccountCard(const std::optional<std::string>& activeUrl,

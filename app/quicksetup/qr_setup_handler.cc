@@ -254,8 +254,9 @@ std::vector<NetworkInterface> listNetworkInterfaces() {
         if (inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text) == nullptr) {
             continue;
         }
-        auto named = std::find_if(list.begin(), list.end(),
-                                  [&](const NetworkInterface& n) { return n.name == at->ifa_name; });
+        auto named = std::find_if(list.begin(), list.end(), [&](const NetworkInterface& n) {
+            return n.name == at->ifa_name;
+        });
         if (named == list.end()) {
             list.push_back({at->ifa_name, {}});
             named = list.end() - 1;

@@ -28,8 +28,8 @@ inline constexpr int kWrongPinLimit = 5;
 
 struct QrSetupRequest {
     std::string method;
-    std::string path;  // without the query
-    std::string body;  // the raw bytes
+    std::string path;     // without the query
+    std::string body;     // the raw bytes
     std::string charset;  // from the content type; empty for none (UTF-8)
 };
 

@@ -8,12 +8,30 @@ namespace {
 
 constexpr std::size_t kKeyCount = 23;
 constexpr std::array<std::string_view, kKeyCount> kKeys = {
-    "title",         "subtitle",         "pin_label",     "pin_placeholder",
-    "profile_name",  "profile_name_placeholder",          "m3u_tab",
-    "xtream_tab",    "m3u_label",        "m3u_placeholder", "server_label",
-    "server_placeholder", "user_label",  "user_placeholder", "pass_label",
-    "pass_placeholder", "submit_btn",    "invalid_pin",   "success_title",
-    "success_desc",  "error_bad_request", "error_invalid_pin", "error_server"};
+    "title",
+    "subtitle",
+    "pin_label",
+    "pin_placeholder",
+    "profile_name",
+    "profile_name_placeholder",
+    "m3u_tab",
+    "xtream_tab",
+    "m3u_label",
+    "m3u_placeholder",
+    "server_label",
+    "server_placeholder",
+    "user_label",
+    "user_placeholder",
+    "pass_label",
+    "pass_placeholder",
+    "submit_btn",
+    "invalid_pin",
+    "success_title",
+    "success_desc",
+    "error_bad_request",
+    "error_invalid_pin",
+    "error_server",
+};
 
 constexpr std::string_view kM3uExample = "http://example.com/playlist.m3u";
 constexpr std::string_view kServerExample = "http://example.com:8080";
@@ -25,34 +43,73 @@ struct PageLanguage {
 
 constexpr std::array<PageLanguage, 4> kLanguages = {{
     {"tr",
-     {"Valdora IPTV Kurulumu", "Bilgilerinizi girip televizyonunuza anında aktarın",
-      "TV Ekranındaki 4 Haneli PIN Kodu", "Örn: 1234", "Profil Adı", "Örn: Ev Listem",
-      "M3U Listesi", "Xtream Codes", "M3U / M3U8 Bağlantı URL'si", kM3uExample,
-      "Sunucu Adresi (Server URL)", kServerExample, "Kullanıcı Adı (Username)",
-      "Kullanıcı adınız", "Şifre (Password)", "Şifreniz", "Televizyona Gönder",
-      "Lütfen TV ekranında gösterilen 4 haneli PIN kodunu girin.", "Profil Gönderildi!",
+     {"Valdora IPTV Kurulumu",
+      "Bilgilerinizi girip televizyonunuza anında aktarın",
+      "TV Ekranındaki 4 Haneli PIN Kodu",
+      "Örn: 1234",
+      "Profil Adı",
+      "Örn: Ev Listem",
+      "M3U Listesi",
+      "Xtream Codes",
+      "M3U / M3U8 Bağlantı URL'si",
+      kM3uExample,
+      "Sunucu Adresi (Server URL)",
+      kServerExample,
+      "Kullanıcı Adı (Username)",
+      "Kullanıcı adınız",
+      "Şifre (Password)",
+      "Şifreniz",
+      "Televizyona Gönder",
+      "Lütfen TV ekranında gösterilen 4 haneli PIN kodunu girin.",
+      "Profil Gönderildi!",
       "Bilgileriniz televizyonunuza başarıyla aktarıldı. Televizyon ekranından kurulumun "
       "tamamlandığını görebilirsiniz. Bu sayfayı kapatabilirsiniz.",
-      "Eksik veya hatalı bilgi girdiniz.", "Hatalı veya geçersiz PIN kodu girdiniz.",
+      "Eksik veya hatalı bilgi girdiniz.",
+      "Hatalı veya geçersiz PIN kodu girdiniz.",
       "Sunucuda bir hata meydana geldi. Lütfen tekrar deneyin."}},
     {"en",
-     {"Valdora IPTV Setup", "Enter your credentials and send them to your TV instantly",
-      "4-Digit PIN Code on TV Screen", "e.g., 1234", "Profile Name", "e.g., Home Playlist",
-      "M3U Playlist", "Xtream Codes", "M3U / M3U8 Connection URL", kM3uExample,
-      "Server Address (Server URL)", kServerExample, "Username", "Your username", "Password",
-      "Your password", "Send to TV",
-      "Please enter the correct 4-digit PIN code displayed on the TV screen.", "Profile Sent!",
+     {"Valdora IPTV Setup",
+      "Enter your credentials and send them to your TV instantly",
+      "4-Digit PIN Code on TV Screen",
+      "e.g., 1234",
+      "Profile Name",
+      "e.g., Home Playlist",
+      "M3U Playlist",
+      "Xtream Codes",
+      "M3U / M3U8 Connection URL",
+      kM3uExample,
+      "Server Address (Server URL)",
+      kServerExample,
+      "Username",
+      "Your username",
+      "Password",
+      "Your password",
+      "Send to TV",
+      "Please enter the correct 4-digit PIN code displayed on the TV screen.",
+      "Profile Sent!",
       "Your credentials have been successfully sent to your TV. You can see the setup "
       "completed on the TV screen. You can close this page.",
-      "Missing or incorrect information provided.", "Incorrect or invalid PIN code entered.",
+      "Missing or incorrect information provided.",
+      "Incorrect or invalid PIN code entered.",
       "A server error occurred. Please try again."}},
     {"de",
      {"Valdora IPTV Setup",
       "Geben Sie Ihre Daten ein und senden Sie sie sofort an Ihren Fernseher",
-      "4-stelliger PIN-Code auf dem TV-Bildschirm", "z.B., 1234", "Profilname",
-      "z.B., Heimwiedergabeliste", "M3U-Wiedergabeliste", "Xtream-Codes",
-      "M3U / M3U8 Verbindungs-URL", kM3uExample, "Server-Adresse (Server-URL)", kServerExample,
-      "Benutzername", "Ihr Benutzername", "Passwort", "Ihr Passwort", "An Fernseher senden",
+      "4-stelliger PIN-Code auf dem TV-Bildschirm",
+      "z.B., 1234",
+      "Profilname",
+      "z.B., Heimwiedergabeliste",
+      "M3U-Wiedergabeliste",
+      "Xtream-Codes",
+      "M3U / M3U8 Verbindungs-URL",
+      kM3uExample,
+      "Server-Adresse (Server-URL)",
+      kServerExample,
+      "Benutzername",
+      "Ihr Benutzername",
+      "Passwort",
+      "Ihr Passwort",
+      "An Fernseher senden",
       "Bitte geben Sie den korrekten 4-stelligen PIN-Code ein, der auf dem TV-Bildschirm "
       "angezeigt wird.",
       "Profil Gesendet!",
@@ -63,15 +120,29 @@ constexpr std::array<PageLanguage, 4> kLanguages = {{
       "Falscher oder ungültiger PIN-Code eingegeben.",
       "Ein Serverfehler ist aufgetreten. Bitte versuchen Sie es erneut."}},
     {"pt",
-     {"Configuração do Valdora IPTV", "Digite seus dados e envie para a sua TV na hora",
-      "Código PIN de 4 dígitos na tela da TV", "Ex.: 1234", "Nome do perfil", "Ex.: Minha lista",
-      "Lista M3U", "Xtream Codes", "URL de conexão M3U / M3U8", kM3uExample,
-      "Endereço do servidor (Server URL)", kServerExample, "Usuário (Username)", "Seu usuário",
-      "Senha (Password)", "Sua senha", "Enviar para a TV",
-      "Digite o código PIN de 4 dígitos exibido na tela da TV.", "Perfil enviado!",
+     {"Configuração do Valdora IPTV",
+      "Digite seus dados e envie para a sua TV na hora",
+      "Código PIN de 4 dígitos na tela da TV",
+      "Ex.: 1234",
+      "Nome do perfil",
+      "Ex.: Minha lista",
+      "Lista M3U",
+      "Xtream Codes",
+      "URL de conexão M3U / M3U8",
+      kM3uExample,
+      "Endereço do servidor (Server URL)",
+      kServerExample,
+      "Usuário (Username)",
+      "Seu usuário",
+      "Senha (Password)",
+      "Sua senha",
+      "Enviar para a TV",
+      "Digite o código PIN de 4 dígitos exibido na tela da TV.",
+      "Perfil enviado!",
       "Seus dados foram enviados para a TV com sucesso. Você pode ver a configuração "
       "concluída na tela da TV. Pode fechar esta página.",
-      "Informações ausentes ou incorretas.", "Código PIN incorreto ou inválido.",
+      "Informações ausentes ou incorretas.",
+      "Código PIN incorreto ou inválido.",
       "Ocorreu um erro no servidor. Tente novamente."}},
 }};
 
@@ -103,12 +174,23 @@ std::string escapeHtml(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -119,12 +201,23 @@ std::string jsString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '<': out += "\\u003c"; break;
-            case '>': out += "\\u003e"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '<':
+                out += "\\u003c";
+                break;
+            case '>':
+                out += "\\u003e";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -253,17 +346,17 @@ std::string _buildHtmlForm(std::string_view language) {
     page += field(l, "pin", "text", "pin_label", "pin_placeholder",
                   " maxlength=\"4\" pattern=\"[0-9]{4}\" inputmode=\"numeric\" required");
     page += field(l, "name", "text", "profile_name", "profile_name_placeholder", " required");
-    page += "<div id=\"group-m3u\">\n" +
-            field(l, "m3uUrl", "url", "m3u_label", "m3u_placeholder") + "</div>\n";
+    page += "<div id=\"group-m3u\">\n" + field(l, "m3uUrl", "url", "m3u_label", "m3u_placeholder") +
+            "</div>\n";
     page += "<div id=\"group-xtream\" class=\"hidden\">\n" +
             field(l, "server", "url", "server_label", "server_placeholder") +
             field(l, "user", "text", "user_label", "user_placeholder") +
             field(l, "pass", "password", "pass_label", "pass_placeholder") + "</div>\n";
     page += "<button type=\"submit\" class=\"send\" id=\"send\">" +
             escapeHtml(textOf(l, "submit_btn")) + "</button>\n</form>\n</div>\n<script>\n" +
-            "var CHALLENGE = " + jsString(kChallengeWord) + ";\nvar TEXT_INVALID_PIN = " +
-            jsString(textOf(l, "invalid_pin")) + ";\n" + std::string(kScript) +
-            "</script>\n</body>\n</html>\n";
+            "var CHALLENGE = " + jsString(kChallengeWord) +
+            ";\nvar TEXT_INVALID_PIN = " + jsString(textOf(l, "invalid_pin")) + ";\n" +
+            std::string(kScript) + "</script>\n</body>\n</html>\n";
     return page;
 }
 

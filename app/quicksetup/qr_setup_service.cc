@@ -148,8 +148,7 @@ void QrSetupService::watchRequest(SoupServerMessage* message) {
     };
     g_signal_connect(message, "finished", G_CALLBACK(finished), this);
     g_signal_connect(message, "disconnected", G_CALLBACK(finished), this);
-    g_signal_connect(message, "got-headers",
-                     G_CALLBACK(+[](SoupServerMessage* started, gpointer) {
+    g_signal_connect(message, "got-headers", G_CALLBACK(+[](SoupServerMessage* started, gpointer) {
                          goffset length = soup_message_headers_get_content_length(
                              soup_server_message_get_request_headers(started));
                          if (length > static_cast<goffset>(kMaxBodyBytes)) {

@@ -92,7 +92,7 @@ TEST_F(BulkAddTest, SavingAppendsNameAndScrambledAddressOnly) {
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(saved[0].at("url"), "enc://kept");
     EXPECT_EQ(saved[1], (core::ProfileRecord{{"name", "Ev"},
-                                              {"url", core::_encodeUrl("http://a/list.m3u")}}));
+                                             {"url", core::_encodeUrl("http://a/list.m3u")}}));
     EXPECT_EQ(core::_decodeUrl(saved[2].at("url")), "xtream://http://h:8080:::ali:::pw");
     EXPECT_EQ(saved[2].size(), 2u);
     EXPECT_EQ(store->getString(core::kActiveProfileUrlKey), "enc://kept");

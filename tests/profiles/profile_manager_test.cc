@@ -37,12 +37,9 @@ TEST(ProfileManagerMoves, DropPositionsAndArrowsGiveTheseOrders) {
     };
     const Case cases[] = {
         {0, 3, {"2", "3", "1"}},  // the first of three dropped after the last
-        {0, 2, {"2", "1", "3"}},
-        {0, 1, {"1", "2", "3"}},  // dropped where it was
-        {0, 0, {"1", "2", "3"}},
-        {2, 0, {"3", "1", "2"}},
-        {2, 1, {"1", "3", "2"}},
-        {1, 3, {"1", "3", "2"}},
+        {0, 2, {"2", "1", "3"}}, {0, 1, {"1", "2", "3"}},  // dropped where it was
+        {0, 0, {"1", "2", "3"}}, {2, 0, {"3", "1", "2"}},
+        {2, 1, {"1", "3", "2"}}, {1, 3, {"1", "3", "2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.gap));
@@ -105,8 +102,7 @@ TEST(ProfileManagerEdit, SaveBuildsTheRecordInKeyOrderAndKeepsTheStoredPin) {
          Outcome::Ready, "xtream://http://h:8080:::ali:::pw", std::nullopt},
         {"empty password", [](ProfileEdit& e) { e.password = "  "; }, Outcome::Incomplete, "",
          std::nullopt},
-        {"empty name", [](ProfileEdit& e) { e.name = " "; }, Outcome::Incomplete, "",
-         std::nullopt},
+        {"empty name", [](ProfileEdit& e) { e.name = " "; }, Outcome::Incomplete, "", std::nullopt},
         {"server without scheme", [](ProfileEdit& e) { e.server = "h:8080"; },
          Outcome::InvalidServer, "", std::nullopt},
         {"ftp server", [](ProfileEdit& e) { e.server = "ftp://h"; }, Outcome::InvalidServer, "",
@@ -152,9 +148,9 @@ TEST(ProfileManagerAccountCard, ShownForAnActivePanelAccountWithItsExpiryRules) 
     core::appLanguage().set("en");
     const auto now = std::chrono::system_clock::now();
     auto in = [&](std::chrono::seconds offset) {
-        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                  (now + offset).time_since_epoch())
-                                  .count());
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>((now + offset).time_since_epoch())
+                .count());
     };
     const std::string panel = "xtream://http://h:::u:::p";
     const std::string getPhp = "http://h:8080/get.php?username=u&password=p&type=m3u";
@@ -235,8 +231,8 @@ TEST_F(ProfileManagerStore, WritesKeepAProfileAddedSinceTheScreenReadTheList) {
 
     // The screen still thinks B is at 1; the edit finds it by name and address at 0.
     ProfileRecord edited = {{"name", "B2"}, {"url", "http://b/2"}};
-    std::optional<std::vector<ProfileRecord>> after = storeEdit(profileRefAt(shown, 1), edited,
-                                                                *store);
+    std::optional<std::vector<ProfileRecord>> after =
+        storeEdit(profileRefAt(shown, 1), edited, *store);
     ASSERT_TRUE(after);
     EXPECT_EQ(names(*after), (std::vector<std::string>{"B2", "A", "New"}));
     EXPECT_EQ(profileField((*after)[0], "url"), "http://b/2");
@@ -252,8 +248,7 @@ TEST_F(ProfileManagerStore, WritesKeepAProfileAddedSinceTheScreenReadTheList) {
 TEST_F(ProfileManagerStore, EqualProfilesAreTakenInTheirOrder) {
     storeList({{{"name", "X"}, {"url", "http://x"}, {"color", "111111"}},
                {{"name", "X"}, {"url", "http://x"}, {"color", "222222"}}});
-    std::optional<std::vector<ProfileRecord>> left =
-        storeDelete(profileRefAt(stored(), 1), *store);
+    std::optional<std::vector<ProfileRecord>> left = storeDelete(profileRefAt(stored(), 1), *store);
     ASSERT_TRUE(left);
     ASSERT_EQ(left->size(), 1u);
     EXPECT_EQ(profileField((*left)[0], "color"), "111111");

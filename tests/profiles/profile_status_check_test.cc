@@ -127,8 +127,8 @@ TEST(ProfileStatusCheck, ResultsAreReusedForTenWholeMinutesUnlessForced) {
         bool probed;
     };
     const Case cases[] = {
-        {0s, false, false},    {9min + 59s, false, false}, {10min, false, true},
-        {25min, false, true},  {0s, true, true},           {-5min, false, false},
+        {0s, false, false},   {9min + 59s, false, false}, {10min, false, true},
+        {25min, false, true}, {0s, true, true},           {-5min, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.age.count()) + (c.force ? " s forced" : " s"));
@@ -180,10 +180,10 @@ TEST(ProfileStatusCheck, TwoProfilesWithOneAddressShareTheirCacheEntry) {
 TEST(ProfileStatusCheck, ProviderStatusesOfPanelAndPlaylistProfiles) {
     testing::Provider active;
     testing::Provider expired;
-    const std::string future = std::to_string(
-        std::chrono::duration_cast<std::chrono::seconds>(
-            (std::chrono::system_clock::now() + 24h * 30).time_since_epoch())
-            .count());
+    const std::string future =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                           (std::chrono::system_clock::now() + 24h * 30).time_since_epoch())
+                           .count());
     active.put("panel/account.json",
                R"({"user_info":{"auth":1,"status":"Active","exp_date":")" + future + R"("}})");
     active.put("panel/accounts.json", R"([{"username":"ali","password":"pw"}])");

@@ -117,11 +117,10 @@ TEST(QrSetupHandler, AnswersEachRequestAsTheTableSays) {
                                   {"user", encrypt("ali", kPin)},
                                   {"pass", encrypt("  ", kPin)}})),
          400, "Missing or incorrect information provided.", std::nullopt},
-        {"field not Base64", "POST", "/submit",
-         submission(sealed(kPin, {{"m3uUrl", "%%%"}})), 400,
+        {"field not Base64", "POST", "/submit", submission(sealed(kPin, {{"m3uUrl", "%%%"}})), 400,
          "Missing or incorrect information provided.", std::nullopt},
-        {"field not UTF-8", "POST", "/submit", submission(sealed(kPin, {{"m3uUrl", "/w=="}})),
-         400, "Missing or incorrect information provided.", std::nullopt},
+        {"field not UTF-8", "POST", "/submit", submission(sealed(kPin, {{"m3uUrl", "/w=="}})), 400,
+         "Missing or incorrect information provided.", std::nullopt},
         {"file scheme", "POST", "/submit",
          submission(sealed(kPin, {{"m3uUrl", encrypt("file:///etc/passwd", kPin)}})), 400,
          "Missing or incorrect information provided.", std::nullopt},
@@ -194,7 +193,8 @@ TEST(QrSetupPage, LanguagesAndFallbacks) {
     EXPECT_NE(_buildHtmlForm("de").find("An Fernseher senden"), std::string::npos);
     EXPECT_NE(_buildHtmlForm("ru").find("Send to TV"), std::string::npos);
     EXPECT_NE(_buildSuccessPage("tr").find("Profil Gönderildi!"), std::string::npos);
-    EXPECT_EQ(_getTranslation("pt", "error_server"), "Ocorreu um erro no servidor. Tente novamente.");
+    EXPECT_EQ(_getTranslation("pt", "error_server"),
+              "Ocorreu um erro no servidor. Tente novamente.");
     EXPECT_EQ(_getTranslation("es", "submit_btn"), "Send to TV");
     EXPECT_EQ(_getTranslation("en", "nothing"), "");
     for (const std::string& page : {_buildHtmlForm("en"), _buildSuccessPage("en")}) {
@@ -206,8 +206,8 @@ TEST(QrSetupPage, LanguagesAndFallbacks) {
 }
 
 TEST(QrSetupPeers, OnlyLocalNetworksMayUseTheService) {
-    for (const char* ok : {"127.0.0.1", "192.168.1.20", "10.0.0.5", "172.16.3.1", "169.254.1.1",
-                           "::1"}) {
+    for (const char* ok :
+         {"127.0.0.1", "192.168.1.20", "10.0.0.5", "172.16.3.1", "169.254.1.1", "::1"}) {
         EXPECT_TRUE(peerAllowed(ok)) << ok;
     }
     for (const char* refused : {"203.0.113.7", "8.8.8.8", "172.32.0.1", "", "not an address"}) {
@@ -246,8 +246,10 @@ platform::HttpResult fetch(const std::string& url) {
 TEST(QrSetupService, ServesOnLoopbackAndStopsCleanly) {
     QrSetupService service(0);
     service.stopServer();  // nothing runs: nothing happens
-    service.startServer(kPin, "en", [](QrProfile) {}, {}, true);
-    service.startServer(kPin, "tr", [](QrProfile) {}, {}, true);  // one server listens
+    service.startServer(
+        kPin, "en", [](QrProfile) {}, {}, true);
+    service.startServer(
+        kPin, "tr", [](QrProfile) {}, {}, true);  // one server listens
     ASSERT_TRUE(service.running());
     const std::string base = "http://127.0.0.1:" + std::to_string(service.boundPort());
     platform::HttpResult page = fetch(base + "/?from=qr");
@@ -261,7 +263,9 @@ TEST(QrSetupService, ServesOnLoopbackAndStopsCleanly) {
 
     // The same port a second time cannot be listened on.
     QrSetupService second(service.boundPort());
-    EXPECT_THROW(second.startServer(kPin, "en", [](QrProfile) {}, {}, true), std::runtime_error);
+    EXPECT_THROW(second.startServer(
+                     kPin, "en", [](QrProfile) {}, {}, true),
+                 std::runtime_error);
 
     service.stopServer();
     EXPECT_FALSE(service.running());

@@ -84,9 +84,12 @@ protected:
         auto screen = std::make_unique<AccountScreen>();
         AccountScreen* manager = screen.get();
         navigator.push(std::move(screen));
-        EXPECT_TRUE(pumpUntil([&] { return named(*manager, "profile-card-body") != nullptr ||
-                                           named(*manager, "account-empty") != nullptr; },
-                              8000));
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return named(*manager, "profile-card-body") != nullptr ||
+                       named(*manager, "account-empty") != nullptr;
+            },
+            8000));
         return manager;
     }
     void click(Gtk::Widget& root, const std::string& name) {
@@ -129,8 +132,8 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
     Gtk::Clipboard::get()->set_text("One = " + provider.url("/one.m3u") + "\n" +
                                     "Two = " + provider.url("/two.m3u") + "\n");
     click(*manager, "account-bulk");
-    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<BulkAddProfilesScreen*>(navigator.top()); },
-                          8000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<BulkAddProfilesScreen*>(navigator.top()); }, 8000));
     auto* bulk = static_cast<BulkAddProfilesScreen*>(navigator.top());
     auto* save = dynamic_cast<Gtk::Button*>(named(*bulk, "bulk-add-save"));
     ASSERT_NE(save, nullptr);
@@ -147,17 +150,19 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
 
     // Reorder mode: Two moves up twice by keys; its up arrow is then inert.
     click(*manager, "account-reorder");
-    ASSERT_TRUE(pumpUntil([&] { return manager->reorderMode() &&
-                                       named(*manager, "profile-card-up") != nullptr; },
-                          8000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return manager->reorderMode() && named(*manager, "profile-card-up") != nullptr; },
+        8000));
     for (int move = 0; move < 2; ++move) {
         Gtk::Widget* up = cardControl(*manager, "profile-card-up", "Two");
         ASSERT_NE(up, nullptr);
         up->grab_focus();
         testing::tapKey(window, GDK_KEY_Return);
         ASSERT_TRUE(pumpUntil(
-            [&] { return profileField(manager->profiles()[static_cast<std::size_t>(1 - move)],
-                                      "name") == "Two"; },
+            [&] {
+                return profileField(manager->profiles()[static_cast<std::size_t>(1 - move)],
+                                    "name") == "Two";
+            },
             8000));
     }
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Two", "Guarded", "One"}));
@@ -169,14 +174,13 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
     pumpFor(100);
     EXPECT_TRUE(engine::openOverlays(navigator).empty());
     click(*manager, "account-reorder");
-    ASSERT_TRUE(pumpUntil([&] { return !manager->reorderMode() &&
-                                       named(*manager, "profile-card-up") == nullptr; },
-                          8000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !manager->reorderMode() && named(*manager, "profile-card-up") == nullptr; },
+        8000));
 
     // The guarded profile opens on its PIN only.
     auto tapGuarded = [&] {
-        static_cast<Gtk::Button*>(cardControl(*manager, "profile-card-body", "Guarded"))
-            ->clicked();
+        static_cast<Gtk::Button*>(cardControl(*manager, "profile-card-body", "Guarded"))->clicked();
     };
     tapGuarded();
     typePin("1111");
@@ -185,8 +189,8 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
     EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));
     tapGuarded();
     typePin("2468");
-    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); },
-                          8000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 8000));
     EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), guarded);
     EXPECT_EQ(navigator.depth(), 1u);
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey),
@@ -195,8 +199,7 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
 }
 
 TEST_F(AccountScreenTest, AProfileAddedOnTopIsListedWhenTheManagerShowsAgain) {
-    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(provider.url("/a.m3u")) +
-                  R"("}])");
+    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(provider.url("/a.m3u")) + R"("}])");
     AccountScreen* manager = openManager();
     click(*manager, "account-add");
     ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<WelcomeScreen*>(navigator.top()); }, 8000));
@@ -211,8 +214,11 @@ TEST_F(AccountScreenTest, AProfileAddedOnTopIsListedWhenTheManagerShowsAgain) {
     click(*manager, "account-reorder");
     ASSERT_TRUE(pumpUntil([&] { return named(*manager, "profile-card-down") != nullptr; }, 8000));
     static_cast<Gtk::Button*>(cardControl(*manager, "profile-card-down", "A"))->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return storedNames() == std::vector<std::string>{"B", "A"}; },
-                          8000));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return storedNames() == std::vector<std::string>{"B", "A"};
+        },
+        8000));
 }
 
 TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {

@@ -43,7 +43,8 @@ void post(SoupSession* session, const std::string& body, int* status) {
             GBytes* answer =
                 soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
             SoupMessage* sent = soup_session_get_async_result_message(SOUP_SESSION(source), result);
-            *static_cast<int*>(data) = answer ? static_cast<int>(soup_message_get_status(sent)) : -1;
+            *static_cast<int*>(data) =
+                answer ? static_cast<int>(soup_message_get_status(sent)) : -1;
             if (answer) {
                 g_bytes_unref(answer);
             }
@@ -53,9 +54,8 @@ void post(SoupSession* session, const std::string& body, int* status) {
 }
 
 std::string submission(const std::string& pin, const std::string& name, const std::string& url) {
-    return nlohmann::json{{"challenge", encrypt(kChallengeWord, pin)},
-                          {"name", name},
-                          {"m3uUrl", encrypt(url, pin)}}
+    return nlohmann::json{
+        {"challenge", encrypt(kChallengeWord, pin)}, {"name", name}, {"m3uUrl", encrypt(url, pin)}}
         .dump();
 }
 
@@ -80,8 +80,8 @@ protected:
         auto screen = std::make_unique<QrSetupScreen>();
         QrSetupScreen* shown = screen.get();
         navigator.push(std::move(screen));
-        EXPECT_TRUE(pumpUntil([&] { return shown->shown() != QrSetupScreen::Shown::Detecting; },
-                              10000));
+        EXPECT_TRUE(
+            pumpUntil([&] { return shown->shown() != QrSetupScreen::Shown::Detecting; }, 10000));
         return shown;
     }
 
@@ -115,8 +115,8 @@ TEST_F(QrSetupScreenTest, TheFirstProfileIsStoredMadeActiveAndOpened) {
     EXPECT_TRUE(url == "http://127.0.0.1:9/a.m3u" || url == "http://127.0.0.1:9/b.m3u") << url;
     EXPECT_EQ(stored[0].size(), 2u) << "name and url only";
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), stored[0].at("url"));
-    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); },
-                          6000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 6000));
     EXPECT_EQ(navigator.depth(), 1u);
     EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), url);
     pumpFor(100);

@@ -514,8 +514,7 @@ struct DashboardScreen::Impl {
         column->pack_start(*edit, false, false);
         auto* change =
             iconButton(kSwapIcon, core::t("switch_profiles"), kAmber, "dashboard-switch");
-        change->signal_clicked().connect(
-            [this] { replaceWith(profiles::accountScreenRoute()); });
+        change->signal_clicked().connect([this] { replaceWith(profiles::accountScreenRoute()); });
         column->pack_start(*change, false, false);
 
         auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));

@@ -95,8 +95,8 @@ StatusLook statusLook(const std::optional<ProfileStatus>& status) {
 std::string statusText(const std::optional<ProfileStatus>& status) {
     std::string text = t(statusLook(status).key);
     if (status && status->expiry) {
-        text += " · " + core::fill(t("profile_status_until"),
-                                   {{"d", localProfileDate(*status->expiry)}});
+        text += " · " +
+                core::fill(t("profile_status_until"), {{"d", localProfileDate(*status->expiry)}});
     }
     return text;
 }
@@ -151,10 +151,9 @@ private:
 
 // The round icon buttons of a card: the app bar's button, with a faint white fill on focus.
 home::TvAppBarIconButton* cardIconButton(const engine::MaterialGlyph& glyph, const char* colour,
-                                         const std::string& name,
-                                         std::function<void()> onPressed) {
-    auto* button = Gtk::manage(new home::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 22, name,
-                                                            std::move(onPressed)));
+                                         const std::string& name, std::function<void()> onPressed) {
+    auto* button = Gtk::manage(
+        new home::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 22, name, std::move(onPressed)));
     static const Glib::RefPtr<Gtk::CssProvider> fill = [] {
         auto provider = Gtk::CssProvider::create();
         provider->load_from_data(
@@ -218,6 +217,10 @@ struct AccountScreen::Impl {
     // so that a redraw can give the focus back to the control that had it.
     std::multimap<std::string, std::pair<StatusRow*, Gtk::Button*>> statusRows;
     std::map<std::string, Gtk::Widget*> focusables;
+    // The screen's own signal outlives this state by a moment.
+    sigc::connection mapped;
+
+    ~Impl() { mapped.disconnect(); }
 
     void build() {
         self.set_name("account-screen");
@@ -261,7 +264,7 @@ struct AccountScreen::Impl {
         addButton.signal_clicked().connect([this] { openWelcome(); });
         layer.add_overlay(addButton);
         self.pack_start(layer, true, true);
-        self.signal_map().connect([this] { onShown(); });
+        mapped = self.signal_map().connect([this] { onShown(); });
         applyTexts();
         self.show_all();
     }
@@ -290,7 +293,8 @@ struct AccountScreen::Impl {
     }
 
     void readActiveUrl() {
-        std::string stored = platform::settings().getString(core::kActiveProfileUrlKey).value_or("");
+        std::string stored =
+            platform::settings().getString(core::kActiveProfileUrlKey).value_or("");
         activeUrl = stored.empty() ? std::nullopt : std::optional(core::_decodeUrl(stored));
     }
 
@@ -421,8 +425,8 @@ struct AccountScreen::Impl {
         auto add = [this](const engine::MaterialGlyph& glyph, const char* colour,
                           const std::string& tooltip, const char* id,
                           std::function<void()> onPressed) {
-            auto* button = Gtk::manage(new home::TvAppBarIconButton(
-                glyph, Gdk::RGBA(colour), 26, tooltip, std::move(onPressed)));
+            auto* button = Gtk::manage(new home::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 26,
+                                                                    tooltip, std::move(onPressed)));
             button->set_name(std::string("account-") + id);
             actions.pack_start(*button, false, false);
             focusables[std::string("bar#") + id] = button;
@@ -430,7 +434,7 @@ struct AccountScreen::Impl {
         if (profiles.size() >= 2) {
             add(reorderMode ? kDoneIcon : kReorderIcon, reorderMode ? kAmber : "#E2E8F0",
                 t(reorderMode ? "ok" : "profile_reorder"), "reorder",
-            [this] { soon([this] { toggleReorder(); }); });
+                [this] { soon([this] { toggleReorder(); }); });
         }
         add(kRefreshIcon, "#E2E8F0", t("profile_status_refresh"), "refresh",
             [this] { checkStatuses(true).detach(); });
@@ -503,12 +507,13 @@ struct AccountScreen::Impl {
         main->set_relief(Gtk::RELIEF_NONE);
         main->set_hexpand(true);
         const std::string colourText = cssColour(colour, 1);
-        addCss(*main, "button { border-radius: 10px; border: 1.5px solid transparent;"
-                      " background-image: none; transition: all 150ms ease; }"
-                      " button:focus { background-color: rgba(255,255,255,0.08);"
-                      " border-color: rgba(255,255,255,0.55); }"
-                      " button:focus label.profile-card-name { color: " +
-                          colourText + "; }");
+        addCss(*main,
+               "button { border-radius: 10px; border: 1.5px solid transparent;"
+               " background-image: none; transition: all 150ms ease; }"
+               " button:focus { background-color: rgba(255,255,255,0.08);"
+               " border-color: rgba(255,255,255,0.55); }"
+               " button:focus label.profile-card-name { color: " +
+                   colourText + "; }");
         auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         content->pack_start(*profileBadge(profile), false, false);
         auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
@@ -527,9 +532,10 @@ struct AccountScreen::Impl {
         if (url.starts_with(core::kXtreamScheme)) {
             auto* badge = Gtk::manage(new Gtk::Label("XTREAM"));
             badge->set_name("profile-card-xtream");
-            addCss(*badge, "label { background-color: rgba(156,39,176,0.3); color: #CE93D8;"
-                           " font-size: 9px; font-weight: bold; padding: 1px 6px;"
-                           " border-radius: 6px; }");
+            addCss(*badge,
+                   "label { background-color: rgba(156,39,176,0.3); color: #CE93D8;"
+                   " font-size: 9px; font-weight: bold; padding: 1px 6px;"
+                   " border-radius: 6px; }");
             nameRow->pack_start(*badge, false, false);
         }
         texts->pack_start(*nameRow, false, false);
@@ -552,8 +558,9 @@ struct AccountScreen::Impl {
         if (reorderMode) {
             addReorderControls(*card, index, key, name);
         } else {
-            auto* edit = cardIconButton(kEditIcon, kGrey, t("edit"),
-                                        [this, index] { self._showEditProfileSheet(index).detach(); });
+            auto* edit = cardIconButton(kEditIcon, kGrey, t("edit"), [this, index] {
+                self._showEditProfileSheet(index).detach();
+            });
             edit->get_accessible()->set_description(name);
             auto* remove = cardIconButton(kDeleteIcon, kRed, t("delete"),
                                           [this, index] { self._deleteProfile(index).detach(); });
@@ -578,8 +585,9 @@ struct AccountScreen::Impl {
         handle->drag_source_set({Gtk::TargetEntry(kCardTarget, Gtk::TARGET_SAME_APP, 0)},
                                 Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
         handle->signal_drag_data_get().connect(
-            [index](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint,
-                    guint) { data.set(kCardTarget, std::to_string(index)); });
+            [index](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
+                data.set(kCardTarget, std::to_string(index));
+            });
         card.pack_start(*handle, false, false);
         const int count = static_cast<int>(profiles.size());
         struct Arrow {
@@ -592,13 +600,10 @@ struct AccountScreen::Impl {
                                    Arrow{kDownIcon, +1, "down", "profile_move_down"}}) {
             const bool possible = index + arrow.delta >= 0 && index + arrow.delta < count;
             const int delta = arrow.delta;
-            auto* button = cardIconButton(arrow.glyph, possible ? kAmber : "#475569",
-                                          t(arrow.textKey),
-                                          [this, index, delta] {
-                                              soon([this, index, delta] {
-                                                  self._moveProfile(index, delta);
-                                              });
-                                          });
+            auto* button = cardIconButton(
+                arrow.glyph, possible ? kAmber : "#475569", t(arrow.textKey), [this, index, delta] {
+                    soon([this, index, delta] { self._moveProfile(index, delta); });
+                });
             button->set_name(std::string("profile-card-") + arrow.part);
             button->get_accessible()->set_description(name);
             button->set_sensitive(possible);

@@ -92,8 +92,9 @@ struct BulkAddProfilesScreen::Impl {
         editor.set_left_margin(8);
         editor.set_top_margin(8);
         editor.get_buffer()->signal_changed().connect([this] { reparse(); });
-        addCss(editor, "textview, textview text { background-color: #1E293B; color: #F1F5F9; }"
-                       " textview:focus { box-shadow: inset 0 0 0 2px #FFC107; }");
+        addCss(editor,
+               "textview, textview text { background-color: #1E293B; color: #F1F5F9; }"
+               " textview:focus { box-shadow: inset 0 0 0 2px #FFC107; }");
         editorScroller.add(editor);
         editorScroller.set_vexpand(true);
         editorScroller.set_size_request(-1, 160);

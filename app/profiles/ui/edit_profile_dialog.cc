@@ -179,9 +179,9 @@ private:
 
 platform::Task<std::optional<ProfileEdit>> showEditProfileDialog(Gtk::Widget& from,
                                                                  ProfileEdit start) {
-    auto opened = engine::detail::openLayer(from, engine::detail::LayerKind::Dialog,
-                                            std::make_unique<EditProfileCard>(std::move(start)),
-                                            nullptr);
+    auto opened =
+        engine::detail::openLayer(from, engine::detail::LayerKind::Dialog,
+                                  std::make_unique<EditProfileCard>(std::move(start)), nullptr);
     std::optional<std::any> result = co_await opened;
     if (result) {
         if (auto* edit = std::any_cast<ProfileEdit>(&*result)) {

@@ -95,8 +95,13 @@ struct QrSetupScreen::Impl {
     Gtk::ScrolledWindow scroller;
     Gtk::Box card{Gtk::ORIENTATION_HORIZONTAL, 24};
     sigc::connection resizeIdle;
+    sigc::connection leaving;
+    sigc::connection resizing;
 
+    // The widgets outlive this state by a moment; their signals must not reach it then.
     ~Impl() {
+        leaving.disconnect();
+        resizing.disconnect();
         resizeIdle.disconnect();
         service.stopServer();
     }
@@ -138,12 +143,12 @@ struct QrSetupScreen::Impl {
         self.pack_start(scroller, true, true);
         // Closing is leaving the route stack; the screen itself is deleted later, and the
         // service must not outlive its screen on the stack.
-        self.signal_parent_changed().connect([this](Gtk::Widget*) {
+        leaving = self.signal_parent_changed().connect([this](Gtk::Widget*) {
             if (self.get_parent() == nullptr) {
                 service.stopServer();
             }
         });
-        self.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        resizing = self.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
             const bool wanted = allocation.get_height() < kCompactBelowHeight;
             if (wanted == compact || resizeIdle.connected()) {
                 return;
