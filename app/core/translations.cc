@@ -1929,6 +1929,36 @@ constexpr TranslationRow kRows[] = {
       "Aperçu",
       "Предпросмотр",
       "Pré-visualização"}},
+    {"profile_move_up",
+     {"Yukarı taşı",
+      "Move up",
+      "Nach oben",
+      "Subir",
+      "Monter",
+      "Переместить вверх",
+      "Mover para cima"}},
+    {"profile_move_down",
+     {"Aşağı taşı",
+      "Move down",
+      "Nach unten",
+      "Bajar",
+      "Descendre",
+      "Переместить вниз",
+      "Mover para baixo"}},
+    {"qr_port_in_use",
+     {"{port} numaralı port başka bir program tarafından kullanılıyor; telefon kurulum "
+      "sayfasına ulaşamaz.",
+      "Port {port} is in use by another program, so the phone cannot reach the setup page.",
+      "Port {port} wird von einem anderen Programm verwendet; das Telefon erreicht die "
+      "Einrichtungsseite nicht.",
+      "El puerto {port} lo usa otro programa, así que el teléfono no puede abrir la página "
+      "de configuración.",
+      "Le port {port} est utilisé par un autre programme : le téléphone ne peut pas ouvrir la "
+      "page de configuration.",
+      "Порт {port} занят другой программой, поэтому телефон не может открыть страницу "
+      "настройки.",
+      "A porta {port} está em uso por outro programa, então o telefone não consegue abrir a "
+      "página de configuração."}},
 };
 
 }  // namespace

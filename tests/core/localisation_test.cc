@@ -107,7 +107,8 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     std::vector<std::string> expected = splitWords(kKeyOrder);
     ASSERT_EQ(expected.size(), 236u);
     expected.insert(expected.end(),
-                    {"profile_list_unreadable", "profile_not_saved", "back", "preview"});
+                    {"profile_list_unreadable", "profile_not_saved", "back", "preview",
+                     "profile_move_up", "profile_move_down", "qr_port_in_use"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "duplicate key";
@@ -134,10 +135,10 @@ TEST(TranslationTable, EveryTextIsNonEmptyUtf8WithoutStrayWhiteSpace) {
 
 TEST(TranslationTable, PlaceholdersAgreeAcrossLanguages) {
     const std::set<std::string> expectedKeys = {
-        "series_count_fmt",      "bulk_add_summary",         "bulk_add_button",
-        "bulk_add_done",         "bulk_add_invalid_line",    "profile_status_until",
+        "series_count_fmt",        "bulk_add_summary",         "bulk_add_button",
+        "bulk_add_done",           "bulk_add_invalid_line",    "profile_status_until",
         "season_download_confirm", "season_download_progress", "season_download_done",
-        "season_download_failed", "select_channel_for_slot"};
+        "season_download_failed",  "select_channel_for_slot",  "qr_port_in_use"};
     std::set<std::string> keysWithPlaceholders;
     for (const TranslationRow& row : TranslationTable::builtIn().rows()) {
         const auto reference = placeholders(row.texts[0]);

@@ -116,3 +116,49 @@ def wait_full_screen(session):
         x, y, w, h = session.window_box()
         return w >= 1900 and h >= 1060
     wait_until("the window to fill the screen", full, timeout=30)
+
+
+import subprocess  # noqa: E402  (the steps below start a helper program)
+
+CLIPBOARD_OWNER = r"""
+import sys
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+Gtk.init([])
+Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)
+print("ready", flush=True)
+Gtk.main()
+"""
+
+
+def own_clipboard(session, text):
+    """Puts text on the session's clipboard, held by a small GTK program until the session ends."""
+    owner = session._spawn(["/usr/bin/python3", "-c", CLIPBOARD_OWNER, text],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if owner.stdout.readline().decode().strip() != "ready":
+        raise JourneyFailure("the clipboard owner did not start")
+    step("the clipboard holds %d lines" % len(text.splitlines()))
+
+
+def broken_profile_to_manager(session):
+    """A first profile whose playlist is missing, its error view, and Switch Profile to the
+    profile manager, keyboard only."""
+    tree = session.atspi
+    see_welcome(session)
+    type_into(session, "Profile Name", "Broken")
+    type_into(session, "M3U Link", session.url("missing/playlist.m3u"))
+    focus_to(session, "the save-and-start button",
+             lambda t, n: t.name(n) == SAVE_AND_START, limit=40)
+    session.key("Return")
+    tree.find("the personalisation sheet", role="label", name=PERSONALIZE, timeout=20)
+    # The sheet's own Save, with the pointer: it is the last Save button in the tree.
+    session.click_node(wait_until("the sheet's save button", lambda: tree.find_all(
+        role="push button", name="Save"), timeout=10)[-1])
+    tree.gone("the personalisation sheet to close", role="label", name=PERSONALIZE)
+    tree.find("the error view's retry button", role="push button", name="Try Again", timeout=60)
+    focus_to(session, "the switch button", lambda t, n: t.name(n) == "Switch Profile")
+    session.key("Return")
+    tree.find("the profile manager's title", role="label", name="My Profiles", timeout=30)
+    step("the profile manager shows")

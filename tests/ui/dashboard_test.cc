@@ -489,7 +489,8 @@ TEST_F(Dashboard, ErrorViewLeadsToTheEditorAndTheProfileSwitch) {
         EXPECT_NE(topAs<profiles::WelcomeScreen>(shell.navigator), nullptr) << control;
     }
 
-    // Switch Profile: the picker replaces the dashboard; a guarded profile opens on its PIN only.
+    // Switch Profile: the profile manager replaces the dashboard; a guarded profile opens on its
+    // PIN only.
     Shell shell(url);
     ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() == DashboardScreen::Shown::Error; },
                           15000));
@@ -498,7 +499,7 @@ TEST_F(Dashboard, ErrorViewLeadsToTheEditorAndTheProfileSwitch) {
     ASSERT_EQ(shell.navigator.depth(), 1u);
     engine::Screen* picker = shell.navigator.top();
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->get_name(), "profile-switch");
+    EXPECT_EQ(picker->get_name(), "account-screen");
     pumpFor(50);
     EXPECT_TRUE(hasText(*picker, "Broken"));
     std::vector<Gtk::Widget*> tiles;

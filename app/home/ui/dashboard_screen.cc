@@ -15,8 +15,6 @@
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
 #include "app/core/ui/app_logo.h"
-#include "app/core/ui/pin_prompt_sheet.h"
-#include "app/core/ui/profile_picker.h"
 #include "app/home/dashboard_state.h"
 #include "app/home/ui/tv_app_bar_icon_button.h"
 #include "app/home/ui/tv_back_button.h"
@@ -25,6 +23,7 @@
 #include "app/library/download_records.h"
 #include "app/library/ui/downloads_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/profiles/ui/account_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -274,60 +273,6 @@ Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const std::string& t
     return button;
 }
 
-// The profile switch of the error view: every stored profile as a picker tile; a profile with
-// a PIN asks for it first. The chosen profile becomes the active one and its dashboard the only
-// route.
-class ProfileSwitchScreen : public engine::Screen {
-public:
-    ProfileSwitchScreen() {
-        set_name("profile-switch");
-        set_hexpand(true);
-        set_vexpand(true);
-        styleWith(*this, "box { background-color: #0F172A; }");
-        core::StartupChoice stored = core::decideStartup(platform::settings());
-        m_profiles = std::move(stored.profiles);
-        m_highlightedUrl = stored.highlightedUrl();
-        rebuild();
-    }
-
-    void rebuild() override {
-        for (Gtk::Widget* child : get_children()) {
-            gtk_widget_destroy(child->gobj());
-        }
-        auto* picker = Gtk::manage(new core::ProfilePicker(
-            m_profiles, m_highlightedUrl,
-            [this](const core::ProfileRecord& profile) { choose(profile).detach(); }));
-        pack_start(*picker, true, true);
-        show_all();
-    }
-
-private:
-    static std::string member(const core::ProfileRecord& profile, const char* key) {
-        auto found = profile.find(key);
-        return found == profile.end() ? std::string() : found->second;
-    }
-
-    platform::Task<void> choose(core::ProfileRecord profile) {
-        platform::Lifetime::Watch watch = this->watch();
-        auto checked = m_pinCheck.passes(*this, member(profile, "pin"));
-        const bool unlocked = co_await checked;
-        if (!unlocked || !watch.alive()) {
-            co_return;
-        }
-        const std::string url = member(profile, "url");
-        if (!platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(url))) {
-            platform::log("[Profil] Etkin profil kaydedilemedi");
-        }
-        if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
-            navigator->pushAndRemoveAll(std::make_unique<DashboardScreen>(url));
-        }
-    }
-
-    std::vector<core::ProfileRecord> m_profiles;
-    std::string m_highlightedUrl;
-    core::ProfilePinCheck m_pinCheck;
-};
-
 }  // namespace
 
 BigTileSize bigTileSize(double availableWidth, double availableHeight) {
@@ -570,8 +515,7 @@ struct DashboardScreen::Impl {
         column->pack_start(*edit, false, false);
         auto* change =
             iconButton(kSwapIcon, core::t("switch_profiles"), kAmber, "dashboard-switch");
-        change->signal_clicked().connect(
-            [this] { replaceWith(std::make_unique<ProfileSwitchScreen>()); });
+        change->signal_clicked().connect([this] { replaceWith(profiles::accountScreenRoute()); });
         column->pack_start(*change, false, false);
 
         auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));

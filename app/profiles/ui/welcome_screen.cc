@@ -18,6 +18,7 @@
 #include "app/profiles/profile_form.h"
 #include "app/profiles/profile_list.h"
 #include "app/profiles/single_stream.h"
+#include "app/quicksetup/ui/qr_setup_screen.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -149,6 +150,7 @@ struct WelcomeScreen::Impl {
     TabChip xtreamTab{[this] { selectTab(true); }};
     Gtk::Box actions{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Button restore;
+    Gtk::Button quickSetup;
     Field name{"welcome-name", "avatar-default-symbolic"};
     Field m3u{"welcome-m3u", "insert-link-symbolic"};
     Field server{"welcome-server", "network-server-symbolic"};
@@ -206,11 +208,22 @@ struct WelcomeScreen::Impl {
         addCss(restore, std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
                             kButtonFocusCss);
         restore.signal_clicked().connect([this] { _restoreFromBackup().detach(); });
+        quickSetup.set_name("welcome-quick-setup");
+        quickSetup.set_relief(Gtk::RELIEF_NONE);
+        addCss(quickSetup,
+               std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
+                   kButtonFocusCss);
+        quickSetup.signal_clicked().connect([this] {
+            if (engine::Navigator* navigator = engine::Navigator::of(self)) {
+                navigator->push(std::make_unique<quicksetup::QrSetupScreen>());
+            }
+        });
         actions.set_homogeneous(true);
+        actions.pack_start(quickSetup, true, true);
         if (!isEdit) {
             actions.pack_start(restore, true, true);
-            column.pack_start(actions, false, false);
         }
+        column.pack_start(actions, false, false);
 
         m3u.entry.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
         m3u.entry.set_icon_from_icon_name("folder-open-symbolic", Gtk::ENTRY_ICON_SECONDARY);
@@ -339,6 +352,7 @@ struct WelcomeScreen::Impl {
         m3uTab.set_label(t("m3u_tab"));
         xtreamTab.set_label(t("xtream_tab"));
         restore.set_label(t("restore_from_backup"));
+        quickSetup.set_label(t("qr_quick_setup_button"));
         name.label.set_text(t("profile_name_hint"));
         m3u.label.set_text(t("m3u_link"));
         m3u.entry.set_icon_tooltip_text(t("pick_m3u_file"), Gtk::ENTRY_ICON_SECONDARY);

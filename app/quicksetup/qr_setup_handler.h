@@ -1,0 +1,91 @@
+// The quick-setup service's request handling as a plain function of the request, its cipher,
+// the peer rule and the choice of the address the QR code shows.
+//
+// The page XORs each field with the PIN before sending it. That only keeps the PIN out of the
+// request's plain fields; over plain HTTP anyone on the network can read what is sent.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valdora::quicksetup {
+
+inline constexpr int kQrSetupPort = 8765;
+// Larger bodies are refused before they are read as JSON.
+inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+// Profile names beyond this many bytes are refused.
+inline constexpr std::size_t kMaxNameBytes = 256;
+// Wrong PINs (in all, not per connection) after which the screen draws a new PIN.
+inline constexpr int kWrongPinLimit = 5;
+
+// Each UTF-16 code unit of `plain` XORed with the PIN's code unit at i mod its length, the
+// result as UTF-8 in standard padded Base64. A NUL is a character like any other.
+[[nodiscard]] std::string encrypt(std::string_view plain, std::string_view pin);
+// The inverse; nothing for Base64 that is not strict or bytes that are not UTF-8.
+[[nodiscard]] std::optional<std::string> decrypt(std::string_view base64, std::string_view pin);
+
+struct QrSetupRequest {
+    std::string method;
+    std::string path;     // without the query
+    std::string body;     // the raw bytes
+    std::string charset;  // from the content type; empty for none (UTF-8)
+};
+
+struct QrProfile {
+    std::string name;
+    std::string url;
+    bool operator==(const QrProfile&) const = default;
+};
+
+struct QrSetupReply {
+    int status = 404;
+    std::string contentType;  // empty: the server's default
+    std::string body;
+    std::optional<QrProfile> profile;  // an accepted submission, handed to the screen
+    bool pinExhausted = false;         // the wrong-PIN limit was reached with this request
+    std::string logError;              // the reason of a 500, for the log line
+};
+
+// The handler of one service start: its PIN, its page language and its wrong-PIN count.
+class QrSetupHandler {
+public:
+    QrSetupHandler(std::string pin, std::string language);
+
+    [[nodiscard]] QrSetupReply handle(const QrSetupRequest& request);
+
+    // A new PIN (after the limit was reached); the count starts again.
+    void setPin(std::string pin);
+    const std::string& pin() const { return m_pin; }
+    int wrongPins() const { return m_wrongPins; }
+
+private:
+    QrSetupReply text(int status, std::string_view key) const;
+    QrSetupReply wrongPin();
+
+    std::string m_pin;
+    std::string m_language;
+    int m_wrongPins = 0;
+};
+
+// Whether a peer may use the service: loopback, private (10/8, 172.16/12, 192.168/16) or
+// link-local addresses only.
+[[nodiscard]] bool peerAllowed(std::string_view address);
+
+// One network interface as the system lists it, with its IPv4 addresses in order.
+struct NetworkInterface {
+    std::string name;
+    std::vector<std::string> ipv4;
+};
+
+// The address to show: the first "192.168.", "10." or "172." address of the interfaces in
+// order (loopback and link-local addresses left out), else the first interface's first
+// address; none when there is no address.
+[[nodiscard]] std::optional<std::string> chooseLocalIp(const std::vector<NetworkInterface>& list);
+
+// The machine's interfaces with their IPv4 addresses; throws std::runtime_error when they
+// cannot be listed.
+[[nodiscard]] std::vector<NetworkInterface> listNetworkInterfaces();
+
+}  // namespace valdora::quicksetup

@@ -1,0 +1,21 @@
+// What the quick-setup screen does with a received profile, without its widgets: the PIN it
+// shows, and storing the profile as the new active one.
+#pragma once
+
+#include <string>
+
+#include "app/quicksetup/qr_setup_handler.h"
+#include "platform/settings_store.h"
+
+namespace valdora::quicksetup {
+
+// Four digits from 1000 to 9999, drawn uniformly from the system's secure random source.
+[[nodiscard]] std::string drawSetupPin();
+
+// Appends {"name", "url" scrambled} to the stored profiles and makes it the active profile. A
+// stored list that cannot be read is never replaced: throws profiles::ProfileListUnreadable
+// (nothing written) or profiles::ProfileListNotSaved.
+void storeReceivedProfile(const QrProfile& profile,
+                          platform::SettingsStore& store = platform::settings());
+
+}  // namespace valdora::quicksetup

@@ -1,0 +1,347 @@
+#include "app/quicksetup/ui/qr_setup_screen.h"
+
+#include <utility>
+
+#include "app/core/app_notifiers.h"
+#include "app/core/localisation.h"
+#include "app/home/ui/dashboard_screen.h"
+#include "app/home/ui/tv_back_button.h"
+#include "app/profiles/profile_list.h"
+#include "app/quicksetup/qr_setup_service.h"
+#include "app/quicksetup/qr_setup_store.h"
+#include "app/quicksetup/ui/qr_code_view.h"
+#include "engine/overlays.h"
+#include "platform/log.h"
+
+namespace valdora::quicksetup {
+namespace {
+
+using core::t;
+
+constexpr int kFullSize = 240;
+constexpr int kCompactSize = 140;
+constexpr int kCompactBelowHeight = 500;
+
+void addCss(Gtk::Widget& widget, const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// The green check of a received profile or the red mark of a failure, in a circle.
+class StatusCircle : public Gtk::DrawingArea {
+public:
+    StatusCircle(bool success, int size) : m_success(success) {
+        set_name(success ? "qr-received" : "qr-error");
+        set_size_request(size, size);
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double side = std::min(get_allocated_width(), get_allocated_height());
+        const double c = side / 2;
+        if (m_success) {
+            cr->set_source_rgba(0.30, 0.69, 0.31, 0.2);
+        } else {
+            cr->set_source_rgba(0.96, 0.26, 0.21, 0.2);
+        }
+        cr->arc(c, c, c - 2, 0, 2 * G_PI);
+        cr->fill_preserve();
+        if (m_success) {
+            cr->set_source_rgb(0.30, 0.69, 0.31);
+        } else {
+            cr->set_source_rgb(0.96, 0.26, 0.21);
+        }
+        cr->set_line_width(side * 0.04);
+        cr->stroke();
+        cr->set_line_width(side * 0.07);
+        cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+        if (m_success) {
+            cr->move_to(c - side * 0.18, c);
+            cr->line_to(c - side * 0.04, c + side * 0.14);
+            cr->line_to(c + side * 0.2, c - side * 0.12);
+        } else {
+            const double d = side * 0.15;
+            cr->move_to(c - d, c - d);
+            cr->line_to(c + d, c + d);
+            cr->move_to(c + d, c - d);
+            cr->line_to(c - d, c + d);
+        }
+        cr->stroke();
+        return true;
+    }
+
+private:
+    bool m_success;
+};
+
+}  // namespace
+
+struct QrSetupScreen::Impl {
+    explicit Impl(QrSetupScreen& screen) : self(screen), pinCode(drawSetupPin()) {}
+
+    QrSetupScreen& self;
+    QrSetupService service;
+    std::optional<std::string> localAddress;
+    bool detecting = true;
+    bool received = false;
+    bool portInUse = false;
+    std::string statusKey = "qr_detecting_ip";
+    std::string pinCode;
+    bool compact = false;
+
+    Gtk::Box bar{Gtk::ORIENTATION_HORIZONTAL, 8};
+    home::TvBackButton back{Gdk::RGBA("white")};
+    Gtk::ScrolledWindow scroller;
+    Gtk::Box card{Gtk::ORIENTATION_HORIZONTAL, 24};
+    sigc::connection resizeIdle;
+    sigc::connection leaving;
+    sigc::connection resizing;
+
+    // The widgets outlive this state by a moment; their signals must not reach it then.
+    ~Impl() {
+        leaving.disconnect();
+        resizing.disconnect();
+        resizeIdle.disconnect();
+        service.stopServer();
+    }
+
+    Shown shown() const {
+        if (detecting) {
+            return Shown::Detecting;
+        }
+        if (received) {
+            return Shown::Received;
+        }
+        if (!localAddress) {
+            return Shown::NoNetwork;
+        }
+        return portInUse ? Shown::PortInUse : Shown::Waiting;
+    }
+
+    std::string qrAddress() const {
+        return localAddress ? "http://" + *localAddress + ":" + std::to_string(service.port())
+                            : std::string();
+    }
+
+    int visualSize() const { return compact ? kCompactSize : kFullSize; }
+
+    void build() {
+        self.set_name("qr-setup");
+        back.set_name("qr-back");
+        bar.set_margin_start(12);
+        bar.set_margin_top(8);
+        bar.pack_start(back, false, false);
+        self.pack_start(bar, false, false);
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller.set_vexpand(true);
+        card.set_halign(Gtk::ALIGN_CENTER);
+        card.set_valign(Gtk::ALIGN_CENTER);
+        card.set_size_request(std::min(800, 760), -1);
+        addCss(card, "box { background-color: #1E293B; border-radius: 20px; padding: 24px; }");
+        scroller.add(card);
+        self.pack_start(scroller, true, true);
+        // Closing is leaving the route stack; the screen itself is deleted later, and the
+        // service must not outlive its screen on the stack.
+        leaving = self.signal_parent_changed().connect([this](Gtk::Widget*) {
+            if (self.get_parent() == nullptr) {
+                service.stopServer();
+            }
+        });
+        resizing = self.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+            const bool wanted = allocation.get_height() < kCompactBelowHeight;
+            if (wanted == compact || resizeIdle.connected()) {
+                return;
+            }
+            // Not inside the allocation: the new sizes would wait for the next one. Ahead of the
+            // redraws, which a running spinner asks for on every frame.
+            resizeIdle = Glib::signal_idle().connect(
+                [this, wanted] {
+                    compact = wanted;
+                    redraw();
+                    return false;
+                },
+                Glib::PRIORITY_HIGH_IDLE);
+        });
+        redraw();
+        self.show_all();
+    }
+
+    Gtk::Label* label(const std::string& text, const std::string& css) {
+        auto* l = Gtk::manage(new Gtk::Label(text));
+        l->set_line_wrap(true);
+        l->set_xalign(0);
+        addCss(*l, "label {" + css + "}");
+        return l;
+    }
+
+    Gtk::Widget* visual() {
+        switch (shown()) {
+            case Shown::Detecting: {
+                auto* spinner = Gtk::manage(new Gtk::Spinner());
+                spinner->set_name("qr-detecting");
+                spinner->set_size_request(visualSize(), visualSize());
+                spinner->start();
+                return spinner;
+            }
+            case Shown::Received:
+                return Gtk::manage(new StatusCircle(true, visualSize()));
+            case Shown::NoNetwork:
+            case Shown::PortInUse:
+                return Gtk::manage(new StatusCircle(false, visualSize()));
+            case Shown::Waiting:
+                break;
+        }
+        auto* code = Gtk::manage(new QrCodeView(qrAddress(), visualSize()));
+        code->get_accessible()->set_name(qrAddress());
+        return code;
+    }
+
+    void redraw() {
+        back.set_size_request(-1, compact ? 40 : -1);
+        for (Gtk::Widget* child : card.get_children()) {
+            gtk_widget_destroy(child->gobj());
+        }
+        const std::string small = compact ? "font-size: 12px;" : "font-size: 14px;";
+        auto* left = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, compact ? 6 : 12));
+        left->set_size_request(compact ? 200 : 330, -1);
+        Gtk::Widget* shownVisual = visual();
+        shownVisual->set_halign(Gtk::ALIGN_CENTER);
+        left->pack_start(*shownVisual, false, false);
+        if (shown() == Shown::Waiting) {
+            auto* address = label(qrAddress(), "color: #FFC107; font-weight: bold;" + small);
+            address->set_name("qr-address");
+            address->set_selectable(true);
+            address->set_halign(Gtk::ALIGN_CENTER);
+            left->pack_start(*address, false, false);
+            auto* pin = label(t("qr_pin_label") + pinCode,
+                              "color: #FFC107; font-weight: bold; font-size: " +
+                                  std::string(compact ? "18px" : "26px") +
+                                  "; background-color: rgba(255,193,7,0.12); padding: 6px 16px;"
+                                  " border-radius: 12px;");
+            pin->set_name("qr-pin");
+            pin->set_halign(Gtk::ALIGN_CENTER);
+            left->pack_start(*pin, false, false);
+        }
+        card.pack_start(*left, false, false);
+
+        auto* right = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, compact ? 6 : 12));
+        right->set_hexpand(true);
+        right->set_size_request(compact ? 240 : 400, -1);
+        right->pack_start(*label(t("qr_title"), std::string("font-weight: bold; font-size: ") +
+                                                    (compact ? "18px;" : "24px;")),
+                          false, false);
+        auto* status = label(t(statusKey),
+                             std::string(received ? "color: #4CAF50;" : "color: #CBD5E1;") + small);
+        status->set_name("qr-status");
+        right->pack_start(*status, false, false);
+        if (shown() == Shown::PortInUse) {
+            auto* busy =
+                label(core::fill(t("qr_port_in_use"), {{"port", std::to_string(service.port())}}),
+                      "color: #EF5350;" + small);
+            busy->set_name("qr-port-in-use");
+            right->pack_start(*busy, false, false);
+        }
+        if (shown() == Shown::Waiting) {
+            int number = 1;
+            for (const char* key : {"qr_step1", "qr_step2", "qr_step3"}) {
+                right->pack_start(
+                    *label(std::to_string(number++) + ". " + t(key), "color: #E2E8F0;" + small),
+                    false, false);
+            }
+        }
+        card.pack_start(*right, true, true);
+        card.show_all();
+    }
+
+    platform::Task<void> startSetup() {
+        platform::Lifetime::Watch watch = self.watch();
+        auto lookup = platform::onWorker([] { return QrSetupService::getLocalIp(); });
+        std::optional<std::string> address = co_await lookup;
+        if (!watch.alive()) {
+            co_return;
+        }
+        detecting = false;
+        if (!address) {
+            statusKey = "qr_network_error";
+            redraw();
+            co_return;
+        }
+        localAddress = address;
+        statusKey = "qr_scan_instruction";
+        try {
+            service.startServer(
+                pinCode, core::appLanguage().value(),
+                [this](QrProfile profile) { _saveProfileAndNavigate(std::move(profile)).detach(); },
+                [this] { drawNewPin(); });
+        } catch (const std::exception& error) {
+            platform::log(std::string("[QR Setup] Sunucu başlatılamadı: ") + error.what());
+            portInUse = true;
+        }
+        redraw();
+    }
+
+    // Too many wrong PINs were tried: the old one is of no use to a guesser any more.
+    void drawNewPin() {
+        pinCode = drawSetupPin();
+        service.setPin(pinCode);
+        redraw();
+    }
+
+    platform::Task<void> _saveProfileAndNavigate(QrProfile profile) {
+        if (received || !self.alive()) {
+            co_return;
+        }
+        received = true;
+        statusKey = "qr_profile_received";
+        redraw();
+        try {
+            storeReceivedProfile(profile);
+        } catch (const std::exception& error) {
+            platform::log(std::string("[QR Setup] Profil kaydedilmedi: ") + error.what());
+            received = false;
+            statusKey = "qr_scan_instruction";
+            redraw();
+            engine::showSnackBar(self, t("profile_list_unreadable"), engine::SnackColour::Red);
+            co_return;
+        }
+        platform::Lifetime::Watch watch = self.watch();
+        auto pause = platform::sleepFor(2000);
+        co_await pause;
+        if (!watch.alive()) {
+            co_return;
+        }
+        if (engine::Navigator* navigator = engine::Navigator::of(self)) {
+            navigator->pushAndRemoveAll(std::make_unique<home::DashboardScreen>(profile.url));
+        }
+    }
+};
+
+QrSetupScreen::QrSetupScreen() : m_impl(std::make_unique<Impl>(*this)) {
+    m_impl->build();
+    m_impl->startSetup().detach();
+}
+
+QrSetupScreen::~QrSetupScreen() = default;
+
+void QrSetupScreen::rebuild() {
+    m_impl->redraw();
+}
+
+QrSetupScreen::Shown QrSetupScreen::shown() const {
+    return m_impl->shown();
+}
+
+const std::string& QrSetupScreen::pin() const {
+    return m_impl->pinCode;
+}
+
+std::string QrSetupScreen::qrAddress() const {
+    return m_impl->qrAddress();
+}
+
+bool QrSetupScreen::compact() const {
+    return m_impl->compact;
+}
+
+}  // namespace valdora::quicksetup

@@ -1,0 +1,134 @@
+"""The profile manager: profiles added by a bulk paste, reordered, guarded by a PIN and opened."""
+
+from harness import JourneyFailure, step, wait_until
+from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
+from steps import broken_profile_to_manager, dashboard_counts, focus_to, own_clipboard
+
+
+def card(tree, name):
+    """The text part of a profile card (a push button named after the profile)."""
+    found = [n for n in tree.find_all(role="push button", name=name)
+             if "Tap to switch" in tree.description(n) or "active" in tree.description(n)]
+    return found[0] if found else None
+
+
+def card_order(tree, names):
+    """The names in the order their cards stand, top to bottom."""
+    boxes = {}
+    for name in names:
+        node = card(tree, name)
+        if node is None:
+            return None
+        boxes[name] = tree.box(node)[1]
+    return sorted(names, key=lambda n: boxes[n])
+
+
+def bulk_paste(session, lines, count):
+    """Opens bulk add from the manager, pastes the clipboard and adds the profiles (keys)."""
+    tree = session.atspi
+    own_clipboard(session, "\n".join(lines) + "\n")
+    focus_to(session, "the bulk-add action", lambda t, n: t.name(n) == "Bulk add")
+    session.key("Return")
+    tree.find("the paste button", role="push button", name="Paste from clipboard", timeout=20)
+    focus_to(session, "the paste button", lambda t, n: t.name(n) == "Paste from clipboard")
+    session.key("Return")
+    label = "Add %d profiles" % count
+    tree.find("the add button for %d" % count, role="push button", name=label, timeout=20)
+    tree.find("the summary", role="label", contains="%d M3U" % count, timeout=10)
+    step("the preview counts %d new profiles" % count)
+    focus_to(session, "the add button", lambda t, n: t.name(n) == label)
+    session.key("Return")
+    tree.find("the profile manager again", role="label", name="My Profiles", timeout=20)
+
+
+def journey_profiles_bulk_reorder(session):
+    catalogue = Catalogue(session)
+    playlist = catalogue.playlist()
+    session.start_app()
+    tree = session.atspi
+    broken_profile_to_manager(session)
+    bulk_paste(session, ["Alpha = " + playlist, "Beta = " + playlist + "?second=1"], 2)
+    names = ["Broken", "Alpha", "Beta"]
+    wait_until("three cards in their stored order",
+               lambda: card_order(tree, names) == names, timeout=20)
+    step("the manager lists %r" % names)
+    wait_until("a status line on Alpha's card",
+               lambda: "Working" in tree.description(card(tree, "Alpha")), timeout=40)
+    step("Alpha's status reads Working")
+
+    focus_to(session, "the reorder toggle", lambda t, n: t.name(n) == "Reorder profiles")
+    session.key("Return")
+    tree.find("the reorder hint", role="label", contains="Drag by the handle", timeout=10)
+    for _ in range(2):
+        focus_to(session, "Beta's up arrow", lambda t, n: t.name(n) == "Move up" and
+                 t.description(n) == "Beta", limit=40)
+        session.key("Return")
+        wait_until("Beta to move up", lambda: card_order(tree, names)[0] == "Beta" or
+                   card_order(tree, names)[1] == "Beta", timeout=10)
+    wait_until("Beta at the top", lambda: card_order(tree, names) == ["Beta", "Broken", "Alpha"],
+               timeout=10)
+    step("Beta moved to the top by keys")
+    focus_to(session, "the done toggle", lambda t, n: t.name(n) == "OK", limit=40)
+    session.key("Return")
+    tree.gone("the reorder hint", role="label", contains="Drag by the handle", timeout=10)
+    step("reorder mode ended")
+
+
+def journey_profiles_pin_switch(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    playlist = catalogue.playlist()
+    session.start_app()
+    tree = session.atspi
+    broken_profile_to_manager(session)
+    bulk_paste(session, ["Family = " + playlist], 1)
+    family = wait_until("Family's card", lambda: card(tree, "Family"), timeout=20)
+
+    # With the pointer: the pencil of Family's card, the personalisation tile, a new PIN.
+    pencil = wait_until("Family's edit button", lambda: [
+        n for n in tree.find_all(role="push button", name="Edit")
+        if tree.description(n) == "Family"], timeout=10)[0]
+    session.click_node(pencil)
+    tile = tree.find("the edit dialog's personalisation tile", role="push button",
+                     name="Personalize Profile", timeout=20)
+    session.click_node(tile)
+    session.click_node(tree.find("the PIN set button", role="push button", name="Set",
+                                 timeout=20))
+    tree.find("the PIN card", role="label", name="Set PIN (4 digits)", timeout=20)
+    type_pin(session, "1357")
+    tree.gone("the PIN card", role="label", name="Set PIN (4 digits)", timeout=20)
+    save_topmost(session, "the personalisation sheet")
+    tree.gone("the personalisation sheet", role="push button", name="Set", timeout=20)
+    save_topmost(session, "the edit dialog")
+    tree.gone("the edit dialog", role="push button", name="Personalize Profile", timeout=20)
+    step("Family is guarded by a PIN")
+
+    family = wait_until("Family's card", lambda: card(tree, "Family"), timeout=20)
+    session.click_node(family)
+    tree.find("the PIN card", role="label", name="Enter PIN", timeout=20)
+    type_pin(session, "1357")
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
+    step("Family's dashboard opened through its PIN")
+
+
+def type_pin(session, digits):
+    tree = session.atspi
+    for digit in digits:
+        keys = tree.find_all(role="push button", name=digit)
+        if not keys:
+            raise JourneyFailure("no keypad key %s" % digit)
+        session.click_node(keys[-1])
+
+
+def save_topmost(session, what):
+    """Presses the Save button of the topmost layer (the last one in the tree)."""
+    tree = session.atspi
+    saves = wait_until("the Save button of " + what,
+                       lambda: tree.find_all(role="push button", name="Save"), timeout=20)
+    session.click_node(saves[-1])
+
+
+JOURNEYS = {
+    "profiles_bulk_reorder": journey_profiles_bulk_reorder,
+    "profiles_pin_switch": journey_profiles_pin_switch,
+}

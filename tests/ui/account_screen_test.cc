@@ -1,0 +1,260 @@
+// The profile manager in a real window: two profiles added by a bulk paste, reordered by keys in
+// reorder mode, a switch to a PIN-guarded profile through the PIN card; a profile added through
+// the welcome screen on top is listed when the manager shows again; a delete asks first.
+#include "app/profiles/ui/account_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/app_notifiers.h"
+#include "app/core/profile_appearance.h"
+#include "app/core/stored_url.h"
+#include "app/home/ui/dashboard_screen.h"
+#include "app/profiles/profile_list.h"
+#include "app/profiles/profile_manager.h"
+#include "app/profiles/ui/bulk_add_profiles_screen.h"
+#include "app/profiles/ui/welcome_screen.h"
+#include "engine/navigator.h"
+#include "engine/overlays.h"
+#include "platform/settings_store.h"
+#include "tests/support/provider.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/gtk_test_env.h"
+
+namespace valdora::profiles {
+namespace {
+
+using testing::pumpFor;
+using testing::pumpUntil;
+
+const char* kPlaylist = "#EXTM3U\n#EXTINF:-1 group-title=\"News\",News\nhttp://127.0.0.1:1/1.ts\n";
+
+std::vector<Gtk::Widget*> allNamed(Gtk::Widget& root, const std::string& name) {
+    std::vector<Gtk::Widget*> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+        if (w.get_name() == name) {
+            found.push_back(&w);
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                walk(*child);
+            }
+        }
+    };
+    walk(root);
+    return found;
+}
+
+Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
+    std::vector<Gtk::Widget*> found = allNamed(root, name);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<std::string> storedNames() {
+    std::vector<std::string> names;
+    for (const core::ProfileRecord& p : readProfileList()) {
+        names.push_back(profileField(p, "name"));
+    }
+    return names;
+}
+
+class AccountScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(testing::startGtk()) << "no display"; }
+    void SetUp() override {
+        platform::useSettingsStore(
+            platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
+        core::appLanguage().set("en");
+        provider.put("guarded.m3u", kPlaylist);
+        root.get_style_context()->add_class("valdora-root");
+        root.add(navigator);
+        window.add(root);
+        window.set_default_size(1280, 720);
+        window.show_all();
+        testing::activate(window);
+    }
+
+    void storeProfiles(const std::string& json) {
+        ASSERT_TRUE(platform::settings().setString(core::kProfilesKey, json));
+    }
+    AccountScreen* openManager() {
+        auto screen = std::make_unique<AccountScreen>();
+        AccountScreen* manager = screen.get();
+        navigator.push(std::move(screen));
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return named(*manager, "profile-card-body") != nullptr ||
+                       named(*manager, "account-empty") != nullptr;
+            },
+            8000));
+        return manager;
+    }
+    void click(Gtk::Widget& root, const std::string& name) {
+        auto* button = dynamic_cast<Gtk::Button*>(named(root, name));
+        ASSERT_NE(button, nullptr) << name;
+        button->clicked();
+    }
+    // The card control `name` of the profile shown as `profile`.
+    Gtk::Widget* cardControl(Gtk::Widget& root, const std::string& name,
+                             const std::string& profile) {
+        for (Gtk::Widget* w : allNamed(root, name)) {
+            if (w->get_accessible()->get_name() == profile ||
+                w->get_accessible()->get_description() == profile) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+    void typePin(const std::string& digits) {
+        ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 8000));
+        for (char digit : digits) {
+            click(*engine::openOverlays(navigator).back(), std::string("pin-key-") + digit);
+            pumpFor(5);
+        }
+    }
+
+    testing::Provider provider;
+    Gtk::Window window;
+    Gtk::Overlay root;
+    engine::Navigator navigator;
+};
+
+TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile) {
+    const std::string guarded = provider.url("/guarded.m3u");
+    storeProfiles(R"([{"name":"Guarded","url":")" + core::_encodeUrl(guarded) + R"(","pin":")" +
+                  core::_hashPin("2468") + R"("}])");
+    AccountScreen* manager = openManager();
+    EXPECT_EQ(named(*manager, "account-reorder"), nullptr) << "one profile: no reorder toggle";
+
+    Gtk::Clipboard::get()->set_text("One = " + provider.url("/one.m3u") + "\n" +
+                                    "Two = " + provider.url("/two.m3u") + "\n");
+    click(*manager, "account-bulk");
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<BulkAddProfilesScreen*>(navigator.top()); }, 8000));
+    auto* bulk = static_cast<BulkAddProfilesScreen*>(navigator.top());
+    auto* save = dynamic_cast<Gtk::Button*>(named(*bulk, "bulk-add-save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->is_sensitive());
+    click(*bulk, "bulk-add-paste");
+    ASSERT_TRUE(pumpUntil([&] { return bulk->result().accepted.size() == 2u; }, 8000));
+    EXPECT_TRUE(save->is_sensitive());
+    EXPECT_EQ(save->get_label(), "Add 2 profiles");
+    save->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return navigator.top() == manager; }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return manager->profiles().size() == 3u; }, 8000));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Guarded", "One", "Two"}));
+    EXPECT_EQ(allNamed(*manager, "profile-card-body").size(), 3u);
+
+    // Reorder mode: Two moves up twice by keys; its up arrow is then inert.
+    click(*manager, "account-reorder");
+    ASSERT_TRUE(pumpUntil(
+        [&] { return manager->reorderMode() && named(*manager, "profile-card-up") != nullptr; },
+        8000));
+    for (int move = 0; move < 2; ++move) {
+        Gtk::Widget* up = cardControl(*manager, "profile-card-up", "Two");
+        ASSERT_NE(up, nullptr);
+        up->grab_focus();
+        testing::tapKey(window, GDK_KEY_Return);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                return profileField(manager->profiles()[static_cast<std::size_t>(1 - move)],
+                                    "name") == "Two";
+            },
+            8000));
+    }
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Two", "Guarded", "One"}));
+    EXPECT_TRUE(readProfileList()[1].at("pin") == core::_hashPin("2468")) << "keys kept";
+    EXPECT_FALSE(cardControl(*manager, "profile-card-up", "Two")->is_sensitive());
+    EXPECT_FALSE(cardControl(*manager, "profile-card-down", "One")->is_sensitive());
+    // A tap on a card does nothing in reorder mode.
+    static_cast<Gtk::Button*>(cardControl(*manager, "profile-card-body", "Guarded"))->clicked();
+    pumpFor(100);
+    EXPECT_TRUE(engine::openOverlays(navigator).empty());
+    click(*manager, "account-reorder");
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !manager->reorderMode() && named(*manager, "profile-card-up") == nullptr; },
+        8000));
+
+    // The guarded profile opens on its PIN only.
+    auto tapGuarded = [&] {
+        static_cast<Gtk::Button*>(cardControl(*manager, "profile-card-body", "Guarded"))->clicked();
+    };
+    tapGuarded();
+    typePin("1111");
+    ASSERT_TRUE(pumpUntil([&] { return engine::shownSnackBar(navigator) != nullptr; }, 8000));
+    EXPECT_EQ(navigator.top(), manager);
+    EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));
+    tapGuarded();
+    typePin("2468");
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 8000));
+    EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), guarded);
+    EXPECT_EQ(navigator.depth(), 1u);
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey),
+              core::_encodeUrl(guarded));
+    pumpFor(200);
+}
+
+TEST_F(AccountScreenTest, AProfileAddedOnTopIsListedWhenTheManagerShowsAgain) {
+    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(provider.url("/a.m3u")) + R"("}])");
+    AccountScreen* manager = openManager();
+    click(*manager, "account-add");
+    ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<WelcomeScreen*>(navigator.top()); }, 8000));
+    updateProfileList([&](std::vector<core::ProfileRecord>& profiles) {
+        profiles.push_back({{"name", "B"}, {"url", core::_encodeUrl(provider.url("/b.m3u"))}});
+    });
+    navigator.pop();
+    ASSERT_TRUE(pumpUntil([&] { return manager->profiles().size() == 2u; }, 8000));
+    EXPECT_NE(cardControl(*manager, "profile-card-body", "B"), nullptr);
+
+    // Moving A down keeps B, which the manager did not know of when it opened.
+    click(*manager, "account-reorder");
+    ASSERT_TRUE(pumpUntil([&] { return named(*manager, "profile-card-down") != nullptr; }, 8000));
+    static_cast<Gtk::Button*>(cardControl(*manager, "profile-card-down", "A"))->clicked();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return storedNames() == std::vector<std::string>{"B", "A"};
+        },
+        8000));
+}
+
+TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {
+    const std::string a = provider.url("/a.m3u");
+    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(a) + R"("}])");
+    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(a)));
+    AccountScreen* manager = openManager();
+    std::vector<Gtk::Widget*> bins;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+        auto* button = dynamic_cast<Gtk::Button*>(&w);
+        if (button && button->get_accessible()->get_name() == "Delete") {
+            bins.push_back(button);
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                walk(*child);
+            }
+        }
+    };
+    walk(*manager);
+    ASSERT_EQ(bins.size(), 1u);
+    static_cast<Gtk::Button*>(bins.front())->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 8000));
+    testing::findButton(*engine::openOverlays(navigator).back(), "Cancel")->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return engine::openOverlays(navigator).empty(); }, 8000));
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"A"});
+
+    static_cast<Gtk::Button*>(bins.front())->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 8000));
+    testing::findButton(*engine::openOverlays(navigator).back(), "Delete")->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return navigator.top() != manager; }, 8000));
+    EXPECT_TRUE(storedNames().empty());
+    EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));
+    EXPECT_EQ(navigator.depth(), 1u);
+    ASSERT_TRUE(pumpUntil([&] { return named(navigator, "welcome-screen") != nullptr; }, 8000));
+}
+
+}  // namespace
+}  // namespace valdora::profiles

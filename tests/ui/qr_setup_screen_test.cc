@@ -1,0 +1,155 @@
+// The quick-setup screen in a real window with its service on port 8765: two quick submissions
+// store only the first profile, which becomes active and whose dashboard replaces the stack two
+// seconds later; an unreadable stored list is never replaced; a low window gets the compact
+// sizes; leaving the screen stops the service.
+#include "app/quicksetup/ui/qr_setup_screen.h"
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+#include "app/core/active_profile.h"
+#include "app/core/app_notifiers.h"
+#include "app/core/stored_url.h"
+#include "app/home/ui/dashboard_screen.h"
+#include "app/profiles/profile_list.h"
+#include "app/quicksetup/qr_setup_handler.h"
+#include "app/quicksetup/qr_setup_page.h"
+#include "app/quicksetup/ui/qr_code_view.h"
+#include "engine/navigator.h"
+#include "engine/overlays.h"
+#include "platform/settings_store.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/gtk_test_env.h"
+
+namespace valdora::quicksetup {
+namespace {
+
+using testing::pumpFor;
+using testing::pumpUntil;
+
+// Sends one submission to the service on loopback; *status gets the answer's status.
+void post(SoupSession* session, const std::string& body, int* status) {
+    SoupMessage* message = soup_message_new("POST", "http://127.0.0.1:8765/submit");
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    soup_message_set_request_body_from_bytes(message, "application/json", bytes);
+    g_bytes_unref(bytes);
+    soup_session_send_and_read_async(
+        session, message, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            GBytes* answer =
+                soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+            SoupMessage* sent = soup_session_get_async_result_message(SOUP_SESSION(source), result);
+            *static_cast<int*>(data) =
+                answer ? static_cast<int>(soup_message_get_status(sent)) : -1;
+            if (answer) {
+                g_bytes_unref(answer);
+            }
+        },
+        status);
+    g_object_unref(message);
+}
+
+std::string submission(const std::string& pin, const std::string& name, const std::string& url) {
+    return nlohmann::json{
+        {"challenge", encrypt(kChallengeWord, pin)}, {"name", name}, {"m3uUrl", encrypt(url, pin)}}
+        .dump();
+}
+
+class QrSetupScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(testing::startGtk()) << "no display"; }
+    void SetUp() override {
+        platform::useSettingsStore(
+            platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
+        core::appLanguage().set("en");
+        root.get_style_context()->add_class("valdora-root");
+        root.add(navigator);
+        window.add(root);
+        session = soup_session_new();
+    }
+    void TearDown() override { g_object_unref(session); }
+
+    QrSetupScreen* open(int height) {
+        window.set_default_size(1280, height);
+        window.show_all();
+        navigator.push(std::make_unique<engine::Screen>());
+        auto screen = std::make_unique<QrSetupScreen>();
+        QrSetupScreen* shown = screen.get();
+        navigator.push(std::move(screen));
+        EXPECT_TRUE(
+            pumpUntil([&] { return shown->shown() != QrSetupScreen::Shown::Detecting; }, 10000));
+        return shown;
+    }
+
+    Gtk::Window window;
+    Gtk::Overlay root;
+    engine::Navigator navigator;
+    SoupSession* session = nullptr;
+};
+
+TEST_F(QrSetupScreenTest, TheFirstProfileIsStoredMadeActiveAndOpened) {
+    QrSetupScreen* screen = open(720);
+    ASSERT_EQ(screen->shown(), QrSetupScreen::Shown::Waiting) << "port 8765 or no address";
+    EXPECT_GE(std::stoi(screen->pin()), 1000);
+    EXPECT_LE(std::stoi(screen->pin()), 9999);
+    EXPECT_TRUE(screen->qrAddress().starts_with("http://"));
+    EXPECT_TRUE(screen->qrAddress().ends_with(":8765"));
+    EXPECT_FALSE(screen->compact());
+
+    int first = 0;
+    int second = 0;
+    post(session, submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u"), &first);
+    post(session, submission(screen->pin(), "Second", "http://127.0.0.1:9/b.m3u"), &second);
+    ASSERT_TRUE(pumpUntil([&] { return first != 0 && second != 0; }, 10000));
+    EXPECT_EQ(first, 200);
+    EXPECT_EQ(second, 200) << "both phones get the success page";
+    ASSERT_TRUE(pumpUntil([&] { return screen->shown() == QrSetupScreen::Shown::Received; }, 5000));
+    // Only the first to arrive is stored (the two requests may arrive in either order).
+    std::vector<core::ProfileRecord> stored = profiles::readProfileList();
+    ASSERT_EQ(stored.size(), 1u);
+    const std::string url = core::_decodeUrl(stored[0].at("url"));
+    EXPECT_TRUE(url == "http://127.0.0.1:9/a.m3u" || url == "http://127.0.0.1:9/b.m3u") << url;
+    EXPECT_EQ(stored[0].size(), 2u) << "name and url only";
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), stored[0].at("url"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 6000));
+    EXPECT_EQ(navigator.depth(), 1u);
+    EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), url);
+    pumpFor(100);
+}
+
+TEST_F(QrSetupScreenTest, AnUnreadableStoredListIsNeverReplaced) {
+    ASSERT_TRUE(platform::settings().setString(core::kProfilesKey, "{broken"));
+    QrSetupScreen* screen = open(480);
+    ASSERT_EQ(screen->shown(), QrSetupScreen::Shown::Waiting);
+    EXPECT_TRUE(pumpUntil([&] { return screen->compact(); }, 5000));
+    auto* code = dynamic_cast<QrCodeView*>(testing::findWidget(
+        *screen, [](Gtk::Widget& w) { return dynamic_cast<QrCodeView*>(&w) != nullptr; }));
+    ASSERT_NE(code, nullptr);
+    int width = 0;
+    int height = 0;
+    code->get_size_request(width, height);
+    EXPECT_EQ(width, 140) << "a window lower than 500 px gets the compact sizes";
+
+    int status = 0;
+    post(session, submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u"), &status);
+    ASSERT_TRUE(pumpUntil([&] { return engine::shownSnackBar(navigator) != nullptr; }, 10000));
+    EXPECT_EQ(platform::settings().getString(core::kProfilesKey), "{broken");
+    EXPECT_EQ(screen->shown(), QrSetupScreen::Shown::Waiting) << "ready for another try";
+    EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));
+
+    // Leaving the screen stops the service.
+    navigator.pop();
+    pumpFor(100);
+    int after = 0;
+    post(session, submission("1000", "x", "http://127.0.0.1:9/a.m3u"), &after);
+    ASSERT_TRUE(pumpUntil([&] { return after != 0; }, 10000));
+    EXPECT_EQ(after, -1) << "nothing listens any more";
+}
+
+}  // namespace
+}  // namespace valdora::quicksetup
