@@ -23,6 +23,7 @@
 #include "app/home/ui/watch_history_item.h"
 #include "app/home/watch_history.h"
 #include "app/library/download_records.h"
+#include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
@@ -649,7 +650,9 @@ struct DashboardScreen::Impl {
         };
         add(button(kFavouritesIcon, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); }),
             "dashboard-favourites");
-        add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), {}),
+        add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"),
+                   [this] { push(std::make_unique<multiview::MultiViewScreen>(
+                                state->fields().channels)); }),
             "dashboard-multiview");
         actions->pack_start(*Gtk::manage(new DownloadsAppBarButton({})), false, false);
         add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
