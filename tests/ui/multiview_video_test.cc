@@ -66,6 +66,24 @@ Region readRegion(Gtk::Window& window, const Gtk::Widget& widget) {
     return region;
 }
 
+// A click through the X server (XTest), at a share of the widget's area.
+void realClick(Gtk::Widget& widget, double shareX, double shareY) {
+    ASSERT_TRUE(pumpUntil(
+        [&] { return widget.get_mapped() && widget.get_allocation().get_x() >= 0; }, 3000))
+        << "nothing to click";
+    int x = 0, y = 0;
+    widget.get_window()->get_origin(x, y);
+    // A widget with a window of its own starts at its window's origin.
+    const Gtk::Allocation a = widget.get_allocation();
+    const int px = x + (widget.get_has_window() ? 0 : a.get_x()) +
+                   static_cast<int>(a.get_width() * shareX);
+    const int py = y + (widget.get_has_window() ? 0 : a.get_y()) +
+                   static_cast<int>(a.get_height() * shareY);
+    const std::string command = "xdotool mousemove --sync " + std::to_string(px) + " " +
+                                std::to_string(py) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 double volumeOf(SlotPlayer* player) {
     if (!player) {
         return -1;
@@ -223,18 +241,15 @@ TEST_F(MultiViewWindow, FourClipsPlaySideBySideOneIsHeardThePickerFillsASlotAndC
     EXPECT_EQ(state.activeSlot(), 2);
     EXPECT_EQ(volumes(), (std::vector<int>{0, 0, 100, 0}));
 
-    // A press on another tile's picture selects it.
-    Gtk::Widget& target = screen.tile(1).focusTarget();
-    testing::sendButton(target, target.get_allocated_width() / 3.0,
-                        target.get_allocated_height() / 2.0, true);
-    testing::sendButton(target, target.get_allocated_width() / 3.0,
-                        target.get_allocated_height() / 2.0, false);
-    pumpFor(100);
-    EXPECT_EQ(state.activeSlot(), 1);
+    // A real pointer press on another tile's picture selects it: nothing painted over the
+    // tile may take it.
+    realClick(screen.tile(1).focusTarget(), 1.0 / 3, 0.5);
+    EXPECT_TRUE(pumpUntil([&] { return state.activeSlot() == 1; }, 3000));
     EXPECT_EQ(volumes(), (std::vector<int>{0, 100, 0, 0}));
 
     // The picker: search, Down into the list, Enter picks and the slot plays the pick.
-    screen.tile(1).changeButton().clicked();
+    realClick(screen.tile(1).changeButton(), 0.5, 0.5);
+    ASSERT_TRUE(pumpUntil([&] { return screen.picker() != nullptr; }, 3000));
     ASSERT_NE(screen.picker(), nullptr);
     pumpFor(400);
     ChannelPickerPanel& picker = *screen.picker();
@@ -248,6 +263,8 @@ TEST_F(MultiViewWindow, FourClipsPlaySideBySideOneIsHeardThePickerFillsASlotAndC
     pumpFor(50);
     testing::tapKey(*window, GDK_KEY_Return);
     ASSERT_TRUE(pumpUntil([&] { return screen.picker() == nullptr; }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return !screen.pickerLayerShown(); }, 2000))
+        << "the closed picker still covers the tiles";
     ASSERT_TRUE(state.slotChannel(1));
     EXPECT_EQ(state.slotChannel(1)->get(Field::Name), "Echo");
     EXPECT_TRUE(pumpUntil([&] { return screen.tile(1).showsVideo(); }, 20000));

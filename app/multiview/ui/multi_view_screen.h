@@ -50,6 +50,8 @@ public:
     MultiViewScreenState& state() { return *m_state; }
     SlotTile& tile(int slot) { return *m_tiles.at(static_cast<std::size_t>(slot)); }
     ChannelPickerPanel* picker() { return m_panel.get(); }
+    // The picker's layer (barrier and panel) is on the screen, opening or closing.
+    bool pickerLayerShown() const { return m_pickerLayer.get_visible(); }
     Gtk::Button& layoutChip(int count) { return count == 4 ? m_chip4 : m_chip2; }
     Gtk::Widget& slotArea() { return m_area; }
 

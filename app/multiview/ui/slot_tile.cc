@@ -144,6 +144,11 @@ void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass) {
     context->add_class(cssClass);
 }
 
+TileFrame::TileFrame() {
+    // No window of its own: it lies over the whole tile and must not take the pointer.
+    set_has_window(false);
+}
+
 void TileFrame::setLook(bool active, bool focused) {
     if (active != m_active || focused != m_focused) {
         m_active = active;
@@ -235,6 +240,7 @@ void SlotTile::build() {
     m_focus.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK);
     addMultiViewStyle(m_focus, "mv-tile");
     named(m_focus, "Slot " + std::to_string(m_slot + 1));
+    m_focus.get_accessible()->set_role(Atk::ROLE_PANEL);
     m_focus.signal_key_press_event().connect([this](GdkEventKey* e) { return onKey(e); }, false);
     m_focus.signal_scroll_event().connect([this](GdkEventScroll* e) { return onScroll(e); },
                                           false);

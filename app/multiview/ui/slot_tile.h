@@ -30,6 +30,7 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 // GL area to CSS corners, so the corners are painted over the video in the page's colour.
 class TileFrame : public Gtk::DrawingArea {
 public:
+    TileFrame();
     void setLook(bool active, bool focused);
 
 protected:
