@@ -34,8 +34,13 @@ def add_buttons(session):
 def pick_by_keyboard(session, query):
     """In the open picker: types into the search field, goes down into the list, picks."""
     tree = session.atspi
-    tree.wait_focus("the picker's search field",
-                    lambda n: tree.name(n) == "Search by channel name...")
+    try:
+        tree.wait_focus("the picker's search field",
+                        lambda n: tree.name(n) == "Search by channel name...", timeout=5)
+    except JourneyFailure:
+        # Opened by the pointer: the user clicks into the field before typing.
+        session.click_node(tree.find("the picker's search field", role="text",
+                                     name="Search by channel name..."))
     session.type_text(query)
     time.sleep(0.5)
     session.key("Down")
