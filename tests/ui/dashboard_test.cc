@@ -24,6 +24,7 @@
 #include "app/home/ui/tv_app_bar_icon_button.h"
 #include "app/home/ui/watch_history_item.h"
 #include "app/library/download_records.h"
+#include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/navigator.h"
@@ -598,8 +599,17 @@ TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTr
     library::_unregisterActiveDownload("d1");
     ASSERT_TRUE(pumpUntil([&] { return !dot->get_visible(); }, 2000));
 
+    // Multi-View opens the multi-view on the loaded catalogue.
+    buttons[1]->clicked();
+    pumpFor(20);
+    auto* multiView = topAs<multiview::MultiViewScreen>(shell.navigator);
+    ASSERT_NE(multiView, nullptr);
+    EXPECT_EQ(multiView->state().channels().size(), shell.dashboard->state().fields().channels->size());
+    shell.navigator.pop();
+    pumpFor(20);
+
     // Favourites opens the content browser of the favourites; the others open nothing yet.
-    for (TvAppBarIconButton* action : std::vector<TvAppBarIconButton*>(buttons.begin() + 1,
+    for (TvAppBarIconButton* action : std::vector<TvAppBarIconButton*>(buttons.begin() + 2,
                                                                        buttons.end())) {
         action->clicked();
         pumpFor(20);
