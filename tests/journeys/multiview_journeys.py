@@ -31,6 +31,12 @@ def add_buttons(session):
     return session.atspi.find_all(role="push button", name="Add Channel")
 
 
+def empty_slot(session):
+    """The Add Channel button of the first empty slot."""
+    return session.atspi.find("an empty slot's Add Channel", role="push button",
+                              name="Add Channel")
+
+
 def pick_by_keyboard(session, query):
     """In the open picker: types into the search field, goes down into the list, picks."""
     tree = session.atspi
@@ -44,9 +50,11 @@ def pick_by_keyboard(session, query):
     session.type_text(query)
     time.sleep(0.5)
     session.key("Down")
-    tree.wait_focus("a channel in the picker",
-                    lambda n: tree.role(n) == "list" and
-                    query.lower() in tree.description(n).lower())
+    # The list names its focused item in its description.
+    channels = tree.find("the picker's channel list", role="list", name="Channel Picker")
+    wait_until("%r focused in the picker" % query,
+               lambda: tree.focused(channels) and
+               query.lower() in tree.description(channels).lower(), timeout=15)
     session.key("Return")
 
 
@@ -117,10 +125,10 @@ def journey_multiview_two_then_four(session):
     session.click_node(tree.find("the layout choice 4", role="push button", name="4"))
     wait_until("two more empty slots", lambda: len(add_buttons(session)) == 2, timeout=10)
     step("the four layout shows two more empty slots")
-    session.click_node(add_buttons(session)[0])
+    session.click_node(empty_slot(session))
     pick_by_keyboard(session, LIVE_CHANNELS[2][0])
     wait_slot_plays(session, 3)
-    session.click_node(add_buttons(session)[0])
+    session.click_node(empty_slot(session))
     pick_by_pointer(session, row=0)
     wait_slot_plays(session, 4)
     for number in (1, 2):
@@ -131,10 +139,10 @@ def journey_multiview_two_then_four(session):
 def journey_multiview_select_change_close(session):
     open_multiview(session)
     tree = session.atspi
-    session.click_node(add_buttons(session)[0])
+    session.click_node(empty_slot(session))
     pick_by_keyboard(session, LIVE_CHANNELS[0][0])
     wait_slot_plays(session, 1)
-    session.click_node(add_buttons(session)[0])
+    session.click_node(empty_slot(session))
     pick_by_keyboard(session, LIVE_CHANNELS[1][0])
     wait_slot_plays(session, 2)
     wait_active(session, 1)
