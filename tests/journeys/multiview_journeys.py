@@ -50,11 +50,12 @@ def pick_by_keyboard(session, query):
     session.type_text(query)
     time.sleep(0.5)
     session.key("Down")
-    # The list names its focused item in its description.
+    # The list names its focused item in its description; the pick itself shows whether Down
+    # moved the keyboard focus there (Return in the search field picks nothing).
     channels = tree.find("the picker's channel list", role="list", name="Channel Picker")
-    wait_until("%r focused in the picker" % query,
-               lambda: tree.focused(channels) and
-               query.lower() in tree.description(channels).lower(), timeout=15)
+    wait_until("%r first in the picker" % query,
+               lambda: query.lower() in tree.description(channels).lower(), timeout=15)
+    time.sleep(0.3)
     session.key("Return")
 
 
