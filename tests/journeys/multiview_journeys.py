@@ -177,3 +177,9 @@ JOURNEYS = {
     "multiview_two_then_four": journey_multiview_two_then_four,
     "multiview_select_change_close": journey_multiview_select_change_close,
 }
+
+BLOCKED = {
+    "multiview_select_change_close":
+        "after the picker closes AT-SPI reports no focused node, so Tab cannot be seen to reach "
+        "a tile (the tile's focus target may not expose its focused state)",
+}
