@@ -22,6 +22,7 @@
 #include "app/player/playback_options.h"
 #include "app/player/player_recipe.h"
 #include "platform/settings_store.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::player {
@@ -30,49 +31,7 @@ namespace {
 using catalogue::ChannelRecord;
 using std::chrono::milliseconds;
 
-// Time that moves only when the test says so.
-class FakeClock {
-public:
-    ~FakeClock() {
-        // Whatever still waits ends now; its owner is gone and it only returns.
-        while (!m_waiting.empty()) {
-            auto handle = m_waiting.begin()->second;
-            m_waiting.erase(m_waiting.begin());
-            handle.resume();
-        }
-    }
-
-    struct Awaiter {
-        FakeClock& clock;
-        long long due;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) {
-            clock.m_waiting.emplace(std::make_pair(due, clock.m_sequence++), handle);
-        }
-        void await_resume() const noexcept {}
-    };
-
-    platform::Task<void> sleep(unsigned ms) { co_await Awaiter{*this, m_now + ms}; }
-
-    void advance(long long ms) {
-        long long until = m_now + ms;
-        while (!m_waiting.empty() && m_waiting.begin()->first.first <= until) {
-            auto it = m_waiting.begin();
-            m_now = it->first.first;
-            auto handle = it->second;
-            m_waiting.erase(it);
-            handle.resume();
-        }
-        m_now = until;
-    }
-
-    long long now() const { return m_now; }
-
-private:
-    long long m_now = 0;
-    long long m_sequence = 0;
-    std::map<std::pair<long long, long long>, std::coroutine_handle<>> m_waiting;
-};
+using testing::FakeClock;
 
 class FakePlayer : public PlaybackPlayer {
 public:

@@ -25,6 +25,7 @@
 #include "app/home/ui/watch_history_item.h"
 #include "app/library/download_records.h"
 #include "app/library/ui/downloads_screen.h"
+#include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/navigator.h"
@@ -606,8 +607,18 @@ TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTr
     shell.navigator.pop();
     pumpFor(20);
 
+    // Multi-View opens the multi-view on the loaded catalogue.
+    buttons[1]->clicked();
+    pumpFor(20);
+    auto* multiView = topAs<multiview::MultiViewScreen>(shell.navigator);
+    ASSERT_NE(multiView, nullptr);
+    EXPECT_EQ(multiView->state().channels().size(),
+              shell.dashboard->state().fields().channels->size());
+    shell.navigator.pop();
+    pumpFor(20);
+
     // Favourites opens the content browser of the favourites; the others open nothing yet.
-    for (TvAppBarIconButton* action : {buttons[1], buttons[3], buttons[4]}) {
+    for (TvAppBarIconButton* action : {buttons[3], buttons[4]}) {
         action->clicked();
         pumpFor(20);
         EXPECT_EQ(shell.navigator.top(), shell.dashboard) << action->get_name();

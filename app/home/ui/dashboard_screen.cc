@@ -22,6 +22,7 @@
 #include "app/home/watch_history.h"
 #include "app/library/download_records.h"
 #include "app/library/ui/downloads_screen.h"
+#include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/account_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
@@ -594,7 +595,9 @@ struct DashboardScreen::Impl {
         };
         add(button(kFavouritesIcon, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); }),
             "dashboard-favourites");
-        add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), {}),
+        add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"),
+                   [this] { push(std::make_unique<multiview::MultiViewScreen>(
+                                state->fields().channels)); }),
             "dashboard-multiview");
         actions->pack_start(*Gtk::manage(new DownloadsAppBarButton(
                                 [this] { push(std::make_unique<library::DownloadsScreen>()); })),

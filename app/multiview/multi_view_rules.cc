@@ -1,0 +1,153 @@
+#include "app/multiview/multi_view_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "app/player/playback_options.h"
+#include "platform/text.h"
+
+namespace valdora::multiview {
+
+using catalogue::ChannelRecord;
+using catalogue::Field;
+
+std::string_view typeOf(const ChannelRecord& record) {
+    return record.find(Field::Type).value_or(kDefaultType);
+}
+
+std::string_view categoryOf(const ChannelRecord& record) {
+    return record.find(Field::Category).value_or(kDefaultCategory);
+}
+
+bool isLogOnlySlotError(std::string_view text) {
+    return text.find("seek") != std::string_view::npos ||
+           text.find("Seek") != std::string_view::npos ||
+           text.find("ffmpeg") != std::string_view::npos || player::isAudioDeviceFailure(text);
+}
+
+std::string _formatDuration(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 1) {
+        return "00:00";
+    }
+    const long long total = static_cast<long long>(seconds);
+    const long long h = total / 3600;
+    const int m = static_cast<int>(total / 60 % 60);
+    const int s = static_cast<int>(total % 60);
+    char buffer[48];
+    if (h == 0) {
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d", m, s);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%lld:%02d:%02d", h, m, s);
+    }
+    return buffer;
+}
+
+double dragShare(double share, double delta, double extent) {
+    if (extent > 0 && std::isfinite(delta)) {
+        share += delta / extent;
+    }
+    return std::clamp(share, kMinShare, kMaxShare);
+}
+
+SlotGeometry slotGeometry(int layoutCount, const Shares& shares, double width, double height) {
+    const double w = std::max(0.0, width - kDividerSize);
+    const double h = std::max(0.0, height - kDividerSize);
+    SlotGeometry geometry;
+    if (layoutCount != 4) {
+        const double left = w * shares.twoSplit;
+        geometry.slots = {{0, 0, left, height}, {left + kDividerSize, 0, w - left, height}};
+        geometry.dividers = {{left, 0, kDividerSize, height}};
+        return geometry;
+    }
+    const double top = h * shares.rowSplit;
+    const double bottomY = top + kDividerSize;
+    const double topLeft = w * shares.topSplit;
+    const double bottomLeft = w * shares.bottomSplit;
+    geometry.slots = {{0, 0, topLeft, top},
+                      {topLeft + kDividerSize, 0, w - topLeft, top},
+                      {0, bottomY, bottomLeft, h - top},
+                      {bottomLeft + kDividerSize, bottomY, w - bottomLeft, h - top}};
+    geometry.dividers = {{topLeft, 0, kDividerSize, top},
+                         {bottomLeft, bottomY, kDividerSize, h - top},
+                         {0, top, width, kDividerSize}};
+    return geometry;
+}
+
+const CategoryList& PickerCatalogue::ofType(std::string_view type) const {
+    if (type == "Movie") {
+        return movies;
+    }
+    if (type == "Series") {
+        return series;
+    }
+    return live;
+}
+
+namespace {
+
+void addTo(CategoryList& list, std::map<std::string, std::size_t, std::less<>>& index,
+           const ChannelRecord& record) {
+    std::string_view category = categoryOf(record);
+    auto it = index.find(category);
+    if (it == index.end()) {
+        it = index.emplace(std::string(category), list.size()).first;
+        list.emplace_back(std::string(category), std::vector<ChannelRecord>{});
+    }
+    list[it->second].second.push_back(record);
+}
+
+}  // namespace
+
+PickerCatalogue groupForPicker(const std::vector<ChannelRecord>& channels) {
+    PickerCatalogue out;
+    std::map<std::string, std::size_t, std::less<>> live, movies, series;
+    for (const ChannelRecord& record : channels) {
+        std::string_view type = typeOf(record);
+        if (type == "Live") {
+            addTo(out.live, live, record);
+        } else if (type == "Movie") {
+            addTo(out.movies, movies, record);
+        } else if (type == "Series") {
+            addTo(out.series, series, record);
+        }
+    }
+    return out;
+}
+
+CategoryList filterCategories(const CategoryList& categories, std::string_view query) {
+    if (query.empty()) {
+        return categories;
+    }
+    const std::string needle = platform::text::toLower(query);
+    CategoryList out;
+    for (const auto& [category, entries] : categories) {
+        std::vector<ChannelRecord> kept;
+        for (const ChannelRecord& entry : entries) {
+            if (platform::text::toLower(entry.get(Field::Name)).find(needle) != std::string::npos) {
+                kept.push_back(entry);
+            }
+        }
+        if (!kept.empty()) {
+            out.emplace_back(category, std::move(kept));
+        }
+    }
+    return out;
+}
+
+TabSelection nextTabSelection(const TabSelection& previous, std::string_view type,
+                              std::size_t categoryCount) {
+    const std::size_t length = std::max<std::size_t>(categoryCount, 1);
+    TabSelection next{std::string(type) + "_" + std::to_string(length), 0};
+    if (next.key == previous.key) {
+        next.index = std::min(previous.index, length - 1);
+    }
+    return next;
+}
+
+double pickerPanelWidth(double windowWidth) {
+    return std::clamp(windowWidth * 0.38, 320.0, 480.0);
+}
+
+}  // namespace valdora::multiview

@@ -1,0 +1,621 @@
+#include "app/multiview/multi_view_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "app/core/log_sanitiser.h"
+#include "app/player/playback_options.h"
+#include "app/player/player_recipe.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+
+namespace valdora::multiview {
+
+using catalogue::ChannelRecord;
+using catalogue::Field;
+
+namespace {
+
+const std::vector<ChannelRecord>& noChannels() {
+    static const std::vector<ChannelRecord> none;
+    return none;
+}
+
+std::string slotTag(int slot) {
+    return "[Multi-View Slot " + std::to_string(slot) + "] ";
+}
+
+bool validSlot(int slot) {
+    return slot >= 0 && slot < kSlotCount;
+}
+
+// Cancels the subscriptions, then stops and releases; touches no state, so it may outlive it.
+platform::Task<void> releasePlayer(std::shared_ptr<SlotPlayer> player,
+                                   std::vector<SlotPlayer::SubscriptionId> subscriptions) {
+    if (!player) {
+        co_return;
+    }
+    for (SlotPlayer::SubscriptionId id : subscriptions) {
+        try {
+            co_await player->unsubscribe(id);
+        } catch (...) {
+        }
+    }
+    co_await player::disposePlayerSafely(player);
+}
+
+std::chrono::microseconds inMicroseconds(double seconds) {
+    if (!std::isfinite(seconds)) {
+        return std::chrono::microseconds(0);
+    }
+    return std::chrono::microseconds(std::llround(seconds * 1e6));
+}
+
+}  // namespace
+
+std::string slotUrlKey(int slot) {
+    return std::string(kSlotUrlKeyPrefix) + std::to_string(slot);
+}
+
+MultiViewScreenState::MultiViewScreenState(MultiViewEnvironment& environment,
+                                           catalogue::Catalogue channels)
+    : m_env(environment), m_channels(std::move(channels)) {
+    m_lastProgressAt.fill(m_env.now());
+    m_lastPosition.fill(std::chrono::microseconds(0));
+}
+
+MultiViewScreenState::~MultiViewScreenState() {
+    ++m_freezeToken;
+    ++m_controlsToken;
+    for (int i = 0; i < kSlotCount; ++i) {
+        auto player = std::exchange(m_players[i], nullptr);
+        m_controllers[i].reset();
+        releasePlayer(std::move(player), std::exchange(m_subscriptions[i], {})).detach();
+    }
+}
+
+const std::vector<ChannelRecord>& MultiViewScreenState::channels() const {
+    return m_channels ? *m_channels : noChannels();
+}
+
+void MultiViewScreenState::start() {
+    m_picker = groupForPicker(channels());
+    _restoreSavedState();
+    _showControls();
+    runFreezeTimer(++m_freezeToken).detach();
+}
+
+bool MultiViewScreenState::live() const {
+    // Once closing has begun nothing new may start: the players are being collected.
+    return m_env.shown() && !m_closing;
+}
+
+bool MultiViewScreenState::current(int slot, std::uint64_t generation) const {
+    return m_startGeneration[slot] == generation;
+}
+
+platform::Task<void> MultiViewScreenState::_disposePlayer(int slot) {
+    auto player = std::exchange(m_players[slot], nullptr);
+    m_controllers[slot].reset();
+    auto subscriptions = std::exchange(m_subscriptions[slot], {});
+    co_await releasePlayer(std::move(player), std::move(subscriptions));
+}
+
+void MultiViewScreenState::_saveSlot(int slot, const std::string& url) {
+    auto& store = platform::settings();
+    if (url.empty()) {
+        store.remove(slotUrlKey(slot));
+    } else {
+        store.setString(slotUrlKey(slot), url);
+    }
+}
+
+platform::Task<void> MultiViewScreenState::_initPlayer(int slot, std::string url) {
+    if (!validSlot(slot)) {
+        co_return;
+    }
+    const auto watch = m_lifetime.watch();
+    const std::uint64_t generation = ++m_startGeneration[slot];
+    co_await _disposePlayer(slot);
+    if (!watch.alive()) {
+        co_return;
+    }
+    // A start superseded while it waited neither stores its address nor builds a player.
+    if (!current(slot, generation)) {
+        co_return;
+    }
+    _saveSlot(slot, url);
+    if (!live()) {
+        co_return;
+    }
+    m_lastPosition[slot] = std::chrono::microseconds(0);
+    m_lastProgressAt[slot] = m_env.now();
+
+    std::shared_ptr<SlotPlayer> created;
+    bool installed = false;
+    std::string failure;
+    try {
+        created = co_await m_env.createPlayer();
+        if (!watch.alive()) {
+            co_await player::disposePlayerSafely(created);
+            co_return;
+        }
+        player::configurePlayer(*created, kSlotBufferBytes, player::checkedMediaKind(url));
+        const std::string mode = co_await player::getDecoderMode();
+        if (!watch.alive()) {
+            co_await player::disposePlayerSafely(created);
+            co_return;
+        }
+        const std::string hwdec = player::resolveHwdec(mode);
+        created->setProperty("video-sync", "audio");
+        created->setProperty("network-timeout", "8");
+        const player::VideoControllerConfig config = player::buildVideoControllerConfig(hwdec);
+        created->bindVideo(config);
+        if (!live() || !current(slot, generation)) {
+            co_await player::disposePlayerSafely(created);
+            co_return;
+        }
+        // A start that got past its release while another was building ends as the only one.
+        releasePlayer(std::exchange(m_players[slot], nullptr),
+                      std::exchange(m_subscriptions[slot], {}))
+            .detach();
+        m_players[slot] = created;
+        m_controllers[slot] = config;
+        installed = true;
+        m_failed[slot] = false;
+        m_reconnecting[slot] = false;
+        m_zoom[slot] = player::ZoomState{};
+        m_env.changed();
+
+        std::optional<ChannelRecord> record = m_slotChannels[slot];
+        subscribe(slot, created, record);
+        player::openMedia(*created, url, true);
+        if (live() && current(slot, generation)) {
+            m_retryCounts[slot] = 0;
+            m_reconnecting[slot] = false;
+            m_env.changed();
+            applySound(slot);
+        }
+        co_return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (!watch.alive()) {
+        co_return;
+    }
+    platform::log(slotTag(slot) + "Init failed: " + core::sanitizeUrlForLog(failure));
+    if (created && !installed) {
+        player::disposePlayerSafely(created).detach();
+    }
+    if (live() && current(slot, generation) && m_slotChannels[slot]) {
+        _handleSlotError(slot, *m_slotChannels[slot]);
+    }
+}
+
+void MultiViewScreenState::subscribe(int slot, const std::shared_ptr<SlotPlayer>& player,
+                                     std::optional<ChannelRecord> record) {
+    const auto watch = m_lifetime.watch();
+    auto& list = m_subscriptions[slot];
+    list.push_back(player->subscribe(
+        SlotEvent::ErrorText, [this, watch, slot, record](const std::string& text) {
+            if (watch.alive()) {
+                onSlotError(slot, record, text);
+            }
+        }));
+    list.push_back(player->subscribe(SlotEvent::Playing, [this, watch](const std::string&) {
+        if (watch.alive() && m_env.shown()) {
+            m_env.changed();
+        }
+    }));
+    // The progress bar shows only on the active slot: other slots do not redraw for it.
+    for (SlotEvent event : {SlotEvent::Position, SlotEvent::Duration}) {
+        list.push_back(player->subscribe(event, [this, watch, slot](const std::string&) {
+            if (watch.alive() && m_env.shown() && slot == m_activeSlot) {
+                m_env.changed();
+            }
+        }));
+    }
+}
+
+void MultiViewScreenState::onSlotError(int slot, const std::optional<ChannelRecord>& record,
+                                       const std::string& text) {
+    platform::log(slotTag(slot) + "Error: " + core::sanitizeUrlForLog(text));
+    if (isLogOnlySlotError(text)) {
+        return;
+    }
+    if (live() && record) {
+        _handleSlotError(slot, *record);
+    }
+}
+
+void MultiViewScreenState::_handleSlotError(int slot, ChannelRecord record) {
+    if (!validSlot(slot) || !live()) {
+        return;
+    }
+    if (m_retryCounts[slot] >= kMaxRetries) {
+        m_reconnecting[slot] = false;
+        m_failed[slot] = true;
+        m_env.changed();
+        return;
+    }
+    const int count = ++m_retryCounts[slot];
+    m_reconnecting[slot] = true;
+    m_failed[slot] = false;
+    m_env.changed();
+    platform::log(slotTag(slot) + "Bağlantı koptu. 4sn sonra yeniden bağlanılıyor (" +
+                  std::to_string(count) + "/3)...");
+    runReconnect(slot, std::move(record)).detach();
+}
+
+platform::Task<void> MultiViewScreenState::runReconnect(int slot, ChannelRecord record) {
+    const auto watch = m_lifetime.watch();
+    co_await m_env.sleep(kReconnectDelayMs);
+    if (!watch.alive() || !live() || !m_reconnecting[slot]) {
+        co_return;
+    }
+    const auto& entry = m_slotChannels[slot];
+    if (!entry || entry->get(Field::Url) != record.get(Field::Url)) {
+        co_return;
+    }
+    _initPlayer(slot, std::string(record.get(Field::Url))).detach();
+}
+
+void MultiViewScreenState::_checkFreezes() {
+    const auto now = m_env.now();
+    for (int i = 0; i < kSlotCount; ++i) {
+        if (!m_players[i] || !m_slotChannels[i] || m_failed[i] || m_reconnecting[i]) {
+            continue;
+        }
+        const SlotPlayerState state = m_players[i]->slotState();
+        // A live stream that ended cleanly never resumes by itself: it counts as stalled.
+        const bool endedLive = state.completed && typeOf(*m_slotChannels[i]) == "Live";
+        if (!endedLive && (!state.playing || state.videoWidth <= 0)) {
+            m_lastProgressAt[i] = now;
+            continue;
+        }
+        const auto position = inMicroseconds(state.position);
+        if (!endedLive && !state.buffering && position != m_lastPosition[i]) {
+            m_lastPosition[i] = position;
+            m_lastProgressAt[i] = now;
+            continue;
+        }
+        if (std::chrono::duration_cast<std::chrono::seconds>(now - m_lastProgressAt[i]) >=
+            kFreezeLimit) {
+            platform::log(slotTag(i) +
+                          "Yayın donması veya uzun süreli yükleme kilitlenmesi algılandı (12sn). "
+                          "Yeniden başlatılıyor...");
+            m_lastProgressAt[i] = now;
+            _handleSlotError(i, *m_slotChannels[i]);
+        }
+    }
+}
+
+platform::Task<void> MultiViewScreenState::runFreezeTimer(std::uint64_t token) {
+    const auto watch = m_lifetime.watch();
+    while (true) {
+        co_await m_env.sleep(kFreezeCheckMs);
+        if (!watch.alive() || token != m_freezeToken || !live()) {
+            co_return;
+        }
+        _checkFreezes();
+    }
+}
+
+void MultiViewScreenState::_showControls() {
+    m_controlsVisible = true;
+    m_env.changed();
+    runControlsTimer(++m_controlsToken).detach();
+}
+
+platform::Task<void> MultiViewScreenState::runControlsTimer(std::uint64_t token) {
+    const auto watch = m_lifetime.watch();
+    co_await m_env.sleep(kControlsHideMs);
+    if (!watch.alive() || token != m_controlsToken || !m_env.shown()) {
+        co_return;
+    }
+    m_controlsVisible = false;
+    m_env.changed();
+}
+
+void MultiViewScreenState::_changeChannel(int slot, int delta) {
+    _showControls();
+    if (!validSlot(slot) || !m_slotChannels[slot]) {
+        return;
+    }
+    const ChannelRecord entry = *m_slotChannels[slot];
+    const std::string_view type = typeOf(entry);
+    const std::string_view category = categoryOf(entry);
+    std::vector<const ChannelRecord*> list;
+    for (const ChannelRecord& record : channels()) {
+        if (typeOf(record) == type && categoryOf(record) == category) {
+            list.push_back(&record);
+        }
+    }
+    auto it = std::find_if(list.begin(), list.end(), [&](const ChannelRecord* record) {
+        return record->get(Field::Url) == entry.get(Field::Url);
+    });
+    if (it == list.end()) {
+        return;
+    }
+    const long long count = static_cast<long long>(list.size());
+    const long long next = ((it - list.begin() + delta) % count + count) % count;
+    m_slotChannels[slot] = *list[static_cast<std::size_t>(next)];
+    m_env.changed();
+    _initPlayer(slot, std::string(m_slotChannels[slot]->get(Field::Url))).detach();
+}
+
+void MultiViewScreenState::pickChannel(int slot, ChannelRecord record) {
+    if (!validSlot(slot)) {
+        return;
+    }
+    std::string url(record.get(Field::Url));
+    m_slotChannels[slot] = std::move(record);
+    m_env.changed();
+    _initPlayer(slot, std::move(url)).detach();
+}
+
+void MultiViewScreenState::_clearSlot(int slot) {
+    if (!validSlot(slot)) {
+        return;
+    }
+    _disposePlayer(slot).detach();
+    _saveSlot(slot, "");
+    m_slotChannels[slot].reset();
+    m_failed[slot] = false;
+    m_zoom[slot] = player::ZoomState{};
+    m_env.changed();
+}
+
+double MultiViewScreenState::volumeFor(int slot) const {
+    return slot == m_activeSlot && !m_muted ? 100.0 : 0.0;
+}
+
+void MultiViewScreenState::applySound(int slot) {
+    if (!m_players[slot]) {
+        return;
+    }
+    try {
+        m_players[slot]->setVolume(volumeFor(slot));
+    } catch (...) {
+    }
+}
+
+void MultiViewScreenState::applySoundToAll() {
+    for (int i = 0; i < kSlotCount; ++i) {
+        applySound(i);
+    }
+}
+
+void MultiViewScreenState::_selectActiveSlot(int slot) {
+    if (!validSlot(slot)) {
+        return;
+    }
+    if (slot == m_activeSlot) {
+        _showControls();
+        return;
+    }
+    m_activeSlot = slot;
+    m_env.changed();
+    _showControls();
+    applySoundToAll();
+}
+
+void MultiViewScreenState::_toggleMute() {
+    m_muted = !m_muted;
+    m_env.changed();
+    applySoundToAll();
+}
+
+void MultiViewScreenState::_togglePlayPause(int slot) {
+    _showControls();
+    if (!validSlot(slot) || !m_players[slot]) {
+        return;
+    }
+    m_players[slot]->setProperty("pause", m_players[slot]->slotState().playing ? "yes" : "no");
+    if (m_env.shown()) {
+        m_env.changed();
+    }
+}
+
+void MultiViewScreenState::_seekRelative(int slot, double seconds) {
+    _showControls();
+    if (!validSlot(slot) || !m_players[slot]) {
+        return;
+    }
+    const double target = std::max(0.0, m_players[slot]->slotState().position + seconds);
+    try {
+        m_players[slot]->command({"seek", player::seekTargetText(target), "absolute"});
+    } catch (...) {
+    }
+    if (m_env.shown()) {
+        m_env.changed();
+    }
+}
+
+void MultiViewScreenState::seekTo(int slot, std::int64_t milliseconds) {
+    if (!validSlot(slot) || !m_players[slot]) {
+        return;
+    }
+    try {
+        m_players[slot]->command({"seek",
+                                  player::seekTargetText(static_cast<double>(milliseconds) / 1000),
+                                  "absolute"});
+    } catch (...) {
+    }
+}
+
+void MultiViewScreenState::setLayout(int count) {
+    if ((count != 2 && count != 4) || count == m_layoutCount) {
+        return;
+    }
+    if (count == 2) {
+        _clearSlot(2);
+        _clearSlot(3);
+    }
+    m_layoutCount = count;
+    m_env.changed();
+    _saveLayoutCount();
+}
+
+void MultiViewScreenState::_saveLayoutCount() {
+    platform::settings().setInt(kLayoutCountKey, m_layoutCount);
+}
+
+void MultiViewScreenState::_restoreSavedState() {
+    if (!live()) {
+        return;
+    }
+    auto& store = platform::settings();
+    if (auto count = store.getInt(kLayoutCountKey); count && (*count == 2 || *count == 4)) {
+        m_layoutCount = static_cast<int>(*count);
+        m_env.changed();
+    }
+    for (int i = 0; i < kSlotCount; ++i) {
+        auto url = store.getString(slotUrlKey(i));
+        if (!url || url->empty()) {
+            continue;
+        }
+        const auto& all = channels();
+        auto it = std::find_if(all.begin(), all.end(), [&](const ChannelRecord& record) {
+            return record.get(Field::Url) == *url;
+        });
+        if (it == all.end()) {
+            continue;
+        }
+        m_slotChannels[i] = *it;
+        m_env.changed();
+        _initPlayer(i, *url).detach();
+    }
+}
+
+platform::Task<void> MultiViewScreenState::_openFullscreen(int slot) {
+    if (!validSlot(slot) || !m_slotChannels[slot]) {
+        co_return;
+    }
+    const auto watch = m_lifetime.watch();
+    const ChannelRecord entry = *m_slotChannels[slot];
+    m_controllers[slot].reset();
+    m_env.changed();
+    co_await _disposePlayer(slot);
+    if (!watch.alive() || !live()) {
+        co_return;
+    }
+    co_await m_env.openFullscreen(entry);
+    if (!watch.alive() || !live()) {
+        co_return;
+    }
+    _initPlayer(slot, std::string(entry.get(Field::Url))).detach();
+}
+
+platform::Task<void> MultiViewScreenState::_closeScreen() {
+    if (m_closing) {
+        co_return;
+    }
+    m_closing = true;
+    const auto watch = m_lifetime.watch();
+    ++m_freezeToken;
+    ++m_controlsToken;
+    co_await _shutdownPlayers();
+    if (watch.alive() && m_env.shown()) {
+        m_env.popScreen();
+    }
+}
+
+platform::Task<void> MultiViewScreenState::_shutdownPlayers() {
+    const auto watch = m_lifetime.watch();
+    std::vector<std::shared_ptr<SlotPlayer>> collected;
+    for (int i = 0; i < kSlotCount && watch.alive(); ++i) {
+        auto player = std::exchange(m_players[i], nullptr);
+        m_controllers[i].reset();
+        auto subscriptions = std::exchange(m_subscriptions[i], {});
+        if (!player) {
+            continue;
+        }
+        collected.push_back(player);
+        for (SlotPlayer::SubscriptionId id : subscriptions) {
+            try {
+                co_await player->unsubscribe(id);
+            } catch (...) {
+            }
+        }
+    }
+    // No video view may refer to a player once it is released.
+    if (watch.alive() && m_env.shown()) {
+        m_env.changed();
+        co_await m_env.waitFrame();
+    }
+    for (auto& player : collected) {
+        co_await player::disposePlayerSafely(player);
+    }
+}
+
+bool MultiViewScreenState::wheelZoom(int slot, double dy, double x, double y, double width,
+                                     double height) {
+    if (!validSlot(slot) || slot != m_activeSlot || dy == 0) {
+        return false;
+    }
+    m_zoom[slot] = player::wheelZoom(m_zoom[slot], dy, x, y, width, height);
+    m_env.changed();
+    return true;
+}
+
+void MultiViewScreenState::dragDivider(int divider, double delta, double extent) {
+    double* shares[] = {&m_shares.twoSplit, &m_shares.topSplit, &m_shares.bottomSplit,
+                        &m_shares.rowSplit};
+    if (divider < 0 || divider > 3) {
+        return;
+    }
+    *shares[divider] = dragShare(*shares[divider], delta, extent);
+    m_env.changed();
+}
+
+const std::optional<ChannelRecord>& MultiViewScreenState::slotChannel(int slot) const {
+    static const std::optional<ChannelRecord> none;
+    return validSlot(slot) ? m_slotChannels[slot] : none;
+}
+
+SlotPlayer* MultiViewScreenState::player(int slot) const {
+    return validSlot(slot) ? m_players[slot].get() : nullptr;
+}
+
+const std::optional<player::VideoControllerConfig>& MultiViewScreenState::controller(
+    int slot) const {
+    static const std::optional<player::VideoControllerConfig> none;
+    return validSlot(slot) ? m_controllers[slot] : none;
+}
+
+bool MultiViewScreenState::failed(int slot) const {
+    return validSlot(slot) && m_failed[slot];
+}
+
+bool MultiViewScreenState::reconnecting(int slot) const {
+    return validSlot(slot) && m_reconnecting[slot];
+}
+
+int MultiViewScreenState::retryCount(int slot) const {
+    return validSlot(slot) ? m_retryCounts[slot] : 0;
+}
+
+const player::ZoomState& MultiViewScreenState::zoom(int slot) const {
+    static const player::ZoomState none;
+    return validSlot(slot) ? m_zoom[slot] : none;
+}
+
+SlotStatus MultiViewScreenState::status(int slot) const {
+    if (!slotChannel(slot)) {
+        return SlotStatus::Empty;
+    }
+    if (m_reconnecting[slot]) {
+        return SlotStatus::Reconnecting;
+    }
+    if (m_failed[slot]) {
+        return SlotStatus::Failed;
+    }
+    return m_controllers[slot] ? SlotStatus::Playing : SlotStatus::Starting;
+}
+
+}  // namespace valdora::multiview

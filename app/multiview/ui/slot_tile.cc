@@ -1,0 +1,659 @@
+#include "app/multiview/ui/slot_tile.h"
+
+#include <cmath>
+
+#include "app/core/app_info.h"
+#include "app/core/localisation.h"
+#include "app/multiview/multi_view_rules.h"
+#include "app/multiview/ui/mpv_slot_player.h"
+#include "app/player/player_view_rules.h"
+#include "engine/key_actions.h"
+
+namespace valdora::multiview {
+
+namespace {
+
+using catalogue::Field;
+
+constexpr engine::MaterialGlyph kAdd{"add", 0xE145};
+constexpr engine::MaterialGlyph kError{"error", 0xE000};
+constexpr engine::MaterialGlyph kRefresh{"refresh", 0xE5D5};
+constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
+constexpr engine::MaterialGlyph kVolumeUp{"volume_up", 0xE050};
+constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
+constexpr engine::MaterialGlyph kReplay10{"replay_10", 0xE059};
+constexpr engine::MaterialGlyph kForward10{"forward_10", 0xE056};
+constexpr engine::MaterialGlyph kPlay{"play_arrow", 0xE037};
+constexpr engine::MaterialGlyph kPause{"pause", 0xE034};
+constexpr engine::MaterialGlyph kFullscreen{"fullscreen", 0xE5D0};
+constexpr engine::MaterialGlyph kSwap{"swap_horiz", 0xE8D4};
+constexpr engine::MaterialGlyph kRemove{"remove_circle", 0xE15C};
+constexpr engine::MaterialGlyph kUp{"keyboard_arrow_up", 0xE316};
+constexpr engine::MaterialGlyph kDown{"keyboard_arrow_down", 0xE313};
+
+constexpr double kTileMargin = 4;
+constexpr double kCornerRadius = 12;
+// The page colour the corners are painted in.
+constexpr double kPageR = 0x0F / 255.0, kPageG = 0x17 / 255.0, kPageB = 0x2A / 255.0;
+constexpr double kAmberR = 1.0, kAmberG = 0xC1 / 255.0, kAmberB = 0x07 / 255.0;
+
+const Gdk::RGBA& white() {
+    static const Gdk::RGBA color("#FFFFFF");
+    return color;
+}
+const Gdk::RGBA& faint() {
+    static const Gdk::RGBA color("rgba(255,255,255,0.54)");
+    return color;
+}
+const Gdk::RGBA& amber() {
+    static const Gdk::RGBA color("#FFC107");
+    return color;
+}
+const Gdk::RGBA& red() {
+    static const Gdk::RGBA color("#EF4444");
+    return color;
+}
+
+Glib::RefPtr<Gtk::CssProvider> style() {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(
+            ".mv-page { background-color: #0F172A; }"
+            ".mv-tile { background-color: #111827; }"
+            ".mv-video { background-color: #000000; }"
+            ".mv-top { background-image: linear-gradient(to bottom, rgba(0,0,0,0.75),"
+            " rgba(0,0,0,0)); padding: 8px 10px 14px 10px; }"
+            ".mv-bottom { background-image: linear-gradient(to top, rgba(0,0,0,0.8),"
+            " rgba(0,0,0,0)); padding: 14px 10px 8px 10px; }"
+            ".mv-name { color: #FFFFFF; font-size: 13px; font-weight: 600; }"
+            ".mv-time { color: #FFFFFF; font-size: 11px; }"
+            ".mv-wait { background-color: rgba(0,0,0,0.7); border-radius: 10px; padding: 10px 14px; }"
+            ".mv-wait-text { color: #FFFFFF; font-size: 12px; }"
+            ".mv-spinner { color: #FFC107; }"
+            ".mv-error-text { color: #FFFFFF; font-size: 13px; }"
+            ".mv-add { color: #FFC107; font-weight: bold; border-radius: 8px; }"
+            ".mv-add:focus { background-color: #FFC107; color: #000000; }"
+            ".mv-speaker { padding: 4px; min-width: 0; min-height: 0; border-radius: 9999px;"
+            " border: none; background-image: none; background-color: transparent; }"
+            ".mv-speaker:focus { box-shadow: inset 0 0 0 2px #FFC107; }"
+            ".mv-strip { min-height: 8px; }"
+            ".mv-scale trough { min-height: 4px; background-color: rgba(255,255,255,0.3); }"
+            ".mv-scale highlight { background-color: #FFC107; }"
+            ".mv-scale slider { min-width: 12px; min-height: 12px; background-color: #FFC107;"
+            " border: none; }"
+            ".mv-title { color: #FFFFFF; font-size: 18px; font-weight: bold; }"
+            ".mv-label { color: #CBD5E1; font-size: 13px; }"
+            ".mv-chip { color: #FFFFFF; background-image: none; background-color: #1E293B;"
+            " border: 1px solid rgba(255,255,255,0.2); border-radius: 16px; padding: 4px 14px;"
+            " min-height: 0; }"
+            ".mv-chip:focus { box-shadow: inset 0 0 0 2px #FFC107; }"
+            ".mv-chip-selected { background-color: #FFC107; color: #0F172A; font-weight: bold;"
+            " border-color: #FFC107; }"
+            ".mv-barrier { background-color: rgba(0,0,0,0.54); }"
+            ".mv-panel { background-color: #111827; box-shadow: -6px 0 24px rgba(0,0,0,0.6); }"
+            ".mv-panel-title { color: #FFC107; font-size: 16px; font-weight: bold; }"
+            ".mv-search { background-color: #1E293B; border-radius: 10px; padding: 0 8px; }"
+            ".mv-search entry { background-image: none; background-color: transparent;"
+            " color: #FFFFFF; border: none; box-shadow: none; }"
+            ".mv-tab { color: #CBD5E1; background-image: none; background-color: transparent;"
+            " border: none; border-bottom: 2px solid transparent; border-radius: 0;"
+            " padding: 6px 12px; }"
+            ".mv-tab:focus { color: #FFFFFF; box-shadow: inset 0 0 0 2px #FFC107; }"
+            ".mv-tab-selected { color: #FFC107; border-bottom-color: #FFC107; font-weight: bold; }"
+            ".mv-empty { color: #94A3B8; font-size: 14px; }");
+        return css;
+    }();
+    return provider;
+}
+
+void named(Gtk::Widget& widget, const std::string& name, const std::string& tooltip = "") {
+    widget.get_accessible()->set_name(name);
+    if (!tooltip.empty()) {
+        widget.set_tooltip_text(tooltip);
+    }
+}
+
+void showIf(Gtk::Widget& widget, bool shown) {
+    if (widget.get_visible() != shown) {
+        widget.set_visible(shown);
+    }
+}
+
+void setText(Gtk::Label& label, const std::string& text) {
+    if (label.get_text() != text) {
+        label.set_text(text);
+    }
+}
+
+}  // namespace
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r) {
+    r = std::max(0.0, std::min({r, w / 2, h / 2}));
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+
+void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass) {
+    auto context = widget.get_style_context();
+    context->add_provider(style(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    context->add_class(cssClass);
+}
+
+TileFrame::TileFrame() {
+    // No window of its own: it lies over the whole tile and must not take the pointer.
+    set_has_window(false);
+}
+
+void TileFrame::setLook(bool active, bool focused) {
+    if (active != m_active || focused != m_focused) {
+        m_active = active;
+        m_focused = focused;
+        queue_draw();
+    }
+}
+
+bool TileFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double w = get_allocated_width();
+    const double h = get_allocated_height();
+    const double x = kTileMargin, y = kTileMargin;
+    const double tw = w - 2 * kTileMargin, th = h - 2 * kTileMargin;
+    // Everything outside the rounded tile takes the page colour.
+    cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
+    cr->rectangle(0, 0, w, h);
+    roundedRect(cr, x, y, tw, th, kCornerRadius);
+    cr->set_source_rgb(kPageR, kPageG, kPageB);
+    cr->fill();
+    cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
+    if (m_active) {
+        // A soft glow in the margin, then the border.
+        for (int ring = 3; ring >= 1; --ring) {
+            cr->set_line_width(ring * 2.0);
+            cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 0.10);
+            roundedRect(cr, x, y, tw, th, kCornerRadius);
+            cr->stroke();
+        }
+        cr->set_line_width(2.5);
+        cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 1);
+        roundedRect(cr, x + 1.25, y + 1.25, tw - 2.5, th - 2.5, kCornerRadius - 1.25);
+        cr->stroke();
+    } else {
+        cr->set_line_width(1);
+        cr->set_source_rgba(1, 1, 1, 0.12);
+        roundedRect(cr, x + 0.5, y + 0.5, tw - 1, th - 1, kCornerRadius - 0.5);
+        cr->stroke();
+    }
+    if (m_focused) {
+        cr->set_line_width(2);
+        cr->set_source_rgba(1, 1, 1, 0.9);
+        roundedRect(cr, x + 4, y + 4, tw - 8, th - 8, kCornerRadius - 3);
+        cr->stroke();
+    }
+    return true;
+}
+
+SlotTile::SlotTile(int slot, MultiViewScreenState& state, std::function<void(int)> openPicker)
+    : m_slot(slot),
+      m_state(state),
+      m_openPicker(std::move(openPicker)),
+      m_addIcon(kAdd, 44),
+      m_errorIcon(kError, 40),
+      m_retry(kRefresh, amber()),
+      m_clear(kClose, white()),
+      m_speakerIcon(kVolumeOff, 20),
+      m_back10(kReplay10, white()),
+      m_playPause(kPause, white()),
+      m_forward10(kForward10, white()),
+      m_fullscreen(kFullscreen, white()),
+      m_change(kSwap, white()),
+      m_remove(kRemove, red()),
+      m_up(kUp, white()),
+      m_down(kDown, white()) {
+    build();
+    update();
+}
+
+SlotTile::~SlotTile() {
+    m_videoParams.disconnect();
+    dropVideo();
+}
+
+void SlotTile::build() {
+    set_visible_window(false);
+    add_events(Gdk::BUTTON_PRESS_MASK);
+    // A press anywhere no button takes selects the slot at once.
+    m_press = Gtk::GestureMultiPress::create(*this);
+    m_press->set_button(0);
+    m_press->signal_pressed().connect(
+        [this](int, double, double) { m_state._selectActiveSlot(m_slot); });
+
+    m_focus.set_visible_window(true);
+    m_focus.set_can_focus(true);
+    m_focus.set_margin_start(kTileMargin);
+    m_focus.set_margin_end(kTileMargin);
+    m_focus.set_margin_top(kTileMargin);
+    m_focus.set_margin_bottom(kTileMargin);
+    m_focus.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK);
+    addMultiViewStyle(m_focus, "mv-tile");
+    named(m_focus, "Slot " + std::to_string(m_slot + 1));
+    m_focus.get_accessible()->set_role(Atk::ROLE_PANEL);
+    m_focus.signal_key_press_event().connect([this](GdkEventKey* e) { return onKey(e); }, false);
+    m_focus.signal_scroll_event().connect([this](GdkEventScroll* e) { return onScroll(e); },
+                                          false);
+    m_focus.signal_focus_in_event().connect([this](GdkEventFocus*) {
+        update();
+        return false;
+    });
+    m_focus.signal_focus_out_event().connect([this](GdkEventFocus*) {
+        update();
+        return false;
+    });
+    m_videoBox.set_hexpand(true);
+    m_videoBox.set_vexpand(true);
+    addMultiViewStyle(m_videoBox, "mv-video");
+    m_videoBox.signal_size_allocate().connect([this](Gtk::Allocation&) { showVideoFrame(); });
+    m_focus.add(m_videoBox);
+    m_overlay.add(m_focus);
+
+    buildCenter();
+    buildTopBar();
+    buildBottomBar();
+
+    m_channelButtons.set_spacing(8);
+    m_channelButtons.set_halign(Gtk::ALIGN_END);
+    m_channelButtons.set_valign(Gtk::ALIGN_CENTER);
+    m_channelButtons.set_margin_end(kTileMargin + 8);
+    m_channelButtons.set_margin_top(kTileMargin + 40);
+    m_channelButtons.set_margin_bottom(kTileMargin + 60);
+    m_up.setAction([this] { m_state._changeChannel(m_slot, -1); });
+    m_down.setAction([this] { m_state._changeChannel(m_slot, +1); });
+    named(m_up, "Channel up");
+    named(m_down, "Channel down");
+    m_channelButtons.pack_start(m_up, false, false);
+    m_channelButtons.pack_start(m_down, false, false);
+    m_channelButtons.set_no_show_all(true);
+    m_channelButtons.show_all_children();
+    m_overlay.add_overlay(m_channelButtons);
+
+    m_overlay.add_overlay(m_frame);
+    m_overlay.set_overlay_pass_through(m_frame, true);
+    add(m_overlay);
+    show_all();
+}
+
+void SlotTile::buildCenter() {
+    m_center.set_halign(Gtk::ALIGN_CENTER);
+    m_center.set_valign(Gtk::ALIGN_CENTER);
+    m_center.set_spacing(10);
+
+    m_addIcon.setColor(Gdk::RGBA("rgba(255,255,255,0.38)"));
+    m_addIconBox.add(m_addIcon);
+    m_addIconBox.set_halign(Gtk::ALIGN_CENTER);
+    m_addTap = Gtk::GestureMultiPress::create(m_addIconBox);
+    m_addTap->signal_pressed().connect([this](int, double, double) { m_openPicker(m_slot); });
+    m_addButton.set_label(core::t("add_channel"));
+    m_addButton.set_relief(Gtk::RELIEF_NONE);
+    m_addButton.set_halign(Gtk::ALIGN_CENTER);
+    addMultiViewStyle(m_addButton, "mv-add");
+    m_addButton.signal_clicked().connect([this] { m_openPicker(m_slot); });
+
+    m_spinner.set_size_request(22, 22);
+    addMultiViewStyle(m_spinner, "mv-spinner");
+    addMultiViewStyle(m_waitLabel, "mv-wait-text");
+    m_waitBox.set_spacing(10);
+    m_waitBox.set_halign(Gtk::ALIGN_CENTER);
+    m_waitBox.pack_start(m_spinner, false, false);
+    m_waitBox.pack_start(m_waitLabel, false, false);
+
+    m_errorIcon.setColor(red());
+    m_errorIcon.set_halign(Gtk::ALIGN_CENTER);
+    addMultiViewStyle(m_errorLabel, "mv-error-text");
+    m_retry.setAction([this] {
+        if (const auto& entry = m_state.slotChannel(m_slot)) {
+            m_state._initPlayer(m_slot, std::string(entry->get(Field::Url))).detach();
+        }
+    });
+    m_clear.setAction([this] { m_state._clearSlot(m_slot); });
+    named(m_retry, core::t("try_again"));
+    named(m_clear, core::t("remove"));
+    m_failButtons.set_spacing(12);
+    m_failButtons.set_halign(Gtk::ALIGN_CENTER);
+    m_failButtons.pack_start(m_retry, false, false);
+    m_failButtons.pack_start(m_clear, false, false);
+
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
+             &m_addIconBox, &m_addButton, &m_waitBox, &m_errorIcon, &m_errorLabel,
+             &m_failButtons}) {
+        m_center.pack_start(*widget, false, false);
+        widget->show_all();
+        widget->set_no_show_all(true);
+    }
+    m_overlay.add_overlay(m_center);
+}
+
+void SlotTile::buildTopBar() {
+    addMultiViewStyle(m_topBar, "mv-top");
+    m_topBar.set_spacing(8);
+    m_topBar.set_valign(Gtk::ALIGN_START);
+    m_topBar.set_margin_start(kTileMargin);
+    m_topBar.set_margin_end(kTileMargin);
+    m_topBar.set_margin_top(kTileMargin);
+    m_logo.set_valign(Gtk::ALIGN_CENTER);
+    m_logo.set_no_show_all(true);
+    m_logo.signalStateChanged().connect([this](engine::NetImage::State state) {
+        m_logo.set_visible(state != engine::NetImage::State::Failed && !m_logo.url().empty());
+    });
+    m_name.set_ellipsize(Pango::ELLIPSIZE_END);
+    m_name.set_single_line_mode(true);
+    m_name.set_xalign(0);
+    addMultiViewStyle(m_name, "mv-name");
+    m_speaker.set_relief(Gtk::RELIEF_NONE);
+    m_speaker.set_focus_on_click(false);
+    m_speaker.add(m_speakerIcon);
+    addMultiViewStyle(m_speaker, "mv-speaker");
+    m_speaker.signal_clicked().connect([this] {
+        if (m_state.activeSlot() == m_slot) {
+            m_state._toggleMute();
+        } else {
+            m_state._selectActiveSlot(m_slot);
+        }
+    });
+    m_topBar.pack_start(m_logo, false, false);
+    m_topBar.pack_start(m_name, true, true);
+    m_topBar.pack_end(m_speaker, false, false);
+    m_topBar.show_all();
+    m_topBar.set_no_show_all(true);
+    m_overlay.add_overlay(m_topBar);
+}
+
+void SlotTile::buildBottomBar() {
+    addMultiViewStyle(m_bottomBar, "mv-bottom");
+    m_bottomBar.set_valign(Gtk::ALIGN_END);
+    m_bottomBar.set_margin_start(kTileMargin);
+    m_bottomBar.set_margin_end(kTileMargin);
+    m_bottomBar.set_margin_bottom(kTileMargin);
+    m_bottomBar.set_spacing(4);
+
+    addMultiViewStyle(m_positionLabel, "mv-time");
+    addMultiViewStyle(m_durationLabel, "mv-time");
+    m_scale.set_draw_value(false);
+    m_scale.set_hexpand(true);
+    m_scale.set_can_focus(false);
+    addMultiViewStyle(m_scale, "mv-scale");
+    m_scale.signal_value_changed().connect([this] {
+        if (!m_settingScale) {
+            m_state.seekTo(m_slot, std::llround(m_scale.get_value()));
+        }
+    });
+    m_progress.set_spacing(8);
+    m_progress.pack_start(m_positionLabel, false, false);
+    m_progress.pack_start(m_scale, true, true);
+    m_progress.pack_start(m_durationLabel, false, false);
+    addMultiViewStyle(m_strip, "mv-strip");
+
+    m_back10.setAction([this] { m_state._seekRelative(m_slot, -10); });
+    m_playPause.setAction([this] { m_state._togglePlayPause(m_slot); });
+    m_forward10.setAction([this] { m_state._seekRelative(m_slot, 10); });
+    m_fullscreen.setAction([this] { m_state._openFullscreen(m_slot).detach(); });
+    m_change.setAction([this] { m_openPicker(m_slot); });
+    m_remove.setAction([this] { m_state._clearSlot(m_slot); });
+    named(m_back10, core::t("ten_seconds_back"), core::t("ten_seconds_back"));
+    named(m_forward10, core::t("ten_seconds_forward"), core::t("ten_seconds_forward"));
+    named(m_fullscreen, core::t("fullscreen"), core::t("fullscreen"));
+    named(m_change, core::t("change"), core::t("change"));
+    named(m_remove, core::t("remove"), core::t("remove"));
+    m_leftGroup.set_spacing(6);
+    m_leftGroup.pack_start(m_back10, false, false);
+    m_leftGroup.pack_start(m_playPause, false, false);
+    m_leftGroup.pack_start(m_forward10, false, false);
+    m_buttons.set_spacing(6);
+    m_buttons.pack_start(m_leftGroup, false, false);
+    m_buttons.pack_end(m_remove, false, false);
+    m_buttons.pack_end(m_change, false, false);
+    m_buttons.pack_end(m_fullscreen, false, false);
+
+    for (Gtk::Widget* widget :
+         std::initializer_list<Gtk::Widget*>{&m_progress, &m_strip, &m_buttons}) {
+        m_bottomBar.pack_start(*widget, false, false);
+        widget->show_all();
+        widget->set_no_show_all(true);
+    }
+    m_leftGroup.set_no_show_all(true);
+    m_bottomBar.show();
+    m_bottomBar.set_no_show_all(true);
+    m_overlay.add_overlay(m_bottomBar);
+}
+
+bool SlotTile::showsVideo() const {
+    return m_video && followedPlayer();
+}
+
+MpvSlotPlayer* SlotTile::followedPlayer() const {
+    // A player the slot no longer holds may already be gone: never reach it through the
+    // pointer kept here.
+    SlotPlayer* held = m_state.player(m_slot);
+    return held && held == m_videoPlayer ? dynamic_cast<MpvSlotPlayer*>(held) : nullptr;
+}
+
+void SlotTile::dropVideo() {
+    m_videoParams.disconnect();
+    // The view may have been taken out and freed by its player's release: compare, never touch.
+    for (Gtk::Widget* child : m_videoBox.get_children()) {
+        if (child == m_video) {
+            m_videoBox.remove(*child);
+        }
+    }
+    m_video = nullptr;
+    m_videoPlayer = nullptr;
+    m_awake.reset();
+}
+
+void SlotTile::placeVideo() {
+    auto* player = dynamic_cast<MpvSlotPlayer*>(m_state.player(m_slot));
+    Gtk::Widget* view = nullptr;
+    if (player && m_state.status(m_slot) == SlotStatus::Playing) {
+        view = player->videoView();
+    }
+    if (view == m_video && player == m_videoPlayer && (!player || followedPlayer())) {
+        return;
+    }
+    dropVideo();
+    if (!view) {
+        return;
+    }
+    m_video = view;
+    m_videoPlayer = player;
+    view->set_hexpand(true);
+    view->set_vexpand(true);
+    m_videoBox.pack_start(*view, true, true);
+    view->show();
+    // libmpv's video output needs the render context, made when the view is realised, before
+    // the file loads.
+    if (!view->get_realized() && get_toplevel() && get_toplevel()->get_realized()) {
+        gtk_widget_realize(view->gobj());
+    }
+    m_videoParams = player->signalPropertyChanged().connect([this](const std::string& name) {
+        if (name == "video-params") {
+            showVideoFrame();
+        } else if (name == "pause" || name == "idle-active") {
+            keepAwake();
+        }
+    });
+    showVideoFrame();
+    keepAwake();
+}
+
+void SlotTile::keepAwake() {
+    MpvSlotPlayer* player = followedPlayer();
+    const bool playing = player && player->mpvState().playing && !player->mpvState().idle;
+    if (playing && !m_awake) {
+        m_awake = std::make_unique<engine::ScreenAwake>("Playing video");
+    } else if (!playing) {
+        m_awake.reset();
+    }
+}
+
+void SlotTile::showVideoFrame() {
+    MpvSlotPlayer* player = followedPlayer();
+    if (!player) {
+        return;
+    }
+    const auto& state = player->mpvState();
+    for (const auto& [name, value] : player::videoFrameProperties(
+             player::VideoFit::Contain, m_state.zoom(m_slot), state.videoWidth,
+             state.videoHeight, m_videoBox.get_allocated_width(),
+             m_videoBox.get_allocated_height())) {
+        player->setProperty(name, value);
+    }
+}
+
+void SlotTile::update() {
+    const SlotStatus status = m_state.status(m_slot);
+    const bool active = m_state.activeSlot() == m_slot;
+    m_frame.setLook(active, m_focus.has_focus());
+    placeVideo();
+    showVideoFrame();
+    updateCenter(status);
+    updateBars();
+    const auto& entry = m_state.slotChannel(m_slot);
+    m_focus.get_accessible()->set_description(
+        entry ? std::string(entry->get(Field::Name)) : std::string());
+}
+
+void SlotTile::updateCenter(SlotStatus status) {
+    showIf(m_addIconBox, status == SlotStatus::Empty);
+    showIf(m_addButton, status == SlotStatus::Empty);
+    const bool waiting = status == SlotStatus::Reconnecting || status == SlotStatus::Starting;
+    showIf(m_waitBox, waiting);
+    if (waiting) {
+        m_spinner.start();
+    } else {
+        m_spinner.stop();
+    }
+    if (status == SlotStatus::Reconnecting) {
+        setText(m_waitLabel, core::t("reconnecting") + " (" +
+                                 std::to_string(m_state.retryCount(m_slot)) + "/3)...");
+        addMultiViewStyle(m_waitBox, "mv-wait");
+    } else {
+        m_waitBox.get_style_context()->remove_class("mv-wait");
+    }
+    showIf(m_waitLabel, status == SlotStatus::Reconnecting);
+    showIf(m_errorIcon, status == SlotStatus::Failed);
+    showIf(m_errorLabel, status == SlotStatus::Failed);
+    showIf(m_failButtons, status == SlotStatus::Failed);
+    setText(m_errorLabel, core::t("connection_error_short"));
+    showIf(m_center, status != SlotStatus::Playing);
+}
+
+void SlotTile::updateBars() {
+    const auto& entry = m_state.slotChannel(m_slot);
+    showIf(m_topBar, entry.has_value());
+    const bool active = m_state.activeSlot() == m_slot;
+    const bool controls = entry && active && m_state.controlsVisible();
+    showIf(m_bottomBar, controls);
+    showIf(m_channelButtons, controls);
+    if (!entry) {
+        return;
+    }
+    setText(m_name, std::string(entry->get(Field::Name)));
+    std::string logo(entry->get(Field::Logo));
+    if (logo != m_logo.url()) {
+        m_logo.setUrl(logo, std::string(core::kPlainUserAgent));
+    }
+    m_logo.set_visible(!logo.empty() && m_logo.state() != engine::NetImage::State::Failed);
+    const bool sounding = active && !m_state.muted();
+    m_speakerIcon.setGlyph(sounding ? kVolumeUp : kVolumeOff);
+    m_speakerIcon.setColor(sounding ? amber() : faint());
+    named(m_speaker, sounding ? "Mute" : "Sound on");
+    if (!controls) {
+        return;
+    }
+    const std::string_view type = entry->get(Field::Type);
+    const bool timed = type == "Movie" || type == "Series";
+    showIf(m_leftGroup, timed);
+    if (timed) {
+        updateProgress();
+    } else {
+        showIf(m_progress, false);
+        showIf(m_strip, false);
+    }
+    showIf(m_buttons, true);
+}
+
+void SlotTile::updateProgress() {
+    SlotPlayer* player = m_state.player(m_slot);
+    const SlotPlayerState state = player ? player->slotState() : SlotPlayerState{};
+    const bool playing = player && state.playing;
+    m_playPause.setLook(playing ? kPause : kPlay, white());
+    const std::string playTip = core::t(playing ? "pause" : "play");
+    named(m_playPause, playTip, playTip);
+    showIf(m_progress, player && state.duration * 1000 >= 1);
+    showIf(m_strip, player && state.duration * 1000 < 1);
+    if (!player || state.duration * 1000 < 1) {
+        return;
+    }
+    setText(m_positionLabel, _formatDuration(state.position));
+    setText(m_durationLabel, _formatDuration(state.duration));
+    const double durationMs = state.duration * 1000;
+    const double positionMs = std::clamp(state.position * 1000, 0.0, durationMs);
+    if (m_scale.get_state_flags() & Gtk::STATE_FLAG_ACTIVE) {
+        return;  // the user is dragging it
+    }
+    m_settingScale = true;
+    auto adjustment = m_scale.get_adjustment();
+    if (adjustment->get_upper() != durationMs) {
+        m_scale.set_range(0, durationMs);
+    }
+    m_scale.set_value(positionMs);
+    m_settingScale = false;
+}
+
+bool SlotTile::onKey(GdkEventKey* event) {
+    const engine::KeyInput key = engine::readKey(m_focus, *event);
+    if (!key.isDown()) {
+        return false;
+    }
+    const bool active = m_state.activeSlot() == m_slot && m_state.slotChannel(m_slot);
+    switch (key.action) {
+        case engine::KeyAction::Select:
+            m_state._selectActiveSlot(m_slot);
+            return true;
+        case engine::KeyAction::PageUp:
+            if (active) {
+                m_state._changeChannel(m_slot, -1);
+                return true;
+            }
+            return false;
+        case engine::KeyAction::PageDown:
+            if (active) {
+                m_state._changeChannel(m_slot, +1);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool SlotTile::onScroll(GdkEventScroll* event) {
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_SMOOTH) {
+        dy = event->delta_y;
+    } else if (event->direction == GDK_SCROLL_UP) {
+        dy = -1;
+    } else if (event->direction == GDK_SCROLL_DOWN) {
+        dy = 1;
+    }
+    if (m_state.wheelZoom(m_slot, dy, event->x, event->y, m_focus.get_allocated_width(),
+                          m_focus.get_allocated_height())) {
+        showVideoFrame();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace valdora::multiview

@@ -1,0 +1,134 @@
+// One multi-view tile: the slot's video, its status views (empty, reconnecting, failed,
+// starting), the top bar with the speaker, the active slot's controls and channel buttons, and a
+// frame painted over the video that rounds its corners and marks the active slot.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/multiview/multi_view_state.h"
+#include "app/player/ui/player_action_button.h"
+#include "engine/material_icon.h"
+#include "engine/net_image.h"
+#include "engine/screen_awake.h"
+
+namespace valdora::multiview {
+
+class MpvSlotPlayer;
+
+// Gives `widget` the multi-view's style sheet and `cssClass`.
+void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass);
+
+// Adds a rounded rectangle to the path of `cr`.
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r);
+
+// The rounded corners, border, glow and keyboard-focus ring of a tile. GTK 3 does not clip a
+// GL area to CSS corners, so the corners are painted over the video in the page's colour.
+class TileFrame : public Gtk::DrawingArea {
+public:
+    TileFrame();
+    void setLook(bool active, bool focused);
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    bool m_active = false;
+    bool m_focused = false;
+};
+
+class SlotTile : public Gtk::EventBox {
+public:
+    SlotTile(int slot, MultiViewScreenState& state, std::function<void(int)> openPicker);
+    ~SlotTile() override;
+
+    // Shows what the state holds for the slot now.
+    void update();
+    // Takes the slot's video view out of the tile.
+    void dropVideo();
+    // Puts the video view of a playing slot's player into the tile (and takes out any other).
+    void placeVideo();
+
+    // The tile's own focus target (keys: Enter selects, Page Up/Down step the active slot).
+    Gtk::Widget& focusTarget() { return m_focus; }
+    // Whether a player's video view sits in the tile.
+    bool showsVideo() const;
+    Gtk::Button& addButton() { return m_addButton; }
+    Gtk::Button& speakerButton() { return m_speaker; }
+    Gtk::Button& changeButton() { return m_change; }
+
+private:
+    void build();
+    void buildCenter();
+    void buildTopBar();
+    void buildBottomBar();
+    void showVideoFrame();
+    MpvSlotPlayer* followedPlayer() const;
+    void updateCenter(SlotStatus status);
+    void updateBars();
+    void updateProgress();
+    bool onKey(GdkEventKey* event);
+    bool onScroll(GdkEventScroll* event);
+    void keepAwake();
+
+    const int m_slot;
+    MultiViewScreenState& m_state;
+    std::function<void(int)> m_openPicker;
+
+    Gtk::Overlay m_overlay;
+    Gtk::EventBox m_focus;
+    Gtk::Box m_videoBox;
+    Gtk::Widget* m_video = nullptr;
+    SlotPlayer* m_videoPlayer = nullptr;
+    sigc::connection m_videoParams;
+    std::unique_ptr<engine::ScreenAwake> m_awake;
+
+    Gtk::Box m_center{Gtk::ORIENTATION_VERTICAL};
+    Gtk::EventBox m_addIconBox;
+    engine::MaterialIcon m_addIcon;
+    Gtk::Button m_addButton;
+    Gtk::Box m_waitBox{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Spinner m_spinner;
+    Gtk::Label m_waitLabel;
+    engine::MaterialIcon m_errorIcon;
+    Gtk::Label m_errorLabel;
+    Gtk::Box m_failButtons{Gtk::ORIENTATION_HORIZONTAL};
+    player::PlayerActionButton m_retry;
+    player::PlayerActionButton m_clear;
+
+    Gtk::Box m_topBar{Gtk::ORIENTATION_HORIZONTAL};
+    engine::NetImage m_logo{20, 20, engine::ImageFit::Contain};
+    Gtk::Label m_name;
+    Gtk::Button m_speaker;
+    engine::MaterialIcon m_speakerIcon;
+
+    Gtk::Box m_bottomBar{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box m_progress{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Label m_positionLabel;
+    Gtk::Scale m_scale{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Label m_durationLabel;
+    Gtk::Box m_strip;
+    Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Box m_leftGroup{Gtk::ORIENTATION_HORIZONTAL};
+    player::PlayerActionButton m_back10;
+    player::PlayerActionButton m_playPause;
+    player::PlayerActionButton m_forward10;
+    player::PlayerActionButton m_fullscreen;
+    player::PlayerActionButton m_change;
+    player::PlayerActionButton m_remove;
+    bool m_settingScale = false;
+
+    Gtk::Box m_channelButtons{Gtk::ORIENTATION_VERTICAL};
+    player::PlayerActionButton m_up;
+    player::PlayerActionButton m_down;
+
+    TileFrame m_frame;
+    Glib::RefPtr<Gtk::GestureMultiPress> m_press;
+    Glib::RefPtr<Gtk::GestureMultiPress> m_addTap;
+};
+
+}  // namespace valdora::multiview

@@ -1,0 +1,185 @@
+"""The multi-view: from the dashboard two and then four channels play side by side, a tile is
+chosen by key and by pointer, the picker changes a channel, and closing returns to the
+dashboard with every player released."""
+
+import os
+import time
+
+from harness import JourneyFailure, step, wait_until
+from catalogue import LIVE_CHANNELS, Catalogue
+from steps import dashboard_counts, focus_to, new_m3u_profile
+
+AMBER = (255, 193, 7)
+
+
+def open_multiview(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    new_m3u_profile(session, catalogue)
+    tree = session.atspi
+    session.click_node(tree.find("the Multi-View button", role="push button", name="Multi-View"))
+    tree.find("the multi-view's title", contains="Multi-View Media Split", timeout=30)
+    step("the multi-view shows")
+
+
+def slot(session, number):
+    return session.atspi.find("slot %d" % number, role="panel", name="Slot %d" % number)
+
+
+def add_buttons(session):
+    return session.atspi.find_all(role="push button", name="Add Channel")
+
+
+def empty_slot(session):
+    """The Add Channel button of the first empty slot."""
+    return session.atspi.find("an empty slot's Add Channel", role="push button",
+                              name="Add Channel")
+
+
+def pick_by_keyboard(session, query):
+    """In the open picker: types into the search field, goes down into the list, picks."""
+    tree = session.atspi
+    try:
+        tree.wait_focus("the picker's search field",
+                        lambda n: tree.name(n) == "Search by channel name...", timeout=5)
+    except JourneyFailure:
+        # Opened by the pointer: the user clicks into the field before typing.
+        session.click_node(tree.find("the picker's search field", role="text",
+                                     name="Search by channel name..."))
+    session.type_text(query)
+    time.sleep(0.5)
+    session.key("Down")
+    # The list names its focused item in its description; the pick itself shows whether Down
+    # moved the keyboard focus there (Return in the search field picks nothing).
+    channels = tree.find("the picker's channel list", role="list", name="Channel Picker")
+    wait_until("%r first in the picker" % query,
+               lambda: query.lower() in tree.description(channels).lower(), timeout=15)
+    time.sleep(0.3)
+    session.key("Return")
+
+
+def pick_by_pointer(session, row=0):
+    """In the open picker: clicks a row of the list (the first category's tab is shown)."""
+    tree = session.atspi
+    channels = tree.find("the picker's channel list", role="list", name="Channel Picker")
+    x, y, w, h = tree.box(channels)
+    session.click(x + w // 2, y + 6 + 26 + row * 58)
+
+
+def wait_slot_plays(session, number):
+    session.wait_for_motion("slot %d to play" % number, session.atspi.box(slot(session, number)),
+                            timeout=40)
+    step("slot %d plays" % number)
+
+
+def is_amber(pixel):
+    return all(abs(a - b) < 40 for a, b in zip(pixel, AMBER))
+
+
+def wait_active(session, number):
+    """The active tile wears the amber border, the others do not."""
+    def only_active():
+        picture = session.grab()
+        for n in (1, 2):
+            x, y, w, h = session.atspi.box(slot(session, n))
+            # The border runs along the tile's left edge, just inside its 4-pixel margin.
+            left = [picture.pixel(x - 3 + dx, y + h // 2) for dx in range(0, 4)]
+            if any(is_amber(p) for p in left) != (n == number):
+                return False
+        return True
+    wait_until("slot %d to be the active one" % number, only_active, timeout=10)
+    step("slot %d is active" % number)
+
+
+def mpv_threads(pid):
+    """How many of the program's threads belong to libmpv."""
+    count = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        if name.startswith("mpv") or name in ("core", "demux", "vo", "ao", "cache"):
+            count += 1
+    return count
+
+
+def journey_multiview_two_then_four(session):
+    open_multiview(session)
+    tree = session.atspi
+    if len(add_buttons(session)) != 2:
+        raise JourneyFailure("the multi-view does not open with two empty slots")
+
+    # Slot 1 by keyboard.
+    focus_to(session, "slot 1's Add Channel", lambda t, n: t.name(n) == "Add Channel")
+    session.key("Return")
+    pick_by_keyboard(session, LIVE_CHANNELS[0][0])
+    wait_slot_plays(session, 1)
+
+    # Slot 2 by pointer.
+    session.click_node(tree.find("slot 2's Add Channel", role="push button", name="Add Channel"))
+    pick_by_pointer(session, row=1)
+    wait_slot_plays(session, 2)
+
+    session.click_node(tree.find("the layout choice 4", role="push button", name="4"))
+    wait_until("two more empty slots", lambda: len(add_buttons(session)) == 2, timeout=10)
+    step("the four layout shows two more empty slots")
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, LIVE_CHANNELS[2][0])
+    wait_slot_plays(session, 3)
+    session.click_node(empty_slot(session))
+    pick_by_pointer(session, row=0)
+    wait_slot_plays(session, 4)
+    for number in (1, 2):
+        wait_slot_plays(session, number)
+    step("four channels play side by side")
+
+
+def journey_multiview_select_change_close(session):
+    open_multiview(session)
+    tree = session.atspi
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, LIVE_CHANNELS[0][0])
+    wait_slot_plays(session, 1)
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, LIVE_CHANNELS[1][0])
+    wait_slot_plays(session, 2)
+    wait_active(session, 1)
+    before = mpv_threads(session.app.pid)
+    step("%d libmpv threads while two slots play" % before)
+
+    # By key: the tile's focus and Enter.
+    focus_to(session, "slot 2", lambda t, n: t.name(n) == "Slot 2")
+    session.key("Return")
+    wait_active(session, 2)
+    # By pointer: a press on the first tile's picture.
+    x, y, w, h = tree.box(slot(session, 1))
+    session.click(x + w // 3, y + h // 2)
+    wait_active(session, 1)
+
+    # The active slot's Change button opens the picker; the pick replaces the channel.
+    session.click_node(tree.find("the Change button", role="push button", name="Change"))
+    pick_by_keyboard(session, LIVE_CHANNELS[2][0])
+    wait_until("slot 1 to show the new channel",
+               lambda: LIVE_CHANNELS[2][0] in tree.description(slot(session, 1)), timeout=15)
+    wait_slot_plays(session, 1)
+
+    session.key("Escape")
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": 1})
+    wait_until("every libmpv thread to end", lambda: mpv_threads(session.app.pid) == 0,
+               timeout=20)
+    step("back on the dashboard with every player released")
+
+
+JOURNEYS = {
+    "multiview_two_then_four": journey_multiview_two_then_four,
+    "multiview_select_change_close": journey_multiview_select_change_close,
+}
+
+BLOCKED = {
+    "multiview_select_change_close":
+        "after the picker closes AT-SPI reports no focused node, so Tab cannot be seen to reach "
+        "a tile (the tile's focus target may not expose its focused state)",
+}

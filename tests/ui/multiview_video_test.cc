@@ -1,0 +1,283 @@
+// The multi-view in a window under Xvfb with four local clips made by ffmpeg: the restored slots
+// draw video (read back from the window), a tile chosen by key and then by pointer becomes the
+// only one heard, the picker fills a slot, and closing releases every libmpv instance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/ui/app_host.h"
+#include "app/multiview/multi_view_state.h"
+#include "app/multiview/ui/mpv_slot_player.h"
+#include "app/multiview/ui/multi_view_screen.h"
+#include "engine/navigator.h"
+#include "engine/plugin_services.h"
+#include "engine/view.h"
+#include "platform/settings_store.h"
+#include "platform/task.h"
+#include "plugins/video_output/video_output_plugin.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/gtk_test_env.h"
+
+namespace valdora::multiview {
+namespace {
+
+using catalogue::ChannelRecord;
+using catalogue::Field;
+using testing::pumpFor;
+using testing::pumpUntil;
+
+// The spread of colours in a region of the window: a tile on its plain background reads low,
+// a test pattern high.
+struct Region {
+    long sum = 0;
+    int distinct = 0;
+};
+
+Region readRegion(Gtk::Window& window, const Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    const_cast<Gtk::Widget&>(widget).translate_coordinates(window, 0, 0, x, y);
+    const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+    Region region;
+    if (w < 8 || h < 8) {
+        return region;
+    }
+    auto image = Glib::wrap(gdk_pixbuf_get_from_window(window.get_window()->gobj(), x + w / 4,
+                                                       y + h / 4, w / 2, h / 2));
+    if (!image) {
+        return region;
+    }
+    std::vector<int> seen;
+    for (int py = 0; py < image->get_height(); py += 4) {
+        for (int px = 0; px < image->get_width(); px += 4) {
+            const guint8* p =
+                image->get_pixels() + py * image->get_rowstride() + px * image->get_n_channels();
+            const int colour = (p[0] >> 5) << 6 | (p[1] >> 5) << 3 | (p[2] >> 5);
+            region.sum += p[0] * 3 + p[1] * 5 + p[2] * 7;
+            if (std::find(seen.begin(), seen.end(), colour) == seen.end()) {
+                seen.push_back(colour);
+            }
+        }
+    }
+    region.distinct = static_cast<int>(seen.size());
+    return region;
+}
+
+// A click through the X server (XTest), at a share of the widget's area.
+void realClick(Gtk::Widget& widget, double shareX, double shareY) {
+    ASSERT_TRUE(pumpUntil(
+        [&] { return widget.get_mapped() && widget.get_allocation().get_x() >= 0; }, 3000))
+        << "nothing to click";
+    int x = 0, y = 0;
+    widget.get_window()->get_origin(x, y);
+    // A widget with a window of its own starts at its window's origin.
+    const Gtk::Allocation a = widget.get_allocation();
+    const int px = x + (widget.get_has_window() ? 0 : a.get_x()) +
+                   static_cast<int>(a.get_width() * shareX);
+    const int py = y + (widget.get_has_window() ? 0 : a.get_y()) +
+                   static_cast<int>(a.get_height() * shareY);
+    const std::string command = "xdotool mousemove --sync " + std::to_string(px) + " " +
+                                std::to_string(py) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+double volumeOf(SlotPlayer* player) {
+    if (!player) {
+        return -1;
+    }
+    auto text = player->propertyText("volume");
+    if (!platform::runUntilDone(text, 2000)) {
+        return -1;
+    }
+    try {
+        return std::stod(text.result());
+    } catch (...) {
+        return -1;
+    }
+}
+
+class MultiViewWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!testing::startGtk()) {
+            return;
+        }
+        const std::string dir = testing::makeTempDir("clips");
+        // Moving patterns, each in its own colours.
+        const char* patterns[] = {"testsrc", "testsrc2", "testsrc,hue=h=120", "testsrc2,negate",
+                                  "testsrc,hue=h=240"};
+        clips = new std::vector<std::string>();
+        for (int i = 0; i < 5; ++i) {
+            std::string file = dir + "/clip" + std::to_string(i) + ".mkv";
+            std::string pattern = patterns[i];
+            const std::size_t comma = pattern.find(',');
+            std::string source = pattern.substr(0, comma) + "=size=320x180:rate=25";
+            std::string filter = comma == std::string::npos ? "" : " -vf " + pattern.substr(comma + 1);
+            std::string command = "ffmpeg -nostdin -v error -f lavfi -i " + source + filter +
+                                  " -t 60 -c:v mpeg4 -g 25 -q:v 6 -y '" + file + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            clips->push_back(file);
+        }
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(testing::startGtk()) << "no display";
+        MultiViewScreen::setExtraPlayerOptions({{"ao", "null"}});
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1000, 640);
+        view = engine::View::create(std::make_shared<engine::Project>());
+        view->setEntry([](engine::View*, int, const char* const*) { return 0; });
+        window->add(*view);
+        video_output_plugin_register_with_registrar(
+            view->pluginRegistry().registrarFor(engine::kVideoOutputPlugin).get());
+        core::setHostView(view);
+        view->setRoot(navigator);
+        navigator.push(std::make_unique<engine::Screen>());
+        window->show_all();
+        testing::activate(*window);
+
+        std::vector<ChannelRecord> records;
+        const char* names[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+        for (int i = 0; i < 5; ++i) {
+            records.push_back(ChannelRecord{{"name", names[i]},
+                                            {"url", (*clips)[static_cast<std::size_t>(i)]},
+                                            {"category", "Clips"},
+                                            {"type", "Live"}});
+        }
+        channels = std::make_shared<const std::vector<ChannelRecord>>(records);
+        auto& store = platform::settings();
+        store.setInt(kLayoutCountKey, 4);
+        for (int i = 0; i < 4; ++i) {
+            store.setString(slotUrlKey(i), (*clips)[static_cast<std::size_t>(i)]);
+        }
+    }
+
+    void TearDown() override {
+        while (navigator.pop()) {
+        }
+        pumpUntil([] { return MpvSlotPlayer::instances() == 0; }, 10000);
+        pumpFor(300);
+        window->remove();
+        core::setHostView(nullptr);
+        window.reset();
+    }
+
+    MultiViewScreen& open() {
+        auto screen = std::make_unique<MultiViewScreen>(channels);
+        auto* raw = screen.get();
+        navigator.push(std::move(screen));
+        return *raw;
+    }
+
+    static std::vector<std::string>* clips;
+    std::unique_ptr<Gtk::Window> window;
+    engine::View* view = nullptr;
+    engine::Navigator navigator;
+    catalogue::Catalogue channels;
+};
+
+std::vector<std::string>* MultiViewWindow::clips = nullptr;
+
+TEST_F(MultiViewWindow, FourClipsPlaySideBySideOneIsHeardThePickerFillsASlotAndCloseReleasesAll) {
+    MultiViewScreen& screen = open();
+    MultiViewScreenState& state = screen.state();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (int i = 0; i < 4; ++i) {
+                if (!screen.tile(i).showsVideo()) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        20000))
+        << "not every restored slot got its video view";
+    EXPECT_EQ(state.layoutCount(), 4);
+
+    // Each tile shows a moving picture, not its plain background.
+    std::vector<Region> first(4);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            pumpFor(100);
+            for (int i = 0; i < 4; ++i) {
+                first[i] = readRegion(*window, screen.tile(i).focusTarget());
+                if (first[i].distinct < 4) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        20000))
+        << "a tile drew no picture";
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            pumpFor(200);
+            for (int i = 0; i < 4; ++i) {
+                if (readRegion(*window, screen.tile(i).focusTarget()).sum == first[i].sum) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        20000))
+        << "a tile's picture never changed";
+
+    auto volumes = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<int>(volumeOf(state.player(i))));
+        }
+        return out;
+    };
+    EXPECT_EQ(volumes(), (std::vector<int>{100, 0, 0, 0}));
+
+    // Enter on a focused tile makes it the one heard.
+    screen.tile(2).focusTarget().grab_focus();
+    testing::tapKey(*window, GDK_KEY_Return);
+    pumpFor(100);
+    EXPECT_EQ(state.activeSlot(), 2);
+    EXPECT_EQ(volumes(), (std::vector<int>{0, 0, 100, 0}));
+
+    // A real pointer press on another tile's picture selects it: nothing painted over the
+    // tile may take it.
+    realClick(screen.tile(1).focusTarget(), 1.0 / 3, 0.5);
+    EXPECT_TRUE(pumpUntil([&] { return state.activeSlot() == 1; }, 3000));
+    EXPECT_EQ(volumes(), (std::vector<int>{0, 100, 0, 0}));
+
+    // The picker: search, Down into the list, Enter picks and the slot plays the pick.
+    realClick(screen.tile(1).changeButton(), 0.5, 0.5);
+    ASSERT_TRUE(pumpUntil([&] { return screen.picker() != nullptr; }, 3000));
+    ASSERT_NE(screen.picker(), nullptr);
+    pumpFor(400);
+    ChannelPickerPanel& picker = *screen.picker();
+    EXPECT_EQ(picker.shown().size(), 1u);
+    picker.searchField().grab_focus();
+    picker.searchField().set_text("ech");
+    pumpFor(50);
+    ASSERT_EQ(picker.shown().size(), 1u);
+    ASSERT_EQ(picker.shown()[0].second.size(), 1u);
+    testing::tapKey(*window, GDK_KEY_Down);
+    pumpFor(50);
+    testing::tapKey(*window, GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] { return screen.picker() == nullptr; }, 2000));
+    EXPECT_TRUE(pumpUntil([&] { return !screen.pickerLayerShown(); }, 2000))
+        << "the closed picker still covers the tiles";
+    ASSERT_TRUE(state.slotChannel(1));
+    EXPECT_EQ(state.slotChannel(1)->get(Field::Name), "Echo");
+    EXPECT_TRUE(pumpUntil([&] { return screen.tile(1).showsVideo(); }, 20000));
+    EXPECT_EQ(platform::settings().getString(slotUrlKey(1)), (*clips)[4]);
+    EXPECT_TRUE(pumpUntil([&] { return volumeOf(state.player(1)) == 100; }, 5000));
+
+    // Back closes the screen; no libmpv instance outlives it.
+    EXPECT_GT(MpvSlotPlayer::instances(), 0);
+    navigator.back();
+    EXPECT_TRUE(pumpUntil([&] { return navigator.depth() == 1; }, 10000)) << "never popped";
+    EXPECT_TRUE(pumpUntil([] { return MpvSlotPlayer::instances() == 0; }, 10000))
+        << MpvSlotPlayer::instances() << " players left";
+}
+
+}  // namespace
+}  // namespace valdora::multiview
