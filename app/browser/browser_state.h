@@ -163,6 +163,9 @@ struct MainContentScreenState {
     // are; the caller stores the list and tells the user.
     CategoryFavoriteChange _toggleCategoryFavorite(std::string_view name);
     void _recomputeFavTitles();
+    // After one entry was marked or unmarked: the favourite titles again, the middle pane's list
+    // dropped, and the first category instead of an emptied "__favs__".
+    void _afterFavoriteToggle();
 
 private:
     [[nodiscard]] std::int64_t titlesSignature() const;
