@@ -23,6 +23,13 @@ def continue_tiles(tree):
             if tree.description(n) == CONTINUE]
 
 
+def leave_full_screen(session):
+    def windowed():
+        x, y, w, h = session.window_box()
+        return w < 1900
+    wait_until("the window to leave full screen", windowed, timeout=30)
+
+
 def back_to_dashboard(session):
     focus_to(session, "the browser's back button",
              lambda t, n: t.name(n) == "Back" and t.role(n) == "push button", key="Tab")
@@ -65,6 +72,7 @@ def journey_continue_watching(session):
         session.assert_app_alive()
         time.sleep(1)
     session.key("Escape")
+    leave_full_screen(session)
     step("the movie closed after 34 s")
 
     tree.find("the movie in the continue-watching strip", role="push button", name=MOVIE,
@@ -78,6 +86,7 @@ def journey_continue_watching(session):
                    lambda text: text.startswith("00:3") or text.startswith("0:3"), timeout=30)
     step("the movie plays from its position")
     session.key("Escape")
+    leave_full_screen(session)
 
     tile = focus_to(session, "the strip's tile again", is_continue_tile, key="Tab", limit=40)
     del tile

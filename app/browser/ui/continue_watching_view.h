@@ -52,6 +52,7 @@ public:
 
     void update(const std::vector<ContinueWatchingItem>& items);
     std::size_t tileCount() const { return m_tiles.size(); }
+    ContinueWatchingTile& tile(std::size_t index) { return *m_tiles.at(index); }
 
 private:
     ContinueWatchingActions m_actions;

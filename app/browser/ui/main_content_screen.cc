@@ -687,6 +687,7 @@ platform::Task<void> MainContentScreen::_refreshRecommendations() {
     if (m_state._grouped.categories.empty() || !hasLike(m_state._vodRatings)) {
         if (!m_state._recommendations.empty()) {
             m_state._recommendations.clear();
+            leaveEmptyForYou();
             rebuild();
         }
         co_return;
@@ -701,14 +702,21 @@ platform::Task<void> MainContentScreen::_refreshRecommendations() {
             co_return;
         }
         m_state._recommendations = std::move(titles);
-        if (m_state._selectedCategory == kForYouCategory && m_state._recommendations.empty()) {
-            m_state._selectedCategory = m_state._grouped.categories.front().name;
-        }
+        leaveEmptyForYou();
         m_state._filteredTitlesKey.reset();
         rebuild();
     } catch (const std::exception& error) {
         platform::log(std::string("[Recommendations] hesaplama hatası: ") + error.what() +
                       "\n(no stack trace)");
+    }
+}
+
+// The "__foryou__" row goes with the last recommendation; the first category is shown instead.
+void MainContentScreen::leaveEmptyForYou() {
+    if (m_state._selectedCategory == kForYouCategory && m_state._recommendations.empty()) {
+        m_state._selectedCategory = m_state._grouped.categories.empty()
+                                        ? std::string()
+                                        : m_state._grouped.categories.front().name;
     }
 }
 

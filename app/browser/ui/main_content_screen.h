@@ -159,6 +159,7 @@ private:
     void loadStoredLists();
     // After a grouping was applied: recommendations and the poster run in "Movie" and "Series".
     void afterGrouping();
+    void leaveEmptyForYou();
     void startPosterRun();
     platform::Task<void> fetchCover(TmdbKind kind, std::string title);
     std::optional<ContinueWatchingItem> continueItemAt(std::size_t index) const;
