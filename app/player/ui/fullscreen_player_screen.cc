@@ -188,7 +188,6 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
 FullscreenPlayerScreen::~FullscreenPlayerScreen() {
     m_firstDraw.disconnect();
     m_afterFirstDraw.disconnect();
-    m_firstOpening.disconnect();
     m_overlayTimer.disconnect();
     m_volumeOverlayTimer.disconnect();
     m_seekIndicatorTimer.disconnect();
@@ -367,11 +366,15 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
     // there before the file loads.
     if (!m_started && navigator() && toplevel && toplevel->get_is_toplevel()) {
         m_started = true;
-        // From the loop, once the whole subtree has been anchored in the window.
-        m_firstOpening = Glib::signal_idle().connect([this] {
-            m_controller->_init();
-            return false;
-        });
+        // After the first frame, once the whole subtree has been anchored in the window. A
+        // low-priority idle would starve while something redraws every frame (a spinner).
+        [](FullscreenPlayerScreen* self, platform::Lifetime::Watch watch) -> platform::Task<void> {
+            co_await engine::afterNextFrame(*self);
+            if (watch.alive() && !self->m_disposed) {
+                self->m_controller->_init();
+            }
+        }(this, watch())
+                                                                                 .detach();
     }
 }
 
