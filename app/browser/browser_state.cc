@@ -335,6 +335,12 @@ CategoryFavoriteChange MainContentScreenState::_toggleCategoryFavorite(std::stri
     return allFavorite ? CategoryFavoriteChange::Removed : CategoryFavoriteChange::Added;
 }
 
+void MainContentScreenState::_afterFavoriteToggle() {
+    _recomputeFavTitles();
+    _filteredTitlesKey.reset();
+    selectFirstCategoryIfFavsEmpty();
+}
+
 void MainContentScreenState::selectFirstCategoryIfFavsEmpty() {
     if (_selectedCategory == kFavsCategory && _favTitles.empty()) {
         _selectedCategory =

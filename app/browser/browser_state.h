@@ -17,6 +17,7 @@
 
 #include "app/browser/debounce.h"
 #include "app/browser/title_table.h"
+#include "app/browser/tmdb_artwork.h"
 #include "app/catalogue/channel_record.h"
 #include "app/catalogue/grouping.h"
 
@@ -28,6 +29,7 @@ inline constexpr std::string_view kForYouCategory = "__foryou__";
 inline constexpr std::string_view kAllCategory = "__all__";
 
 inline constexpr unsigned kSearchDebounceMs = 250;
+inline constexpr unsigned kCoverDebounceMs = 150;
 
 // A watch-history entry with its plain "url" and its resume point in whole seconds.
 struct ContinueWatchingItem {
@@ -58,16 +60,17 @@ struct MainContentScreenState {
     std::optional<catalogue::ChannelRecord> _selectedItem;
     std::string _selectedSeason = "1";
     bool _closing = false;
-    std::map<std::string, std::string> _tmdbPosterCache;
-    std::map<std::string, std::string> _tmdbBackdropCache;
-    std::map<std::string, std::string> _tmdbOverviewCache;
-    bool _enrichingPosters = false;
+    // The three TMDB caches and `_enrichingPosters`; shared with a poster run, which outlives
+    // the screen.
+    std::shared_ptr<TmdbArtwork> _tmdb;
     std::map<std::string, std::vector<catalogue::ChannelRecord>> _seriesEpisodeCache;
     std::set<std::string> _episodeFetchesInFlight;
     std::optional<std::string> _resolvingSeries;
     std::vector<ContinueWatchingItem> _continueWatching;
     nlohmann::ordered_map<std::string, std::string> _vodRatings;
     std::vector<std::string> _recommendations;
+    // Number of the newest recommendation refresh; only its result is applied.
+    std::uint64_t _recommendationRun = 0;
     Debounce _searchDebounce;
     std::vector<std::string> _filteredTitlesCache;
     std::optional<std::string> _filteredTitlesKey;
@@ -163,6 +166,9 @@ struct MainContentScreenState {
     // are; the caller stores the list and tells the user.
     CategoryFavoriteChange _toggleCategoryFavorite(std::string_view name);
     void _recomputeFavTitles();
+    // After one entry was marked or unmarked: the favourite titles again, the middle pane's list
+    // dropped, and the first category instead of an emptied "__favs__".
+    void _afterFavoriteToggle();
 
 private:
     [[nodiscard]] std::int64_t titlesSignature() const;

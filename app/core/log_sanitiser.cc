@@ -32,7 +32,8 @@ const Mask* masks(std::size_t& count) {
          R"(\1/***/***//\2)"},
         {RE2(R"(([a-z][a-z0-9+.\-]*://[^/\n]+)/[^/\n]+/[^/\n]+/([0-9]))", byteOptions()),
          R"(\1/***/***//\2)"},
-        {RE2(R"(([?&](?:username|password|user|pass)=)[^&\s]*)", byteOptions()), R"(\1***)"},
+        {RE2(R"(([?&](?:username|password|user|pass|api_key)=)[^&\s]*)", byteOptions()),
+         R"(\1***)"},
         {RE2(R"((xtream://\S*?):::\S*?:::\S*)", byteOptions()), R"(\1:::***:::***)"},
         // Everything before the last "@" of the authority: user names may hold an "@" too.
         {RE2(R"(([a-z][a-z0-9+.\-]*://)[^/?#\s]*@)", byteOptions()), R"(\1***:***@)"},

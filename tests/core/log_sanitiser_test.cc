@@ -54,6 +54,8 @@ TEST(SanitizeUrlForLog, MasksCredentialsAndKeepsTheRest) {
         {"query keys in any case", "http://h/get.php?USERNAME=ali&PassWord=gizli&type=m3u",
          "http://h/get.php?USERNAME=***&PassWord=***&type=m3u"},
         {"short query keys", "http://h/list?user=ali&pass=gizli", "http://h/list?user=***&pass=***"},
+        {"artwork service key", "https://h/3/search/movie?api_key=0123abcd&query=Matrix",
+         "https://h/3/search/movie?api_key=***&query=Matrix"},
         {"'@' in the user part and password", "rtsp://ali@ev.example:gi@zli@cam.local:554/s",
          "rtsp://***:***@cam.local:554/s"},
         {"JSON-escaped slashes", R"({"url":"http:\/\/h\/live\/u\/p\/1.ts"})",

@@ -98,6 +98,7 @@ CategoryRow::~CategoryRow() = default;
 void CategoryRow::set(const CategoryRowInfo& info) {
     m_info = info;
     m_label.set_text(info.special ? core::t(info.label) : info.label);
+    m_focus->get_accessible()->set_name(m_label.get_text());
     m_count.set_text(std::to_string(info.count));
     switch (info.icon) {
         case RowIcon::History:

@@ -7,17 +7,23 @@
 #include "app/browser/browser_grouping.h"
 #include "app/browser/category_order.h"
 #include "app/browser/category_rows.h"
+#include "app/browser/continue_watching.h"
+#include "app/browser/favorite_toggle.h"
 #include "app/browser/favorites.h"
 #include "app/browser/pane_layout.h"
 #include "app/browser/ui/category_panel.h"
+#include "app/browser/ui/continue_watching_view.h"
 #include "app/browser/ui/handoff.h"
 #include "app/browser/ui/live_preview.h"
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/pane_row.h"
+#include "app/browser/vod_ratings.h"
 #include "app/catalogue/grouping.h"
 #include "app/core/active_profile.h"
+#include "app/core/app_notifiers.h"
 #include "app/core/localisation.h"
 #include "app/home/ui/tv_back_button.h"
+#include "app/player/ui/fullscreen_player_screen.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/overlays.h"
@@ -91,7 +97,25 @@ MainContentScreen::~MainContentScreen() {
 void MainContentScreen::initState() {
     m_state.applyStoredSortMode(platform::settings().getString(m_state._sortPrefKey()));
     (void)readFavorites(platform::settings(), m_state._favorites);
+    loadStoredLists();
     _groupAndFilterChannels().detach();
+}
+
+bool MainContentScreen::isVodMode() const {
+    return m_state.mode == "Movie" || m_state.mode == "Series";
+}
+
+void MainContentScreen::loadStoredLists() {
+    auto& store = platform::settings();
+    m_state._tmdb =
+        std::make_shared<TmdbArtwork>(readTmdbConfig(store), core::appLanguage().value());
+    m_state._tmdb->_loadTmdbCache(store);
+    // Read in every mode, so the thumb buttons show the stored ratings everywhere.
+    m_state._vodRatings = readVodRatings(store);
+    if (isVodMode()) {
+        _refreshRecommendations().detach();
+        _loadContinueWatching();
+    }
 }
 
 void MainContentScreen::buildPlainView() {
@@ -163,6 +187,7 @@ void MainContentScreen::buildPanes() {
     m_preview = std::make_unique<LivePreview>(*this);
     m_handoff = std::make_unique<Handoff>(*this, *m_preview, *this);
     m_middle = std::make_unique<MiddlePanel>(*this, *m_preview, *m_handoff);
+    buildContinueWatching();
     m_middleBox.pack_start(*m_middle, Gtk::PACK_EXPAND_WIDGET);
     m_middleBox.show_all();
 
@@ -207,6 +232,34 @@ void MainContentScreen::buildPanes() {
     });
     m_panes->show();
     m_views.add(*m_panes, "panes");
+}
+
+void MainContentScreen::buildContinueWatching() {
+    ContinueWatchingActions actions{[this](std::size_t index) {
+                                        if (auto item = continueItemAt(index)) {
+                                            _openContinueWatching(std::move(*item)).detach();
+                                        }
+                                    },
+                                    [this](std::size_t index) {
+                                        if (auto item = continueItemAt(index)) {
+                                            _showRemoveCwDialog(
+                                                std::string(continueWatchingTitle(*item)),
+                                                std::string(continueWatchingValue(*item, "url")))
+                                                .detach();
+                                        }
+                                    },
+                                    [this] { _clearAllContinueWatching().detach(); }};
+    m_cwStrip = std::make_unique<ContinueWatchingStrip>(actions);
+    m_cwGrid = std::make_unique<ContinueWatchingGrid>(actions);
+    m_middleBox.pack_start(*m_cwStrip, Gtk::PACK_SHRINK);
+    m_middle->setContinueView(*m_cwGrid);
+}
+
+std::optional<ContinueWatchingItem> MainContentScreen::continueItemAt(std::size_t index) const {
+    if (index >= m_state._continueWatching.size()) {
+        return std::nullopt;
+    }
+    return m_state._continueWatching[index];
 }
 
 // Amber, at least 50 px high, filling the width: the pointer's way to full screen.
@@ -298,6 +351,9 @@ void MainContentScreen::updatePanes() {
     m_sortIcon.setColor(sortColour);
     m_categories->update(categoryRows(m_state));
     m_middle->update(m_state.titlesWaitForTable() ? noTitles() : m_state.visibleTitles());
+    const bool gridShown = m_middle->view() == MiddleView::PosterGrid;
+    m_cwStrip->update(gridShown ? m_state._continueWatching : std::vector<ContinueWatchingItem>{});
+    m_cwGrid->update(m_state._continueWatching);
     m_preview->refresh();
     std::optional<catalogue::ChannelRecord> current = currentEntry();
     m_info.set_visible(current.has_value());
@@ -346,6 +402,7 @@ platform::Task<void> MainContentScreen::_groupAndFilterChannels() {
                               std::move(result.titles));
         rebuild();
         buildTitleTable().detach();
+        afterGrouping();
         if (m_state.openShowTitle && !m_state.openShowTitle->empty() && !m_state._openShowHandled) {
             m_state._openShowHandled = true;
             m_handoff->_openShowByTitle(*m_state.openShowTitle);
@@ -565,6 +622,9 @@ void MainContentScreen::choose(std::string title, std::vector<catalogue::Channel
     if (season) {
         m_state._selectedSeason = std::move(*season);
     }
+    if (m_state.mode != "Live" && !m_state._selectedTitle.empty()) {
+        _debouncedFetchCover(m_state._selectedTitle, m_state.mode == "Series");
+    }
     rebuild();
 }
 
@@ -574,19 +634,15 @@ void MainContentScreen::selectCategory(std::string category) {
 }
 
 std::optional<std::string> MainContentScreen::tmdbBackdrop(std::string_view key) const {
-    auto found = m_state._tmdbBackdropCache.find(std::string(key));
-    if (found == m_state._tmdbBackdropCache.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    return m_state._tmdb->_tmdbBackdropCache.get(key);
 }
 
 std::optional<std::string> MainContentScreen::tmdbPoster(std::string_view key) const {
-    auto found = m_state._tmdbPosterCache.find(std::string(key));
-    if (found == m_state._tmdbPosterCache.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    return m_state._tmdb->_tmdbPosterCache.get(key);
+}
+
+std::optional<std::string> MainContentScreen::tmdbOverview(std::string_view key) const {
+    return m_state._tmdb->_tmdbOverviewCache.get(key);
 }
 
 platform::Task<std::vector<catalogue::ChannelRecord>> MainContentScreen::resolveSeriesEpisodes(
@@ -595,6 +651,204 @@ platform::Task<std::vector<catalogue::ChannelRecord>> MainContentScreen::resolve
 }
 
 void MainContentScreen::playerClosed() {
+    // The player may have marked or unmarked favourites and stored new positions.
+    if (refreshFavorites(platform::settings(), m_state._favorites)) {
+        m_state._afterFavoriteToggle();
+    }
+    if (isVodMode()) {
+        _loadContinueWatching();
+    }
+    rebuild();
+}
+
+void MainContentScreen::_toggleFavorite(catalogue::ChannelRecord entry) {
+    const FavoriteToggle change =
+        toggleStoredFavorite(platform::settings(), m_state._favorites, entry);
+    if (change == FavoriteToggle::Ignored || change == FavoriteToggle::Unreadable) {
+        return;
+    }
+    if (m_state.mode == "Favs") {
+        _groupAndFilterChannels().detach();
+    }
+    m_state._afterFavoriteToggle();
+    rebuild();
+}
+
+platform::Task<void> MainContentScreen::_toggleVodRating(std::string title, std::string value) {
+    toggleVodRating(platform::settings(), m_state._vodRatings, title, value);
+    rebuild();
+    _refreshRecommendations().detach();
+    co_return;
+}
+
+platform::Task<void> MainContentScreen::_refreshRecommendations() {
+    auto watch = this->watch();
+    const std::uint64_t run = ++m_state._recommendationRun;
+    if (m_state._grouped.categories.empty() || !hasLike(m_state._vodRatings)) {
+        if (!m_state._recommendations.empty()) {
+            m_state._recommendations.clear();
+            leaveEmptyForYou();
+            rebuild();
+        }
+        co_return;
+    }
+    try {
+        auto work = platform::onWorker(
+            [request = recommendationRequest(m_state._grouped, m_state._vodRatings)] {
+                return catalogue::_computeVodRecommendations(request);
+            });
+        std::vector<std::string> titles = co_await work;
+        if (!watch.alive() || run != m_state._recommendationRun) {
+            co_return;
+        }
+        m_state._recommendations = std::move(titles);
+        leaveEmptyForYou();
+        m_state._filteredTitlesKey.reset();
+        rebuild();
+    } catch (const std::exception& error) {
+        platform::log(std::string("[Recommendations] hesaplama hatası: ") + error.what() +
+                      "\n(no stack trace)");
+    }
+}
+
+// The "__foryou__" row goes with the last recommendation; the first category is shown instead.
+void MainContentScreen::leaveEmptyForYou() {
+    if (m_state._selectedCategory == kForYouCategory && m_state._recommendations.empty()) {
+        m_state._selectedCategory = m_state._grouped.categories.empty()
+                                        ? std::string()
+                                        : m_state._grouped.categories.front().name;
+    }
+}
+
+void MainContentScreen::afterGrouping() {
+    if (!isVodMode()) {
+        return;
+    }
+    _refreshRecommendations().detach();
+    startPosterRun();
+}
+
+void MainContentScreen::startPosterRun() {
+    std::vector<catalogue::ChannelRecord> missing;
+    for (const auto& category : m_state._grouped.categories) {
+        for (const auto& group : category.titles) {
+            for (const auto& entry : group.entries) {
+                if (missing.size() >= kPosterRunLimit) {
+                    break;
+                }
+                if (entry.get(catalogue::Field::Logo).empty()) {
+                    missing.push_back(entry);
+                }
+            }
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    TmdbArtwork::_enrichMissingPosters(
+        m_state._tmdb, std::move(missing), m_state.mode == "Series", watch(),
+        [this](const catalogue::ChannelRecord& entry, const std::string& title,
+               const std::string& poster) {
+            applyPosterLogo(m_state._grouped, m_state._selectedCategory, title, entry, poster);
+            m_state._filteredTitlesKey.reset();
+            rebuild();
+        })
+        .detach();
+}
+
+void MainContentScreen::_debouncedFetchCover(std::string title, bool series) {
+    m_state._coverDebounce.start(kCoverDebounceMs, [this, title = std::move(title), series] {
+        if (!alive()) {
+            return;
+        }
+        if (series) {
+            _fetchSeriesCoverIfNeeded(title);
+        } else {
+            _fetchBackdropIfNeeded(title);
+        }
+    });
+}
+
+void MainContentScreen::_fetchSeriesCoverIfNeeded(std::string title) {
+    fetchCover(TmdbKind::Tv, std::move(title)).detach();
+}
+
+void MainContentScreen::_fetchBackdropIfNeeded(std::string title) {
+    fetchCover(TmdbKind::Movie, std::move(title)).detach();
+}
+
+platform::Task<void> MainContentScreen::fetchCover(TmdbKind kind, std::string title) {
+    std::shared_ptr<TmdbArtwork> artwork = m_state._tmdb;
+    if (!artwork->config().enabled() ||
+        artwork->_tmdbBackdropCache.contains(artworkKey(kind, title))) {
+        co_return;
+    }
+    auto watch = this->watch();
+    (void)co_await TmdbArtwork::_tmdbSearchPoster(artwork, kind, title);
+    if (watch.alive()) {
+        rebuild();
+    }
+    artwork->_saveTmdbCache(platform::settings());
+}
+
+void MainContentScreen::_loadContinueWatching() {
+    m_state._continueWatching = browser::_loadContinueWatching(platform::settings(), m_state.mode);
+    if (m_state._continueWatching.empty() && m_state._selectedCategory == kContinueCategory) {
+        m_state._selectedCategory = m_state._grouped.categories.empty()
+                                        ? std::string()
+                                        : m_state._grouped.categories.front().name;
+    }
+}
+
+platform::Task<void> MainContentScreen::_openContinueWatching(ContinueWatchingItem item) {
+    auto watch = this->watch();
+    engine::Navigator* navigator = engine::Navigator::of(*this);
+    if (!navigator || m_state._closing) {
+        co_return;
+    }
+    catalogue::ChannelRecord entry = continueWatchingRecord(m_state.allChannels, item);
+    const auto& preview = m_preview->controller()._previewPlayer;
+    if (preview) {
+        preview->setProperty("pause", "yes");
+    }
+    std::vector<catalogue::ChannelRecord> channels{std::move(entry)};
+    auto screen = std::make_unique<player::FullscreenPlayerScreen>(
+        std::move(channels), 0, std::chrono::milliseconds(item.position * 1000));
+    (void)co_await navigator->pushForResult<bool>(std::move(screen));
+    if (!watch.alive()) {
+        co_return;
+    }
+    if (const auto& player = m_preview->controller()._previewPlayer) {
+        player->setProperty("pause", "no");
+    }
+    playerClosed();
+}
+
+platform::Task<void> MainContentScreen::_showRemoveCwDialog(std::string title, std::string url) {
+    auto watch = this->watch();
+    auto dialog = engine::showDialog(*this, title, core::t("remove_from_history"),
+                                     {core::t("no"), core::t("yes")});
+    std::optional<std::size_t> answer = co_await dialog;
+    if (!watch.alive() || answer != std::size_t{1}) {
+        co_return;
+    }
+    browser::_removeFromContinueWatching(platform::settings(), url);
+    _loadContinueWatching();
+    m_state._filteredTitlesKey.reset();
+    rebuild();
+}
+
+platform::Task<void> MainContentScreen::_clearAllContinueWatching() {
+    auto watch = this->watch();
+    auto dialog =
+        engine::showDialog(*this, core::t("clear_history"), core::t("clear_history_confirm"),
+                           {core::t("no"), core::t("yes")});
+    std::optional<std::size_t> answer = co_await dialog;
+    if (!watch.alive() || answer != std::size_t{1}) {
+        co_return;
+    }
+    browser::_clearAllContinueWatching(platform::settings(), m_state._continueWatching);
+    m_state._continueWatching.clear();
     rebuild();
 }
 

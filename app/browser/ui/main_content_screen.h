@@ -28,6 +28,8 @@ class TvBackButton;
 namespace valdora::browser {
 
 class CategoryPanel;
+class ContinueWatchingGrid;
+class ContinueWatchingStrip;
 class Handoff;
 class LivePreview;
 class MiddlePanel;
@@ -56,6 +58,29 @@ public:
     void _toggleCategoryFavorite(std::string name);
     home::FocusNode& _categoryNodeFor(std::size_t rowIndex);
 
+    // Marks or unmarks one entry (the information panel's heart); the stored list is read again
+    // first, since the player writes it too.
+    void _toggleFavorite(catalogue::ChannelRecord entry);
+    // A thumb button: `value` is "like" or "dislike".
+    platform::Task<void> _toggleVodRating(std::string title, std::string value);
+    // The engine on a worker over the shown catalogue's names; only the newest refresh applies.
+    platform::Task<void> _refreshRecommendations();
+
+    // Continue watching: reloads the list, plays one item from its position, and removes one
+    // or all after asking.
+    void _loadContinueWatching();
+    platform::Task<void> _openContinueWatching(ContinueWatchingItem item);
+    platform::Task<void> _showRemoveCwDialog(std::string title, std::string url);
+    platform::Task<void> _clearAllContinueWatching();
+
+    // Backdrop and summary lookups for a chosen title, unless its backdrop is known.
+    void _fetchSeriesCoverIfNeeded(std::string title);
+    void _fetchBackdropIfNeeded(std::string title);
+    // The lookup for the last title after 150 ms of quiet.
+    void _debouncedFetchCover(std::string title, bool series);
+    // The `_tmdbOverviewCache` summary for an artwork key, none when absent.
+    std::optional<std::string> tmdbOverview(std::string_view key) const;
+
     // Widgets the tests drive.
     Gtk::Entry& searchField() { return m_search; }
     Gtk::Button& sortButton() { return m_sortButton; }
@@ -63,6 +88,8 @@ public:
     MiddlePanel* middlePanel() { return m_middle.get(); }
     LivePreview* livePreview() { return m_preview.get(); }
     PaneRow* paneRow() { return m_panes.get(); }
+    ContinueWatchingStrip* continueStrip() { return m_cwStrip.get(); }
+    ContinueWatchingGrid* continueGrid() { return m_cwGrid.get(); }
     // "loading", "empty" or "panes".
     std::string shownView() const;
 
@@ -125,6 +152,17 @@ private:
     bool onSearchKey(GdkEventKey* event);
     platform::Task<void> openSortMenu();
     void closeAtOnce();
+    bool isVodMode() const;
+    void buildContinueWatching();
+    // What every mode loads when it opens: ratings and artwork caches, and in "Movie" and
+    // "Series" modes the continue-watching list.
+    void loadStoredLists();
+    // After a grouping was applied: recommendations and the poster run in "Movie" and "Series".
+    void afterGrouping();
+    void leaveEmptyForYou();
+    void startPosterRun();
+    platform::Task<void> fetchCover(TmdbKind kind, std::string title);
+    std::optional<ContinueWatchingItem> continueItemAt(std::size_t index) const;
 
     MainContentScreenState m_state;
     home::FocusNode _searchFocusNode;
@@ -164,6 +202,8 @@ private:
     std::unique_ptr<LivePreview> m_preview;
     std::unique_ptr<Handoff> m_handoff;
     std::unique_ptr<MiddlePanel> m_middle;
+    std::unique_ptr<ContinueWatchingStrip> m_cwStrip;
+    std::unique_ptr<ContinueWatchingGrid> m_cwGrid;
 
     std::uint64_t m_searchSettles = 0;
     // A settled query that waits for the title table, with the settle it belongs to.

@@ -86,6 +86,14 @@ void MiddlePanel::update(const std::vector<std::string>& titles) {
             break;
         }
         case MiddleView::ContinueWatching:
+            if (m_continue) {
+                m_shown = nullptr;
+                m_grid.show(nullptr, 0, {}, {});
+                m_live.show(nullptr, 0, {});
+                set_visible_child("continue");
+                break;
+            }
+            [[fallthrough]];
         case MiddleView::EntriesPanel:
             m_shown = nullptr;
             m_grid.show(nullptr, 0, {}, {});
@@ -93,6 +101,12 @@ void MiddlePanel::update(const std::vector<std::string>& titles) {
             set_visible_child("other");
             break;
     }
+}
+
+void MiddlePanel::setContinueView(Gtk::Widget& view) {
+    m_continue = &view;
+    add(view, "continue");
+    view.show();
 }
 
 void MiddlePanel::focusContent() {

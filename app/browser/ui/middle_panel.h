@@ -33,6 +33,8 @@ public:
     // The titles the grid or the list shows.
     const std::vector<std::string>& shownTitles() const;
     PosterGrid& posterGrid() { return m_grid; }
+    // The widget shown while "__continue__" is selected; the pane does not own it.
+    void setContinueView(Gtk::Widget& view);
     LiveChannelList& liveList() { return m_live; }
 
 private:
@@ -56,6 +58,7 @@ private:
     PosterGrid m_grid;
     LiveChannelList m_live;
     Gtk::Box m_other;
+    Gtk::Widget* m_continue = nullptr;
     platform::Lifetime m_lifetime;
 };
 

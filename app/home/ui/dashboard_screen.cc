@@ -593,8 +593,10 @@ struct DashboardScreen::Impl {
             return Gtk::manage(new TvAppBarIconButton(icon, rgba(colour), kAppBarIconSize,
                                                       std::move(tooltip), std::move(onPressed)));
         };
-        add(button(kFavouritesIcon, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); }),
-            "dashboard-favourites");
+        auto* favourites =
+            button(kFavouritesIcon, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
+        favourites->get_accessible()->set_name(core::t("favs_category"));
+        add(favourites, "dashboard-favourites");
         add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"),
                    [this] { push(std::make_unique<multiview::MultiViewScreen>(
                                 state->fields().channels)); }),

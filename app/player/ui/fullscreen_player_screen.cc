@@ -24,9 +24,9 @@ namespace {
 
 using catalogue::Field;
 
-// One-shot work of the opening runs ahead of redraws: a picture that keeps repainting (a
-// spinner, a video on a slow machine) never leaves the loop idle, and a default idle would wait
-// behind it for as long as it repaints.
+// The switch to full screen after the first frame runs ahead of redraws: a picture that keeps
+// repainting (a spinner, a video on a slow machine) never leaves the loop idle, and a default
+// idle would wait behind it for as long as it repaints.
 constexpr int kBeforeRedraw = Glib::PRIORITY_HIGH_IDLE;
 
 constexpr engine::MaterialGlyph kErrorGlyph{"error", 0xE000};
@@ -195,7 +195,6 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
 FullscreenPlayerScreen::~FullscreenPlayerScreen() {
     m_firstDraw.disconnect();
     m_afterFirstDraw.disconnect();
-    m_firstOpening.disconnect();
     m_overlayTimer.disconnect();
     m_volumeOverlayTimer.disconnect();
     m_seekIndicatorTimer.disconnect();
@@ -377,13 +376,15 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
     // there before the file loads.
     if (!m_started && navigator() && toplevel && toplevel->get_is_toplevel()) {
         m_started = true;
-        // From the loop, once the whole subtree has been anchored in the window.
-        m_firstOpening = Glib::signal_idle().connect(
-            [this] {
-                m_controller->_init();
-                return false;
-            },
-            kBeforeRedraw);
+        // After the first frame, once the whole subtree has been anchored in the window. A
+        // low-priority idle would starve while something redraws every frame (a spinner).
+        [](FullscreenPlayerScreen* self, platform::Lifetime::Watch watch) -> platform::Task<void> {
+            co_await engine::afterNextFrame(*self);
+            if (watch.alive() && !self->m_disposed) {
+                self->m_controller->_init();
+            }
+        }(this, watch())
+                                                                                 .detach();
     }
 }
 

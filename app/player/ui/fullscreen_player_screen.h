@@ -138,7 +138,6 @@ private:
     bool m_disposed = false;
     sigc::connection m_firstDraw;
     sigc::connection m_afterFirstDraw;
-    sigc::connection m_firstOpening;
 
     // Overlay and gesture state.
     bool m_showOverlays = true;

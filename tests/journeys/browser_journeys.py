@@ -1,0 +1,131 @@
+"""The content browser's own lists: continue watching and favourites, by keyboard and pointer."""
+
+import time
+
+from harness import JourneyFailure, step, wait_until
+from catalogue import MOVIES, Catalogue
+from steps import focus_to, new_m3u_profile, on_list_item, video_box, \
+    wait_full_screen
+
+MOVIE = MOVIES[0][0]
+MOVIE_CATEGORY = MOVIES[0][1]
+CONTINUE = "Continue Watching"
+FAVOURITES = "Favorites"
+
+
+def is_continue_tile(tree, node):
+    return (tree.role(node) == "push button" and tree.name(node) == MOVIE
+            and tree.description(node) == CONTINUE)
+
+
+def continue_tiles(tree):
+    return [n for n in tree.find_all(role="push button", name=MOVIE)
+            if tree.description(n) == CONTINUE]
+
+
+def leave_full_screen(session):
+    def windowed():
+        x, y, w, h = session.window_box()
+        return w < 1900
+    wait_until("the window to leave full screen", windowed, timeout=30)
+
+
+def back_to_dashboard(session):
+    focus_to(session, "the browser's back button",
+             lambda t, n: t.name(n) == "Back" and t.role(n) == "push button", key="Tab")
+    session.key("Return")
+    session.atspi.find("the dashboard's live tile", role="push button", name="LIVE", timeout=30)
+    step("back on the dashboard")
+
+
+def grid_shows_movie(tree):
+    """The poster grid (a list whose description is its current item) at the movie."""
+    return any(tree.description(n) == MOVIE for n in tree.find_all(role="list"))
+
+
+def open_movies(session):
+    tree = session.atspi
+    session.click_node(tree.find("the movie tile", role="push button", name="MOVIE"))
+    wait_until("the movie grid with the movie", lambda: grid_shows_movie(tree), timeout=30)
+    step("the movie browser shows")
+
+
+def journey_continue_watching(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
+    session.key("Return")
+    movie = tree.description(focus_to(session, "a movie in the grid", on_list_item))
+    if movie != MOVIE:
+        raise JourneyFailure("the focused item %r is not the playlist's movie" % movie)
+    if continue_tiles(tree):
+        raise JourneyFailure("the strip shows before anything was watched")
+    session.key("Return")
+    wait_full_screen(session)
+    box = video_box(session)
+    session.wait_for_motion("the movie to play", box, timeout=40)
+    started = time.monotonic()
+    while time.monotonic() - started < 34:
+        session.assert_app_alive()
+        time.sleep(1)
+    session.key("Escape")
+    leave_full_screen(session)
+    step("the movie closed after 34 s")
+
+    tree.find("the movie in the continue-watching strip", role="push button", name=MOVIE,
+              timeout=30)
+    tree.find("the strip's clear button", role="push button", name="Clear All")
+    step("the strip lists the movie")
+    focus_to(session, "the strip's tile", is_continue_tile, key="Tab", limit=40)
+    session.key("Return")
+    wait_full_screen(session)
+    box = video_box(session)
+    session.wait_for_motion("the movie to play again", box, timeout=40)
+    step("the movie plays again from the strip")
+    session.key("Escape")
+    leave_full_screen(session)
+
+    tile = focus_to(session, "the strip's tile again", is_continue_tile, key="Tab", limit=40)
+    del tile
+    session.key("Delete")
+    tree.find("the remove question", role="label", name="Remove this item from the list?",
+              timeout=20)
+    session.click_node(tree.find("the dialog's yes button", role="push button", name="Yes"))
+    wait_until("the strip to empty", lambda: not continue_tiles(tree), timeout=20)
+    tree.gone("the strip's clear button", role="push button", name="Clear All")
+    step("Delete removed the movie from the strip")
+
+
+def journey_favourite_from_dashboard(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    open_movies(session)
+    focus_to(session, "the movie category", lambda t, n: t.name(n) == MOVIE_CATEGORY,
+             key="Tab", limit=40)
+    session.key("Menu")
+    tree.find("the favourites row", name=FAVOURITES, timeout=20)
+    step("the category's movie is a favourite")
+    back_to_dashboard(session)
+
+    for run in ("now", "after a restart"):
+        session.click_node(tree.find("the dashboard's favourites button", role="push button",
+                                     name=FAVOURITES, timeout=60))
+        wait_until("the favourites grid with the movie", lambda: grid_shows_movie(tree),
+                   timeout=30)
+        tree.find("the favourites category", name="Tüm Favoriler", timeout=20)
+        step("Favs mode shows the movie %s" % run)
+        if run == "now":
+            session.stop_app()
+            session.start_app()
+
+
+JOURNEYS = {
+    "browser_continue_watching": journey_continue_watching,
+    "browser_favourite_from_dashboard": journey_favourite_from_dashboard,
+}
