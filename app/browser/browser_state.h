@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/browser/debounce.h"
+#include "app/browser/series_episodes.h"
 #include "app/browser/title_table.h"
 #include "app/catalogue/channel_record.h"
 #include "app/catalogue/grouping.h"
@@ -62,8 +63,9 @@ struct MainContentScreenState {
     std::map<std::string, std::string> _tmdbBackdropCache;
     std::map<std::string, std::string> _tmdbOverviewCache;
     bool _enrichingPosters = false;
-    std::map<std::string, std::vector<catalogue::ChannelRecord>> _seriesEpisodeCache;
-    std::set<std::string> _episodeFetchesInFlight;
+    // `_seriesEpisodeCache` and `_episodeFetchesInFlight`, shared with fetches that outlive
+    // the screen.
+    std::shared_ptr<SeriesEpisodeStore> _seriesEpisodes = std::make_shared<SeriesEpisodeStore>();
     std::optional<std::string> _resolvingSeries;
     std::vector<ContinueWatchingItem> _continueWatching;
     nlohmann::ordered_map<std::string, std::string> _vodRatings;
