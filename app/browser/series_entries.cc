@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "app/core/localisation.h"
+
 namespace valdora::browser {
 
 using catalogue::ChannelRecord;
@@ -19,13 +21,6 @@ long long seasonValue(std::string_view season) {
         return 0;
     }
     return value;
-}
-
-void replaceAll(std::string& text, std::string_view what, std::string_view with) {
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size())) {
-        text.replace(at, what.size(), with);
-    }
 }
 
 }  // namespace
@@ -85,10 +80,8 @@ std::string entriesCountLine(std::size_t seasonCount, std::size_t entryCount,
     if (seasonCount < 2) {
         return std::to_string(entryCount) + " " + std::string(episodeWord);
     }
-    std::string line(seasonsFormat);
-    replaceAll(line, "{s}", std::to_string(seasonCount));
-    replaceAll(line, "{e}", std::to_string(entryCount));
-    return line;
+    return core::fill(seasonsFormat, {{"s", std::to_string(seasonCount)},
+                                      {"e", std::to_string(entryCount)}});
 }
 
 std::string seasonShowTitle(std::string_view selectedTitle,

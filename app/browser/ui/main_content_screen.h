@@ -28,7 +28,9 @@ class TvBackButton;
 namespace valdora::browser {
 
 class CategoryPanel;
+class EntriesPanel;
 class Handoff;
+class InfoPanel;
 class LivePreview;
 class MiddlePanel;
 class PaneRow;
@@ -63,6 +65,8 @@ public:
     MiddlePanel* middlePanel() { return m_middle.get(); }
     LivePreview* livePreview() { return m_preview.get(); }
     PaneRow* paneRow() { return m_panes.get(); }
+    EntriesPanel* entriesPanel() { return m_entries.get(); }
+    InfoPanel* infoPanel() { return m_infoPanel.get(); }
     // "loading", "empty" or "panes".
     std::string shownView() const;
 
@@ -112,7 +116,14 @@ private:
     void buildPanes();
     void updatePlainView();
     void updatePanes();
-    void buildFullScreenButton();
+    void buildEntriesPanel();
+    void buildInfoPanel();
+    // `_buildMiddlePanel` for an opened title: the season chosen, then the panel.
+    void updateEntriesPanel();
+    void updateInfoPanel(const catalogue::ChannelRecord& current);
+    // Keeps the keyboard focus in the middle pane when its view changes under it.
+    void followMiddleView(bool wasEntries, bool focusWasInMiddle);
+    void _toggleFavorite(catalogue::ChannelRecord entry);
     std::optional<catalogue::ChannelRecord> currentEntry() const;
     void updateTexts();
     void onSearchChanged();
@@ -151,19 +162,14 @@ private:
     std::unique_ptr<CategoryPanel> m_categories;
     Gtk::Box m_middleBox{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box m_right{Gtk::ORIENTATION_VERTICAL};
-    Gtk::Box m_info{Gtk::ORIENTATION_VERTICAL, 6};
-    Gtk::Label m_infoName;
-    Gtk::Label m_infoCategory;
-    Gtk::Button m_fullScreenButton;
-    Gtk::Box m_fullScreenContent{Gtk::ORIENTATION_HORIZONTAL, 8};
-    engine::MaterialIcon m_fullScreenIcon;
-    Gtk::Label m_fullScreenText;
     Gtk::Label m_selectContent;
     std::unique_ptr<PaneRow> m_panes;
     // The middle and right panes' widgets; destroyed before the state they read.
     std::unique_ptr<LivePreview> m_preview;
     std::unique_ptr<Handoff> m_handoff;
     std::unique_ptr<MiddlePanel> m_middle;
+    std::unique_ptr<EntriesPanel> m_entries;
+    std::unique_ptr<InfoPanel> m_infoPanel;
 
     std::uint64_t m_searchSettles = 0;
     // A settled query that waits for the title table, with the settle it belongs to.
