@@ -363,12 +363,15 @@ void EntriesPanel::on_size_allocate(Gtk::Allocation& allocation) {
     const bool compact = allocation.get_height() > 0 && allocation.get_height() < kCompactEntriesHeight;
     if (compact != m_compact) {
         m_compact = compact;
-        // Sizes change after this allocation, not inside it.
+        // Sizes change after this allocation, not inside it; at default priority, so that a
+        // window repainting every frame does not starve it.
         m_compactIdle.disconnect();
-        m_compactIdle = Glib::signal_idle().connect([this] {
-            applyCompact();
-            return false;
-        });
+        m_compactIdle = Glib::signal_idle().connect(
+            [this] {
+                applyCompact();
+                return false;
+            },
+            Glib::PRIORITY_DEFAULT);
     }
 }
 
