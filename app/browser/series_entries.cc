@@ -38,9 +38,8 @@ std::vector<std::string> seasonsOf(const std::vector<ChannelRecord>& entries) {
             seasons.push_back(std::move(season));
         }
     }
-    std::stable_sort(seasons.begin(), seasons.end(), [](const auto& a, const auto& b) {
-        return seasonValue(a) < seasonValue(b);
-    });
+    std::stable_sort(seasons.begin(), seasons.end(),
+                     [](const auto& a, const auto& b) { return seasonValue(a) < seasonValue(b); });
     return seasons;
 }
 
@@ -80,8 +79,8 @@ std::string entriesCountLine(std::size_t seasonCount, std::size_t entryCount,
     if (seasonCount < 2) {
         return std::to_string(entryCount) + " " + std::string(episodeWord);
     }
-    return core::fill(seasonsFormat, {{"s", std::to_string(seasonCount)},
-                                      {"e", std::to_string(entryCount)}});
+    return core::fill(seasonsFormat,
+                      {{"s", std::to_string(seasonCount)}, {"e", std::to_string(entryCount)}});
 }
 
 std::string seasonShowTitle(std::string_view selectedTitle,

@@ -17,7 +17,8 @@ namespace valdora::browser {
 // The distinct seasons of `entries`, ascending by integer value (0 for a season that is not an
 // integer); seasons of equal value keep the order of their first occurrence, so "1" and "01"
 // are two seasons.
-[[nodiscard]] std::vector<std::string> seasonsOf(const std::vector<catalogue::ChannelRecord>& entries);
+[[nodiscard]] std::vector<std::string> seasonsOf(
+    const std::vector<catalogue::ChannelRecord>& entries);
 
 // `current` when it is one of `seasons`, else the first season, else "1".
 [[nodiscard]] std::string chooseSeason(std::string_view current,

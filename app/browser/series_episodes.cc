@@ -29,8 +29,8 @@ std::optional<std::string> memberText(const Json& object, const char* key) {
 }
 
 bool isIdChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
 }
 
 bool isAlnum(char c) {
@@ -259,8 +259,8 @@ platform::Task<std::optional<std::vector<ChannelRecord>>> _fetchSeriesEpisodesLa
     std::string logo, std::string seriesId, std::string showTitle) {
     std::optional<core::XtreamCredentials> credentials = core::_parseXtreamProfileUrl(profileUrl);
     if (credentials) {
-        if (const auto* cached = cachedEpisodesFor(store->_seriesEpisodeCache, seriesId,
-                                                   *credentials)) {
+        if (const auto* cached =
+                cachedEpisodesFor(store->_seriesEpisodeCache, seriesId, *credentials)) {
             co_return *cached;
         }
     }
@@ -315,9 +315,8 @@ platform::Task<void> _loadSeriesEpisodeCache(std::shared_ptr<SeriesEpisodeStore>
     if (!text || text->empty()) {
         co_return;
     }
-    auto decode = platform::onWorker([text = std::move(*text)] {
-        return decodeSeriesEpisodeCache(text);
-    });
+    auto decode =
+        platform::onWorker([text = std::move(*text)] { return decodeSeriesEpisodeCache(text); });
     SeriesEpisodeCache loaded = co_await decode;
     // A series fetched while the stored text was read is newer than its stored copy.
     for (const auto& [id, episodes] : store->_seriesEpisodeCache.entries()) {

@@ -30,7 +30,8 @@ inline constexpr std::string_view kSeriesFetchLogPrefix = "[Xtream] Tembel bÃ¶lÃ
 // Series id -> episodes, in the order the series were added.
 class SeriesEpisodeCache {
 public:
-    [[nodiscard]] const std::vector<catalogue::ChannelRecord>* find(std::string_view seriesId) const;
+    [[nodiscard]] const std::vector<catalogue::ChannelRecord>* find(
+        std::string_view seriesId) const;
     // A known series keeps its place and gets the new episodes; a new one is appended.
     void put(std::string seriesId, std::vector<catalogue::ChannelRecord> episodes);
     [[nodiscard]] std::size_t size() const { return m_entries.size(); }

@@ -44,11 +44,8 @@ TEST(SeriesEntriesTest, ChosenSeasonStaysOnlyWhilePresent) {
         Seasons seasons;
         std::string expected;
     } cases[] = {
-        {"2", {"1", "2"}, "2"},
-        {"3", {"1", "2"}, "1"},
-        {"", {"4", "5"}, "4"},
-        {"2", {}, "1"},
-        {"01", {"1"}, "1"},
+        {"2", {"1", "2"}, "2"}, {"3", {"1", "2"}, "1"}, {"", {"4", "5"}, "4"},
+        {"2", {}, "1"},         {"01", {"1"}, "1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseSeason(c.current, c.seasons), c.expected) << c.current;
@@ -96,8 +93,8 @@ TEST(SeriesEntriesTest, LabelsAndCountLine) {
 }
 
 TEST(SeriesEntriesTest, SeriesAndDownloadTitle) {
-    const ChannelRecord episode{{"name", "Atlas S01E01"}, {"type", "Series"},
-                                {"showTitle", "Atlas"}};
+    const ChannelRecord episode{
+        {"name", "Atlas S01E01"}, {"type", "Series"}, {"showTitle", "Atlas"}};
     const ChannelRecord bare{{"name", "Atlas S01E01"}, {"type", "Series"}};
     EXPECT_TRUE(isSeriesEntries({episode}));
     EXPECT_FALSE(isSeriesEntries({ChannelRecord{{"name", "m"}, {"type", "Movie"}}, episode}));

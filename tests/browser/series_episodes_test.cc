@@ -75,7 +75,8 @@ TEST(SeriesEpisodesTest, NamesUrlsAndSkipsFromAnswers) {
                                 "container_extension":null}]}})",
          {"Atlas S01E00"},
          {"/5.mp4"}},
-        {"a null season is empty", R"({"episodes":{"1":null,"2":[{"id":"6"}]}})",
+        {"a null season is empty",
+         R"({"episodes":{"1":null,"2":[{"id":"6"}]}})",
          {"Atlas S02E00"},
          {"/6.mp4"}},
         {"hostile ids skip the episode",
@@ -96,7 +97,8 @@ TEST(SeriesEpisodesTest, NamesUrlsAndSkipsFromAnswers) {
         {"episodes absent", R"({"info":{}})", {}, {}},
         {"episodes null", R"({"episodes":null})", {}, {}},
         {"episodes empty", R"({"episodes":{}})", {}, {}},
-        {"UTF-8 titles stay as sent", R"({"episodes":{"1":[{"id":"1","title":"Şölen"}]}})",
+        {"UTF-8 titles stay as sent",
+         R"({"episodes":{"1":[{"id":"1","title":"Şölen"}]}})",
          {"Atlas S01E00 - Şölen"},
          {"/1.mp4"}},
     };
@@ -121,8 +123,8 @@ TEST(SeriesEpisodesTest, MalformedAnswersThrow) {
 }
 
 TEST(SeriesEpisodesTest, PlaceholderRule) {
-    const ChannelRecord placeholder{{"name", "Atlas"}, {"url", ""}, {"logo", "L"},
-                                    {"category", "C"}, {"type", "Series"}, {"seriesId", "12"},
+    const ChannelRecord placeholder{{"name", "Atlas"},      {"url", ""},        {"logo", "L"},
+                                    {"category", "C"},      {"type", "Series"}, {"seriesId", "12"},
                                     {"placeholder", "true"}};
     const auto resolved = placeholderToResolve({placeholder});
     ASSERT_TRUE(resolved);
@@ -183,9 +185,8 @@ TEST(SeriesEpisodesTest, CacheCodecKeepsOrderAndStoresAtMost500) {
     EXPECT_EQ(decoded.find("s500"), nullptr);
     EXPECT_EQ(membersOf(decoded.find("s7")->front()), (Members{{"name", "n7"}, {"url", "u"}}));
 
-    for (const char* bad : {"", "x", "[]", R"({"1":{}})", R"({"1":[1]})",
-                            R"({"1":[{"name":1}]})", R"({"1":[{"name":null}]})",
-                            R"({"1":[{"name":"a"}],"2":"x"})"}) {
+    for (const char* bad : {"", "x", "[]", R"({"1":{}})", R"({"1":[1]})", R"({"1":[{"name":1}]})",
+                            R"({"1":[{"name":null}]})", R"({"1":[{"name":"a"}],"2":"x"})"}) {
         EXPECT_TRUE(decodeSeriesEpisodeCache(bad).empty()) << bad;
     }
     EXPECT_EQ(decodeSeriesEpisodeCache(R"({"9":[]})").size(), 1u);

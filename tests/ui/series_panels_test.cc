@@ -44,8 +44,7 @@ protected:
     std::unique_ptr<Gtk::Window> m_window;
 };
 
-ChannelRecord episode(std::string_view season, std::string_view url,
-                      std::string_view info = "") {
+ChannelRecord episode(std::string_view season, std::string_view url, std::string_view info = "") {
     ChannelRecord::Builder b;
     b.set("name", "Atlas " + std::string(url)).set("url", url).set("type", "Series");
     if (!season.empty()) {
@@ -148,8 +147,8 @@ TEST_F(SeriesPanels, TitleThatIsNoSeriesHasNoChipsAndOneSeasonCount) {
         ChannelRecord{{"name", "Film"}, {"url", "1"}, {"type", "Movie"}},
         ChannelRecord{{"name", "Film"}, {"url", "2"}, {"type", "Movie"}, {"season", "2"}},
         ChannelRecord{{"name", "Film"}, {"url", "3"}, {"type", "Movie"}}};
-    panel.update({"Film", &entries, "1", std::nullopt, std::string("http://b"),
-                  std::string("Overview")});
+    panel.update(
+        {"Film", &entries, "1", std::nullopt, std::string("http://b"), std::string("Overview")});
     pumpFor(50);
     EXPECT_FALSE(panel.summary().get_visible());
     EXPECT_TRUE(panel.seasonChips().empty());
@@ -177,11 +176,10 @@ protected:
         SeriesPanels::SetUp();
         using namespace guide::testing;
         const auto now = Clock::now();
-        provider.put("guide.xml",
-                     document(programme("news.tr", now - std::chrono::minutes(30),
-                                        now + std::chrono::minutes(30), "News Hour") +
-                              programme("news.tr", now + std::chrono::minutes(30),
-                                        now + std::chrono::minutes(90), "Late Show")));
+        provider.put("guide.xml", document(programme("news.tr", now - std::chrono::minutes(30),
+                                                     now + std::chrono::minutes(30), "News Hour") +
+                                           programme("news.tr", now + std::chrono::minutes(30),
+                                                     now + std::chrono::minutes(90), "Late Show")));
     }
 
     void loadGuide() {
@@ -203,8 +201,11 @@ TEST_F(InfoPanels, LiveChannelShowsTheGuideAndItsButtonOnlyWithData) {
     InfoPanel panel(actions, guide);
     window().add(panel);
     window().show_all();
-    const ChannelRecord channel{{"name", "News 24"}, {"tvgId", "news.tr"}, {"url", "u"},
-                                {"category", "TV"}, {"type", "Live"}};
+    const ChannelRecord channel{{"name", "News 24"},
+                                {"tvgId", "news.tr"},
+                                {"url", "u"},
+                                {"category", "TV"},
+                                {"type", "Live"}};
     panel.update({channel, "Live", false, std::nullopt, std::nullopt});
     EXPECT_EQ(panel.nameLabel().get_text(), "News 24");
     EXPECT_EQ(panel.categoryLabel().get_text(), "TV");

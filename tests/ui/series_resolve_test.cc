@@ -25,9 +25,9 @@ using catalogue::ChannelRecord;
 using testing::pumpUntil;
 
 ChannelRecord placeholder(std::string_view name, std::string_view id) {
-    return ChannelRecord{{"name", name},         {"tvgName", name},    {"url", ""},
-                         {"logo", ""},           {"category", "Dramas"}, {"type", "Series"},
-                         {"seriesId", id},       {"placeholder", "true"}};
+    return ChannelRecord{{"name", name},   {"tvgName", name},      {"url", ""},
+                         {"logo", ""},     {"category", "Dramas"}, {"type", "Series"},
+                         {"seriesId", id}, {"placeholder", "true"}};
 }
 
 struct Shell {
@@ -42,8 +42,8 @@ struct Shell {
         root.add(navigator);
         window.add(root);
         navigator.push(std::make_unique<engine::Screen>());
-        auto browser = std::make_unique<MainContentScreen>(std::move(channels), "Series",
-                                                           profileUrl);
+        auto browser =
+            std::make_unique<MainContentScreen>(std::move(channels), "Series", profileUrl);
         screen = browser.get();
         navigator.push(std::move(browser));
         window.show_all();

@@ -360,7 +360,8 @@ void EntriesPanel::focusContent() {
 
 void EntriesPanel::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
-    const bool compact = allocation.get_height() > 0 && allocation.get_height() < kCompactEntriesHeight;
+    const bool compact =
+        allocation.get_height() > 0 && allocation.get_height() < kCompactEntriesHeight;
     if (compact != m_compact) {
         m_compact = compact;
         // Sizes change after this allocation, not inside it; at default priority, so that a

@@ -245,8 +245,8 @@ platform::Task<void> InfoPanel::fetchDownloaded(std::string url, std::uint64_t t
     if (!watch.alive() || !m_downloaded.answer(ticket, downloaded)) {
         co_return;
     }
-    m_download.set_visible(m_parts.download && !m_downloaded.downloaded(
-                                                   std::string(m_view.entry.get(Field::Url))));
+    m_download.set_visible(m_parts.download &&
+                           !m_downloaded.downloaded(std::string(m_view.entry.get(Field::Url))));
 }
 
 }  // namespace valdora::browser
