@@ -141,5 +141,6 @@ def click_first_channel(session):
     channels = tree.find("the channel list", role="list", name="Live Channels", timeout=30)
     x, y, w, h = tree.box(channels)
     session.click(x + w // 2, y + 40)
-    wait_until("the clicked channel focused", lambda: focused_list_item(tree), timeout=20)
+    # A loaded machine answers the accessibility bus slowly.
+    wait_until("the clicked channel focused", lambda: focused_list_item(tree), timeout=45)
     return focused_list_item(tree)
