@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/browser/debounce.h"
+#include "app/browser/series_episodes.h"
 #include "app/browser/title_table.h"
 #include "app/browser/tmdb_artwork.h"
 #include "app/catalogue/channel_record.h"
@@ -63,8 +64,9 @@ struct MainContentScreenState {
     // The three TMDB caches and `_enrichingPosters`; shared with a poster run, which outlives
     // the screen.
     std::shared_ptr<TmdbArtwork> _tmdb;
-    std::map<std::string, std::vector<catalogue::ChannelRecord>> _seriesEpisodeCache;
-    std::set<std::string> _episodeFetchesInFlight;
+    // `_seriesEpisodeCache` and `_episodeFetchesInFlight`, shared with fetches that outlive
+    // the screen.
+    std::shared_ptr<SeriesEpisodeStore> _seriesEpisodes = std::make_shared<SeriesEpisodeStore>();
     std::optional<std::string> _resolvingSeries;
     std::vector<ContinueWatchingItem> _continueWatching;
     nlohmann::ordered_map<std::string, std::string> _vodRatings;

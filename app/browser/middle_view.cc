@@ -1,9 +1,8 @@
 #include "app/browser/middle_view.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 
+#include "app/browser/series_entries.h"
 #include "platform/text.h"
 
 namespace valdora::browser {
@@ -14,16 +13,6 @@ using catalogue::Field;
 namespace {
 
 constexpr std::string_view kContinueKey = "__continue__";
-
-// A season's integer value; 0 for one that is not an integer.
-long long seasonValue(std::string_view season) {
-    long long value = 0;
-    auto [end, error] = std::from_chars(season.data(), season.data() + season.size(), value);
-    if (error != std::errc() || end != season.data() + season.size()) {
-        return 0;
-    }
-    return value;
-}
 
 std::string memoKey(const MiddleTitles::Inputs& inputs) {
     // The grouped catalogue's generation is part of the key: after a regrouping the same
@@ -74,17 +63,7 @@ std::string gridTitlesKey(std::string_view selectedCategory, std::string_view se
 }
 
 std::string firstSeasonOf(const std::vector<ChannelRecord>& entries) {
-    std::optional<std::string> best;
-    long long bestValue = std::numeric_limits<long long>::max();
-    for (const auto& entry : entries) {
-        std::string season(entry.find(Field::Season).value_or("1"));
-        long long value = seasonValue(season);
-        if (!best || value < bestValue) {
-            best = std::move(season);
-            bestValue = value;
-        }
-    }
-    return best.value_or("1");
+    return chooseSeason({}, seasonsOf(entries));
 }
 
 std::vector<std::string> MiddleTitles::sortedAndFiltered(const Inputs& inputs, const Sort& sort,

@@ -38,7 +38,8 @@ enum class MiddleView {
                                         std::string_view searchQuery, std::string_view sortMode);
 
 // The season a freshly opened title starts on: the lowest of the entries' "season" values by
-// integer value ("1" for an entry without one, 0 for one that is not an integer); "1" for none.
+// integer value ("1" for an entry without one or with an empty one, 0 for one that is not an
+// integer); "1" for none.
 [[nodiscard]] std::string firstSeasonOf(const std::vector<catalogue::ChannelRecord>& entries);
 
 // Prepares the middle pane's titles: sorted, filtered by the search text and, for the grid,

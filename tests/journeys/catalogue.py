@@ -13,6 +13,9 @@ LIVE_CHANNELS = [
     ("Sport Arena", "Sport"),
 ]
 MOVIES = [("Harbour Lights", "Movies")]
+# The panel series' episodes: (season key, episode number, title); episode ids count from 1.
+PANEL_SERIES = "Panel Show"
+PANEL_EPISODES = [("1", 1, "Pilot"), ("1", 2, "Second"), ("2", 1, "Return")]
 LIVE_SECONDS = 90
 MOVIE_SECONDS = 75
 
@@ -58,7 +61,8 @@ class Catalogue:
             os.makedirs(os.path.dirname(target), exist_ok=True)
             os.link(movie, target)
         # The panel's streams play the same clips under the panel's own paths.
-        for kind, clip, count in (("live", live, 4), ("movie", movie, 2)):
+        for kind, clip, count in (("live", live, 4), ("movie", movie, 2),
+                                  ("series", movie, len(PANEL_EPISODES))):
             extension = os.path.splitext(clip)[1]
             for i in range(1, count + 1):
                 target = os.path.join(self.web, kind, "viewer", "secret", "%d%s" % (i, extension))
@@ -127,7 +131,7 @@ class Catalogue:
                         "category_id": "10", "container_extension": "mp4"}]
         series_categories = [{"category_id": "20", "category_name": "Panel Shows",
                               "parent_id": 0}]
-        series = [{"num": 1, "name": "Panel Show", "series_id": 1, "cover": "",
+        series = [{"num": 1, "name": PANEL_SERIES, "series_id": 1, "cover": "",
                    "category_id": "20", "rating": "8", "last_modified": str(now)}]
         files = {
             "account.json": account,
@@ -137,12 +141,23 @@ class Catalogue:
             "get_vod_streams.json": vod_streams,
             "get_series_categories.json": series_categories,
             "get_series.json": series,
+            "get_series_info_1.json": series_info(),
             "accounts.json": [{"username": username, "password": password}],
         }
         for name, value in files.items():
             write(os.path.join(panel, name), json.dumps(value))
         write(os.path.join(panel, "xmltv.xml"), '<?xml version="1.0"?><tv></tv>\n')
         return {"live": len(live_streams), "movies": len(vod_streams), "series": len(series)}
+
+
+def series_info():
+    """The panel's answer for its one series, each season with its episodes."""
+    episodes = {}
+    for i, (season, number, title) in enumerate(PANEL_EPISODES, 1):
+        episodes.setdefault(season, []).append(
+            {"id": str(i), "episode_num": number, "title": title,
+             "container_extension": "mp4", "season": int(season)})
+    return {"info": {"name": PANEL_SERIES, "cover": ""}, "episodes": episodes}
 
 
 def have_ffmpeg():

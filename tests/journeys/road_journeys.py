@@ -2,11 +2,11 @@
 
 import time
 
-from harness import JourneyFailure, step, wait_until
+from harness import JourneyFailure, step
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from steps import (dashboard_counts, focus_to, focused_list_item, new_m3u_profile,
-                   on_list_item, save_and_personalise, see_welcome, type_into, video_box,
-                   wait_full_screen)
+from steps import (click_first_channel, dashboard_counts, focus_to, new_m3u_profile,
+                   new_xtream_profile, on_list_item, save_and_personalise, see_welcome,
+                   type_into, video_box, wait_full_screen)
 
 
 def journey_first_start(session):
@@ -69,18 +69,8 @@ def journey_broken_address(session):
 
 def journey_xtream_profile(session):
     catalogue = Catalogue(session)
-    counts = catalogue.panel()
     session.start_app()
-    see_welcome(session)
-    focus_to(session, "the Xtream tab", lambda t, n: t.name(n) == "Xtream API")
-    session.key("Return")
-    type_into(session, "Profile Name", "Journey Panel")
-    type_into(session, "Server URL", session.url(""))
-    type_into(session, "Username", "viewer")
-    type_into(session, "Password", "secret")
-    save_and_personalise(session)
-    dashboard_counts(session, {"LIVE": counts["live"], "MOVIE": counts["movies"],
-                               "SERIES": counts["series"]})
+    new_xtream_profile(session, catalogue)
 
 
 def player_back_arrow(session):
@@ -102,11 +92,7 @@ def journey_pointer_preview(session):
     session.start_app()
     tree = session.atspi
     new_m3u_profile(session, catalogue)
-    session.click_node(tree.find("the live tile", role="push button", name="LIVE"))
-    channels = tree.find("the channel list", role="list", name="Live Channels", timeout=30)
-    x, y, w, h = tree.box(channels)
-    session.click(x + w // 2, y + 40)
-    wait_until("the clicked channel focused", lambda: focused_list_item(tree), timeout=20)
+    click_first_channel(session)
     preview = tree.find("the preview", name="Preview", timeout=30)
     px, py, pw, ph = tree.box(preview)
     if abs(pw / max(1, ph) - 16 / 9) > 0.05:

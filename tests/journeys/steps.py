@@ -162,3 +162,30 @@ def broken_profile_to_manager(session):
     session.key("Return")
     tree.find("the profile manager's title", role="label", name="My Profiles", timeout=30)
     step("the profile manager shows")
+def new_xtream_profile(session, catalogue):
+    """From the first start to the dashboard of the test panel's profile, keyboard only."""
+    counts = catalogue.panel()
+    see_welcome(session)
+    focus_to(session, "the Xtream tab", lambda t, n: t.name(n) == "Xtream API")
+    session.key("Return")
+    type_into(session, "Profile Name", "Journey Panel")
+    type_into(session, "Server URL", session.url(""))
+    type_into(session, "Username", "viewer")
+    type_into(session, "Password", "secret")
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": counts["live"], "MOVIE": counts["movies"],
+                               "SERIES": counts["series"]})
+    return counts
+
+
+def click_first_channel(session):
+    """From the dashboard, by pointer: the live browser and a click on its first channel, which
+    takes the focus; returns the channel's name."""
+    tree = session.atspi
+    session.click_node(tree.find("the live tile", role="push button", name="LIVE"))
+    channels = tree.find("the channel list", role="list", name="Live Channels", timeout=30)
+    x, y, w, h = tree.box(channels)
+    session.click(x + w // 2, y + 40)
+    # A loaded machine answers the accessibility bus slowly.
+    wait_until("the clicked channel focused", lambda: focused_list_item(tree), timeout=45)
+    return focused_list_item(tree)

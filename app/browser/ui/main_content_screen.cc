@@ -11,9 +11,14 @@
 #include "app/browser/favorite_toggle.h"
 #include "app/browser/favorites.h"
 #include "app/browser/pane_layout.h"
+#include "app/browser/series_episodes.h"
+#include "app/browser/info_panel_rules.h"
+#include "app/browser/series_entries.h"
 #include "app/browser/ui/category_panel.h"
 #include "app/browser/ui/continue_watching_view.h"
+#include "app/browser/ui/entries_panel.h"
 #include "app/browser/ui/handoff.h"
+#include "app/browser/ui/info_panel.h"
 #include "app/browser/ui/live_preview.h"
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/pane_row.h"
@@ -24,6 +29,8 @@
 #include "app/core/localisation.h"
 #include "app/home/ui/tv_back_button.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/library/ui/download_dialogs.h"
+#include "app/library/ui/season_download_dialogs.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/overlays.h"
@@ -39,7 +46,6 @@ constexpr engine::MaterialGlyph kMovieIcon{"movie", 0xE02C};
 constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
 constexpr engine::MaterialGlyph kLiveIcon{"live_tv", 0xE639};
 constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
-constexpr engine::MaterialGlyph kFullScreenIcon{"fullscreen", 0xE5D0};
 constexpr const char* kAmber = "#FFC107";
 
 void styleWith(Gtk::Widget& widget, const std::string& css) {
@@ -62,6 +68,12 @@ std::string upper(std::string text) {
     return Glib::ustring(text).uppercase();
 }
 
+// The focus widget of the window holding `widget`, or none.
+Gtk::Widget* windowFocus(Gtk::Widget& widget) {
+    auto* window = dynamic_cast<Gtk::Window*>(widget.get_toplevel());
+    return window ? window->get_focus() : nullptr;
+}
+
 // What the middle pane shows while its titles wait for the title table.
 const std::vector<std::string>& noTitles() {
     static const std::vector<std::string> none;
@@ -76,8 +88,7 @@ MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::stri
     : m_state(std::move(allChannels), std::move(mode), std::move(profileUrl),
               std::move(openShowTitle)),
       m_modeIcon(modeGlyph(m_state.mode), 64),
-      m_sortIcon(kSortIcon, 22),
-      m_fullScreenIcon(kFullScreenIcon, 24) {
+      m_sortIcon(kSortIcon, 22) {
     set_size_request(kMinScreenWidth, kMinScreenHeight);
     styleWith(*this, "* { background-color: #0F172A; }");
     buildPlainView();
@@ -98,6 +109,7 @@ void MainContentScreen::initState() {
     m_state.applyStoredSortMode(platform::settings().getString(m_state._sortPrefKey()));
     (void)readFavorites(platform::settings(), m_state._favorites);
     loadStoredLists();
+    _loadSeriesEpisodeCache(m_state._seriesEpisodes).detach();
     _groupAndFilterChannels().detach();
 }
 
@@ -191,23 +203,12 @@ void MainContentScreen::buildPanes() {
     m_middleBox.pack_start(*m_middle, Gtk::PACK_EXPAND_WIDGET);
     m_middleBox.show_all();
 
-    m_infoName.set_line_wrap(true);
-    m_infoName.set_xalign(0);
-    styleWith(m_infoName, "label { color: white; font-weight: bold; font-size: 16px; }");
-    m_infoCategory.set_xalign(0);
-    m_infoCategory.set_ellipsize(Pango::ELLIPSIZE_END);
-    styleWith(m_infoCategory, "label { color: alpha(white, 0.6); font-size: 12px; }");
-    m_info.set_margin_start(12);
-    m_info.set_margin_end(12);
-    m_info.set_margin_top(12);
-    m_info.pack_start(m_infoName, Gtk::PACK_SHRINK);
-    m_info.pack_start(m_infoCategory, Gtk::PACK_SHRINK);
-    buildFullScreenButton();
-    m_info.pack_start(m_fullScreenButton, Gtk::PACK_SHRINK);
+    buildEntriesPanel();
+    buildInfoPanel();
     styleWith(m_selectContent, "label { color: alpha(white, 0.5); }");
     m_selectContent.set_vexpand(true);
     m_right.pack_start(*m_preview, Gtk::PACK_SHRINK);
-    m_right.pack_start(m_info, Gtk::PACK_SHRINK);
+    m_right.pack_start(*m_infoPanel, Gtk::PACK_EXPAND_WIDGET);
     m_right.pack_start(m_selectContent, Gtk::PACK_EXPAND_WIDGET);
     styleWith(m_right, "box { background-color: black; }");
     m_right.show_all();
@@ -262,28 +263,50 @@ std::optional<ContinueWatchingItem> MainContentScreen::continueItemAt(std::size_
     return m_state._continueWatching[index];
 }
 
-// Amber, at least 50 px high, filling the width: the pointer's way to full screen.
-void MainContentScreen::buildFullScreenButton() {
-    m_fullScreenButton.set_name("browser-full-screen");
-    m_fullScreenButton.set_relief(Gtk::RELIEF_NONE);
-    m_fullScreenButton.set_size_request(-1, 50);
-    m_fullScreenButton.set_margin_top(6);
-    m_fullScreenButton.set_margin_bottom(12);
-    styleWith(m_fullScreenButton,
-              std::string("button { background-image: none; background-color: ") + kAmber +
-                  "; border-radius: 10px; border: none; }"
-                  " button:focus { box-shadow: 0 0 0 2.5px white; }");
-    styleWith(m_fullScreenText, "label { color: black; font-weight: bold; }");
-    m_fullScreenIcon.setColor(Gdk::RGBA("black"));
-    m_fullScreenContent.set_halign(Gtk::ALIGN_CENTER);
-    m_fullScreenContent.pack_start(m_fullScreenIcon, Gtk::PACK_SHRINK);
-    m_fullScreenContent.pack_start(m_fullScreenText, Gtk::PACK_SHRINK);
-    m_fullScreenButton.add(m_fullScreenContent);
-    m_fullScreenButton.signal_clicked().connect([this] {
-        if (std::optional<catalogue::ChannelRecord> entry = currentEntry()) {
-            _openFullscreen(std::move(*entry)).detach();
-        }
-    });
+void MainContentScreen::buildEntriesPanel() {
+    EntriesPanel::Actions actions;
+    actions.back = [this] {
+        m_state._selectedEntries.reset();
+        m_state._selectedItem.reset();
+        rebuild();
+    };
+    actions.chooseSeason = [this](std::string season) {
+        m_state._selectedSeason = std::move(season);
+        rebuild();
+    };
+    actions.tapEpisode = [this](catalogue::ChannelRecord entry) {
+        m_state._selectedItem = entry;
+        rebuild();
+        m_preview->_playPreview(std::move(entry));
+    };
+    actions.openFullscreen = [this](catalogue::ChannelRecord entry) {
+        _openFullscreen(std::move(entry)).detach();
+    };
+    actions.downloadSeason = [this](EntriesPanel::Episodes episodes, std::string season,
+                                    std::string showTitle) {
+        library::_downloadSeasonToDisk(*this, std::move(episodes), std::move(season),
+                                       std::move(showTitle))
+            .detach();
+    };
+    m_entries = std::make_unique<EntriesPanel>(std::move(actions));
+    m_middle->setEntriesView(*m_entries);
+}
+
+void MainContentScreen::buildInfoPanel() {
+    InfoPanel::Actions actions;
+    actions.openFullscreen = [this](catalogue::ChannelRecord entry) {
+        _openFullscreen(std::move(entry)).detach();
+    };
+    actions.download = [this](catalogue::ChannelRecord entry) {
+        const DownloadLabel label = downloadLabelFor(entry);
+        library::_downloadVodToDisk(library::downloadContextFor(*this), label.title, label.type,
+                                    std::string(entry.get(catalogue::Field::Url)))
+            .detach();
+    };
+    actions.toggleFavorite = [this](catalogue::ChannelRecord entry) {
+        _toggleFavorite(std::move(entry));
+    };
+    m_infoPanel = std::make_unique<InfoPanel>(std::move(actions));
 }
 
 std::optional<catalogue::ChannelRecord> MainContentScreen::currentEntry() const {
@@ -328,7 +351,6 @@ void MainContentScreen::updateTexts() {
     m_sortButton.get_accessible()->set_name(core::t("sort_title"));
     m_search.set_placeholder_text(core::t("search_local_hint"));
     m_selectContent.set_text(core::t("select_content"));
-    m_fullScreenText.set_text(core::t("full_screen"));
 }
 
 void MainContentScreen::updatePlainView() {
@@ -350,18 +372,71 @@ void MainContentScreen::updatePanes() {
     }
     m_sortIcon.setColor(sortColour);
     m_categories->update(categoryRows(m_state));
+    const bool wasEntries = m_middle->view() == MiddleView::EntriesPanel;
+    Gtk::Widget* focus = windowFocus(*this);
+    const bool focusWasInMiddle = !focus || focus->is_ancestor(m_middleBox);
     m_middle->update(m_state.titlesWaitForTable() ? noTitles() : m_state.visibleTitles());
     const bool gridShown = m_middle->view() == MiddleView::PosterGrid;
     m_cwStrip->update(gridShown ? m_state._continueWatching : std::vector<ContinueWatchingItem>{});
     m_cwGrid->update(m_state._continueWatching);
+    if (m_middle->view() == MiddleView::EntriesPanel) {
+        updateEntriesPanel();
+    }
+    followMiddleView(wasEntries, focusWasInMiddle);
     m_preview->refresh();
     std::optional<catalogue::ChannelRecord> current = currentEntry();
-    m_info.set_visible(current.has_value());
+    m_infoPanel->set_visible(current.has_value());
     m_selectContent.set_visible(!current);
     if (current) {
-        m_infoName.set_text(std::string(current->get(catalogue::Field::Name)));
-        m_infoCategory.set_text(std::string(current->get(catalogue::Field::Category)));
+        updateInfoPanel(*current);
     }
+}
+
+void MainContentScreen::updateEntriesPanel() {
+    const std::vector<catalogue::ChannelRecord>& entries = *m_state._selectedEntries;
+    m_state._selectedSeason = chooseSeason(m_state._selectedSeason, seasonsOf(entries));
+    EntriesPanel::View view;
+    view.title = m_state._selectedTitle;
+    view.entries = &entries;
+    view.selectedSeason = m_state._selectedSeason;
+    if (m_state._selectedItem) {
+        view.selectedUrl = std::string(m_state._selectedItem->get(catalogue::Field::Url));
+    }
+    const std::string key = "tv|" + m_state._selectedTitle;
+    view.backdrop = tmdbBackdrop(key);
+    if (std::optional<std::string> overview = tmdbOverview(key)) {
+        view.overview = std::move(*overview);
+    }
+    m_entries->update(view);
+}
+
+void MainContentScreen::followMiddleView(bool wasEntries, bool focusWasInMiddle) {
+    const bool isEntries = m_middle->view() == MiddleView::EntriesPanel;
+    if (wasEntries == isEntries || !focusWasInMiddle) {
+        return;
+    }
+    if (isEntries) {
+        m_entries->focusContent();
+    } else {
+        m_middle->focusContent();
+    }
+}
+
+void MainContentScreen::updateInfoPanel(const catalogue::ChannelRecord& current) {
+    InfoPanel::View view;
+    view.entry = current;
+    view.mode = m_state.mode;
+    view.favorite = isFavoriteEntry(m_state._favorites, current);
+    if (m_state.mode == "Series") {
+        if (std::optional<std::string> overview = tmdbOverview("tv|" + m_state._selectedTitle)) {
+            view.overview = std::move(*overview);
+        }
+    }
+    if (std::optional<std::string> key =
+            infoBackdropKey(m_state.mode, m_state._selectedTitle, current)) {
+        view.backdrop = tmdbBackdrop(*key);
+    }
+    m_infoPanel->update(view);
 }
 
 platform::Task<void> MainContentScreen::_groupAndFilterChannels() {
@@ -646,7 +721,30 @@ std::optional<std::string> MainContentScreen::tmdbOverview(std::string_view key)
 }
 
 platform::Task<std::vector<catalogue::ChannelRecord>> MainContentScreen::resolveSeriesEpisodes(
-    std::string, std::vector<catalogue::ChannelRecord> entries) {
+    std::string title, std::vector<catalogue::ChannelRecord> entries) {
+    std::optional<SeriesPlaceholder> placeholder = placeholderToResolve(entries);
+    if (!placeholder) {
+        co_return entries;
+    }
+    auto watch = this->watch();
+    m_state._resolvingSeries = title;
+    rebuild();
+    auto fetch = _fetchSeriesEpisodesLazy(m_state._seriesEpisodes, m_state.profileUrl,
+                                          placeholder->category, placeholder->logo,
+                                          placeholder->seriesId, title);
+    std::optional<std::vector<catalogue::ChannelRecord>> episodes = co_await fetch;
+    const bool found = episodes && !episodes->empty();
+    if (!watch.alive()) {
+        co_return found ? std::move(*episodes) : std::move(entries);
+    }
+    m_state._resolvingSeries.reset();
+    if (found) {
+        (void)replaceTitleEntries(m_state._grouped, placeholder->category, title, *episodes);
+        rebuild();
+        co_return std::move(*episodes);
+    }
+    rebuild();
+    engine::showSnackBar(*this, core::t("series_load_error"), engine::SnackColour::Red);
     co_return entries;
 }
 

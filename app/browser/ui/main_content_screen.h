@@ -30,7 +30,9 @@ namespace valdora::browser {
 class CategoryPanel;
 class ContinueWatchingGrid;
 class ContinueWatchingStrip;
+class EntriesPanel;
 class Handoff;
+class InfoPanel;
 class LivePreview;
 class MiddlePanel;
 class PaneRow;
@@ -90,6 +92,8 @@ public:
     PaneRow* paneRow() { return m_panes.get(); }
     ContinueWatchingStrip* continueStrip() { return m_cwStrip.get(); }
     ContinueWatchingGrid* continueGrid() { return m_cwGrid.get(); }
+    EntriesPanel* entriesPanel() { return m_entries.get(); }
+    InfoPanel* infoPanel() { return m_infoPanel.get(); }
     // "loading", "empty" or "panes".
     std::string shownView() const;
 
@@ -139,7 +143,13 @@ private:
     void buildPanes();
     void updatePlainView();
     void updatePanes();
-    void buildFullScreenButton();
+    void buildEntriesPanel();
+    void buildInfoPanel();
+    // `_buildMiddlePanel` for an opened title: the season chosen, then the panel.
+    void updateEntriesPanel();
+    void updateInfoPanel(const catalogue::ChannelRecord& current);
+    // Keeps the keyboard focus in the middle pane when its view changes under it.
+    void followMiddleView(bool wasEntries, bool focusWasInMiddle);
     std::optional<catalogue::ChannelRecord> currentEntry() const;
     void updateTexts();
     void onSearchChanged();
@@ -189,13 +199,6 @@ private:
     std::unique_ptr<CategoryPanel> m_categories;
     Gtk::Box m_middleBox{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box m_right{Gtk::ORIENTATION_VERTICAL};
-    Gtk::Box m_info{Gtk::ORIENTATION_VERTICAL, 6};
-    Gtk::Label m_infoName;
-    Gtk::Label m_infoCategory;
-    Gtk::Button m_fullScreenButton;
-    Gtk::Box m_fullScreenContent{Gtk::ORIENTATION_HORIZONTAL, 8};
-    engine::MaterialIcon m_fullScreenIcon;
-    Gtk::Label m_fullScreenText;
     Gtk::Label m_selectContent;
     std::unique_ptr<PaneRow> m_panes;
     // The middle and right panes' widgets; destroyed before the state they read.
@@ -204,6 +207,8 @@ private:
     std::unique_ptr<MiddlePanel> m_middle;
     std::unique_ptr<ContinueWatchingStrip> m_cwStrip;
     std::unique_ptr<ContinueWatchingGrid> m_cwGrid;
+    std::unique_ptr<EntriesPanel> m_entries;
+    std::unique_ptr<InfoPanel> m_infoPanel;
 
     std::uint64_t m_searchSettles = 0;
     // A settled query that waits for the title table, with the settle it belongs to.

@@ -98,7 +98,9 @@ void MiddlePanel::update(const std::vector<std::string>& titles) {
             m_shown = nullptr;
             m_grid.show(nullptr, 0, {}, {});
             m_live.show(nullptr, 0, {});
-            set_visible_child("other");
+            set_visible_child(m_view == MiddleView::EntriesPanel && get_child_by_name("entries")
+                                  ? "entries"
+                                  : "other");
             break;
     }
 }
@@ -123,6 +125,11 @@ const std::vector<ChannelRecord>& MiddlePanel::entriesAt(std::size_t index) cons
         return none;
     }
     return m_handoff.titles().entriesFor((*m_shown)[index], m_host.selectedCategory());
+}
+
+void MiddlePanel::setEntriesView(Gtk::Widget& view) {
+    add(view, "entries");
+    view.show();
 }
 
 const ChannelRecord* MiddlePanel::firstEntryOf(std::size_t index) const {

@@ -28,6 +28,8 @@ public:
     void update(const std::vector<std::string>& titles);
     // Gives the keyboard focus to the grid or the list.
     void focusContent();
+    // The widget shown for an opened title (the entries panel), owned by the screen.
+    void setEntriesView(Gtk::Widget& view);
 
     MiddleView view() const { return m_view; }
     // The titles the grid or the list shows.

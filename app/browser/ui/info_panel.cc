@@ -1,0 +1,252 @@
+#include "app/browser/ui/info_panel.h"
+
+#include <utility>
+
+#include "app/browser/ui/panel_style.h"
+#include "app/core/localisation.h"
+#include "engine/focus.h"
+
+namespace valdora::browser {
+
+using catalogue::ChannelRecord;
+using catalogue::Field;
+
+namespace {
+
+constexpr engine::MaterialGlyph kHeartFilled{"favorite", 0xE87D};
+constexpr engine::MaterialGlyph kHeartOutline{"favorite_border", 0xE87E};
+constexpr engine::MaterialGlyph kGuideIcon{"format_list_bulleted", 0xE241};
+constexpr const char* kPink = "#EC4899";
+
+const char* kInfoCss =
+    ".vip-shade { background-image: linear-gradient(to bottom, rgba(0,0,0,0.75),"
+    " rgba(0,0,0,0.92)); }"
+    ".vip-name { color: white; font-weight: bold; font-size: 16px; }"
+    ".vip-category { color: #FFC107; font-weight: bold; font-size: 12px; }"
+    ".vip-summary { color: rgba(255,255,255,0.6); font-size: 12px; }"
+    ".vip-loading { color: rgba(255,255,255,0.6); font-size: 12px; }"
+    ".vip-spinner { color: #FFC107; }"
+    "button.vip-full { background-image: none; background-color: #FFC107; border-radius: 10px;"
+    " border: none; box-shadow: none; }"
+    "button.vip-full:focus { box-shadow: 0 0 0 2.5px white; }"
+    "button.vip-full label { color: black; font-weight: bold; }"
+    "button.vip-round { background-image: none; background-color: rgba(255,255,255,0.08);"
+    " border: none; box-shadow: none; border-radius: 9999px; padding: 10px; min-height: 0;"
+    " transition: box-shadow 150ms ease-out; }"
+    "button.vip-round:focus { box-shadow: 0 0 0 2.5px #FFC107; }"
+    "button.vip-guide { background-image: none; background-color: rgba(255,193,7,0.15);"
+    " border: none; box-shadow: none; border-radius: 8px; padding: 4px; min-height: 0; }"
+    "button.vip-guide:focus { box-shadow: 0 0 0 2.5px #FFC107; }";
+
+void addStyle(Gtk::Widget& widget, const char* cssClass) {
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kInfoCss);
+    browser::addStyle(widget, sheet, cssClass);
+}
+
+void roundButton(Gtk::Button& button, engine::MaterialIcon& icon, const char* cssClass) {
+    addStyle(button, cssClass);
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.set_valign(Gtk::ALIGN_CENTER);
+    button.add(icon);
+}
+
+}  // namespace
+
+InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
+    : m_actions(std::move(actions)),
+      m_guide(guide),
+      m_backdrop(960, 540, engine::ImageFit::Cover),
+      m_guideIcon(kGuideIcon, 20),
+      m_fullScreenIcon(kFullScreenGlyph, 24),
+      m_downloadIcon(kDownloadGlyph, 22),
+      m_favoriteIcon(kHeartOutline, 22) {
+    // Backdrop, shade and content share the one cell, drawn in that order; neither picture nor
+    // shade sets the panel's size.
+    m_backdrop.set_size_request(1, 1);
+    m_backdrop.set_hexpand(true);
+    m_backdrop.set_vexpand(true);
+    addStyle(m_shade, "vip-shade");
+    m_shade.set_hexpand(true);
+    m_shade.set_vexpand(true);
+    attach(m_backdrop, 0, 0);
+    attach(m_shade, 0, 0);
+    attach(m_content, 0, 0);
+
+    m_name.set_xalign(0);
+    m_name.set_line_wrap(true);
+    addStyle(m_name, "vip-name");
+    m_category.set_xalign(0);
+    m_category.set_ellipsize(Pango::ELLIPSIZE_END);
+    addStyle(m_category, "vip-category");
+    addStyle(m_guideSpinner, "vip-spinner");
+    m_guideSpinner.set_size_request(14, 14);
+    addStyle(m_guideLoadingText, "vip-loading");
+    m_guideLoading.pack_start(m_guideSpinner, Gtk::PACK_SHRINK);
+    m_guideLoading.pack_start(m_guideLoadingText, Gtk::PACK_SHRINK);
+    m_guideBlock.pack_start(m_guideLoading, Gtk::PACK_SHRINK);
+    m_guideBlock.pack_start(m_guideBox, Gtk::PACK_SHRINK);
+    m_guideBlock.set_margin_top(4);
+    m_summary.set_xalign(0);
+    m_summary.set_line_wrap(true);
+    m_summary.set_ellipsize(Pango::ELLIPSIZE_END);
+    m_summary.set_lines(4);
+    addStyle(m_summary, "vip-summary");
+    m_texts.set_hexpand(true);
+    m_texts.pack_start(m_name, Gtk::PACK_SHRINK);
+    m_texts.pack_start(m_category, Gtk::PACK_SHRINK);
+    m_texts.pack_start(m_guideBlock, Gtk::PACK_SHRINK);
+    m_texts.pack_start(m_summary, Gtk::PACK_SHRINK);
+
+    m_guideIcon.setColor(Gdk::RGBA(kPanelAmber));
+    roundButton(m_guideButton, m_guideIcon, "vip-guide");
+    m_guideButton.set_valign(Gtk::ALIGN_START);
+    m_guideButton.signal_clicked().connect([this] {
+        if (m_actions.openGuide) {
+            const ChannelRecord& entry = m_view.entry;
+            m_actions.openGuide(std::string(entry.get(Field::TvgId)),
+                                std::string(entry.get(Field::Name)),
+                                std::string(entry.get(Field::Logo)));
+        }
+    });
+    m_ratingSlot.set_valign(Gtk::ALIGN_START);
+    m_side.set_valign(Gtk::ALIGN_START);
+    m_side.pack_start(m_ratingSlot, Gtk::PACK_SHRINK);
+    m_side.pack_start(m_guideButton, Gtk::PACK_SHRINK);
+    m_upper.pack_start(m_texts, Gtk::PACK_EXPAND_WIDGET);
+    m_upper.pack_start(m_side, Gtk::PACK_SHRINK);
+    m_upperScroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    m_upperScroller.set_propagate_natural_height(true);
+    m_upperScroller.add(m_upper);
+    m_content.set_border_width(12);
+    m_content.pack_start(m_upperScroller, Gtk::PACK_EXPAND_WIDGET);
+    buildActions();
+    m_content.pack_start(m_actionRow, Gtk::PACK_SHRINK);
+    show_all();
+
+    m_loadedListener = m_guide.loadedNotifier.listen([this](const bool&) { updateGuideBlock(); });
+    m_loadingListener = m_guide.loadingNotifier.listen([this](const bool&) { updateGuideBlock(); });
+    m_downloadsListener = library::activeDownloads().listen([this](const auto&) {
+        m_downloaded.invalidate();
+        askDownloaded();
+    });
+}
+
+InfoPanel::~InfoPanel() = default;
+
+void InfoPanel::buildActions() {
+    m_fullScreen.set_name("browser-full-screen");
+    addStyle(m_fullScreen, "vip-full");
+    m_fullScreen.set_relief(Gtk::RELIEF_NONE);
+    m_fullScreen.set_size_request(-1, 50);
+    addStyle(m_fullScreenText, "");
+    m_fullScreenIcon.setColor(Gdk::RGBA("black"));
+    m_fullScreenContent.set_halign(Gtk::ALIGN_CENTER);
+    m_fullScreenContent.pack_start(m_fullScreenIcon, Gtk::PACK_SHRINK);
+    m_fullScreenContent.pack_start(m_fullScreenText, Gtk::PACK_SHRINK);
+    m_fullScreen.add(m_fullScreenContent);
+    m_fullScreen.signal_clicked().connect([this] {
+        if (m_actions.openFullscreen) {
+            m_actions.openFullscreen(m_view.entry);
+        }
+    });
+    m_downloadIcon.setColor(Gdk::RGBA(kPanelAmber));
+    roundButton(m_download, m_downloadIcon, "vip-round");
+    m_download.signal_clicked().connect([this] {
+        if (m_actions.download) {
+            m_actions.download(m_view.entry);
+        }
+    });
+    m_favoriteIcon.setColor(Gdk::RGBA(kPink));
+    roundButton(m_favorite, m_favoriteIcon, "vip-round");
+    m_favorite.signal_clicked().connect([this] {
+        if (m_actions.toggleFavorite) {
+            m_actions.toggleFavorite(m_view.entry);
+        }
+    });
+    m_actionRow.pack_start(m_fullScreen, Gtk::PACK_EXPAND_WIDGET);
+    m_actionRow.pack_start(m_download, Gtk::PACK_SHRINK);
+    m_actionRow.pack_start(m_favorite, Gtk::PACK_SHRINK);
+}
+
+void InfoPanel::update(const View& view) {
+    m_view = view;
+    m_parts = infoPartsFor(view.mode);
+    const ChannelRecord& entry = view.entry;
+    m_name.set_text(std::string(entry.get(Field::Name)));
+    m_category.set_text(std::string(entry.get(Field::Category)));
+    m_guideBlock.set_visible(m_parts.guide);
+    updateGuideBlock();
+    const bool withSummary = m_parts.summary && view.overview && !view.overview->empty();
+    m_summary.set_visible(withSummary);
+    if (withSummary) {
+        m_summary.set_text(*view.overview);
+    }
+    m_ratingSlot.set_visible(m_parts.ratings);
+    const std::string tvgId(entry.get(Field::TvgId));
+    m_guideButton.set_visible(
+        guideButtonShown(view.mode, tvgId, !tvgId.empty() && m_guide.hasData(tvgId)));
+    m_guideButton.set_sensitive(static_cast<bool>(m_actions.openGuide));
+    m_guideButton.set_tooltip_text(core::t("epg_guide"));
+    m_guideButton.get_accessible()->set_name(core::t("epg_guide"));
+    m_fullScreenText.set_text(core::t("full_screen"));
+    m_download.set_tooltip_text(core::t("download_vod"));
+    m_download.get_accessible()->set_name(core::t("download_vod"));
+    askDownloaded();
+    m_favoriteIcon.setGlyph(view.favorite ? kHeartFilled : kHeartOutline);
+    m_favorite.get_accessible()->set_name(core::t("favs_category"));
+    const bool withBackdrop = !m_parts.guide && drawableBackdrop(view.backdrop);
+    m_backdrop.set_visible(withBackdrop);
+    m_shade.set_visible(withBackdrop);
+    if (withBackdrop && m_backdrop.url() != *view.backdrop) {
+        m_backdrop.setUrl(*view.backdrop, kArtworkAgent);
+    }
+}
+
+void InfoPanel::updateGuideBlock() {
+    const std::string tvgId(m_view.entry.get(Field::TvgId));
+    if (!m_parts.guide || tvgId.empty()) {
+        m_guideLoading.hide();
+        m_guideBox.hide();
+        return;
+    }
+    if (!m_guide.isLoaded()) {
+        m_guideBox.hide();
+        m_guideLoading.set_visible(m_guide.isLoading());
+        m_guideLoadingText.set_text(core::t("epg_loading"));
+        if (m_guide.isLoading()) {
+            m_guideSpinner.start();
+        } else {
+            m_guideSpinner.stop();
+        }
+        return;
+    }
+    m_guideSpinner.stop();
+    m_guideLoading.hide();
+    m_guideBox.set_visible(m_guideBox.update(m_guide, tvgId, std::chrono::system_clock::now()));
+}
+
+// The download button shows unless the answer for this address is known to be "downloaded";
+// it also shows while the answer is pending.
+void InfoPanel::askDownloaded() {
+    const std::string url(m_view.entry.get(Field::Url));
+    m_download.set_visible(m_parts.download && !m_downloaded.downloaded(url));
+    if (!m_parts.download) {
+        return;
+    }
+    if (std::optional<std::uint64_t> ticket = m_downloaded.ask(url)) {
+        fetchDownloaded(url, *ticket).detach();
+    }
+}
+
+platform::Task<void> InfoPanel::fetchDownloaded(std::string url, std::uint64_t ticket) {
+    auto watch = m_lifetime.watch();
+    auto ask = library::_isUrlDownloaded(url);
+    const bool downloaded = co_await ask;
+    if (!watch.alive() || !m_downloaded.answer(ticket, downloaded)) {
+        co_return;
+    }
+    m_download.set_visible(m_parts.download &&
+                           !m_downloaded.downloaded(std::string(m_view.entry.get(Field::Url))));
+}
+
+}  // namespace valdora::browser

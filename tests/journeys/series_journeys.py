@@ -1,0 +1,125 @@
+"""An opened series: its seasons and episodes from the panel, the preview and the hand-off to
+full screen, the episode cache; the information panel's guide for a live channel."""
+
+import os
+
+from harness import JourneyFailure, step, wait_until
+from catalogue import LIVE_CHANNELS, PANEL_EPISODES, PANEL_SERIES, Catalogue
+from steps import (click_first_channel, focus_to, new_m3u_profile, new_xtream_profile,
+                   on_list_item)
+
+
+def is_button(name):
+    return lambda t, n: t.role(n) == "push button" and t.name(n) == name
+
+
+def open_series_browser(session):
+    tree = session.atspi
+    focus_to(session, "the series tile", lambda t, n: t.name(n).upper() == "SERIES")
+    session.key("Return")
+    grid = focus_to(session, "the series in the grid", on_list_item)
+    if tree.description(grid) != PANEL_SERIES:
+        raise JourneyFailure("the focused item %r is not the panel's series"
+                             % tree.description(grid))
+    return grid
+
+
+def open_series_by_pointer(session, grid):
+    """A click on the first poster opens the series with its seasons."""
+    tree = session.atspi
+    x, y, w, h = tree.box(grid)
+    session.click(x + 50, y + 70)
+    tree.find("the first season's chip", role="push button", name="SEASON 1", timeout=30)
+    tree.find("the second season's chip", role="push button", name="SEASON 2", timeout=30)
+    step("the series opens with its seasons")
+
+
+def rows(tree):
+    return sorted(tree.name(n) for n in tree.find_all(role="push button")
+                  if tree.name(n).startswith("Episode "))
+
+
+def wait_rows(session, expected):
+    tree = session.atspi
+    try:
+        wait_until("the episode rows %r" % expected, lambda: rows(tree) == expected, timeout=30)
+    except JourneyFailure:
+        raise JourneyFailure("the episode rows are %r, not %r" % (rows(tree), expected))
+
+
+def journey_series_episodes(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_xtream_profile(session, catalogue)
+    grid = open_series_browser(session)
+    open_series_by_pointer(session, grid)
+    wait_rows(session, ["Episode 1", "Episode 2"])
+    preview = tree.find("the preview", name="Preview", timeout=30)
+    session.wait_for_motion("the first episode to play in the preview", tree.box(preview),
+                            timeout=40)
+    step("the first episode plays in the preview")
+
+    # Keys: the second season's chip, chosen with Enter.
+    focus_to(session, "the second season's chip", is_button("SEASON 2"), key="Tab", limit=40)
+    session.key("Return")
+    wait_rows(session, ["Episode 1"])
+    step("the second season's chip shows its one episode")
+    # Pointer: back to the first season, and its second episode into the preview.
+    session.click_node(tree.find("the first season's chip", role="push button", name="SEASON 1"))
+    wait_rows(session, ["Episode 1", "Episode 2"])
+    session.click_node(tree.find("the second episode", role="push button", name="Episode 2"))
+    session.wait_for_motion("the second episode to play in the preview",
+                            tree.box(tree.find("the preview", name="Preview")), timeout=40)
+    step("a click on an episode plays it in the preview")
+
+    # Enter on the focused episode hands it to the full-screen player.
+    focus_to(session, "the second episode's row", is_button("Episode 2"), key="Tab", limit=40)
+    session.key("Return")
+    tree.find("the full-screen player with the episode", role="label",
+              name="%s S01E02 - %s" % (PANEL_SERIES, PANEL_EPISODES[1][2]), timeout=30)
+    step("Enter hands the episode to the full-screen player")
+
+
+def journey_series_cached_episodes(session):
+    """The episodes are fetched once: after a restart the series opens with the panel's answer
+    gone, from the stored episode cache."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_xtream_profile(session, catalogue)
+    open_series_by_pointer(session, open_series_browser(session))
+    wait_rows(session, ["Episode 1", "Episode 2"])
+    os.remove(os.path.join(session.web, "panel", "get_series_info_1.json"))
+    session.stop_app()
+    session.start_app()
+    tree.find("the dashboard's series tile", role="push button", name="SERIES", timeout=60)
+    open_series_by_pointer(session, open_series_browser(session))
+    wait_rows(session, ["Episode 1", "Episode 2"])
+    step("the series opens again from the episode cache")
+
+
+def journey_series_live_guide(session):
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    channel = click_first_channel(session)
+    if channel not in [name for name, _ in LIVE_CHANNELS]:
+        raise JourneyFailure("the focused item %r is not a channel of the playlist" % channel)
+    tree.find("the channel's name in the information panel", role="label", name=channel,
+              timeout=20)
+    tree.find("the programme on now", role="label", name=channel + " Today", timeout=60)
+    tree.find("the now badge", role="label", name="Now", timeout=5)
+    tree.find("the guide button", role="push button", name="EPG Guide", timeout=5)
+    step("the information panel shows what is on now on %r" % channel)
+
+
+JOURNEYS = {
+    "series_episodes": journey_series_episodes,
+    "series_cached_episodes": journey_series_cached_episodes,
+    "series_live_guide": journey_series_live_guide,
+}
