@@ -2,12 +2,6 @@
 
 namespace valdora::player {
 
-SleepTimer::~SleepTimer() {
-    if (running()) {
-        m_host.stopTicks();
-    }
-}
-
 void SleepTimer::start(int minutes) {
     cancel();
     if (minutes <= 0) {

@@ -27,8 +27,8 @@ public:
         virtual void changed() = 0;
     };
 
+    // The host stops its ticks when it goes; the timer asks nothing of it on destruction.
     explicit SleepTimer(Host& host) : m_host(host) {}
-    ~SleepTimer();
     SleepTimer(const SleepTimer&) = delete;
     SleepTimer& operator=(const SleepTimer&) = delete;
 

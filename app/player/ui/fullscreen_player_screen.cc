@@ -14,6 +14,7 @@
 #include "app/library/ui/download_dialogs.h"
 #include "app/player/playback_options.h"
 #include "app/player/ui/mpv_player.h"
+#include "app/player/ui/player_actions.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
@@ -158,6 +159,7 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     m_overlay.add(m_pages);
     m_overlay.set_hexpand(true);
     m_overlay.set_vexpand(true);
+    m_playerActions = std::make_unique<PlayerActions>(*this);
     buildLayers();
     // A window of its own: every pointer event over the screen reaches it or a widget inside it,
     // so its capturing gestures see each one first.
@@ -198,6 +200,7 @@ FullscreenPlayerScreen::~FullscreenPlayerScreen() {
     m_guideLoaded.disconnect();
     m_awake.reset();
     m_disposed = true;
+    m_playerActions.reset();
     m_controller->dispose();
     m_controller.reset();
 }
@@ -318,6 +321,7 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     m_resolution.set_valign(Gtk::ALIGN_CENTER);
     addPlayerStyle(m_resolution, "valdora-player-badge");
     m_actionRow.pack_start(m_resolution, false, false);
+    m_actionRow.pack_start(m_playerActions->sleepBadge(), false, false);
     const std::pair<Action, engine::MaterialGlyph> buttons[] = {
         {Action::Sleep, kBedtime},     {Action::Favourite, kFavouriteBorder},
         {Action::StartChannel, kHome}, {Action::Subtitle, kSubtitles},
@@ -338,6 +342,13 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
         showVideoFrame();
     });
     m_actions[Action::Download]->setAction([this] { downloadEntry().detach(); });
+    PlayerActions& actions = *m_playerActions;
+    m_actions[Action::Sleep]->setAction([&actions] { actions._showSleepMenu(); });
+    m_actions[Action::Favourite]->setAction([&actions] { actions._toggleFavorite(); });
+    m_actions[Action::StartChannel]->setAction([&actions] { actions._toggleStartChannel(); });
+    m_actions[Action::Subtitle]->setAction([&actions] { actions._showSubtitleMenu(); });
+    m_actions[Action::Audio]->setAction([&actions] { actions._showAudioMenu().detach(); });
+    m_actions[Action::Speed]->setAction([&actions] { actions._showSpeedMenu(); });
     addPassThrough(m_overlayLayer, m_actionRow);
 
     // The box keeps 16 px from the edges of its band.
@@ -370,6 +381,8 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
         // From the loop, once the whole subtree has been anchored in the window.
         m_firstOpening = Glib::signal_idle().connect([this] {
             m_controller->_init();
+            m_playerActions->_loadFavorites();
+            m_playerActions->_loadStartChannel();
             return false;
         });
     }
@@ -538,6 +551,7 @@ void FullscreenPlayerScreen::showActionRow() {
             m_actions[Action::Fit]->setLook(kAspectRatio, amber());
             break;
     }
+    m_playerActions->showLooks();
 }
 
 void FullscreenPlayerScreen::showGuideBox() {
@@ -638,7 +652,12 @@ void FullscreenPlayerScreen::_startOverlayTimer() {
         kOverlayHideMs);
 }
 
+void FullscreenPlayerScreen::cancelOverlayTimer() {
+    m_overlayTimer.disconnect();
+}
+
 void FullscreenPlayerScreen::entryOpening() {
+    m_playerActions->resetForEntry();
     m_overlayTimer.disconnect();
     m_showOverlays = true;
     showOverlayLayer();

@@ -28,6 +28,7 @@
 namespace valdora::player {
 
 class MpvPlayer;
+class PlayerActions;
 
 class FullscreenPlayerScreen : public engine::Screen, private PlaybackEnvironment {
 public:
@@ -69,6 +70,10 @@ public:
     // Shows the overlays and restarts their hide timer; never hides them.
     void _toggleOverlays();
     void _startOverlayTimer();
+    // The overlays stay until the next action that restarts their hide timer.
+    void cancelOverlayTimer();
+    // The menus, the sleep timer, the favourite and the start channel.
+    PlayerActions& actions() { return *m_playerActions; }
 
     bool overlaysShown() const { return m_showOverlays; }
     bool categoryPanelOpen() const { return m_categoryPanelOpen; }
@@ -134,6 +139,7 @@ private:
 
     std::optional<CategoryChannels> m_categoryChannels;
     std::unique_ptr<PlaybackController> m_controller;
+    std::unique_ptr<PlayerActions> m_playerActions;
     bool m_started = false;
     bool m_disposed = false;
     sigc::connection m_firstDraw;
