@@ -108,6 +108,8 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     ASSERT_EQ(expected.size(), 236u);
     expected.insert(expected.end(),
                     {"profile_list_unreadable", "profile_not_saved", "back", "preview"});
+    expected.insert(expected.end(),
+                    {"subtitles", "playback_speed", "video_fit", "favorites_unreadable"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "duplicate key";
