@@ -13,6 +13,7 @@
 #include "app/library/download_engine.h"
 #include "app/library/ui/download_dialogs.h"
 #include "app/player/playback_options.h"
+#include "app/player/ui/controls_bar.h"
 #include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_actions.h"
 #include "engine/frame_wait.h"
@@ -43,6 +44,7 @@ constexpr unsigned kDoubleTapIndicatorMs = 800;
 constexpr unsigned kHoldIndicatorMs = 500;
 constexpr unsigned kHoldTickMs = 400;
 constexpr int kSeekZoneBottomGap = 80;
+constexpr int kSubtitleGap = 24;
 constexpr const char* kDownloadsCategory = "Downloads";
 
 const Gdk::RGBA& grey() {
@@ -201,6 +203,7 @@ FullscreenPlayerScreen::~FullscreenPlayerScreen() {
     m_awake.reset();
     m_disposed = true;
     m_playerActions.reset();
+    m_controlsBar.reset();
     m_controller->dispose();
     m_controller.reset();
 }
@@ -256,7 +259,7 @@ void FullscreenPlayerScreen::buildLayers() {
         showVolumeBar();
     });
 
-    place(m_subtitle, Gtk::ALIGN_CENTER, Gtk::ALIGN_END, {16, 0, 16, 24});
+    place(m_subtitle, Gtk::ALIGN_CENTER, Gtk::ALIGN_END, {16, 0, 16, kSubtitleGap});
     m_subtitle.set_justify(Gtk::JUSTIFY_CENTER);
     m_subtitle.set_line_wrap(true);
     addPlayerStyle(m_subtitle, "valdora-player-subtitle");
@@ -285,10 +288,30 @@ void FullscreenPlayerScreen::buildLayers() {
     m_longPressGesture->signal_end().connect([this](GdkEventSequence*) { _stopHoldSeek(); });
     m_overlay.add_overlay(m_seekZones);
 
+    buildControlsBar();
     buildOverlayLayer();
 
     place(m_volumeBar, Gtk::ALIGN_END, Gtk::ALIGN_CENTER, {0, 0, 90, 0});
     addPassThrough(m_overlay, m_volumeBar);
+}
+
+void FullscreenPlayerScreen::buildControlsBar() {
+    m_controlsBar = std::make_unique<PlayerControlsBar>();
+    PlayerActions& actions = *m_playerActions;
+    m_controlsBar->setActions({
+        [this](double seconds) { m_controller->seekTo(seconds); },
+        {},
+        [&actions] { actions._showSubtitleMenu(); },
+        [&actions] { actions._showAudioMenu().detach(); },
+    });
+    m_controlsBar->watchPointer(m_root);
+    // While the bar is shown the subtitles sit above it.
+    m_controlsBar->signalShown().connect([this](bool shown) {
+        m_subtitle.set_margin_bottom(shown ? kSubtitleGap + m_controlsBar->get_allocated_height()
+                                           : kSubtitleGap);
+    });
+    m_overlay.add_overlay(*m_controlsBar);
+    addPassThrough(m_overlay, m_controlsBar->bufferingSpinner());
 }
 
 void FullscreenPlayerScreen::buildOverlayLayer() {
@@ -465,6 +488,7 @@ void FullscreenPlayerScreen::followPlayer() {
     }
     m_playerProperties.disconnect();
     m_followed = player;
+    m_controlsBar->follow(player);
     if (player) {
         m_playerProperties = player->signalPropertyChanged().connect(
             [this](const std::string& name) { onPlayerProperty(name); });
@@ -508,6 +532,7 @@ void FullscreenPlayerScreen::rebuild() {
     }
     placeVideo();
     followPlayer();
+    m_controlsBar->setEntryType(m_controller->currentEntry().get(Field::Type));
     m_seekZones.set_visible(state.hasVideo() && !state.hasError());
 
     const catalogue::ChannelRecord& entry = state.currentEntry();

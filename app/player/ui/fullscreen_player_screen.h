@@ -29,6 +29,7 @@ namespace valdora::player {
 
 class MpvPlayer;
 class PlayerActions;
+class PlayerControlsBar;
 
 class FullscreenPlayerScreen : public engine::Screen, private PlaybackEnvironment {
 public:
@@ -74,6 +75,7 @@ public:
     void cancelOverlayTimer();
     // The menus, the sleep timer, the favourite and the start channel.
     PlayerActions& actions() { return *m_playerActions; }
+    PlayerControlsBar& controlsBar() { return *m_controlsBar; }
 
     bool overlaysShown() const { return m_showOverlays; }
     bool categoryPanelOpen() const { return m_categoryPanelOpen; }
@@ -116,6 +118,7 @@ private:
     MpvPlayer* mpvPlayer() const;
     bool isLive() const;
     void buildLayers();
+    void buildControlsBar();
     void buildOverlayLayer();
     void placeVideo();
     void followPlayer();
@@ -140,6 +143,7 @@ private:
     std::optional<CategoryChannels> m_categoryChannels;
     std::unique_ptr<PlaybackController> m_controller;
     std::unique_ptr<PlayerActions> m_playerActions;
+    std::unique_ptr<PlayerControlsBar> m_controlsBar;
     bool m_started = false;
     bool m_disposed = false;
     sigc::connection m_firstDraw;

@@ -7,6 +7,7 @@
 #include "app/browser/favorites.h"
 #include "app/core/localisation.h"
 #include "app/player/player_marks.h"
+#include "app/player/ui/controls_bar.h"
 #include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_menu.h"
 #include "engine/navigator.h"
@@ -456,6 +457,8 @@ void PlayerActions::showLooks() {
         button.setLook(look.glyph, Gdk::RGBA(look.lit ? look.litColor : kGrey));
         button.get_accessible()->set_name(look.name);
     }
+    m_screen.controlsBar().setTrackChoices(m_selectedSubtitle.has_value(),
+                                           m_selectedAudio.has_value());
     m_screen.actionButton(Action::Fit).get_accessible()->set_name(core::t("video_fit"));
     m_screen.actionButton(Action::Download).get_accessible()->set_name(core::t("download_vod"));
 }
