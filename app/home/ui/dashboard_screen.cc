@@ -24,6 +24,7 @@
 #include "app/home/watch_history.h"
 #include "app/library/download_records.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/player/ui/player_settings_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -653,7 +654,10 @@ struct DashboardScreen::Impl {
             "dashboard-multiview");
         actions->pack_start(*Gtk::manage(new DownloadsAppBarButton({})), false, false);
         add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
-        add(button(kSettingsIcon, kLightGrey, std::nullopt, {}), "dashboard-settings");
+        auto* settings = button(kSettingsIcon, kLightGrey, std::nullopt,
+                                [this] { push(std::make_unique<player::PlayerSettingsScreen>()); });
+        settings->get_accessible()->set_name(core::t("settings"));
+        add(settings, "dashboard-settings");
         return actions;
     }
 

@@ -65,7 +65,8 @@ Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const cha
     row->add(*content);
     std::string name = entry.badge.empty() ? entry.text : entry.badge + " " + entry.text;
     row->get_accessible()->set_name(name);
-    if (entry.checked) {
+    // The entry in use (checked, or the current speed or choice), for screen readers.
+    if (entry.checked || entry.current) {
         row->get_accessible()->set_description("✓");
     }
     row->set_sensitive(!entry.disabled);
@@ -98,8 +99,16 @@ platform::Task<std::optional<std::size_t>> showPlayerMenu(Gtk::Widget& from, Gtk
 }
 
 platform::Task<std::optional<std::size_t>> showPlayerDialog(Gtk::Widget& from,
-                                                            std::vector<PlayerMenuEntry> entries) {
+                                                            std::vector<PlayerMenuEntry> entries,
+                                                            const std::string& title) {
     auto list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+    if (!title.empty()) {
+        auto* heading = Gtk::manage(new Gtk::Label());
+        heading->set_text(title);
+        heading->set_xalign(0);
+        heading->get_style_context()->add_class("valdora-dialog-title");
+        list->pack_start(*heading, false, false);
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         list->pack_start(*entryRow(entries[i], i, "valdora-player-dialog-row"), false, false);
     }

@@ -35,9 +35,10 @@ platform::Task<std::optional<std::size_t>> showPlayerMenu(Gtk::Widget& from, Gtk
                                                           std::vector<PlayerMenuEntry> entries,
                                                           int maxHeight = 0);
 
-// The quick-actions dialog: `entries` as focusable rows, drawn highlighted while focused, the
-// first focused; answers the index chosen.
+// A dialog of `entries` as focusable rows, drawn highlighted while focused, the first focused,
+// under `title` when it is not empty; answers the index chosen.
 platform::Task<std::optional<std::size_t>> showPlayerDialog(Gtk::Widget& from,
-                                                            std::vector<PlayerMenuEntry> entries);
+                                                            std::vector<PlayerMenuEntry> entries,
+                                                            const std::string& title = {});
 
 }  // namespace valdora::player
