@@ -23,7 +23,13 @@ def make_tracks_clip(path, seconds):
     """An H.264 clip with two audio tracks (German titled, English untitled) and a Turkish
     subtitle track."""
     srt = path + ".srt"
-    write(srt, "1\n00:00:00,000 --> 00:10:00,000\nMerhaba\n")
+    # A line every two seconds: a track chosen mid-way shows its next line at once.
+    cues = []
+    for i in range(seconds // 2):
+        start, end = 2 * i, 2 * i + 2
+        cues.append("%d\n00:%02d:%02d,000 --> 00:%02d:%02d,000\nMerhaba\n"
+                    % (i + 1, start // 60, start % 60, end // 60, end % 60))
+    write(srt, "\n".join(cues))
     subprocess.run(
         ["ffmpeg", "-v", "error", "-nostdin", "-y",
          "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=15:duration=%d" % seconds,
@@ -116,11 +122,25 @@ def press_action(session, name):
         session.click(x + w // 2, y + h // 3)
         time.sleep(0.3)
 
+    def in_action_row():
+        # The controls bar at the foot has an audio button of the same name.
+        for node in session.atspi.find_all(role="push button", name=name):
+            box = session.atspi.box(node)
+            if box[1] < y + h // 4:
+                return box
+        return None
+
     boxes = session.__dict__.setdefault("action_boxes", {})
     if name not in boxes:
-        node = find_while(session, "the %s button" % name, show_overlays, role="push button",
-                          name=name)
-        boxes[name] = session.atspi.box(node)
+        for _ in range(8):
+            show_overlays()
+            try:
+                boxes[name] = wait_until("the %s button" % name, in_action_row, timeout=2.5)
+                break
+            except JourneyFailure:
+                continue
+        else:
+            raise JourneyFailure("the %s button never showed in the action row" % name)
     show_overlays()
     bx, by, bw, bh = boxes[name]
     session.click(bx + bw // 2, by + bh // 2)
@@ -196,9 +216,11 @@ def journey_controls_bar(session):
                      wiggle(session, x + w // 2, y + h // 2), role="slider")
     step("the controls bar shows on pointer motion")
     bx, by, bw, bh = tree.box(bar)
+    started_at = shown_seconds(tree.name(bar))
     session.click(bx + int(bw * 0.8), by + bh // 2)
-    wait_until("the position near 80 per cent",
-               lambda: abs(shown_seconds(tree.name(bar)) - 0.8 * MOVIE_SECONDS) < 6, timeout=15)
+    # The movie plays on from there (to its end, where it stays).
+    wait_until("the position past 75 per cent (it was %d s)" % started_at,
+               lambda: shown_seconds(tree.name(bar)) >= 0.75 * MOVIE_SECONDS, timeout=15)
     step("the seek bar sought to %s" % tree.name(bar))
     reached = shown_seconds(tree.name(bar))
     back = find_while(session, "the 30 s back button", wiggle(session, bx + bw // 2, by - 40),
@@ -237,11 +259,14 @@ def shown_seconds(position):
     return int(minutes) * 60 + int(seconds)
 
 
-def favourites_text(db):
+def stored_value(db, key):
     with sqlite3.connect(db) as connection:
-        row = connection.execute("SELECT value FROM settings WHERE key = 'iptv_favorites'")
-        found = row.fetchone()
-    return str(found[0]) if found else ""
+        found = connection.execute("SELECT value FROM settings WHERE key = ?", (key,)).fetchone()
+    return found[0] if found else None
+
+
+def favourites_text(db):
+    return str(stored_value(db, "iptv_favorites") or "")
 
 
 def journey_player_settings(session):
@@ -262,10 +287,13 @@ def journey_player_settings(session):
     wait_until("the row to show 64 MB", lambda: tree.description(row) == "64 MB", timeout=10)
     step("the buffer size shows 64 MB")
 
-    auto_play = tree.find("the auto play switch", name="Auto Play")
+    auto_play = tree.find("the auto play switch", role="toggle button", name="Auto Play")
     session.click_node(auto_play)
     wait_until("auto play off",
                lambda: not tree.states(auto_play).contains(pyatspi.STATE_CHECKED), timeout=10)
+    db = os.path.join(session.env["XDG_DATA_HOME"], "valdora_iptv_player", "settings.db")
+    wait_until("auto play stored as off", lambda: stored_value(db, "auto_play") in (0, "0"),
+               timeout=10)
     step("auto play turned off")
     focus_to(session, "the back button", lambda t, n: t.name(n) == "Back")
     session.key("Return")
