@@ -33,12 +33,12 @@ platform::Task<std::optional<std::size_t>> showDialog(Gtk::Widget& from, const s
                                                       const std::string& body,
                                                       const std::vector<std::string>& buttons);
 
-// Any content rising from the foot of the window; the content answers by calling closeOverlay
-// with a value of type T from one of its widgets.
+namespace detail {
 template <typename T>
-platform::Task<std::optional<T>> showBottomSheet(Gtk::Widget& from,
-                                                 std::unique_ptr<Gtk::Widget> content) {
-    auto opened = detail::openLayer(from, detail::LayerKind::Sheet, std::move(content), nullptr);
+platform::Task<std::optional<T>> openTypedLayer(Gtk::Widget& from, LayerKind kind,
+                                                std::unique_ptr<Gtk::Widget> content,
+                                                Gtk::Widget* anchor) {
+    auto opened = openLayer(from, kind, std::move(content), anchor);
     std::optional<std::any> result = co_await opened;
     if (result) {
         if (auto* value = std::any_cast<T>(&*result)) {
@@ -46,6 +46,30 @@ platform::Task<std::optional<T>> showBottomSheet(Gtk::Widget& from,
         }
     }
     co_return std::nullopt;
+}
+}  // namespace detail
+
+// Any content rising from the foot of the window; the content answers by calling closeOverlay
+// with a value of type T from one of its widgets.
+template <typename T>
+platform::Task<std::optional<T>> showBottomSheet(Gtk::Widget& from,
+                                                 std::unique_ptr<Gtk::Widget> content) {
+    return detail::openTypedLayer<T>(from, detail::LayerKind::Sheet, std::move(content), nullptr);
+}
+
+// Any content in a dialog card centred over the window; answers like a bottom sheet.
+template <typename T>
+platform::Task<std::optional<T>> showContentDialog(Gtk::Widget& from,
+                                                   std::unique_ptr<Gtk::Widget> content) {
+    return detail::openTypedLayer<T>(from, detail::LayerKind::Dialog, std::move(content), nullptr);
+}
+
+// Any content as a popup menu just below `anchor`; the content scrolls by itself where it must.
+template <typename T>
+platform::Task<std::optional<T>> showContentMenu(Gtk::Widget& from,
+                                                 std::unique_ptr<Gtk::Widget> content,
+                                                 Gtk::Widget& anchor) {
+    return detail::openTypedLayer<T>(from, detail::LayerKind::Menu, std::move(content), &anchor);
 }
 
 // A list of options, opened just below `anchor` (centred without one), the `current` option

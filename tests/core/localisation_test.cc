@@ -109,6 +109,8 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     expected.insert(expected.end(),
                     {"profile_list_unreadable", "profile_not_saved", "back", "preview",
                      "profile_move_up", "profile_move_down", "qr_port_in_use"});
+    expected.insert(expected.end(),
+                    {"subtitles", "playback_speed", "video_fit", "favorites_unreadable"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "duplicate key";

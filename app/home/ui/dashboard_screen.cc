@@ -25,6 +25,7 @@
 #include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/account_screen.h"
+#include "app/player/ui/player_settings_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -605,7 +606,10 @@ struct DashboardScreen::Impl {
                                 [this] { push(std::make_unique<library::DownloadsScreen>()); })),
                             false, false);
         add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
-        add(button(kSettingsIcon, kLightGrey, std::nullopt, {}), "dashboard-settings");
+        auto* settings = button(kSettingsIcon, kLightGrey, std::nullopt,
+                                [this] { push(std::make_unique<player::PlayerSettingsScreen>()); });
+        settings->get_accessible()->set_name(core::t("settings"));
+        add(settings, "dashboard-settings");
         return actions;
     }
 

@@ -13,7 +13,9 @@
 #include "app/library/download_engine.h"
 #include "app/library/ui/download_dialogs.h"
 #include "app/player/playback_options.h"
+#include "app/player/ui/controls_bar.h"
 #include "app/player/ui/mpv_player.h"
+#include "app/player/ui/player_actions.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
@@ -47,6 +49,7 @@ constexpr unsigned kDoubleTapIndicatorMs = 800;
 constexpr unsigned kHoldIndicatorMs = 500;
 constexpr unsigned kHoldTickMs = 400;
 constexpr int kSeekZoneBottomGap = 80;
+constexpr int kSubtitleGap = 24;
 constexpr const char* kDownloadsCategory = "Downloads";
 
 const Gdk::RGBA& grey() {
@@ -163,6 +166,7 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     m_overlay.add(m_pages);
     m_overlay.set_hexpand(true);
     m_overlay.set_vexpand(true);
+    m_playerActions = std::make_unique<PlayerActions>(*this);
     buildLayers();
     // A window of its own: every pointer event over the screen reaches it or a widget inside it,
     // so its capturing gestures see each one first.
@@ -204,6 +208,8 @@ FullscreenPlayerScreen::~FullscreenPlayerScreen() {
     m_guideLoaded.disconnect();
     m_awake.reset();
     m_disposed = true;
+    m_playerActions.reset();
+    m_controlsBar.reset();
     m_controller->dispose();
     m_controller.reset();
 }
@@ -259,7 +265,7 @@ void FullscreenPlayerScreen::buildLayers() {
         showVolumeBar();
     });
 
-    place(m_subtitle, Gtk::ALIGN_CENTER, Gtk::ALIGN_END, {16, 0, 16, 24});
+    place(m_subtitle, Gtk::ALIGN_CENTER, Gtk::ALIGN_END, {16, 0, 16, kSubtitleGap});
     m_subtitle.set_justify(Gtk::JUSTIFY_CENTER);
     m_subtitle.set_line_wrap(true);
     addPlayerStyle(m_subtitle, "valdora-player-subtitle");
@@ -288,10 +294,30 @@ void FullscreenPlayerScreen::buildLayers() {
     m_longPressGesture->signal_end().connect([this](GdkEventSequence*) { _stopHoldSeek(); });
     m_overlay.add_overlay(m_seekZones);
 
+    buildControlsBar();
     buildOverlayLayer();
 
     place(m_volumeBar, Gtk::ALIGN_END, Gtk::ALIGN_CENTER, {0, 0, 90, 0});
     addPassThrough(m_overlay, m_volumeBar);
+}
+
+void FullscreenPlayerScreen::buildControlsBar() {
+    m_controlsBar = std::make_unique<PlayerControlsBar>();
+    PlayerActions& actions = *m_playerActions;
+    m_controlsBar->setActions({
+        [this](double seconds) { m_controller->seekTo(seconds); },
+        {},
+        [&actions] { actions._showSubtitleMenu(); },
+        [&actions] { actions._showAudioMenu().detach(); },
+    });
+    m_controlsBar->watchPointer(m_root);
+    // While the bar is shown the subtitles sit above it.
+    m_controlsBar->signalShown().connect([this](bool shown) {
+        m_subtitle.set_margin_bottom(shown ? kSubtitleGap + m_controlsBar->get_allocated_height()
+                                           : kSubtitleGap);
+    });
+    m_overlay.add_overlay(*m_controlsBar);
+    addPassThrough(m_overlay, m_controlsBar->bufferingSpinner());
 }
 
 void FullscreenPlayerScreen::buildOverlayLayer() {
@@ -324,6 +350,7 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     m_resolution.set_valign(Gtk::ALIGN_CENTER);
     addPlayerStyle(m_resolution, "valdora-player-badge");
     m_actionRow.pack_start(m_resolution, false, false);
+    m_actionRow.pack_start(m_playerActions->sleepBadge(), false, false);
     const std::pair<Action, engine::MaterialGlyph> buttons[] = {
         {Action::Sleep, kBedtime},     {Action::Favourite, kFavouriteBorder},
         {Action::StartChannel, kHome}, {Action::Subtitle, kSubtitles},
@@ -347,6 +374,13 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
         showVideoFrame();
     });
     m_actions[Action::Download]->setAction([this] { downloadEntry().detach(); });
+    PlayerActions& actions = *m_playerActions;
+    m_actions[Action::Sleep]->setAction([&actions] { actions._showSleepMenu(); });
+    m_actions[Action::Favourite]->setAction([&actions] { actions._toggleFavorite(); });
+    m_actions[Action::StartChannel]->setAction([&actions] { actions._toggleStartChannel(); });
+    m_actions[Action::Subtitle]->setAction([&actions] { actions._showSubtitleMenu(); });
+    m_actions[Action::Audio]->setAction([&actions] { actions._showAudioMenu().detach(); });
+    m_actions[Action::Speed]->setAction([&actions] { actions._showSpeedMenu(); });
     addPassThrough(m_overlayLayer, m_actionRow);
 
     // The box keeps 16 px from the edges of its band.
@@ -382,6 +416,8 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
             co_await engine::afterNextFrame(*self);
             if (watch.alive() && !self->m_disposed) {
                 self->m_controller->_init();
+                self->m_playerActions->_loadFavorites();
+                self->m_playerActions->_loadStartChannel();
             }
         }(this, watch())
                                                                                  .detach();
@@ -465,6 +501,7 @@ void FullscreenPlayerScreen::followPlayer() {
     }
     m_playerProperties.disconnect();
     m_followed = player;
+    m_controlsBar->follow(player);
     if (player) {
         m_playerProperties = player->signalPropertyChanged().connect(
             [this](const std::string& name) { onPlayerProperty(name); });
@@ -508,6 +545,7 @@ void FullscreenPlayerScreen::rebuild() {
     }
     placeVideo();
     followPlayer();
+    m_controlsBar->setEntryType(m_controller->currentEntry().get(Field::Type));
     m_seekZones.set_visible(state.hasVideo() && !state.hasError());
 
     const catalogue::ChannelRecord& entry = state.currentEntry();
@@ -551,6 +589,7 @@ void FullscreenPlayerScreen::showActionRow() {
             m_actions[Action::Fit]->setLook(kAspectRatio, amber());
             break;
     }
+    m_playerActions->showLooks();
 }
 
 void FullscreenPlayerScreen::showGuideBox() {
@@ -651,7 +690,12 @@ void FullscreenPlayerScreen::_startOverlayTimer() {
         kOverlayHideMs);
 }
 
+void FullscreenPlayerScreen::cancelOverlayTimer() {
+    m_overlayTimer.disconnect();
+}
+
 void FullscreenPlayerScreen::entryOpening() {
+    m_playerActions->resetForEntry();
     m_overlayTimer.disconnect();
     m_showOverlays = true;
     showOverlayLayer();

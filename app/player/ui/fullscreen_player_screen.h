@@ -28,6 +28,8 @@
 namespace valdora::player {
 
 class MpvPlayer;
+class PlayerActions;
+class PlayerControlsBar;
 
 class FullscreenPlayerScreen : public engine::Screen, private PlaybackEnvironment {
 public:
@@ -69,6 +71,11 @@ public:
     // Shows the overlays and restarts their hide timer; never hides them.
     void _toggleOverlays();
     void _startOverlayTimer();
+    // The overlays stay until the next action that restarts their hide timer.
+    void cancelOverlayTimer();
+    // The menus, the sleep timer, the favourite and the start channel.
+    PlayerActions& actions() { return *m_playerActions; }
+    PlayerControlsBar& controlsBar() { return *m_controlsBar; }
 
     bool overlaysShown() const { return m_showOverlays; }
     bool categoryPanelOpen() const { return m_categoryPanelOpen; }
@@ -111,6 +118,7 @@ private:
     MpvPlayer* mpvPlayer() const;
     bool isLive() const;
     void buildLayers();
+    void buildControlsBar();
     void buildOverlayLayer();
     void placeVideo();
     void followPlayer();
@@ -134,6 +142,8 @@ private:
 
     std::optional<CategoryChannels> m_categoryChannels;
     std::unique_ptr<PlaybackController> m_controller;
+    std::unique_ptr<PlayerActions> m_playerActions;
+    std::unique_ptr<PlayerControlsBar> m_controlsBar;
     bool m_started = false;
     bool m_disposed = false;
     sigc::connection m_firstDraw;

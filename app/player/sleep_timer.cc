@@ -1,0 +1,40 @@
+#include "app/player/sleep_timer.h"
+
+namespace valdora::player {
+
+void SleepTimer::start(int minutes) {
+    cancel();
+    if (minutes <= 0) {
+        return;
+    }
+    m_minutesLeft = minutes;
+    m_host.startTicks(kSleepTickMs, [this] { tick(); });
+    m_host.changed();
+}
+
+void SleepTimer::cancel() {
+    m_host.stopTicks();
+    if (m_minutesLeft != 0) {
+        m_minutesLeft = 0;
+        m_host.changed();
+    }
+}
+
+void SleepTimer::tick() {
+    if (!m_host.screenShown()) {
+        return;
+    }
+    --m_minutesLeft;
+    if (m_minutesLeft >= 1) {
+        m_host.changed();
+        return;
+    }
+    m_minutesLeft = 0;
+    m_host.stopTicks();
+    // A menu or dialog over the player would otherwise keep it open: the user's timer must
+    // close it in every case, so those layers go first.
+    m_host.dismissLayers();
+    m_host.closeScreen();
+}
+
+}  // namespace valdora::player

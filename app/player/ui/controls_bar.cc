@@ -1,0 +1,560 @@
+#include "app/player/ui/controls_bar.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/localisation.h"
+#include "app/player/player_view_rules.h"
+#include "app/player/ui/mpv_player.h"
+#include "app/player/ui/player_overlay_parts.h"
+
+namespace valdora::player {
+
+namespace {
+
+constexpr engine::MaterialGlyph kPlay{"play_arrow", 0xE037};
+constexpr engine::MaterialGlyph kPause{"pause", 0xE034};
+constexpr engine::MaterialGlyph kReplay30{"replay_30", 0xE05A};
+constexpr engine::MaterialGlyph kForward30{"forward_30", 0xE057};
+constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
+constexpr engine::MaterialGlyph kVolumeLow{"volume_down", 0xE04D};
+constexpr engine::MaterialGlyph kVolumeHigh{"volume_up", 0xE050};
+constexpr engine::MaterialGlyph kSubtitlesOutline{"closed_caption_off", 0xE996};
+constexpr engine::MaterialGlyph kSubtitlesFilled{"closed_caption", 0xE01C};
+constexpr engine::MaterialGlyph kVoice{"record_voice_over", 0xE91F};
+
+constexpr int kIconSize = 24;
+constexpr unsigned kHideMs = 3000;
+constexpr double kKeySeekSeconds = 10;
+constexpr double kArrowSeekSeconds = 2;
+constexpr double kBarHeight = 4;
+constexpr double kBarHoverHeight = 6;
+constexpr const char* kAmber = "#FFC107";
+constexpr const char* kWhite = "#FFFFFF";
+
+const char* kBarCss =
+    ".valdora-controls-bar { background-image: linear-gradient(to top, rgba(0, 0, 0, 0.75),"
+    " rgba(0, 0, 0, 0)); padding: 6px 12px 8px 12px; }"
+    ".valdora-controls-fade { transition: opacity 150ms ease-in-out; }"
+    ".valdora-controls-button { padding: 4px; min-width: 0; min-height: 0; color: #FFFFFF; }"
+    ".valdora-controls-text { color: #FFFFFF; font-size: 13px; }"
+    ".valdora-controls-rate { color: rgba(255, 255, 255, 0.6); font-size: 13px; }"
+    ".valdora-controls-rate-active { color: #FFC107; font-weight: bold; }";
+
+void addBarStyle(Gtk::Widget& widget, const char* cssClass) {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(kBarCss);
+        return css;
+    }();
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    widget.get_style_context()->add_class(cssClass);
+}
+
+void iconButton(Gtk::Button& button, Gtk::Widget& content, const std::string& tooltip) {
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.set_focus_on_click(false);
+    button.add(content);
+    addBarStyle(button, "valdora-controls-button");
+    if (!tooltip.empty()) {
+        button.set_tooltip_text(tooltip);
+        button.get_accessible()->set_name(tooltip);
+    }
+}
+
+const engine::MaterialGlyph& volumeGlyph(double volume) {
+    switch (volumeIcon(volume)) {
+        case VolumeIcon::Off:
+            return kVolumeOff;
+        case VolumeIcon::Low:
+            return kVolumeLow;
+        case VolumeIcon::High:
+            break;
+    }
+    return kVolumeHigh;
+}
+
+std::string percentText(double volume) {
+    return std::to_string(static_cast<int>(std::lround(volume))) + "%";
+}
+
+}  // namespace
+
+PlayerSeekBar::PlayerSeekBar() {
+    set_size_request(-1, 16);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+               Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    get_accessible()->set_role(Atk::ROLE_SLIDER);
+}
+
+void PlayerSeekBar::setProgress(double position, double buffered, double duration) {
+    auto finite = [](double value) { return std::isfinite(value) ? std::max(0.0, value) : 0.0; };
+    m_position = finite(position);
+    m_buffered = finite(buffered);
+    m_duration = finite(duration);
+    queue_draw();
+}
+
+bool PlayerSeekBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double width = get_allocated_width();
+    const double height = get_allocated_height();
+    const double bar = m_hovered || m_held ? kBarHoverHeight : kBarHeight;
+    const double top = (height - bar) / 2;
+    auto share = [&](double seconds) {
+        return m_duration > 0 ? std::clamp(seconds / m_duration, 0.0, 1.0) : 0.0;
+    };
+    cr->set_source_rgba(1, 1, 1, 0.2);
+    cr->rectangle(0, top, width, bar);
+    cr->fill();
+    cr->set_source_rgba(1, 1, 1, 0.45);
+    cr->rectangle(0, top, width * share(m_buffered), bar);
+    cr->fill();
+    const double played = width * share(m_position);
+    cr->set_source_rgb(1.0, 193 / 255.0, 7 / 255.0);
+    cr->rectangle(0, top, played, bar);
+    cr->fill();
+    cr->arc(played, height / 2, bar + 2, 0, 2 * M_PI);
+    cr->fill();
+    return true;
+}
+
+void PlayerSeekBar::seekAt(double x) {
+    const double width = get_allocated_width();
+    if (width > 0) {
+        m_seek.emit(std::clamp(x / width, 0.0, 1.0));
+    }
+}
+
+bool PlayerSeekBar::on_button_press_event(GdkEventButton* event) {
+    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) {
+        return true;
+    }
+    m_held = true;
+    m_heldChanged.emit(true);
+    seekAt(event->x);
+    queue_draw();
+    return true;
+}
+
+bool PlayerSeekBar::on_motion_notify_event(GdkEventMotion* event) {
+    if (m_held) {
+        seekAt(event->x);
+    }
+    return false;
+}
+
+bool PlayerSeekBar::on_button_release_event(GdkEventButton* event) {
+    if (!m_held || event->button != 1) {
+        return true;
+    }
+    seekAt(event->x);
+    m_held = false;
+    m_heldChanged.emit(false);
+    queue_draw();
+    return true;
+}
+
+bool PlayerSeekBar::on_enter_notify_event(GdkEventCrossing*) {
+    m_hovered = true;
+    queue_draw();
+    return false;
+}
+
+bool PlayerSeekBar::on_leave_notify_event(GdkEventCrossing*) {
+    m_hovered = false;
+    queue_draw();
+    return false;
+}
+
+PlayerControlsBar::PlayerControlsBar()
+    : m_playIcon(kPlay, kIconSize),
+      m_volumeIcon(kVolumeHigh, kIconSize),
+      m_subtitlesIcon(kSubtitlesOutline, kIconSize),
+      m_audioIcon(kVoice, kIconSize) {
+    set_visible_window(false);
+    set_halign(Gtk::ALIGN_FILL);
+    set_valign(Gtk::ALIGN_END);
+    add_events(Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK);
+    addBarStyle(m_column, "valdora-controls-bar");
+    // The player's style gives the faded state, the bar's own the length of the fade.
+    addPlayerStyle(*this, "valdora-controls-fade");
+    addBarStyle(*this, "valdora-controls-fade");
+
+    m_seekBar.signalSeek().connect([this](double fraction) {
+        if (MpvPlayer* current = player(); current && m_actions.seekTo) {
+            m_actions.seekTo(seekBarTarget(fraction, current->state().duration));
+        }
+    });
+    m_seekBar.signalHeld().connect([this](bool held) {
+        if (held) {
+            m_hideTimer.disconnect();
+            setShown(true);
+        } else {
+            restartHideTimer();
+        }
+    });
+
+    for (engine::MaterialIcon* icon :
+         {&m_playIcon, &m_volumeIcon, &m_subtitlesIcon, &m_audioIcon}) {
+        icon->setColor(Gdk::RGBA(kWhite));
+    }
+    iconButton(m_play, m_playIcon, "");
+    m_play.signal_clicked().connect([this] { togglePlay(); });
+    auto* replay = Gtk::manage(new engine::MaterialIcon(kReplay30, kIconSize));
+    replay->setColor(Gdk::RGBA(kWhite));
+    iconButton(m_back30, *replay, "30s geri");
+    m_back30.signal_clicked().connect([this] { skip(-kBarSkipSeconds); });
+    auto* forward = Gtk::manage(new engine::MaterialIcon(kForward30, kIconSize));
+    forward->setColor(Gdk::RGBA(kWhite));
+    iconButton(m_forward30, *forward, "30s ileri");
+    m_forward30.signal_clicked().connect([this] { skip(kBarSkipSeconds); });
+
+    iconButton(m_volume, m_volumeIcon, "");
+    m_volume.signal_clicked().connect([this] {
+        if (MpvPlayer* current = player()) {
+            current->setVolume(m_mute.press(current->state().volume));
+        }
+    });
+    m_slider.set_range(0, 100);
+    m_slider.set_increments(5, 10);
+    m_slider.set_draw_value(false);
+    m_slider.set_size_request(100, -1);
+    m_slider.signal_value_changed().connect([this] {
+        if (!m_settingSlider) {
+            setVolume(m_slider.get_value());
+        }
+    });
+    m_sliderReveal.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_RIGHT);
+    m_sliderReveal.set_transition_duration(150);
+    m_sliderReveal.add(m_slider);
+    m_volumeBox.pack_start(m_volume, false, false);
+    m_volumeBox.pack_start(m_sliderReveal, false, false);
+    m_volumeArea.set_visible_window(false);
+    m_volumeArea.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK |
+                            Gdk::SMOOTH_SCROLL_MASK);
+    m_volumeArea.add(m_volumeBox);
+    m_volumeArea.signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+        m_sliderReveal.set_reveal_child(true);
+        return false;
+    });
+    m_volumeArea.signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
+        if (event->detail != GDK_NOTIFY_INFERIOR) {
+            m_sliderReveal.set_reveal_child(false);
+        }
+        return false;
+    });
+    m_volume.signal_scroll_event().connect(
+        [this](GdkEventScroll* event) {
+            double dy = event->direction == GDK_SCROLL_UP       ? -1
+                        : event->direction == GDK_SCROLL_DOWN   ? 1
+                        : event->direction == GDK_SCROLL_SMOOTH ? event->delta_y
+                                                                : 0;
+            if (MpvPlayer* current = player(); current && dy != 0) {
+                setVolume(wheelVolume(current->state().volume, dy));
+            }
+            // The screen's own wheel handling (zoom) sees the event as well.
+            return false;
+        },
+        false);
+
+    addBarStyle(m_position, "valdora-controls-text");
+    m_position.set_margin_start(8);
+    m_rate.set_relief(Gtk::RELIEF_NONE);
+    m_rate.set_focus_on_click(false);
+    m_rate.set_label("1x");
+    addBarStyle(m_rate, "valdora-controls-rate");
+    m_rate.signal_clicked().connect([this] {
+        if (m_actions.cycleForwardSpeed) {
+            m_actions.cycleForwardSpeed();
+        }
+    });
+    iconButton(m_subtitles, m_subtitlesIcon, "Altyazı");
+    m_subtitles.signal_clicked().connect([this] {
+        if (m_actions.showSubtitleMenu) {
+            m_actions.showSubtitleMenu();
+        }
+    });
+    iconButton(m_audio, m_audioIcon, core::t("audio_track"));
+    m_audio.signal_clicked().connect([this] {
+        if (m_actions.showAudioMenu) {
+            m_actions.showAudioMenu();
+        }
+    });
+
+    m_row.set_spacing(4);
+    m_row.pack_start(m_play, false, false);
+    m_row.pack_start(m_back30, false, false);
+    m_row.pack_start(m_forward30, false, false);
+    m_row.pack_start(m_volumeArea, false, false);
+    m_row.pack_start(m_position, false, false);
+    m_row.pack_end(m_audio, false, false);
+    m_row.pack_end(m_subtitles, false, false);
+    m_row.pack_end(m_rate, false, false);
+    m_column.pack_start(m_seekBar, false, false);
+    m_column.pack_start(m_row, false, false);
+    add(m_column);
+    show_all();
+
+    for (Gtk::Widget* control :
+         std::initializer_list<Gtk::Widget*>{&m_play, &m_back30, &m_forward30, &m_volume, &m_slider,
+                                             &m_rate, &m_subtitles, &m_audio}) {
+        // Before the controls' own handlers: Space toggles play rather than pressing a button.
+        control->signal_key_press_event().connect(
+            [this](GdkEventKey* event) { return handleKey(*event); }, false);
+    }
+
+    m_spinner.set_size_request(48, 48);
+    m_spinner.set_halign(Gtk::ALIGN_CENTER);
+    m_spinner.set_valign(Gtk::ALIGN_CENTER);
+    addPlayerStyle(m_spinner, "valdora-player-spinner");
+    m_spinner.set_no_show_all(true);
+
+    set_child_visible(false);
+    get_style_context()->add_class("valdora-player-faded");
+    showProgress();
+    showPlaying();
+    showVolume();
+}
+
+PlayerControlsBar::~PlayerControlsBar() {
+    m_properties.disconnect();
+    m_hideTimer.disconnect();
+    m_areaMotion.disconnect();
+    m_areaEnter.disconnect();
+    m_areaLeave.disconnect();
+}
+
+MpvPlayer* PlayerControlsBar::player() const {
+    return m_player.lock().get();
+}
+
+void PlayerControlsBar::setEntryType(std::string_view type) {
+    const ControlsBarButtons buttons = controlsBarButtons(type);
+    m_back30.set_visible(buttons.skip30);
+    m_forward30.set_visible(buttons.skip30);
+    m_rate.set_visible(buttons.rate);
+    m_subtitles.set_visible(buttons.tracks);
+    m_audio.set_visible(buttons.tracks);
+}
+
+void PlayerControlsBar::follow(MpvPlayer* followed) {
+    if (followed == player() && (m_properties.connected() || !followed)) {
+        return;
+    }
+    m_properties.disconnect();
+    m_player.reset();
+    if (followed) {
+        m_player = followed->weak_from_this();
+        m_properties = followed->signalPropertyChanged().connect(
+            [this](const std::string& name) { onPlayerProperty(name); });
+    }
+    showProgress();
+    showPlaying();
+    showVolume();
+    showBuffering();
+}
+
+void PlayerControlsBar::onPlayerProperty(const std::string& name) {
+    if (name == "time-pos" || name == "duration" || name == "demuxer-cache-time") {
+        showProgress();
+    } else if (name == "pause") {
+        showPlaying();
+    } else if (name == "volume") {
+        showVolume();
+    } else if (name == "paused-for-cache" || name == "core-idle") {
+        showBuffering();
+    }
+}
+
+void PlayerControlsBar::showProgress() {
+    MpvPlayer* current = player();
+    const double position = current ? current->state().position : 0;
+    const double duration = current ? current->state().duration : 0;
+    const double buffered = current ? current->state().bufferedPosition : 0;
+    m_seekBar.setProgress(position, buffered, duration);
+    const std::string text = positionText(position, duration);
+    if (text != m_position.get_text()) {
+        m_position.set_text(text);
+        m_seekBar.get_accessible()->set_name(text);
+    }
+}
+
+void PlayerControlsBar::showPlaying() {
+    MpvPlayer* current = player();
+    const bool playing = current && current->state().playing;
+    m_playIcon.setGlyph(playing ? kPause : kPlay);
+    m_play.get_accessible()->set_name(core::t(playing ? "pause" : "play"));
+}
+
+void PlayerControlsBar::showVolume() {
+    MpvPlayer* current = player();
+    const double volume = current ? current->state().volume : 100;
+    m_mute.volumeChanged(volume);
+    m_volumeIcon.setGlyph(volumeGlyph(volume));
+    m_volume.get_accessible()->set_name(percentText(volume));
+    m_settingSlider = true;
+    m_slider.set_value(volume);
+    m_settingSlider = false;
+}
+
+void PlayerControlsBar::showBuffering() {
+    MpvPlayer* current = player();
+    const bool buffering = current && current->state().buffering;
+    m_spinner.set_visible(buffering);
+    if (buffering) {
+        m_spinner.start();
+    } else {
+        m_spinner.stop();
+    }
+}
+
+void PlayerControlsBar::setTrackChoices(bool subtitleChosen, bool audioChosen) {
+    m_subtitlesIcon.setGlyph(subtitleChosen ? kSubtitlesFilled : kSubtitlesOutline);
+    m_subtitlesIcon.setColor(Gdk::RGBA(subtitleChosen ? kAmber : kWhite));
+    m_audioIcon.setColor(Gdk::RGBA(audioChosen ? kAmber : kWhite));
+}
+
+void PlayerControlsBar::setSpecialRate(double rate) {
+    const bool special = rate != 1.0;
+    m_rate.set_label(std::to_string(special ? static_cast<int>(rate) : 1) + "x");
+    auto style = m_rate.get_style_context();
+    if (special) {
+        style->add_class("valdora-controls-rate-active");
+    } else {
+        style->remove_class("valdora-controls-rate-active");
+    }
+}
+
+void PlayerControlsBar::togglePlay() {
+    if (MpvPlayer* current = player()) {
+        setPaused(current->state().playing);
+    }
+}
+
+void PlayerControlsBar::setPaused(bool paused) {
+    if (MpvPlayer* current = player()) {
+        current->setProperty("pause", paused ? "yes" : "no");
+    }
+}
+
+void PlayerControlsBar::skip(double seconds) {
+    if (MpvPlayer* current = player(); current && m_actions.seekTo) {
+        m_actions.seekTo(current->state().position + seconds);
+    }
+}
+
+void PlayerControlsBar::setVolume(double volume) {
+    if (MpvPlayer* current = player()) {
+        current->setVolume(std::clamp(volume, 0.0, 100.0));
+    }
+}
+
+bool PlayerControlsBar::handleKey(const GdkEventKey& event) {
+    MpvPlayer* current = player();
+    if (!current) {
+        return false;
+    }
+    switch (event.keyval) {
+        case GDK_KEY_space:
+        case GDK_KEY_AudioPlay:
+            if (event.keyval == GDK_KEY_AudioPlay && !current->state().playing) {
+                setPaused(false);
+            } else {
+                togglePlay();
+            }
+            return true;
+        case GDK_KEY_AudioPause:
+            setPaused(true);
+            return true;
+        case GDK_KEY_j:
+        case GDK_KEY_J:
+            skip(-kKeySeekSeconds);
+            return true;
+        case GDK_KEY_i:
+        case GDK_KEY_I:
+            skip(kKeySeekSeconds);
+            return true;
+        case GDK_KEY_Left:
+            skip(-kArrowSeekSeconds);
+            return true;
+        case GDK_KEY_Right:
+            skip(kArrowSeekSeconds);
+            return true;
+        case GDK_KEY_Up:
+            setVolume(wheelVolume(current->state().volume, -1));
+            return true;
+        case GDK_KEY_Down:
+            setVolume(wheelVolume(current->state().volume, 1));
+            return true;
+        case GDK_KEY_AudioNext:
+        case GDK_KEY_AudioPrev:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PlayerControlsBar::watchPointer(Gtk::Widget& area) {
+    area.add_events(Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+    m_areaMotion = area.signal_motion_notify_event().connect(
+        [this](GdkEventMotion*) {
+            pointerMoved();
+            return false;
+        },
+        false);
+    m_areaEnter = area.signal_enter_notify_event().connect(
+        [this](GdkEventCrossing*) {
+            pointerMoved();
+            return false;
+        },
+        false);
+    m_areaLeave = area.signal_leave_notify_event().connect(
+        [this](GdkEventCrossing* event) {
+            // Moving onto a window inside the picture (the bar, a button) is not leaving it.
+            if (event->detail != GDK_NOTIFY_INFERIOR) {
+                pointerLeft();
+            }
+            return false;
+        },
+        false);
+}
+
+void PlayerControlsBar::pointerMoved() {
+    setShown(true);
+    if (!m_seekBar.held()) {
+        restartHideTimer();
+    }
+}
+
+void PlayerControlsBar::pointerLeft() {
+    if (m_seekBar.held()) {
+        return;
+    }
+    m_hideTimer.disconnect();
+    setShown(false);
+}
+
+void PlayerControlsBar::restartHideTimer() {
+    m_hideTimer.disconnect();
+    m_hideTimer = Glib::signal_timeout().connect(
+        [this] {
+            if (!m_seekBar.held()) {
+                setShown(false);
+            }
+            return false;
+        },
+        kHideMs);
+}
+
+void PlayerControlsBar::setShown(bool shown) {
+    if (shown == m_shown) {
+        return;
+    }
+    m_shown = shown;
+    fadeTo(*this, shown);
+    m_shownChanged.emit(shown);
+}
+
+}  // namespace valdora::player

@@ -1,0 +1,466 @@
+#include "app/player/ui/player_actions.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "app/browser/favorites.h"
+#include "app/core/localisation.h"
+#include "app/player/player_marks.h"
+#include "app/player/ui/controls_bar.h"
+#include "app/player/ui/mpv_player.h"
+#include "app/player/ui/player_menu.h"
+#include "engine/navigator.h"
+#include "engine/overlays.h"
+#include "platform/log.h"
+#include "platform/settings_store.h"
+
+namespace valdora::player {
+
+namespace {
+
+using Action = FullscreenPlayerScreen::Action;
+using catalogue::Field;
+
+constexpr engine::MaterialGlyph kBedtime{"bedtime", 0xEF44};
+constexpr engine::MaterialGlyph kFavourite{"favorite", 0xE87D};
+constexpr engine::MaterialGlyph kFavouriteBorder{"favorite_border", 0xE87E};
+constexpr engine::MaterialGlyph kHome{"home", 0xE88A};
+constexpr engine::MaterialGlyph kSubtitles{"subtitles", 0xE048};
+constexpr engine::MaterialGlyph kSubtitlesOff{"subtitles_off", 0xEF72};
+constexpr engine::MaterialGlyph kAudio{"audiotrack", 0xE3A1};
+constexpr engine::MaterialGlyph kSpeed{"speed", 0xE9E4};
+constexpr engine::MaterialGlyph kTimer{"timer", 0xE425};
+constexpr engine::MaterialGlyph kTimerOff{"timer_off", 0xE426};
+constexpr engine::MaterialGlyph kCheckCircle{"check_circle", 0xE86C};
+constexpr engine::MaterialGlyph kCircle{"radio_button_unchecked", 0xE836};
+constexpr engine::MaterialGlyph kNightlight{"nightlight", 0xF03D};
+
+constexpr unsigned kAudioTrackWaitMs = 700;
+constexpr double kTrackMenuHeightShare = 0.6;
+
+constexpr const char* kGrey = "#9E9E9E";
+constexpr const char* kAmber = "#FFC107";
+constexpr const char* kLightBlue = "#81D4FA";
+constexpr const char* kPink = "#FF4081";
+constexpr const char* kRed = "#EF4444";
+constexpr const char* kWhite = "#FFFFFF";
+
+const catalogue::ChannelRecord& noEntry() {
+    static const catalogue::ChannelRecord record;
+    return record;
+}
+
+}  // namespace
+
+PlayerActions::PlayerActions(FullscreenPlayerScreen& screen)
+    : m_screen(screen), m_sleepBadgeIcon(kBedtime, 14) {
+    m_sleepBadgeIcon.setColor(Gdk::RGBA(kLightBlue));
+    m_sleepBadgeText.override_color(Gdk::RGBA(kLightBlue));
+    m_sleepBadgeBox.pack_start(m_sleepBadgeIcon, false, false);
+    m_sleepBadgeBox.pack_start(m_sleepBadgeText, false, false);
+    m_sleepBadge.add(m_sleepBadgeBox);
+    m_sleepBadge.set_relief(Gtk::RELIEF_NONE);
+    m_sleepBadge.set_valign(Gtk::ALIGN_CENTER);
+    m_sleepBadge.set_can_focus(false);
+    addPlayerStyle(m_sleepBadge, "valdora-player-badge");
+    m_sleepBadge.signal_clicked().connect([this] { _showSleepMenu(); });
+    m_sleepBadgeBox.show_all();
+    m_sleepBadge.set_no_show_all(true);
+}
+
+PlayerActions::~PlayerActions() {
+    m_sleepTicks.disconnect();
+}
+
+MpvPlayer* PlayerActions::player() const {
+    return dynamic_cast<MpvPlayer*>(m_screen.controller().player());
+}
+
+const catalogue::ChannelRecord& PlayerActions::entry() const {
+    if (m_screen.controller().channelList().empty()) {
+        return noEntry();
+    }
+    return m_screen.controller().currentEntry();
+}
+
+Gtk::Widget* PlayerActions::menuAnchor(Action action) const {
+    if (!m_screen.actionShown(action)) {
+        return nullptr;
+    }
+    return &m_screen.actionButton(action);
+}
+
+int PlayerActions::trackMenuHeight() const {
+    return static_cast<int>(m_screen.get_allocated_height() * kTrackMenuHeightShare);
+}
+
+void PlayerActions::resetForEntry() {
+    m_selectedSubtitle.reset();
+    m_selectedAudio.reset();
+    m_rate.resetForEntry();
+}
+
+// Speed.
+
+void PlayerActions::_showSpeedMenu() {
+    Gtk::Widget* anchor = menuAnchor(Action::Speed);
+    if (!player() || !anchor) {
+        return;
+    }
+    m_screen.cancelOverlayTimer();
+    runSpeedMenu(*anchor).detach();
+}
+
+platform::Task<void> PlayerActions::runSpeedMenu(Gtk::Widget& anchor) {
+    auto alive = m_lifetime.watch();
+    std::vector<PlayerMenuEntry> entries;
+    const std::string normal = core::t("speed_normal");
+    for (double rate : kSpeedChoices) {
+        const bool current = rate == m_rate.chosen();
+        PlayerMenuEntry entry;
+        entry.text = speedLabel(rate, normal);
+        entry.icon = current ? kCheckCircle : kCircle;
+        entry.iconColor = current ? Gdk::RGBA(kAmber) : Gdk::RGBA(kGrey);
+        entry.current = current;
+        entries.push_back(std::move(entry));
+    }
+    auto chosen = co_await showPlayerMenu(m_screen, anchor, std::move(entries));
+    if (!alive.alive() || !chosen || *chosen >= std::size(kSpeedChoices)) {
+        co_return;
+    }
+    _setPlaybackSpeed(kSpeedChoices[*chosen]);
+}
+
+void PlayerActions::_setPlaybackSpeed(double rate) {
+    MpvPlayer* current = player();
+    if (!current || !m_rate.choose(rate)) {
+        return;
+    }
+    m_rate.applyTo(*current);
+    showLooks();
+}
+
+// Subtitles and audio.
+
+std::vector<PlayerMenuEntry> PlayerActions::trackEntries(
+    const std::vector<MediaTrack>& tracks, const std::optional<std::string>& selected) const {
+    std::vector<PlayerMenuEntry> entries;
+    for (const MediaTrack& track : tracks) {
+        PlayerMenuEntry entry;
+        entry.text = trackLabel(track);
+        entry.badge = languageBadge(track);
+        entry.checked = selected && *selected == entry.text;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void PlayerActions::_showSubtitleMenu() {
+    Gtk::Widget* anchor = menuAnchor(Action::Subtitle);
+    if (!player() || !anchor) {
+        return;
+    }
+    m_screen.cancelOverlayTimer();
+    runSubtitleMenu(*anchor).detach();
+}
+
+platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
+    auto alive = m_lifetime.watch();
+    const std::vector<MediaTrack> tracks =
+        menuTracks(player()->state().trackList, TrackKind::Subtitle);
+    std::vector<PlayerMenuEntry> entries;
+    if (tracks.empty()) {
+        PlayerMenuEntry none;
+        none.text = core::t("subtitle_none_found");
+        none.disabled = true;
+        entries.push_back(std::move(none));
+    } else {
+        PlayerMenuEntry off;
+        off.text = core::t("subtitle_off");
+        off.icon = kSubtitlesOff;
+        off.iconColor = Gdk::RGBA(kGrey);
+        entries.push_back(std::move(off));
+        auto rows = trackEntries(tracks, m_selectedSubtitle);
+        entries.insert(entries.end(), rows.begin(), rows.end());
+    }
+    auto chosen = co_await showPlayerMenu(m_screen, anchor, std::move(entries), trackMenuHeight());
+    if (!alive.alive() || !chosen || tracks.empty()) {
+        co_return;
+    }
+    if (*chosen == 0) {
+        _disableSubtitle();
+        co_return;
+    }
+    MpvPlayer* current = player();
+    if (!current || *chosen > tracks.size()) {
+        co_return;
+    }
+    const MediaTrack& track = tracks[*chosen - 1];
+    current->setProperty("sid", track.id);
+    m_selectedSubtitle = trackLabel(track);
+    showLooks();
+}
+
+void PlayerActions::_disableSubtitle() {
+    if (MpvPlayer* current = player()) {
+        current->setProperty("sid", "no");
+    }
+    m_selectedSubtitle.reset();
+    showLooks();
+}
+
+platform::Task<void> PlayerActions::_showAudioMenu() {
+    return runAudioMenu();
+}
+
+platform::Task<void> PlayerActions::runAudioMenu() {
+    auto alive = m_lifetime.watch();
+    if (!player() || !menuAnchor(Action::Audio)) {
+        co_return;
+    }
+    m_screen.cancelOverlayTimer();
+    std::vector<MediaTrack> tracks = menuTracks(player()->state().trackList, TrackKind::Audio);
+    if (tracks.size() < 2) {
+        // The track list of a stream that has just opened may still be arriving.
+        co_await platform::sleepFor(kAudioTrackWaitMs);
+        if (!alive.alive() || !screenShown() || !player()) {
+            co_return;
+        }
+        tracks = menuTracks(player()->state().trackList, TrackKind::Audio);
+    }
+    if (tracks.size() < 2) {
+        engine::showSnackBar(m_screen, core::t("audio_track_unavailable"));
+        co_return;
+    }
+    Gtk::Widget* anchor = menuAnchor(Action::Audio);
+    if (!anchor) {
+        co_return;
+    }
+    auto chosen = co_await showPlayerMenu(m_screen, *anchor, trackEntries(tracks, m_selectedAudio),
+                                          trackMenuHeight());
+    if (!alive.alive() || !chosen || *chosen >= tracks.size()) {
+        co_return;
+    }
+    if (MpvPlayer* current = player()) {
+        current->setProperty("aid", tracks[*chosen].id);
+        m_selectedAudio = trackLabel(tracks[*chosen]);
+        showLooks();
+    }
+}
+
+// Sleep timer.
+
+void PlayerActions::_showSleepMenu() {
+    Gtk::Widget* anchor = menuAnchor(Action::Sleep);
+    if (!anchor) {
+        return;
+    }
+    runSleepMenu(*anchor).detach();
+}
+
+platform::Task<void> PlayerActions::runSleepMenu(Gtk::Widget& anchor) {
+    auto alive = m_lifetime.watch();
+    std::vector<PlayerMenuEntry> entries;
+    const std::string unit = core::t("sleep_minutes");
+    for (int minutes : kSleepChoices) {
+        PlayerMenuEntry entry;
+        entry.text = sleepChoiceText(minutes, unit);
+        entry.icon = kTimer;
+        entry.iconColor = Gdk::RGBA(kLightBlue);
+        entries.push_back(std::move(entry));
+    }
+    const bool running = m_sleep.running();
+    if (running) {
+        PlayerMenuEntry cancel;
+        cancel.text = core::t("sleep_cancel");
+        cancel.icon = kTimerOff;
+        cancel.iconColor = Gdk::RGBA(kRed);
+        cancel.danger = true;
+        entries.push_back(std::move(cancel));
+    }
+    auto chosen = co_await showPlayerMenu(m_screen, anchor, std::move(entries));
+    if (!alive.alive() || !chosen) {
+        co_return;
+    }
+    if (*chosen < std::size(kSleepChoices)) {
+        _startSleepTimer(kSleepChoices[*chosen]);
+    } else if (running) {
+        _cancelSleepTimer();
+    }
+}
+
+void PlayerActions::_startSleepTimer(int minutes) {
+    m_sleep.start(minutes);
+}
+
+void PlayerActions::_cancelSleepTimer() {
+    m_sleep.cancel();
+}
+
+void PlayerActions::startTicks(unsigned periodMs, std::function<void()> tick) {
+    m_sleepTicks.disconnect();
+    m_sleepTicks = Glib::signal_timeout().connect(
+        [tick = std::move(tick)] {
+            tick();
+            return true;
+        },
+        periodMs);
+}
+
+void PlayerActions::stopTicks() {
+    m_sleepTicks.disconnect();
+}
+
+bool PlayerActions::screenShown() const {
+    return m_screen.alive() && engine::Navigator::of(m_screen) != nullptr;
+}
+
+void PlayerActions::dismissLayers() {
+    std::vector<Gtk::Widget*> layers = engine::openOverlays(m_screen);
+    for (auto at = layers.rbegin(); at != layers.rend(); ++at) {
+        engine::dismissOverlay(**at);
+    }
+}
+
+void PlayerActions::closeScreen() {
+    // From the loop: the tick that ends the countdown is still running inside this object.
+    auto alive = m_screen.watch();
+    FullscreenPlayerScreen* screen = &m_screen;
+    Glib::signal_idle().connect_once([alive, screen] {
+        if (!alive.alive()) {
+            return;
+        }
+        if (engine::Navigator* navigator = engine::Navigator::of(*screen)) {
+            navigator->popRoute(*screen);
+        }
+    });
+}
+
+void PlayerActions::changed() {
+    showLooks();
+}
+
+// Quick actions.
+
+void PlayerActions::_showTvQuickActions() {
+    runQuickActions().detach();
+}
+
+platform::Task<void> PlayerActions::runQuickActions() {
+    auto alive = m_lifetime.watch();
+    const bool favourite = _isFavorite();
+    const bool sleeping = m_sleep.running();
+    PlayerMenuEntry sleep;
+    sleep.icon = kNightlight;
+    sleep.iconColor = sleeping ? Gdk::RGBA(kLightBlue) : Gdk::RGBA(kWhite);
+    sleep.text = core::t("sleep_timer");
+    if (sleeping) {
+        sleep.text += ": " + sleepBadgeText(m_sleep.minutesLeft(), core::t("sleep_min_short"));
+    }
+    PlayerMenuEntry favouriteEntry;
+    favouriteEntry.icon = favourite ? kFavourite : kFavouriteBorder;
+    favouriteEntry.iconColor = favourite ? Gdk::RGBA(kPink) : Gdk::RGBA(kWhite);
+    favouriteEntry.text = favourite ? "Favorilerden Çıkar" : "Favorilere Ekle";
+    std::vector<PlayerMenuEntry> entries;
+    entries.push_back(std::move(sleep));
+    entries.push_back(std::move(favouriteEntry));
+    auto chosen = co_await showPlayerDialog(m_screen, std::move(entries));
+    if (!alive.alive() || !chosen) {
+        co_return;
+    }
+    if (*chosen == 0) {
+        _showSleepMenu();
+    } else {
+        _toggleFavorite();
+    }
+}
+
+// Favourites and the start channel.
+
+void PlayerActions::_loadFavorites() {
+    if (browser::readFavorites(platform::settings(), m_favorites) ==
+        browser::FavoritesLoad::Unreadable) {
+        m_favorites.clear();
+    }
+    showLooks();
+}
+
+bool PlayerActions::_isFavorite() const {
+    return isFavorite(m_favorites, entry());
+}
+
+void PlayerActions::_toggleFavorite() {
+    if (entry().get(Field::Url).empty()) {
+        return;
+    }
+    FavoriteToggleResult result = toggleFavorite(platform::settings(), entry());
+    if (result.outcome == FavoriteToggle::Unreadable) {
+        engine::showSnackBar(m_screen, core::t("favorites_unreadable"), engine::SnackColour::Red);
+        return;
+    }
+    m_favorites = std::move(result.favorites);
+    showLooks();
+}
+
+void PlayerActions::_loadStartChannel() {
+    m_startChannelUrl = storedStartChannelUrl(platform::settings());
+    showLooks();
+}
+
+bool PlayerActions::_isStartChannel() const {
+    return isStartChannel(m_startChannelUrl, m_screen.controller().channelList().empty(), entry());
+}
+
+void PlayerActions::_toggleStartChannel() {
+    StartChannelToggle toggled =
+        toggleStartChannel(platform::settings(), m_startChannelUrl,
+                           m_screen.controller().channelList().empty(), entry());
+    if (toggled == StartChannelToggle::Unchanged) {
+        return;
+    }
+    showLooks();
+    if (screenShown()) {
+        engine::showSnackBar(
+            m_screen, core::t(toggled == StartChannelToggle::Set ? "start_channel_set_msg"
+                                                                 : "start_channel_unset_msg"));
+    }
+}
+
+// The action row.
+
+void PlayerActions::showLooks() {
+    const bool sleeping = m_sleep.running();
+    m_sleepBadgeText.set_text(sleepBadgeText(m_sleep.minutesLeft(), core::t("sleep_min_short")));
+    m_sleepBadge.set_visible(sleeping);
+    m_sleepBadge.get_accessible()->set_name(m_sleepBadgeText.get_text());
+    const bool favourite = _isFavorite();
+    struct Look {
+        Action action;
+        engine::MaterialGlyph glyph;
+        bool lit;
+        const char* litColor;
+        std::string name;
+    };
+    const Look looks[] = {
+        {Action::Sleep, kBedtime, sleeping, kLightBlue, core::t("sleep_timer")},
+        {Action::Favourite, favourite ? kFavourite : kFavouriteBorder, favourite, kPink,
+         core::t("favs_category")},
+        {Action::StartChannel, kHome, _isStartChannel(), kAmber, core::t("start_channel_title")},
+        {Action::Subtitle, kSubtitles, m_selectedSubtitle.has_value(), kAmber,
+         core::t("subtitles")},
+        {Action::Audio, kAudio, m_selectedAudio.has_value(), kAmber, core::t("audio_track")},
+        {Action::Speed, kSpeed, !m_rate.isNormal(), kAmber, core::t("playback_speed")},
+    };
+    for (const Look& look : looks) {
+        PlayerActionButton& button = m_screen.actionButton(look.action);
+        button.setLook(look.glyph, Gdk::RGBA(look.lit ? look.litColor : kGrey));
+        button.get_accessible()->set_name(look.name);
+    }
+    m_screen.controlsBar().setTrackChoices(m_selectedSubtitle.has_value(),
+                                           m_selectedAudio.has_value());
+    m_screen.actionButton(Action::Fit).get_accessible()->set_name(core::t("video_fit"));
+    m_screen.actionButton(Action::Download).get_accessible()->set_name(core::t("download_vod"));
+}
+
+}  // namespace valdora::player

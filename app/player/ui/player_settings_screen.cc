@@ -1,0 +1,229 @@
+#include "app/player/ui/player_settings_screen.h"
+
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/app_notifiers.h"
+#include "app/core/localisation.h"
+#include "app/home/ui/tv_back_button.h"
+#include "app/player/ui/player_menu.h"
+#include "platform/settings_store.h"
+
+namespace valdora::player {
+
+namespace {
+
+constexpr engine::MaterialGlyph kRadioOn{"radio_button_checked", 0xE837};
+constexpr engine::MaterialGlyph kRadioOff{"radio_button_unchecked", 0xE836};
+
+const char* kSettingsCss =
+    ".valdora-player-settings { background-color: #0F172A; }"
+    ".valdora-player-settings-title { color: #FFFFFF; font-size: 20px; font-weight: bold; }"
+    ".valdora-player-settings-row { background-image: none; background-color: #1E293B;"
+    " border-radius: 12px; padding: 14px 16px; border: none; }"
+    ".valdora-player-settings-row:focus { box-shadow: inset 0 0 0 2.5px #FFC107; }"
+    ".valdora-player-settings-row-title { color: #FFFFFF; font-size: 15px; font-weight: bold; }"
+    ".valdora-player-settings-row-subtitle { color: #94A3B8; font-size: 12px; }"
+    ".valdora-player-settings-value { color: #FFC107; font-weight: bold; }"
+    ".valdora-player-settings-clear { color: #FFC107; }";
+
+void addSettingsStyle(Gtk::Widget& widget, const char* cssClass) {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(kSettingsCss);
+        return css;
+    }();
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    widget.get_style_context()->add_class(cssClass);
+}
+
+// The title and subtitle column of a row, and the row's right-hand widget.
+Gtk::Box* rowContent(Gtk::Label& title, Gtk::Label& subtitle, Gtk::Widget& end) {
+    auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    title.set_xalign(0);
+    subtitle.set_xalign(0);
+    subtitle.set_line_wrap(true);
+    subtitle.set_max_width_chars(70);
+    addSettingsStyle(title, "valdora-player-settings-row-title");
+    addSettingsStyle(subtitle, "valdora-player-settings-row-subtitle");
+    texts->pack_start(title, false, false);
+    texts->pack_start(subtitle, false, false);
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+    row->pack_start(*texts, true, true);
+    end.set_valign(Gtk::ALIGN_CENTER);
+    row->pack_end(end, false, false);
+    return row;
+}
+
+// A dialog of radio rows, the one at `selected` checked; answers the index picked.
+platform::Task<std::optional<std::size_t>> chooseFrom(Gtk::Widget& from, const std::string& title,
+                                                      const std::vector<std::string>& labels,
+                                                      std::optional<std::size_t> selected) {
+    std::vector<PlayerMenuEntry> entries;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        PlayerMenuEntry entry;
+        entry.text = labels[i];
+        const bool on = selected && *selected == i;
+        entry.icon = on ? kRadioOn : kRadioOff;
+        entry.iconColor = Gdk::RGBA(on ? "#FFC107" : "#94A3B8");
+        entry.current = on;
+        entries.push_back(std::move(entry));
+    }
+    return showPlayerDialog(from, std::move(entries), title);
+}
+
+}  // namespace
+
+PlayerSettingsScreen::PlayerSettingsScreen() : m_state(platform::settings()) {
+    addSettingsStyle(*this, "valdora-player-settings");
+    m_state.load();
+    buildRows();
+    m_activeHwdec =
+        core::activeHwdec().listen([this](const std::string&) { showDecoderSubtitle(); });
+    rebuild();
+    show_all();
+}
+
+PlayerSettingsScreen::~PlayerSettingsScreen() {
+    m_activeHwdec.disconnect();
+}
+
+void PlayerSettingsScreen::buildRows() {
+    m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"));
+    m_appBar.set_spacing(12);
+    m_appBar.set_margin_start(16);
+    m_appBar.set_margin_top(12);
+    m_appBar.set_margin_bottom(8);
+    addSettingsStyle(m_title, "valdora-player-settings-title");
+    m_appBar.pack_start(*m_back, false, false);
+    m_appBar.pack_start(m_title, false, false);
+    pack_start(m_appBar, false, false);
+
+    m_list.set_spacing(12);
+    m_list.set_margin_start(24);
+    m_list.set_margin_end(24);
+    m_list.set_margin_bottom(24);
+
+    addSettingsStyle(m_hardwareRow, "valdora-player-settings-row");
+    m_hardwareRow.pack_start(*rowContent(m_hardwareTitle, m_hardwareSubtitle, m_hardwareSwitch));
+    m_hardwareSwitch.property_active().signal_changed().connect(
+        [this] { m_state.setHardwareAccel(m_hardwareSwitch.get_active()); });
+    addSettingsStyle(m_autoPlayRow, "valdora-player-settings-row");
+    m_autoPlayRow.pack_start(*rowContent(m_autoPlayTitle, m_autoPlaySubtitle, m_autoPlaySwitch));
+    m_autoPlaySwitch.property_active().signal_changed().connect(
+        [this] { m_state.setAutoPlay(m_autoPlaySwitch.get_active()); });
+
+    addSettingsStyle(m_bufferValue, "valdora-player-settings-value");
+    addSettingsStyle(m_bufferRow, "valdora-player-settings-row");
+    m_bufferRow.set_relief(Gtk::RELIEF_NONE);
+    m_bufferRow.add(*rowContent(m_bufferTitle, m_bufferSubtitle, m_bufferValue));
+    m_bufferRow.signal_clicked().connect([this] { _showBufferSizeSheet().detach(); });
+
+    addSettingsStyle(m_decoderValue, "valdora-player-settings-value");
+    addSettingsStyle(m_decoderRow, "valdora-player-settings-row");
+    m_decoderRow.set_relief(Gtk::RELIEF_NONE);
+    m_decoderRow.add(*rowContent(m_decoderTitle, m_decoderSubtitle, m_decoderValue));
+    m_decoderRow.signal_clicked().connect([this] { _showDecoderSheet().detach(); });
+
+    addSettingsStyle(m_startChannelRow, "valdora-player-settings-row");
+    m_clearStartChannel.set_relief(Gtk::RELIEF_NONE);
+    addSettingsStyle(m_clearStartChannel, "valdora-player-settings-clear");
+    m_clearStartChannel.signal_clicked().connect([this] { _clearStartChannel(); });
+    m_clearStartChannel.set_no_show_all(true);
+    m_startChannelRow.pack_start(
+        *rowContent(m_startChannelTitle, m_startChannelSubtitle, m_clearStartChannel));
+
+    for (Gtk::Widget* row : std::initializer_list<Gtk::Widget*>{
+             &m_hardwareRow, &m_autoPlayRow, &m_bufferRow, &m_decoderRow, &m_startChannelRow}) {
+        m_list.pack_start(*row, false, false);
+    }
+    m_scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    m_scroller.add(m_list);
+    pack_start(m_scroller, true, true);
+}
+
+void PlayerSettingsScreen::rebuild() {
+    m_title.set_text(core::t("player_settings"));
+    m_hardwareTitle.set_text(core::t("hardware_accel"));
+    m_hardwareSubtitle.set_text(core::t("hardware_desc"));
+    m_hardwareSwitch.set_active(m_state.hardwareAccel());
+    m_hardwareSwitch.get_accessible()->set_name(core::t("hardware_accel"));
+    m_autoPlayTitle.set_text(core::t("auto_play"));
+    m_autoPlaySubtitle.set_text(core::t("auto_play_desc"));
+    m_autoPlaySwitch.set_active(m_state.autoPlay());
+    m_autoPlaySwitch.get_accessible()->set_name(core::t("auto_play"));
+
+    m_bufferTitle.set_text(core::t("buffer_size"));
+    m_bufferSubtitle.set_text(core::t("buffer_size_desc"));
+    m_bufferValue.set_text(bufferSizeText(m_state.bufferSizeMb()));
+    m_bufferRow.get_accessible()->set_name(core::t("buffer_size"));
+    m_bufferRow.get_accessible()->set_description(m_bufferValue.get_text());
+
+    m_decoderTitle.set_text(core::t("decoder_mode"));
+    m_decoderValue.set_text(core::t(decoderLabelKey(m_state.decoderMode())));
+    m_decoderRow.get_accessible()->set_name(core::t("decoder_mode"));
+    m_decoderRow.get_accessible()->set_description(m_decoderValue.get_text());
+    showDecoderSubtitle();
+
+    m_startChannelTitle.set_text(core::t("start_channel_title"));
+    const auto& name = m_state.startChannelName();
+    m_startChannelSubtitle.set_text(name && !name->empty() ? *name : core::t("start_channel_none"));
+    m_clearStartChannel.set_label(core::t("start_channel_clear"));
+    m_clearStartChannel.set_visible(name.has_value());
+}
+
+void PlayerSettingsScreen::showDecoderSubtitle() {
+    std::string text = core::t("decoder_mode_desc");
+    const std::string& active = core::activeHwdec().value();
+    if (!active.empty()) {
+        text += "\n" + core::t("decoder_active") + ": " + active;
+    }
+    m_decoderSubtitle.set_text(text);
+}
+
+platform::Task<void> PlayerSettingsScreen::_showBufferSizeSheet() {
+    auto alive = m_lifetime.watch();
+    std::vector<std::string> labels;
+    for (std::int64_t size : kBufferSizeChoices) {
+        labels.push_back(bufferSizeText(size));
+    }
+    auto picked =
+        co_await chooseFrom(*this, core::t("buffer_size"), labels, m_state.bufferSizeChoice());
+    if (!alive.alive() || !picked || *picked >= std::size(kBufferSizeChoices)) {
+        co_return;
+    }
+    if (m_state.setBufferSizeMb(kBufferSizeChoices[*picked])) {
+        rebuild();
+    }
+}
+
+platform::Task<void> PlayerSettingsScreen::_showDecoderSheet() {
+    auto alive = m_lifetime.watch();
+    std::vector<std::string> labels;
+    for (std::string_view mode : kDecoderChoices) {
+        labels.push_back(core::t(decoderLabelKey(mode)));
+    }
+    auto picked =
+        co_await chooseFrom(*this, core::t("decoder_mode"), labels, m_state.decoderChoice());
+    if (!alive.alive() || !picked || *picked >= std::size(kDecoderChoices)) {
+        co_return;
+    }
+    if (m_state.setDecoderMode(kDecoderChoices[*picked])) {
+        rebuild();
+    }
+}
+
+void PlayerSettingsScreen::_clearStartChannel() {
+    m_state.clearStartChannel();
+    rebuild();
+}
+
+void openPlayerSettings(Gtk::Widget& from) {
+    if (engine::Navigator* navigator = engine::Navigator::of(from)) {
+        navigator->push(std::make_unique<PlayerSettingsScreen>());
+    }
+}
+
+}  // namespace valdora::player

@@ -1,0 +1,329 @@
+"""The full-screen player's menus, controls bar and settings: tracks, speed, sleep timer and
+favourite chosen from the action row, a movie sought with the controls bar, and a playback
+setting that the next player follows."""
+
+import os
+import sqlite3
+import subprocess
+import time
+
+import pyatspi
+
+from harness import JourneyFailure, difference, step, wait_until
+from catalogue import write
+from steps import (dashboard_counts, focus_to, on_list_item, save_and_personalise, see_welcome,
+                   type_into, video_box, wait_full_screen)
+
+MOVIE = "Two Voices"
+LIVE = "Menu News"
+MOVIE_SECONDS = 200
+
+
+def make_tracks_clip(path, seconds):
+    """An H.264 clip with two audio tracks (German titled, English untitled) and a Turkish
+    subtitle track."""
+    srt = path + ".srt"
+    # A line every two seconds: a track chosen mid-way shows its next line at once.
+    cues = []
+    for i in range(seconds // 2):
+        start, end = 2 * i, 2 * i + 2
+        cues.append("%d\n00:%02d:%02d,000 --> 00:%02d:%02d,000\nMerhaba\n"
+                    % (i + 1, start // 60, start % 60, end // 60, end % 60))
+    write(srt, "\n".join(cues))
+    subprocess.run(
+        ["ffmpeg", "-v", "error", "-nostdin", "-y",
+         "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=15:duration=%d" % seconds,
+         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=%d" % seconds,
+         "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=%d" % seconds,
+         "-i", srt, "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s",
+         "-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p",
+         "-c:a", "aac", "-b:a", "64k", "-c:s", "srt",
+         "-metadata:s:a:0", "language=ger", "-metadata:s:a:0", "title=Deutsch",
+         "-metadata:s:a:1", "language=eng", "-metadata:s:s:0", "language=tur",
+         "-t", str(seconds), path],
+        check=True)
+
+
+def playlist(session):
+    """One live channel and one movie, both playing the clip with its tracks."""
+    clip = os.path.join(session.web, "clips", "tracks.mkv")
+    os.makedirs(os.path.dirname(clip), exist_ok=True)
+    make_tracks_clip(clip, MOVIE_SECONDS)
+    # Served under the names a live stream and a movie file have (the type follows the name).
+    for name in ("live/menus.ts", "movie/menus.mp4"):
+        target = os.path.join(session.web, name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        os.link(clip, target)
+    url = session.url
+    lines = ["#EXTM3U",
+             '#EXTINF:-1 tvg-name="%s" group-title="News",%s' % (LIVE, LIVE),
+             url("live/menus.ts"),
+             '#EXTINF:-1 tvg-name="%s" group-title="Movies",%s' % (MOVIE, MOVIE),
+             url("movie/menus.mp4")]
+    write(os.path.join(session.web, "menus.m3u"), "\n".join(lines) + "\n")
+    return url("menus.m3u")
+
+
+def to_dashboard(session):
+    url = playlist(session)
+    session.start_app()
+    see_welcome(session)
+    type_into(session, "Profile Name", "Menus")
+    type_into(session, "M3U Link", url)
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": 1, "MOVIE": 1})
+
+
+def open_movie(session):
+    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
+    session.key("Return")
+    movie = session.atspi.description(focus_to(session, "the movie in the grid", on_list_item))
+    if movie != MOVIE:
+        raise JourneyFailure("the focused item %r is not the playlist's movie" % movie)
+    session.key("Return")
+    wait_full_screen(session)
+    session.wait_for_motion("the movie to play", video_box(session), timeout=40)
+    step("the movie plays full screen")
+
+
+def move_pointer(session, x, y):
+    session.assert_app_alive()
+    subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))],
+                   env=session.env, check=True)
+
+
+def wiggle(session, x, y):
+    """A pointer move near (x, y), which shows the controls bar."""
+    def move():
+        move_pointer(session, x, y)
+        move_pointer(session, x + 20, y)
+    return move
+
+
+def find_while(session, what, refresh, attempts=8, **query):
+    """Finds a node that shows only for a few seconds after `refresh()` (the overlays, the
+    controls bar): the player renders video meanwhile, so a walk of the tree can be slow."""
+    tree = session.atspi
+    for _ in range(attempts):
+        refresh()
+        try:
+            return tree.find(what, timeout=2.5, **query)
+        except JourneyFailure:
+            continue
+    raise JourneyFailure("%s never showed" % what)
+
+
+def press_action(session, name):
+    """Shows the overlays with a tap on the picture and presses the action button `name`. The
+    row keeps its place, so a button found once is pressed at the same spot again."""
+    x, y, w, h = video_box(session)
+
+    def show_overlays():
+        session.click(x + w // 2, y + h // 3)
+        time.sleep(0.3)
+
+    def in_action_row():
+        # The controls bar at the foot has an audio button of the same name.
+        for node in session.atspi.find_all(role="push button", name=name):
+            box = session.atspi.box(node)
+            if box[1] < y + h // 4:
+                return box
+        return None
+
+    boxes = session.__dict__.setdefault("action_boxes", {})
+    if name not in boxes:
+        for _ in range(8):
+            show_overlays()
+            try:
+                boxes[name] = wait_until("the %s button" % name, in_action_row, timeout=2.5)
+                break
+            except JourneyFailure:
+                continue
+        else:
+            raise JourneyFailure("the %s button never showed in the action row" % name)
+    show_overlays()
+    bx, by, bw, bh = boxes[name]
+    session.click(bx + bw // 2, by + bh // 2)
+
+
+def menu_rows(session, first):
+    """The rows of the menu just opened, once its row `first` shows."""
+    tree = session.atspi
+    tree.find("the menu row %r" % first, role="push button", name=first, timeout=10)
+    return tree
+
+
+def choose_by_keys(session, what, row, downs):
+    """Moves down `downs` rows from the first and picks it with Enter. While video renders in
+    software the focus may be slow to read; what was chosen is checked on screen afterwards."""
+    tree = session.atspi
+    for _ in range(downs):
+        session.key("Down")
+    try:
+        tree.wait_focus("the row %r" % row, lambda n: tree.name(n) == row, timeout=5)
+    except JourneyFailure:
+        step("the focus could not be read; %r is checked once chosen" % row)
+    session.key("Return")
+    tree.gone("the menu to close", role="push button", name=row)
+    step("chose %s: %s" % (what, row))
+
+
+def checked_row(session, button, first, row):
+    """Opens the menu of `button` again and checks that `row` is marked as the one in use."""
+    tree = session.atspi
+    press_action(session, button)
+    menu_rows(session, first)
+    node = tree.find("the row %r" % row, role="push button", name=row, timeout=10)
+    if tree.description(node) != "✓":
+        raise JourneyFailure("%r is not marked in use in the %s menu" % (row, button))
+    session.key("Escape")
+    tree.gone("the menu to close", role="push button", name=row)
+
+
+def journey_tracks_and_speed(session):
+    to_dashboard(session)
+    open_movie(session)
+    tree = session.atspi
+
+    press_action(session, "Audio/Dub Language")
+    menu_rows(session, "DE Deutsch")
+    choose_by_keys(session, "the audio track", "EN eng", 1)
+    checked_row(session, "Audio/Dub Language", "DE Deutsch", "EN eng")
+
+    press_action(session, "Subtitles")
+    menu_rows(session, "Subtitles Off")
+    choose_by_keys(session, "the subtitle track", "TR tur", 1)
+    tree.find("the subtitle on the picture", role="label", name="Merhaba", timeout=20)
+    step("the subtitle shows")
+
+    press_action(session, "Playback Speed")
+    menu_rows(session, "Normal (1x)")
+    choose_by_keys(session, "the speed", "1.50x", 2)
+    checked_row(session, "Playback Speed", "Normal (1x)", "1.50x")
+
+    press_action(session, "Back")
+    tree.find("the movie grid again", role="list", timeout=30)
+
+
+def journey_controls_bar(session):
+    to_dashboard(session)
+    open_movie(session)
+    tree = session.atspi
+    x, y, w, h = video_box(session)
+    move_pointer(session, x + w // 2, y + h // 2)
+    move_pointer(session, x + w // 2 + 20, y + h // 2)
+    bar = find_while(session, "the controls bar's seek bar",
+                     wiggle(session, x + w // 2, y + h // 2), role="slider")
+    step("the controls bar shows on pointer motion")
+    bx, by, bw, bh = tree.box(bar)
+    started_at = shown_seconds(tree.name(bar))
+    session.click(bx + int(bw * 0.8), by + bh // 2)
+    # The movie plays on from there (to its end, where it stays).
+    wait_until("the position past 75 per cent (it was %d s)" % started_at,
+               lambda: shown_seconds(tree.name(bar)) >= 0.75 * MOVIE_SECONDS, timeout=15)
+    step("the seek bar sought to %s" % tree.name(bar))
+    reached = shown_seconds(tree.name(bar))
+    back = find_while(session, "the 30 s back button", wiggle(session, bx + bw // 2, by - 40),
+                      role="push button", name="30s geri")
+    session.click_node(back)
+    wait_until("the position 30 s earlier",
+               lambda: shown_seconds(tree.name(bar)) < reached - 20, timeout=15)
+    step("30 s back to %s" % tree.name(bar))
+    # Left alone, the bar fades 3 s after the last move.
+    move_pointer(session, x + w // 2, y + h // 2)
+    time.sleep(1)
+    tree.gone("the bar to hide", role="slider", timeout=10)
+    step("the controls bar hid again")
+
+    press_action(session, "Sleep Timer")
+    menu_rows(session, "15 min")
+    choose_by_keys(session, "the sleep timer", "15 min", 0)
+    tree.find("the sleep badge", role="push button", name="15min", timeout=10)
+    step("the sleep badge counts 15 minutes")
+    press_action(session, "Sleep Timer")
+    menu_rows(session, "Cancel")
+    session.click_node(tree.find("the cancel row", role="push button", name="Cancel"))
+    tree.gone("the sleep badge", role="push button", name="15min")
+    step("the sleep timer was cancelled")
+
+    press_action(session, "Favorites")
+    db = os.path.join(session.env["XDG_DATA_HOME"], "valdora_iptv_player", "settings.db")
+    wait_until("the movie stored as a favourite", lambda: MOVIE in favourites_text(db),
+               timeout=10)
+    step("the favourite button stored the movie")
+
+
+def shown_seconds(position):
+    """The seconds of the position part of "MM:SS / MM:SS"."""
+    minutes, seconds = position.split(" / ")[0].split(":")[-2:]
+    return int(minutes) * 60 + int(seconds)
+
+
+def stored_value(db, key):
+    with sqlite3.connect(db) as connection:
+        found = connection.execute("SELECT value FROM settings WHERE key = ?", (key,)).fetchone()
+    return found[0] if found else None
+
+
+def favourites_text(db):
+    return str(stored_value(db, "iptv_favorites") or "")
+
+
+def journey_player_settings(session):
+    to_dashboard(session)
+    tree = session.atspi
+    session.click_node(tree.find("the settings button", role="push button", name="Settings",
+                                 timeout=20))
+    hub = tree.find_all(role="push button", name="Advanced Settings")
+    if hub:
+        session.click_node(hub[0])
+    tree.find("the player settings title", role="label", name="Advanced Settings", timeout=20)
+    step("the player settings show")
+
+    focus_to(session, "the buffer size row", lambda t, n: t.name(n) == "Buffer Size")
+    session.key("Return")
+    choose_by_keys(session, "the buffer size", "64 MB", 1)
+    row = tree.find("the buffer size row", role="push button", name="Buffer Size")
+    wait_until("the row to show 64 MB", lambda: tree.description(row) == "64 MB", timeout=10)
+    step("the buffer size shows 64 MB")
+
+    auto_play = tree.find("the auto play switch", role="toggle button", name="Auto Play")
+    session.click_node(auto_play)
+    wait_until("auto play off",
+               lambda: not tree.states(auto_play).contains(pyatspi.STATE_CHECKED), timeout=10)
+    db = os.path.join(session.env["XDG_DATA_HOME"], "valdora_iptv_player", "settings.db")
+    wait_until("auto play stored as off", lambda: stored_value(db, "auto_play") in (0, "0"),
+               timeout=10)
+    step("auto play turned off")
+    focus_to(session, "the back button", lambda t, n: t.name(n) == "Back")
+    session.key("Return")
+    if hub:
+        tree.find("the settings hub again", role="push button", name="Advanced Settings")
+        session.key("Escape")
+    dashboard_counts(session, {"LIVE": 1, "MOVIE": 1})
+
+    # The next player opens paused: its picture stays still and its bar offers Play.
+    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
+    session.key("Return")
+    focus_to(session, "the movie in the grid", on_list_item)
+    session.key("Return")
+    wait_full_screen(session)
+    x, y, w, h = video_box(session)
+    time.sleep(4)
+    play = find_while(session, "the bar's play button", wiggle(session, x + w // 2, y + h // 2),
+                      role="push button", name="Play")
+    first = session.grab().samples(video_box(session))
+    time.sleep(1.5)
+    if difference(first, session.grab().samples(video_box(session))) > 0.02:
+        raise JourneyFailure("the movie plays although auto play is off")
+    step("the movie opened paused")
+    session.click_node(play)
+    session.wait_for_motion("the movie to play after Play", video_box(session), timeout=30)
+    step("Play started it")
+
+
+JOURNEYS = {
+    "playermenu_tracks_and_speed": journey_tracks_and_speed,
+    "playermenu_controls_bar": journey_controls_bar,
+    "playermenu_player_settings": journey_player_settings,
+}

@@ -1,0 +1,164 @@
+// The full-screen player's controls bar under Xvfb on a clip made by ffmpeg: it appears on
+// pointer motion over the picture and hides again, seeks by its seek bar and its 30 s buttons,
+// mutes and restores the volume, and shows only the live buttons for a live channel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/core/app_notifiers.h"
+#include "app/player/ui/controls_bar.h"
+#include "platform/settings_store.h"
+#include "tests/support/provider.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/player_window.h"
+
+namespace valdora::player {
+namespace {
+
+using catalogue::ChannelRecord;
+using testing::pumpFor;
+using testing::pumpUntil;
+
+void crossing(Gtk::Widget& area, GdkEventType type, double x, double y) {
+    GdkEvent* event = gdk_event_new(type);
+    GdkWindow* window = area.get_window()->gobj();
+    if (type == GDK_MOTION_NOTIFY) {
+        event->motion.window = GDK_WINDOW(g_object_ref(window));
+        event->motion.x = x;
+        event->motion.y = y;
+    } else {
+        event->crossing.window = GDK_WINDOW(g_object_ref(window));
+        event->crossing.x = x;
+        event->crossing.y = y;
+        event->crossing.detail = GDK_NOTIFY_NONLINEAR;
+        event->crossing.mode = GDK_CROSSING_NORMAL;
+    }
+    gdk_event_set_device(
+        event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+class PlayerControls : public testing::PlayerWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        if (!testing::startGtk()) {
+            return;
+        }
+        clip = new std::string(testing::makeTempDir("bar") + "/minute.mkv");
+        const std::string command =
+            "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=10 -t 80 "
+            "-c:v mpeg4 -g 10 -q:v 8 -y '" +
+            *clip + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    void SetUp() override {
+        core::appLanguage().set("en");
+        PlayerWindowTest::SetUp();
+        provider.put("minute.mkv", testing::readAll(*clip));
+    }
+
+    FullscreenPlayerScreen& openMovie() {
+        auto& screen = open({ChannelRecord{
+            {"name", "Bar"}, {"url", provider.url("/minute.mkv")}, {"type", "Movie"}}});
+        EXPECT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+        EXPECT_TRUE(
+            pumpUntil([&] { return mpv(screen) && mpv(screen)->state().duration > 0; }, 10000));
+        return screen;
+    }
+
+    static double position(FullscreenPlayerScreen& screen) {
+        return mpv(screen) ? mpv(screen)->state().position : -1;
+    }
+
+    static std::string* clip;
+    testing::Provider provider;
+};
+
+std::string* PlayerControls::clip = nullptr;
+
+TEST_F(PlayerControls, TheBarShowsOnPointerMotionAndHidesAgain) {
+    auto& screen = openMovie();
+    PlayerControlsBar& bar = screen.controlsBar();
+    EXPECT_FALSE(bar.barShown()) << "shown before the pointer moved";
+    Gtk::Widget& area = screen.pointerArea();
+    crossing(area, GDK_MOTION_NOTIFY, 100, 100);
+    EXPECT_TRUE(bar.barShown());
+    pumpFor(1500);
+    crossing(area, GDK_MOTION_NOTIFY, 110, 100);
+    pumpFor(2000);
+    EXPECT_TRUE(bar.barShown()) << "hidden within 3 s of the last move";
+    EXPECT_TRUE(pumpUntil([&] { return !bar.barShown(); }, 2000));
+
+    crossing(area, GDK_MOTION_NOTIFY, 100, 100);
+    ASSERT_TRUE(bar.barShown());
+    crossing(area, GDK_LEAVE_NOTIFY, -1, -1);
+    EXPECT_FALSE(bar.barShown()) << "the pointer left the picture";
+}
+
+TEST_F(PlayerControls, TheSeekBarAndTheSkipButtonsSeek) {
+    auto& screen = openMovie();
+    PlayerControlsBar& bar = screen.controlsBar();
+    crossing(screen.pointerArea(), GDK_MOTION_NOTIFY, 100, 100);
+    ASSERT_TRUE(pumpUntil([&] { return bar.seekBar().get_allocated_width() > 100; }, 3000));
+    const double width = bar.seekBar().get_allocated_width();
+    testing::sendButton(bar.seekBar(), width / 2, 8, true);
+    EXPECT_TRUE(pumpUntil([&] { return position(screen) >= 39; }, 5000))
+        << "position " << position(screen);
+    // Held, the bar stays past its 3 s.
+    pumpFor(3500);
+    EXPECT_TRUE(bar.barShown());
+    testing::sendButton(bar.seekBar(), width / 4, 8, false);
+    EXPECT_TRUE(pumpUntil([&] { return position(screen) < 30; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return !bar.barShown(); }, 4000));
+
+    const double before = position(screen);
+    bar.forward30Button().clicked();
+    EXPECT_TRUE(pumpUntil([&] { return position(screen) >= before + 29; }, 5000))
+        << before << " -> " << position(screen);
+    bar.back30Button().clicked();
+    EXPECT_TRUE(pumpUntil([&] { return position(screen) < before + 15; }, 5000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return bar.positionShown().find(" / 01:20") != std::string::npos; }, 2000))
+        << bar.positionShown();
+}
+
+TEST_F(PlayerControls, TheVolumeButtonMutesAndRestores) {
+    platform::settings().setDouble("last_volume", 0.7);
+    auto& screen = openMovie();
+    PlayerControlsBar& bar = screen.controlsBar();
+    auto volume = [&] { return mpv(screen)->state().volume; };
+    ASSERT_TRUE(pumpUntil([&] { return volume() == 70; }, 5000));
+    bar.volumeButton().clicked();
+    EXPECT_TRUE(pumpUntil([&] { return volume() == 0; }, 3000));
+    bar.volumeButton().clicked();
+    EXPECT_TRUE(pumpUntil([&] { return volume() == 70; }, 3000));
+    EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 1e-9)
+        << "the bar's volume is the player's only";
+    platform::settings().remove("last_volume");
+}
+
+TEST_F(PlayerControls, ALiveChannelGetsOnlyPlayVolumeAndPosition) {
+    struct Case {
+        const char* type;
+        bool vod, tracks;
+    } cases[] = {{"Live", false, false}, {"Movie", true, true}, {"Series", true, true}};
+    for (const auto& c : cases) {
+        FullscreenPlayerScreen screen(
+            {ChannelRecord{{"name", "x"}, {"url", "http://127.0.0.1:1/x"}, {"type", c.type}}}, 0);
+        PlayerControlsBar& bar = screen.controlsBar();
+        EXPECT_TRUE(bar.playButton().get_visible()) << c.type;
+        EXPECT_TRUE(bar.volumeButton().get_visible()) << c.type;
+        EXPECT_EQ(bar.back30Button().get_visible(), c.vod) << c.type;
+        EXPECT_EQ(bar.forward30Button().get_visible(), c.vod) << c.type;
+        EXPECT_EQ(bar.rateButton().get_visible(), c.vod) << c.type;
+        EXPECT_EQ(bar.subtitlesButton().get_visible(), c.tracks) << c.type;
+        EXPECT_EQ(bar.audioButton().get_visible(), c.tracks) << c.type;
+        EXPECT_EQ(bar.positionShown(), "00:00 / 00:00");
+    }
+}
+
+}  // namespace
+}  // namespace valdora::player
