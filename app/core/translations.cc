@@ -1929,6 +1929,14 @@ constexpr TranslationRow kRows[] = {
       "Aperçu",
       "Предпросмотр",
       "Pré-visualização"}},
+    {"screen_not_available",
+     {"Bu ekran henüz kullanılamıyor.",
+      "This screen is not available yet.",
+      "Dieser Bildschirm ist noch nicht verfügbar.",
+      "Esta pantalla aún no está disponible.",
+      "Cet écran n'est pas encore disponible.",
+      "Этот экран пока недоступен.",
+      "Esta tela ainda não está disponível."}},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/home/ui/watch_history_item.h"
 #include "app/home/watch_history.h"
 #include "app/library/download_records.h"
+#include "app/library/ui/settings_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/focus.h"
@@ -653,7 +654,12 @@ struct DashboardScreen::Impl {
             "dashboard-multiview");
         actions->pack_start(*Gtk::manage(new DownloadsAppBarButton({})), false, false);
         add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
-        add(button(kSettingsIcon, kLightGrey, std::nullopt, {}), "dashboard-settings");
+        Gtk::Button* settings = button(kSettingsIcon, kLightGrey, std::nullopt, [this] {
+            push(std::make_unique<library::SettingsScreen>());
+        });
+        // No tooltip, but screen readers hear what it opens.
+        settings->get_accessible()->set_name(core::t("settings"));
+        add(settings, "dashboard-settings");
         return actions;
     }
 
