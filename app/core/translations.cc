@@ -1937,6 +1937,14 @@ constexpr TranslationRow kRows[] = {
       "Cet écran n'est pas encore disponible.",
       "Этот экран пока недоступен.",
       "Esta tela ainda não está disponível."}},
+    {"search",
+     {"Ara",
+      "Search",
+      "Suche",
+      "Buscar",
+      "Rechercher",
+      "Поиск",
+      "Pesquisar"}},
 };
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     ASSERT_EQ(expected.size(), 236u);
     expected.insert(expected.end(),
                     {"profile_list_unreadable", "profile_not_saved", "back", "preview",
-                     "screen_not_available"});
+                     "screen_not_available", "search"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "duplicate key";

@@ -185,7 +185,7 @@ TEST_F(SettingsHub, TilesOpenTheirPagesAndAMissingPageSaysSo) {
     for (const Pending p : {Pending{"account_management", SettingsPage::Accounts},
                             Pending{"player_settings", SettingsPage::Player},
                             Pending{"epg_settings", SettingsPage::Guide}}) {
-        if (settingsPageScreen(p.page)) {
+        if (settingsPageRoute(p.page)) {
             continue;  // that page is part of the program by now
         }
         click(*hub, std::string("settings-tile-") + p.tile);

@@ -23,6 +23,7 @@
 #include "app/home/ui/watch_history_item.h"
 #include "app/home/watch_history.h"
 #include "app/library/download_records.h"
+#include "app/library/ui/global_search_screen.h"
 #include "app/library/ui/settings_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
@@ -635,8 +636,8 @@ struct DashboardScreen::Impl {
         }
     }
 
-    // Favourites, Multi-View, Downloads, Search and Settings. Only the content browser exists
-    // of the screens they lead to; the others are present and do nothing yet.
+    // Favourites, Multi-View, Downloads, Search and Settings. Multi-View and Downloads are
+    // present and do nothing yet.
     Gtk::Widget* buildAppBarActions() {
         auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
         auto add = [actions](Gtk::Widget* widget, const char* name) {
@@ -653,7 +654,11 @@ struct DashboardScreen::Impl {
         add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), {}),
             "dashboard-multiview");
         actions->pack_start(*Gtk::manage(new DownloadsAppBarButton({})), false, false);
-        add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
+        Gtk::Button* search = button(kSearchIcon, kLightGrey, std::nullopt, [this] {
+            push(std::make_unique<library::GlobalSearchScreen>(state->fields().channels, url));
+        });
+        search->get_accessible()->set_name(core::t("search"));
+        add(search, "dashboard-search");
         Gtk::Button* settings = button(kSettingsIcon, kLightGrey, std::nullopt, [this] {
             push(std::make_unique<library::SettingsScreen>());
         });

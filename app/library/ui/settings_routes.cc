@@ -1,22 +1,33 @@
 #include "app/library/ui/settings_routes.h"
 
+#include "app/library/ui/epg_settings_screen.h"
 #include "app/profiles/ui/backup_restore_screen.h"
 #include "app/profiles/ui/language_screen.h"
 
 namespace valdora::library {
 
-std::unique_ptr<engine::Screen> settingsPageScreen(SettingsPage page) {
+namespace {
+
+template <typename T>
+ScreenFactory route() {
+    return [] { return std::make_unique<T>(); };
+}
+
+}  // namespace
+
+ScreenFactory settingsPageRoute(SettingsPage page) {
     switch (page) {
+        case SettingsPage::Guide:
+            return route<EpgSettingsScreen>();
         case SettingsPage::Language:
-            return std::make_unique<profiles::LanguageScreen>();
+            return route<profiles::LanguageScreen>();
         case SettingsPage::Backup:
-            return std::make_unique<profiles::BackupRestoreScreen>();
+            return route<profiles::BackupRestoreScreen>();
         case SettingsPage::Accounts:
         case SettingsPage::Player:
-        case SettingsPage::Guide:
-            return nullptr;
+            return {};
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace valdora::library

@@ -1,7 +1,8 @@
 // The screens that the settings hub's tiles open, in one place: a page that is not part of the
-// program yet has no screen, and its tile says so.
+// program yet has no route, and its tile says so.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/navigator.h"
@@ -10,7 +11,9 @@ namespace valdora::library {
 
 enum class SettingsPage { Accounts, Player, Guide, Language, Backup };
 
-// A new screen for `page`, or none while the program has no such screen.
-[[nodiscard]] std::unique_ptr<engine::Screen> settingsPageScreen(SettingsPage page);
+using ScreenFactory = std::function<std::unique_ptr<engine::Screen>()>;
+
+// Makes the screen of `page`; empty while the program has no such screen.
+[[nodiscard]] ScreenFactory settingsPageRoute(SettingsPage page);
 
 }  // namespace valdora::library

@@ -116,16 +116,15 @@ void SettingsScreen::build() {
     list->set_margin_top(m_compact ? 4 : 12);
     list->set_margin_bottom(m_compact ? 8 : 20);
 
-    auto open = [this](SettingsPage page) {
-        return [this, page] {
-            std::unique_ptr<engine::Screen> screen = settingsPageScreen(page);
-            if (!screen) {
+    auto open = [this](ScreenFactory make) {
+        return [this, make] {
+            if (!make) {
                 engine::showSnackBar(*this, t("screen_not_available"),
                                      engine::SnackColour::Orange);
                 return;
             }
             if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
-                navigator->push(std::move(screen));
+                navigator->push(make());
             }
         };
     };
@@ -147,8 +146,9 @@ void SettingsScreen::build() {
         std::function<void()> onTap;
         bool available = true;
         if (spec.page) {
-            onTap = open(*spec.page);
-            available = settingsPageScreen(*spec.page) != nullptr;
+            ScreenFactory make = settingsPageRoute(*spec.page);
+            available = static_cast<bool>(make);
+            onTap = open(std::move(make));
         } else {
             onTap = [this] { refreshList().detach(); };
         }
