@@ -24,6 +24,8 @@
 #include "app/home/ui/tv_app_bar_icon_button.h"
 #include "app/home/ui/watch_history_item.h"
 #include "app/library/download_records.h"
+#include "app/library/ui/global_search_screen.h"
+#include "app/library/ui/settings_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/navigator.h"
@@ -598,10 +600,19 @@ TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTr
     library::_unregisterActiveDownload("d1");
     ASSERT_TRUE(pumpUntil([&] { return !dot->get_visible(); }, 2000));
 
-    // Favourites opens the content browser of the favourites; the others open nothing yet.
+    // Favourites opens the content browser of the favourites, Search the global search and
+    // Settings the settings hub; the others open nothing yet.
     for (TvAppBarIconButton* action : std::vector<TvAppBarIconButton*>(buttons.begin() + 1,
                                                                        buttons.end())) {
         action->clicked();
+        pumpFor(20);
+        if (action->get_name() == "dashboard-search") {
+            EXPECT_NE(topAs<library::GlobalSearchScreen>(shell.navigator), nullptr);
+            shell.navigator.pop();
+        } else if (action->get_name() == "dashboard-settings") {
+            EXPECT_NE(topAs<library::SettingsScreen>(shell.navigator), nullptr);
+            shell.navigator.pop();
+        }
         pumpFor(20);
         EXPECT_EQ(shell.navigator.top(), shell.dashboard) << action->get_name();
         EXPECT_TRUE(engine::openOverlays(*shell.dashboard).empty()) << action->get_name();

@@ -124,6 +124,7 @@ GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::strin
 }
 
 GlobalSearchScreen::~GlobalSearchScreen() {
+    m_focusIdle.disconnect();
     m_debounce.cancel();
 }
 
@@ -213,8 +214,14 @@ void GlobalSearchScreen::build() {
     pack_start(m_body, true, true);
     show_all();
     rebuild();
-    m_field.grab_focus();
-    signal_map().connect([this] { m_field.grab_focus(); });
+    // After the route has been shown: the stack's own focus handling runs first.
+    signal_map().connect([this] {
+        m_focusIdle.disconnect();
+        m_focusIdle = Glib::signal_idle().connect([this] {
+            m_field.grab_focus();
+            return false;
+        });
+    });
 }
 
 void GlobalSearchScreen::buildChips() {

@@ -81,6 +81,7 @@ private:
     browser::CellImages m_images;
     Gtk::Box m_empty{Gtk::ORIENTATION_VERTICAL, 12};
     sigc::signal<void()> m_resultsShown;
+    sigc::connection m_focusIdle;
 };
 
 }  // namespace valdora::library
