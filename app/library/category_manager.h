@@ -21,8 +21,8 @@ struct CategoryArrangement {
 
 // The stored order's names that `categories` holds, each once, then the other categories in
 // their given order.
-[[nodiscard]] std::vector<std::string> mergeCategoryOrder(const std::vector<std::string>& stored,
-                                                          const std::vector<std::string>& categories);
+[[nodiscard]] std::vector<std::string> mergeCategoryOrder(
+    const std::vector<std::string>& stored, const std::vector<std::string>& categories);
 
 // Reads the arrangement of `mode` for the profile (the unsuffixed lists only when both suffixed
 // ones are absent); absent values are empty.

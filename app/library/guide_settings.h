@@ -20,12 +20,13 @@ inline constexpr std::string_view kEpgUrlOverrideKey = "epg_url_override";
 // Stores the trimmed `fieldText` (also when empty). A non-empty address resets the guide and
 // loads it; the result is the status text of that load. Nothing for an empty address: the
 // loaded guide stays.
-[[nodiscard]] platform::Task<std::optional<std::string>> saveEpgUrl(
-    platform::SettingsStore& store, guide::EpgService& service, std::string fieldText);
+[[nodiscard]] platform::Task<std::optional<std::string>> saveEpgUrl(platform::SettingsStore& store,
+                                                                    guide::EpgService& service,
+                                                                    std::string fieldText);
 
 // Resets and loads the stored address again; nothing when none is stored.
-[[nodiscard]] platform::Task<std::optional<std::string>> reloadEpg(
-    platform::SettingsStore& store, guide::EpgService& service);
+[[nodiscard]] platform::Task<std::optional<std::string>> reloadEpg(platform::SettingsStore& store,
+                                                                   guide::EpgService& service);
 
 // After a load: t("epg_loaded"), else the service's error text, else t("epg_load_error").
 [[nodiscard]] std::string statusAfterLoad(const guide::EpgService& service);

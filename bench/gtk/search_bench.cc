@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
         iterate();
     }
 
-    const std::vector<std::string> queries = {"gece", "a", "istanbul 4k", "Şehir Yıldız",
-                                              "zzzz"};
+    const std::vector<std::string> queries = {"gece", "a", "istanbul 4k", "Şehir Yıldız", "zzzz"};
     for (const std::string& query : queries) {
         search->field().set_text("");
         for (auto until = Clock::now() + std::chrono::milliseconds(500); Clock::now() < until;) {
@@ -126,8 +125,8 @@ int main(int argc, char** argv) {
         std::printf(
             "query=\"%s\" results=%zu keystroke_handler_worst_ms=%.2f keystroke_worst_ms=%.2f "
             "settle_to_results_ms=%.2f settle_worst_block_ms=%.2f\n",
-            query.c_str(), search->results().size(), handlerWorst, keystrokeWorst,
-            settleToResults, settleWorst);
+            query.c_str(), search->results().size(), handlerWorst, keystrokeWorst, settleToResults,
+            settleWorst);
         std::fflush(stdout);
     }
     return 0;

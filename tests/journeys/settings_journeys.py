@@ -64,14 +64,21 @@ def answer_file_dialog(session, path, select_all):
     """Types `path` into GTK's file dialog and accepts it."""
     tree = session.atspi
     wait_until("the file dialog", lambda: tree.find_all(role="file chooser"), timeout=20)
-    if select_all:
-        session.key("ctrl+a")
-    else:
-        session.key("ctrl+l")
+    session.key("ctrl+a" if select_all else "ctrl+l")
     session.type_text(path)
-    session.key("Return")
-    wait_until("the file dialog to close", lambda: not tree.find_all(role="file chooser"),
-               timeout=20)
+    wait_until("the typed path in the dialog",
+               lambda: any(tree.text(n) == path or tree.text(n) == os.path.basename(path)
+                           for n in tree.find_all(role="text")), timeout=20)
+    # The location field's completion may take the first Enter, as it does for a user.
+    for _ in range(3):
+        session.key("Return")
+        try:
+            wait_until("the file dialog to close",
+                       lambda: not tree.find_all(role="file chooser"), timeout=8)
+            return
+        except JourneyFailure:
+            continue
+    raise JourneyFailure("the file dialog stayed open after Enter")
 
 
 def journey_backup_restore(session):

@@ -48,10 +48,12 @@ TEST(GlobalSearch, MatchesByTypeFilterAndListsEachSeriesOnce) {
         {"", "All", {}},
         // A live channel matches on its name only, even with a show title.
         {"dizi", "All", {"Dizi|Dizi"}},
-        {"gece", "All",
+        {"gece",
+         "All",
          {"Gece Yarısı|", "S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|",
           "Gece Bölüm 2|"}},
-        {"gece", "Series",
+        {"gece",
+         "Series",
          {"S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|", "Gece Bölüm 2|"}},
         {"gece", "Movie", {"Gece Yarısı|"}},
         {"gece", "Live", {}},
@@ -72,8 +74,7 @@ TEST(GlobalSearch, MatchesByTypeFilterAndListsEachSeriesOnce) {
     const catalogue::Catalogue channels = sample();
     const auto index = buildSearchIndex(channels);
     for (const Case& c : cases) {
-        EXPECT_EQ(names(channels, searchCatalogue(channels, *index, c.query, c.filter)),
-                  c.expected)
+        EXPECT_EQ(names(channels, searchCatalogue(channels, *index, c.query, c.filter)), c.expected)
             << "'" << c.query << "' " << c.filter;
     }
 }

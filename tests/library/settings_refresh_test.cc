@@ -27,9 +27,9 @@ TEST(SettingsRefresh, DropsEveryChannelCacheAndTheSeriesEpisodesOnly) {
     const std::string docs = platform::folders::documentsDir();
     ASSERT_TRUE(platform::files::ensureDir(docs));
     // Caches of two profiles go; look-alikes and a folder of a cache's name stay.
-    for (const char* name : {"channel_cache_1.json", "channel_cache_756227931.json",
-                             "channel_cache_.json", "channel_cache_x.json", "notes.json",
-                             "my_channel_cache_5.json"}) {
+    for (const char* name :
+         {"channel_cache_1.json", "channel_cache_756227931.json", "channel_cache_.json",
+          "channel_cache_x.json", "notes.json", "my_channel_cache_5.json"}) {
         testing::writeAll(docs + "/" + name, "{}");
     }
     ::mkdir((docs + "/channel_cache_8.json").c_str(), 0700);

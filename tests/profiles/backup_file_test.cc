@@ -58,9 +58,9 @@ TEST_F(BackupFileTest, ExportThenImportOnAFreshStoreRestoresTypesAndOrder) {
     useFreshStore();
     core::applyBackupFile(path);
     platform::SettingsStore& s = settings();
-    EXPECT_EQ(s.keys(), (std::vector<std::string>{"iptv_profiles", "auto_play",
-                                                  "mv_layout_count", "search_history",
-                                                  "category_order_Movie_756227931"}));
+    EXPECT_EQ(s.keys(),
+              (std::vector<std::string>{"iptv_profiles", "auto_play", "mv_layout_count",
+                                        "search_history", "category_order_Movie_756227931"}));
     EXPECT_EQ(s.typeOf("auto_play"), platform::SettingsStore::Type::Bool);
     EXPECT_EQ(s.getBool("auto_play"), false);
     EXPECT_EQ(s.getInt("mv_layout_count"), 2);

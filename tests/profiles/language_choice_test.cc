@@ -39,8 +39,7 @@ TEST(LanguageChoice, CachesGoOnlyWhenTheLanguageChanges) {
         {"fr", "fr", 3},
     };
     for (const Case& c : cases) {
-        auto store =
-            platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db");
+        auto store = platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db");
         if (c.stored) {
             store->setString("app_lang", *c.stored);
         }

@@ -64,8 +64,8 @@ protected:
 TEST_F(CategoryManage, EveryChangeIsStoredAtOnceUnderTheProfilesKeys) {
     platform::settings().setStringList("category_order_Movie_756227931", {"Kids", "Gone"});
     navigator.push(std::make_unique<engine::Screen>());
-    auto screen = std::make_unique<CategoryManageScreen>(
-        "Movie", List{"News", "Sport", "Kids"}, std::string("abc"));
+    auto screen = std::make_unique<CategoryManageScreen>("Movie", List{"News", "Sport", "Kids"},
+                                                         std::string("abc"));
     CategoryManageScreen* page = screen.get();
     navigator.push(std::move(screen));
     pumpFor(100);

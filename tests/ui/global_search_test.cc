@@ -118,8 +118,9 @@ TEST_F(GlobalSearch, ChipsFilterAtOnceAndTheEmptyStateOffersAllTypes) {
     EXPECT_EQ(screen->filter(), "All");
     ASSERT_TRUE(pumpUntil([&] { return recomputed == 1; }, 3000));
     EXPECT_EQ(screen->shownBody(), "empty");
-    EXPECT_EQ(findWidget(*screen, [](Gtk::Widget& w) { return w.get_name() == "search-all-types"; }),
-              nullptr);
+    EXPECT_EQ(
+        findWidget(*screen, [](Gtk::Widget& w) { return w.get_name() == "search-all-types"; }),
+        nullptr);
 }
 
 TEST_F(GlobalSearch, ClearingAndRecentSearchesCancelAPendingQuery) {

@@ -15,9 +15,9 @@
 
 #include "app/core/app_notifiers.h"
 #include "app/core/backup_payload.h"
+#include "app/core/first_screen.h"
 #include "app/core/localisation.h"
 #include "app/core/stored_url.h"
-#include "app/core/first_screen.h"
 #include "app/core/ui/backup_file_dialog.h"
 #include "app/core/ui/file_picker.h"
 #include "app/core/ui/startup_decider.h"
@@ -213,8 +213,8 @@ TEST_F(SettingsHub, LanguageChoiceFromTheDashboardBringsItBackInTheNewLanguage) 
     provider.put("list.m3u", kPlaylist);
     const std::string url = provider.url("/list.m3u");
     const std::string stored = core::_encodeUrl(url);
-    ASSERT_TRUE(platform::settings().setString(
-        core::kProfilesKey, R"([{"name":"Test","url":")" + stored + R"("}])"));
+    ASSERT_TRUE(platform::settings().setString(core::kProfilesKey,
+                                               R"([{"name":"Test","url":")" + stored + R"("}])"));
     ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, stored));
     platform::settings().setString("app_lang", "en");
     platform::settings().setString("tmdb_poster_cache", "{}");
@@ -242,8 +242,8 @@ TEST_F(SettingsHub, LanguageChoiceFromTheDashboardBringsItBackInTheNewLanguage) 
     EXPECT_FALSE(platform::settings().contains("tmdb_poster_cache"));
     ASSERT_EQ(shell.navigator.depth(), 1u);
     ASSERT_NE(topAs<core::StartupDecider>(shell.navigator), nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return hasLabel(shell.root, core::translate("live_channels", "de")); },
-                          15000));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return hasLabel(shell.root, core::translate("live_channels", "de")); }, 15000));
     EXPECT_NE(core::translate("live_channels", "de"), core::translate("live_channels", "en"));
 }
 

@@ -88,8 +88,8 @@ void CategoryManageScreen::scheduleRows() {
 
 Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     const std::string name = m_arrangement.ordered[index];
-    const bool hidden = std::find(m_arrangement.hidden.begin(), m_arrangement.hidden.end(),
-                                  name) != m_arrangement.hidden.end();
+    const bool hidden = std::find(m_arrangement.hidden.begin(), m_arrangement.hidden.end(), name) !=
+                        m_arrangement.hidden.end();
     const std::optional<std::string> type = typeOverrideOf(m_arrangement.overrides, name);
 
     auto* card = Gtk::manage(new Gtk::EventBox());
@@ -216,10 +216,10 @@ void CategoryManageScreen::setVisible(const std::string& name, bool visible) {
 void CategoryManageScreen::_setTypeOverride(const std::string& category, const std::string& type) {
     setTypeOverride(m_arrangement.overrides, category, type);
     scheduleRows();
-    catalogue::_saveCategoryTypeOverrides(
-        m_profileUrl && !m_profileUrl->empty() ? std::optional<std::string_view>(*m_profileUrl)
-                                               : std::nullopt,
-        m_arrangement.overrides);
+    catalogue::_saveCategoryTypeOverrides(m_profileUrl && !m_profileUrl->empty()
+                                              ? std::optional<std::string_view>(*m_profileUrl)
+                                              : std::nullopt,
+                                          m_arrangement.overrides);
 }
 
 platform::Task<void> openCategoryManager(engine::Screen& browser, std::string mode,

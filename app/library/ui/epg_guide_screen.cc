@@ -63,8 +63,9 @@ Gtk::Widget* programmeRow(const guide::EpgProgram& program, ProgramTime when,
     if (current) {
         auto* bar = Gtk::manage(new Gtk::ProgressBar());
         bar->set_fraction(program.progress(now));
-        addCss(*bar, "progressbar progress { background-color: #FFC107; min-height: 3px; }"
-                     " progressbar trough { min-height: 3px; }");
+        addCss(*bar,
+               "progressbar progress { background-color: #FFC107; min-height: 3px; }"
+               " progressbar trough { min-height: 3px; }");
         texts->pack_start(*bar, false, false);
     } else if (!program.desc.empty()) {
         auto* desc = Gtk::manage(new Gtk::Label(program.desc));
@@ -79,8 +80,9 @@ Gtk::Widget* programmeRow(const guide::EpgProgram& program, ProgramTime when,
         auto* badge = Gtk::manage(new Gtk::Label(t("now_on")));
         badge->set_name("epg-now-badge");
         badge->set_valign(Gtk::ALIGN_CENTER);
-        addCss(*badge, "label { background-color: #E53935; color: white; font-weight: bold;"
-                       " font-size: 11px; border-radius: 4px; padding: 2px 8px; }");
+        addCss(*badge,
+               "label { background-color: #E53935; color: white; font-weight: bold;"
+               " font-size: 11px; border-radius: 4px; padding: 2px 8px; }");
         row->pack_end(*badge, false, false);
     }
     return row;
@@ -90,10 +92,10 @@ Gtk::Widget* programmeRow(const guide::EpgProgram& program, ProgramTime when,
 
 EpgGuideScreen::EpgGuideScreen(std::string tvgId, std::string name, std::string logo,
                                const guide::EpgService& service, guide::TimePoint now)
-    : EpgGuideScreen(name, logo,
-                     tvgId.empty() ? std::vector<guide::EpgProgram>{}
-                                   : service.getTodayPrograms(tvgId, now),
-                     now) {}
+    : EpgGuideScreen(
+          name, logo,
+          tvgId.empty() ? std::vector<guide::EpgProgram>{} : service.getTodayPrograms(tvgId, now),
+          now) {}
 
 EpgGuideScreen::EpgGuideScreen(const std::string& name, const std::string& logo,
                                const std::vector<guide::EpgProgram>& programs,

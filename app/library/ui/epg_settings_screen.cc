@@ -74,9 +74,10 @@ void EpgSettingsScreen::build() {
                 m_field.set_text("");
             }
         });
-    addCss(m_field, "entry { background-image: none; background-color: #1E293B; color: white;"
-                    " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
-                    " box-shadow: none; } entry:focus { border-color: #FFC107; }");
+    addCss(m_field,
+           "entry { background-image: none; background-color: #1E293B; color: white;"
+           " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
+           " box-shadow: none; } entry:focus { border-color: #FFC107; }");
     column->pack_start(m_field, false, false);
     m_note.set_xalign(0);
     m_note.set_line_wrap(true);
@@ -85,16 +86,18 @@ void EpgSettingsScreen::build() {
 
     m_saveButton.set_name("epg-save");
     engine::addFocusStyles(m_saveButton, engine::FocusRing);
-    addCss(m_saveButton, "button { background-image: none; background-color: #FFC107;"
-                         " border-radius: 10px; padding: 10px; }"
-                         " button label { color: #0F172A; font-weight: bold; }");
+    addCss(m_saveButton,
+           "button { background-image: none; background-color: #FFC107;"
+           " border-radius: 10px; padding: 10px; }"
+           " button label { color: #0F172A; font-weight: bold; }");
     m_saveButton.signal_clicked().connect([this] { _save().detach(); });
     column->pack_start(m_saveButton, false, false);
     m_reloadButton.set_name("epg-reload");
     engine::addFocusStyles(m_reloadButton, engine::FocusRing);
-    addCss(m_reloadButton, "button { background-image: none; background-color: transparent;"
-                           " border: 1.5px solid #FFC107; border-radius: 10px; padding: 10px; }"
-                           " button label { color: #FFC107; font-weight: bold; }");
+    addCss(m_reloadButton,
+           "button { background-image: none; background-color: transparent;"
+           " border: 1.5px solid #FFC107; border-radius: 10px; padding: 10px; }"
+           " button label { color: #FFC107; font-weight: bold; }");
     m_reloadButton.signal_clicked().connect([this] { _reload().detach(); });
     column->pack_start(m_reloadButton, false, false);
     scroller->add(*column);

@@ -68,8 +68,8 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 }
 
 // One line of plain text (never markup), cut with an ellipsis at `width`.
-void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
-              const std::string& text, int size, bool bold, double x, double y, double width) {
+void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text,
+              int size, bool bold, double x, double y, double width) {
     Glib::RefPtr<Pango::Layout> layout = widget.create_pango_layout(text);
     Pango::FontDescription font;
     font.set_family("Sans");
@@ -146,27 +146,29 @@ void GlobalSearchScreen::build() {
     top->pack_start(*back, false, false);
     m_field.set_name("search-field");
     m_field.set_hexpand(true);
-    addCss(m_field, "entry { background-image: none; background-color: #1E293B; color: white;"
-                    " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
-                    " box-shadow: none; font-size: 16px; } entry:focus { border-color: #FFC107; }");
+    addCss(m_field,
+           "entry { background-image: none; background-color: #1E293B; color: white;"
+           " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
+           " box-shadow: none; font-size: 16px; } entry:focus { border-color: #FFC107; }");
     m_field.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
     m_field.signal_changed().connect([this] { _onSearchChanged(); });
-    m_field.signal_icon_release().connect([this](Gtk::EntryIconPosition position, const GdkEventButton*) {
-        if (position == Gtk::ENTRY_ICON_SECONDARY) {
-            m_debounce.cancel();
-            m_settingText = true;
-            m_field.set_text("");
-            m_settingText = false;
-            showClearButton(false);
-            m_query.clear();
-            _recomputeResults().detach();
-        }
-    });
+    m_field.signal_icon_release().connect(
+        [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
+            if (position == Gtk::ENTRY_ICON_SECONDARY) {
+                m_debounce.cancel();
+                m_settingText = true;
+                m_field.set_text("");
+                m_settingText = false;
+                showClearButton(false);
+                m_query.clear();
+                _recomputeResults().detach();
+            }
+        });
     m_field.signal_key_press_event().connect(
         [this](GdkEventKey* event) {
             const engine::KeyInput key = engine::readKey(m_field, *event);
-            if (key.isUp() || (key.action != engine::KeyAction::Up &&
-                               key.action != engine::KeyAction::Down)) {
+            if (key.isUp() ||
+                (key.action != engine::KeyAction::Up && key.action != engine::KeyAction::Down)) {
                 return false;
             }
             return engine::moveFocus(m_field, key.action);
@@ -234,13 +236,20 @@ void GlobalSearchScreen::buildChips() {
         chip->set_relief(Gtk::RELIEF_NONE);
         const std::string colour = typeColour(type);
         const bool selected = m_filter == type;
-        addCss(*chip, "button { background-image: none; border-radius: 16px; padding: 4px 14px;"
-                      " box-shadow: none; color: #CBD5E1; background-color: rgba(255,255,255,0.06);"
-                      " border: 1px solid transparent; }"
-                      " button.selected { background-color: alpha(" + colour + ", 0.2);"
-                      " border: 1px solid " + colour + "; color: " + colour + "; }"
-                      " button:focus { background-color: alpha(" + colour + ", 0.35);"
-                      " border: 2.5px solid #FFC107; }");
+        addCss(*chip,
+               "button { background-image: none; border-radius: 16px; padding: 4px 14px;"
+               " box-shadow: none; color: #CBD5E1; background-color: rgba(255,255,255,0.06);"
+               " border: 1px solid transparent; }"
+               " button.selected { background-color: alpha(" +
+                   colour +
+                   ", 0.2);"
+                   " border: 1px solid " +
+                   colour + "; color: " + colour +
+                   "; }"
+                   " button:focus { background-color: alpha(" +
+                   colour +
+                   ", 0.35);"
+                   " border: 2.5px solid #FFC107; }");
         if (selected) {
             chip->get_style_context()->add_class("selected");
             chip->get_accessible()->set_description("selected");
@@ -342,8 +351,7 @@ void GlobalSearchScreen::showClearButton(bool shown) {
         return;
     }
     m_clearShown = shown;
-    m_field.set_icon_from_icon_name(shown ? "edit-clear-symbolic" : "",
-                                    Gtk::ENTRY_ICON_SECONDARY);
+    m_field.set_icon_from_icon_name(shown ? "edit-clear-symbolic" : "", Gtk::ENTRY_ICON_SECONDARY);
 }
 
 void GlobalSearchScreen::onDebounceFired(std::string text) {
@@ -444,8 +452,8 @@ void GlobalSearchScreen::_openResult(std::size_t index) {
     for (std::uint32_t at : m_results) {
         list.push_back((*m_channels)[at]);
     }
-    navigator->push(std::make_unique<player::FullscreenPlayerScreen>(std::move(list),
-                                                                     static_cast<int>(index)));
+    navigator->push(
+        std::make_unique<player::FullscreenPlayerScreen>(std::move(list), static_cast<int>(index)));
 }
 
 void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,

@@ -42,13 +42,16 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     auto* tile = Gtk::manage(new Gtk::Button());
     tile->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*tile, engine::FocusRing);
-    addCss(*tile, "button { background-image: none; background-color: #1E293B;"
-                  " border-radius: 12px; border: 1px solid rgba(255,255,255,0.05);"
-                  " padding: " + std::to_string(size.padding) + "px; }");
+    addCss(*tile,
+           "button { background-image: none; background-color: #1E293B;"
+           " border-radius: 12px; border: 1px solid rgba(255,255,255,0.05);"
+           " padding: " +
+               std::to_string(size.padding) + "px; }");
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
     auto* square = Gtk::manage(new Gtk::Box());
-    addCss(*square, "box { background-color: rgba(255,193,7,0.12); border-radius: 8px;"
-                    " padding: 8px; }");
+    addCss(*square,
+           "box { background-color: rgba(255,193,7,0.12); border-radius: 8px;"
+           " padding: 8px; }");
     auto* glyph = Gtk::manage(new engine::MaterialIcon(icon, size.icon));
     glyph->setColor(Gdk::RGBA("#FFC107"));
     square->pack_start(*glyph, false, false);
@@ -119,8 +122,7 @@ void SettingsScreen::build() {
     auto open = [this](ScreenFactory make) {
         return [this, make] {
             if (!make) {
-                engine::showSnackBar(*this, t("screen_not_available"),
-                                     engine::SnackColour::Orange);
+                engine::showSnackBar(*this, t("screen_not_available"), engine::SnackColour::Orange);
                 return;
             }
             if (engine::Navigator* navigator = engine::Navigator::of(*this)) {

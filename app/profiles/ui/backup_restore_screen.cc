@@ -61,10 +61,11 @@ Gtk::Widget* BackupRestoreScreen::card(const char* icon, unsigned codePoint, con
     parts.button = Gtk::manage(new Gtk::Button());
     parts.button->get_accessible()->set_name(t(titleKey));
     engine::addFocusStyles(*parts.button, engine::FocusRing);
-    addCss(*parts.button, "button { background-image: none; background-color: #FFC107;"
-                          " border-radius: 10px; padding: 10px; }"
-                          " button label { color: #0F172A; font-weight: bold; }"
-                          " button spinner { color: #0F172A; }");
+    addCss(*parts.button,
+           "button { background-image: none; background-color: #FFC107;"
+           " border-radius: 10px; padding: 10px; }"
+           " button label { color: #0F172A; font-weight: bold; }"
+           " button spinner { color: #0F172A; }");
     auto* inside = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     inside->set_halign(Gtk::ALIGN_CENTER);
     parts.label = Gtk::manage(new Gtk::Label(t(titleKey)));
@@ -90,12 +91,10 @@ void BackupRestoreScreen::build() {
     list->set_margin_end(20);
     list->set_margin_top(12);
     list->set_margin_bottom(20);
-    list->pack_start(
-        *card("upload", 0xF09B, "export_settings", "export_settings_desc", m_export), false,
-        false);
-    list->pack_start(
-        *card("download", 0xF090, "import_settings", "import_settings_desc", m_import), false,
-        false);
+    list->pack_start(*card("upload", 0xF09B, "export_settings", "export_settings_desc", m_export),
+                     false, false);
+    list->pack_start(*card("download", 0xF090, "import_settings", "import_settings_desc", m_import),
+                     false, false);
     m_export.button->set_name("backup-export");
     m_import.button->set_name("backup-import");
     m_export.button->signal_clicked().connect([this] { exportSettings().detach(); });

@@ -49,15 +49,16 @@ void LanguageScreen::build() {
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_name(std::string("language-") + std::string(entry.code));
         engine::addFocusStyles(*button, engine::FocusRing);
-        addCss(*button, "button { background-image: none; background-color: #1E293B;"
-                        " border-radius: 10px; padding: 12px 16px; }");
+        addCss(*button,
+               "button { background-image: none; background-color: #1E293B;"
+               " border-radius: 10px; padding: 12px 16px; }");
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
         auto* mark = Gtk::manage(new engine::MaterialIcon(kChecked, 22));
         mark->setColor(Gdk::RGBA("#FFC107"));
         auto* emptyMark = Gtk::manage(new engine::MaterialIcon(kUnchecked, 22));
         emptyMark->setColor(Gdk::RGBA("#64748B"));
-        for (Gtk::Widget* m : {static_cast<Gtk::Widget*>(mark),
-                               static_cast<Gtk::Widget*>(emptyMark)}) {
+        for (Gtk::Widget* m :
+             {static_cast<Gtk::Widget*>(mark), static_cast<Gtk::Widget*>(emptyMark)}) {
             m->set_no_show_all(true);
             row->pack_start(*m, false, false);
         }
