@@ -1991,6 +1991,22 @@ constexpr TranslationRow kRows[] = {
       "Les favoris enregistrés sont illisibles ; rien n'a été modifié.",
       "Не удалось прочитать сохранённое избранное; ничего не изменено.",
       "Não foi possível ler os favoritos salvos; nada foi alterado."}},
+    {"screen_not_available",
+     {"Bu ekran henüz kullanılamıyor.",
+      "This screen is not available yet.",
+      "Dieser Bildschirm ist noch nicht verfügbar.",
+      "Esta pantalla aún no está disponible.",
+      "Cet écran n'est pas encore disponible.",
+      "Этот экран пока недоступен.",
+      "Esta tela ainda não está disponível."}},
+    {"search",
+     {"Ara",
+      "Search",
+      "Suche",
+      "Buscar",
+      "Rechercher",
+      "Поиск",
+      "Pesquisar"}},
 };
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "app/library/download_records.h"
 #include "app/library/ui/downloads_screen.h"
 #include "app/multiview/ui/multi_view_screen.h"
+#include "app/library/ui/global_search_screen.h"
+#include "app/library/ui/settings_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "engine/navigator.h"
@@ -617,9 +619,18 @@ TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTr
     shell.navigator.pop();
     pumpFor(20);
 
-    // Favourites opens the content browser of the favourites; the others open nothing yet.
+    // Favourites opens the content browser of the favourites, Search the global search and
+    // Settings the settings hub.
     for (TvAppBarIconButton* action : {buttons[3], buttons[4]}) {
         action->clicked();
+        pumpFor(20);
+        if (action->get_name() == "dashboard-search") {
+            EXPECT_NE(topAs<library::GlobalSearchScreen>(shell.navigator), nullptr);
+            shell.navigator.pop();
+        } else if (action->get_name() == "dashboard-settings") {
+            EXPECT_NE(topAs<library::SettingsScreen>(shell.navigator), nullptr);
+            shell.navigator.pop();
+        }
         pumpFor(20);
         EXPECT_EQ(shell.navigator.top(), shell.dashboard) << action->get_name();
         EXPECT_TRUE(engine::openOverlays(*shell.dashboard).empty()) << action->get_name();

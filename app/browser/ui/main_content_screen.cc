@@ -31,8 +31,11 @@
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/library/ui/download_dialogs.h"
 #include "app/library/ui/season_download_dialogs.h"
+#include "app/library/ui/category_manage_screen.h"
+#include "app/library/ui/epg_guide_screen.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
+#include "engine/material_icon.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
@@ -193,6 +196,31 @@ void MainContentScreen::buildPanes() {
     m_left.pack_start(m_topBar, Gtk::PACK_SHRINK);
     m_left.pack_start(m_search, Gtk::PACK_SHRINK);
     m_left.pack_start(*m_categories, Gtk::PACK_EXPAND_WIDGET);
+    // Below the categories: the top bar has no room left beside the mode's title.
+    if (m_state.mode != "Favs") {
+        auto* manage = Gtk::manage(new Gtk::Button());
+        manage->set_name("browser-manage-categories");
+        manage->set_relief(Gtk::RELIEF_NONE);
+        manage->set_margin_start(6);
+        manage->set_margin_end(6);
+        manage->set_margin_bottom(6);
+        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        line->pack_start(*Gtk::manage(new engine::MaterialIcon({"tune", 0xE429}, 20)),
+                         Gtk::PACK_SHRINK);
+        auto* text = Gtk::manage(new Gtk::Label(core::t("manage_categories")));
+        text->set_ellipsize(Pango::ELLIPSIZE_END);
+        line->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+        manage->add(*line);
+        manage->set_tooltip_text(core::t("manage_categories"));
+        manage->get_accessible()->set_name(core::t("manage_categories"));
+        engine::addFocusStyles(*manage, engine::FocusRing);
+        manage->signal_clicked().connect([this] {
+            library::openCategoryManager(*this, m_state.mode, m_state._categoryNames,
+                                         [this] { _groupAndFilterChannels().detach(); })
+                .detach();
+        });
+        m_left.pack_start(*manage, Gtk::PACK_SHRINK);
+    }
     styleWith(m_left, "box { background-color: #0B1120; }");
     m_left.show_all();
 
@@ -305,6 +333,9 @@ void MainContentScreen::buildInfoPanel() {
     };
     actions.toggleFavorite = [this](catalogue::ChannelRecord entry) {
         _toggleFavorite(std::move(entry));
+    };
+    actions.openGuide = [this](std::string tvgId, std::string name, std::string logo) {
+        library::openEpgGuide(*this, std::move(tvgId), std::move(name), std::move(logo));
     };
     m_infoPanel = std::make_unique<InfoPanel>(std::move(actions));
 }

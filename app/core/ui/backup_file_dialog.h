@@ -7,7 +7,7 @@
 
 namespace valdora::core {
 
-// Opens the file dialog for one ".json" file; true when a backup was chosen and applied, false
+// Asks the file picker for one ".json" file; true when a backup was chosen and applied, false
 // when the dialog was cancelled. Read, JSON and format errors of the file reach the caller.
 platform::Task<bool> _pickAndApplyBackupFile(Gtk::Window* parent);
 

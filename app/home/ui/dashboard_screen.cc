@@ -23,6 +23,8 @@
 #include "app/library/download_records.h"
 #include "app/library/ui/downloads_screen.h"
 #include "app/multiview/ui/multi_view_screen.h"
+#include "app/library/ui/global_search_screen.h"
+#include "app/library/ui/settings_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/account_screen.h"
 #include "app/player/ui/player_settings_screen.h"
@@ -581,8 +583,7 @@ struct DashboardScreen::Impl {
         }
     }
 
-    // Favourites, Multi-View, Downloads, Search and Settings. The buttons of screens that do not
-    // exist yet are present and do nothing.
+    // Favourites, Multi-View, Downloads, Search and Settings.
     Gtk::Widget* buildAppBarActions() {
         auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
         auto add = [actions](Gtk::Widget* widget, const char* name) {
@@ -605,9 +606,15 @@ struct DashboardScreen::Impl {
         actions->pack_start(*Gtk::manage(new DownloadsAppBarButton(
                                 [this] { push(std::make_unique<library::DownloadsScreen>()); })),
                             false, false);
-        add(button(kSearchIcon, kLightGrey, std::nullopt, {}), "dashboard-search");
-        auto* settings = button(kSettingsIcon, kLightGrey, std::nullopt,
-                                [this] { push(std::make_unique<player::PlayerSettingsScreen>()); });
+        Gtk::Button* search = button(kSearchIcon, kLightGrey, std::nullopt, [this] {
+            push(std::make_unique<library::GlobalSearchScreen>(state->fields().channels, url));
+        });
+        search->get_accessible()->set_name(core::t("search"));
+        add(search, "dashboard-search");
+        Gtk::Button* settings = button(kSettingsIcon, kLightGrey, std::nullopt, [this] {
+            push(std::make_unique<library::SettingsScreen>());
+        });
+        // No tooltip, but screen readers hear what it opens.
         settings->get_accessible()->set_name(core::t("settings"));
         add(settings, "dashboard-settings");
         return actions;

@@ -1,0 +1,29 @@
+// File open and save dialogs behind one interface, so tests can answer them without a dialog.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/task.h"
+
+namespace valdora::core {
+
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    // One ".json" file to open; "" when the dialog was cancelled.
+    virtual platform::Task<std::string> pickJsonToOpen(Gtk::Window* parent) = 0;
+    // A path to save to, offering `suggestedName`; the dialog asks before it names an existing
+    // file. "" when cancelled.
+    virtual platform::Task<std::string> pickSavePath(Gtk::Window* parent,
+                                                     std::string suggestedName) = 0;
+};
+
+// The picker in use: the native dialogs unless a test put another one in place.
+FilePicker& filePicker();
+// Puts `picker` in place; none restores the native dialogs.
+void useFilePicker(std::unique_ptr<FilePicker> picker);
+
+}  // namespace valdora::core

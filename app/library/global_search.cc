@@ -1,0 +1,80 @@
+#include "app/library/global_search.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/text.h"
+
+namespace valdora::library {
+
+using catalogue::Field;
+
+std::shared_ptr<const SearchIndex> buildSearchIndex(const catalogue::Catalogue& channels) {
+    auto index = std::make_shared<SearchIndex>();
+    if (!channels) {
+        return index;
+    }
+    index->names.reserve(channels->size());
+    index->shows.reserve(channels->size());
+    for (const catalogue::ChannelRecord& record : *channels) {
+        index->names.push_back(platform::text::toLower(record.get(Field::Name)));
+        index->shows.push_back(platform::text::toLower(record.get(Field::ShowTitle)));
+    }
+    return index;
+}
+
+std::vector<std::uint32_t> searchCatalogue(const catalogue::Catalogue& channels,
+                                           const SearchIndex& index, std::string_view query,
+                                           std::string_view filter) {
+    std::vector<std::uint32_t> found;
+    if (query.empty() || !channels) {
+        return found;
+    }
+    const std::string q = platform::text::toLower(query);
+    const bool all = filter == "All";
+    std::unordered_set<std::string_view> seriesTaken;
+    const std::size_t count = std::min(channels->size(), index.names.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const catalogue::ChannelRecord& record = (*channels)[i];
+        const std::string_view type = record.get(Field::Type);
+        if (!all && type != filter) {
+            continue;
+        }
+        const bool nameMatches = index.names[i].find(q) != std::string::npos;
+        const bool matches =
+            nameMatches || (type != "Live" && index.shows[i].find(q) != std::string::npos);
+        if (!matches) {
+            continue;
+        }
+        if (type == "Series") {
+            const std::string_view show = record.get(Field::ShowTitle);
+            if (!show.empty() && !seriesTaken.insert(show).second) {
+                continue;
+            }
+        }
+        found.push_back(static_cast<std::uint32_t>(i));
+    }
+    return found;
+}
+
+std::vector<std::string> loadSearchHistory(const platform::SettingsStore& store) {
+    return store.getStringList(kSearchHistoryKey).value_or(std::vector<std::string>{});
+}
+
+std::vector<std::string> historyWith(std::vector<std::string> history, std::string_view text) {
+    const std::string trimmed = platform::text::trim(text);
+    if (trimmed.empty()) {
+        return history;
+    }
+    auto same = std::find(history.begin(), history.end(), trimmed);
+    if (same != history.end()) {
+        history.erase(same);
+    }
+    history.insert(history.begin(), trimmed);
+    if (history.size() > kSearchHistoryLimit) {
+        history.resize(kSearchHistoryLimit);
+    }
+    return history;
+}
+
+}  // namespace valdora::library

@@ -1,0 +1,46 @@
+// Global search over the whole catalogue: the lower-cased texts prepared once per catalogue, the
+// match with the type filter and one result per series, and the stored search history.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/catalogue/channel_record.h"
+#include "platform/settings_store.h"
+
+namespace valdora::library {
+
+inline constexpr std::string_view kSearchHistoryKey = "search_history";
+inline constexpr std::size_t kSearchHistoryLimit = 10;
+
+// The searched texts of every record, lower-cased per code point whatever the process locale.
+struct SearchIndex {
+    std::vector<std::string> names;
+    std::vector<std::string> shows;
+};
+
+// Runs on a worker; reads the shared catalogue, which nobody changes.
+[[nodiscard]] std::shared_ptr<const SearchIndex> buildSearchIndex(
+    const catalogue::Catalogue& channels);
+
+// Positions in `channels` of the records that match `query` (as typed: not trimmed) under the
+// type filter ("All", "Live", "Movie", "Series"), in catalogue order. Live entries match on their
+// name, others on name or show title; a series is listed once, through its first match with that
+// exact show title. An empty query matches nothing. Runs on a worker or the main loop.
+[[nodiscard]] std::vector<std::uint32_t> searchCatalogue(const catalogue::Catalogue& channels,
+                                                         const SearchIndex& index,
+                                                         std::string_view query,
+                                                         std::string_view filter);
+
+// The stored history, newest first; empty when missing.
+[[nodiscard]] std::vector<std::string> loadSearchHistory(const platform::SettingsStore& store);
+
+// `history` with the trimmed `text` moved or put in front, at most ten entries; unchanged when
+// the trimmed text is empty.
+[[nodiscard]] std::vector<std::string> historyWith(std::vector<std::string> history,
+                                                   std::string_view text);
+
+}  // namespace valdora::library

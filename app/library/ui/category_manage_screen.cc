@@ -1,0 +1,261 @@
+#include "app/library/ui/category_manage_screen.h"
+
+#include <utility>
+
+#include "app/core/active_profile.h"
+#include "app/core/localisation.h"
+#include "app/core/ui/pin_prompt_sheet.h"
+#include "app/library/ui/page_bar.h"
+#include "engine/focus.h"
+#include "engine/material_icon.h"
+#include "engine/overlays.h"
+#include "platform/settings_store.h"
+
+namespace valdora::library {
+
+namespace {
+
+using core::t;
+
+constexpr engine::MaterialGlyph kHandleGlyph{"drag_handle", 0xE25D};
+constexpr engine::MaterialGlyph kSwapGlyph{"swap_horiz", 0xE8D4};
+const char* kRowTarget = "valdora-category-row";
+
+}  // namespace
+
+CategoryManageScreen::CategoryManageScreen(std::string mode, std::vector<std::string> categories,
+                                           std::optional<std::string> profileUrl)
+    : m_mode(std::move(mode)),
+      m_categories(std::move(categories)),
+      m_profileUrl(std::move(profileUrl)) {
+    set_name("category-manage-screen");
+    m_arrangement =
+        loadCategoryArrangement(platform::settings(), m_mode, m_categories, m_profileUrl);
+    build();
+}
+
+CategoryManageScreen::~CategoryManageScreen() {
+    m_rowsIdle.disconnect();
+}
+
+void CategoryManageScreen::build() {
+    m_title = pageTitle(t("manage_categories"));
+    pack_start(*pageBar(*m_title), false, false);
+    m_hint = Gtk::manage(new Gtk::Label(t("manage_categories_hint")));
+    m_hint->set_xalign(0);
+    m_hint->set_margin_start(20);
+    addCss(*m_hint, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
+    pack_start(*m_hint, false, false);
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_vexpand(true);
+    m_rows.set_margin_start(20);
+    m_rows.set_margin_end(20);
+    m_rows.set_margin_top(8);
+    m_rows.set_margin_bottom(20);
+    scroller->add(m_rows);
+    pack_start(*scroller, true, true);
+    buildRows();
+    show_all();
+}
+
+void CategoryManageScreen::rebuild() {
+    m_title->set_text(t("manage_categories"));
+    m_hint->set_text(t("manage_categories_hint"));
+    buildRows();
+}
+
+void CategoryManageScreen::buildRows() {
+    for (Gtk::Widget* child : m_rows.get_children()) {
+        gtk_widget_destroy(child->gobj());
+    }
+    for (std::size_t i = 0; i < m_arrangement.ordered.size(); ++i) {
+        m_rows.pack_start(*row(i), false, false);
+    }
+    m_rows.show_all();
+}
+
+// A row's own controls must not be destroyed inside their signals: rows are made again later.
+void CategoryManageScreen::scheduleRows() {
+    if (m_rowsIdle.connected()) {
+        return;
+    }
+    m_rowsIdle = Glib::signal_idle().connect([this] {
+        buildRows();
+        return false;
+    });
+}
+
+Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
+    const std::string name = m_arrangement.ordered[index];
+    const bool hidden = std::find(m_arrangement.hidden.begin(), m_arrangement.hidden.end(), name) !=
+                        m_arrangement.hidden.end();
+    const std::optional<std::string> type = typeOverrideOf(m_arrangement.overrides, name);
+
+    auto* card = Gtk::manage(new Gtk::EventBox());
+    card->set_name("category-row");
+    addCss(*card, "eventbox { background-color: #1E293B; border-radius: 10px; }");
+    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    line->set_margin_start(8);
+    line->set_margin_end(12);
+    line->set_margin_top(8);
+    line->set_margin_bottom(8);
+
+    // The handle: dragged with the pointer; Enter offers moving the row up or down.
+    auto* handle = Gtk::manage(new Gtk::Button());
+    handle->set_relief(Gtk::RELIEF_NONE);
+    engine::addFocusStyles(*handle, engine::FocusRing);
+    auto* grip = Gtk::manage(new engine::MaterialIcon(kHandleGlyph, 22));
+    grip->setColor(Gdk::RGBA("#94A3B8"));
+    handle->add(*grip);
+    handle->get_accessible()->set_name(t("move_up") + " / " + t("move_down"));
+    const std::vector<Gtk::TargetEntry> targets = {
+        Gtk::TargetEntry(kRowTarget, Gtk::TARGET_SAME_APP)};
+    handle->drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
+    handle->signal_drag_data_get().connect(
+        [index](const Glib::RefPtr<Gdk::DragContext>&, Gtk::SelectionData& data, guint, guint) {
+            data.set(kRowTarget, std::to_string(index));
+        });
+    card->drag_dest_set(targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_MOVE);
+    card->signal_drag_data_received().connect(
+        [this, index, card](const Glib::RefPtr<Gdk::DragContext>& context, int, int y,
+                            const Gtk::SelectionData& data, guint, guint time) {
+            const std::size_t from = std::stoul(data.get_data_as_string());
+            // Dropped on the lower half: the row goes below this one.
+            const std::size_t to = y > card->get_allocated_height() / 2 ? index + 1 : index;
+            context->drag_finish(true, false, time);
+            moveRow(from, to);
+        });
+    handle->signal_clicked().connect([this, index, handle] {
+        auto pick = [](CategoryManageScreen* self, std::size_t at,
+                       Gtk::Widget* anchor) -> platform::Task<void> {
+            platform::Lifetime::Watch watch = self->watch();
+            auto chosen = engine::showPopupMenu(*self, {t("move_up"), t("move_down")}, anchor);
+            std::optional<std::size_t> answer = co_await chosen;
+            if (!watch.alive() || !answer) {
+                co_return;
+            }
+            if (*answer == 0 && at > 0) {
+                self->moveRow(at, at - 1);
+            } else if (*answer == 1) {
+                self->moveRow(at, at + 2);
+            }
+        };
+        pick(this, index, handle).detach();
+    });
+    line->pack_start(*handle, false, false);
+
+    auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    texts->set_valign(Gtk::ALIGN_CENTER);
+    auto* label = Gtk::manage(new Gtk::Label(name));
+    label->set_xalign(0);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    addCss(*label, hidden ? "label { color: rgba(255,255,255,0.35); font-size: 15px; }"
+                          : "label { color: white; font-size: 15px; }");
+    texts->pack_start(*label, false, false);
+    if (type) {
+        auto* moved = Gtk::manage(new Gtk::Label(t("reclassified_as") + ": " + _typeLabel(*type)));
+        moved->set_xalign(0);
+        addCss(*moved, "label { color: #FFC107; font-size: 12px; }");
+        texts->pack_start(*moved, false, false);
+    }
+    line->pack_start(*texts, true, true);
+
+    auto* reclassify = Gtk::manage(new Gtk::Button());
+    reclassify->set_relief(Gtk::RELIEF_NONE);
+    reclassify->set_tooltip_text(t("reclassify_category"));
+    reclassify->get_accessible()->set_name(t("reclassify_category"));
+    engine::addFocusStyles(*reclassify, engine::FocusRing);
+    auto* swap = Gtk::manage(new engine::MaterialIcon(kSwapGlyph, 22));
+    swap->setColor(Gdk::RGBA(type ? "#FFC107" : "rgba(255,255,255,0.4)"));
+    reclassify->add(*swap);
+    reclassify->signal_clicked().connect([this, name, reclassify] {
+        auto pick = [](CategoryManageScreen* self, std::string category,
+                       Gtk::Widget* anchor) -> platform::Task<void> {
+            platform::Lifetime::Watch watch = self->watch();
+            static const char* const kValues[] = {"auto", "Live", "Movie", "Series"};
+            auto chosen = engine::showPopupMenu(
+                *self, {t("reclassify_auto"), t("live_channels"), t("movies"), t("series")},
+                anchor);
+            std::optional<std::size_t> answer = co_await chosen;
+            if (watch.alive() && answer && *answer < 4) {
+                self->_setTypeOverride(category, kValues[*answer]);
+            }
+        };
+        pick(this, name, reclassify).detach();
+    });
+    line->pack_end(*reclassify, false, false);
+
+    auto* visible = Gtk::manage(new Gtk::Switch());
+    visible->set_active(!hidden);
+    visible->set_valign(Gtk::ALIGN_CENTER);
+    visible->get_accessible()->set_name(name);
+    visible->property_active().signal_changed().connect(
+        [this, name, visible] { setVisible(name, visible->get_active()); });
+    line->pack_end(*visible, false, false);
+    card->add(*line);
+    return card;
+}
+
+void CategoryManageScreen::_save() {
+    saveCategoryArrangement(platform::settings(), m_mode, m_profileUrl, m_arrangement);
+}
+
+void CategoryManageScreen::moveRow(std::size_t from, std::size_t to) {
+    moveCategory(m_arrangement.ordered, from, to);
+    _save();
+    scheduleRows();
+}
+
+void CategoryManageScreen::setVisible(const std::string& name, bool visible) {
+    setCategoryVisible(m_arrangement.hidden, name, visible);
+    _save();
+    scheduleRows();
+}
+
+void CategoryManageScreen::_setTypeOverride(const std::string& category, const std::string& type) {
+    setTypeOverride(m_arrangement.overrides, category, type);
+    scheduleRows();
+    catalogue::_saveCategoryTypeOverrides(m_profileUrl && !m_profileUrl->empty()
+                                              ? std::optional<std::string_view>(*m_profileUrl)
+                                              : std::nullopt,
+                                          m_arrangement.overrides);
+}
+
+platform::Task<void> openCategoryManager(engine::Screen& browser, std::string mode,
+                                         std::vector<std::string> categories,
+                                         std::function<void()> regroup) {
+    platform::Lifetime::Watch watch = browser.watch();
+    auto read = core::_getActiveProfile();
+    std::optional<core::ProfileRecord> profile = co_await read;
+    if (!watch.alive()) {
+        co_return;
+    }
+    std::optional<std::string> profileUrl;
+    std::string pinHash;
+    if (profile) {
+        if (auto url = profile->find("url"); url != profile->end()) {
+            profileUrl = url->second;
+        }
+        if (auto pin = profile->find("pin"); pin != profile->end()) {
+            pinHash = pin->second;
+        }
+    }
+    core::ProfilePinCheck check;
+    auto checked = check.passes(browser, pinHash);
+    if (!co_await checked || !watch.alive()) {
+        co_return;
+    }
+    engine::Navigator* navigator = engine::Navigator::of(browser);
+    if (navigator == nullptr) {
+        co_return;
+    }
+    auto closed = navigator->pushForResult<bool>(std::make_unique<CategoryManageScreen>(
+        std::move(mode), std::move(categories), std::move(profileUrl)));
+    co_await closed;
+    if (watch.alive() && regroup) {
+        regroup();
+    }
+}
+
+}  // namespace valdora::library

@@ -1,0 +1,34 @@
+// One channel's programme guide for today, marked against the time the page was built.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <string>
+#include <vector>
+
+#include "app/guide/epg_service.h"
+#include "engine/navigator.h"
+
+namespace valdora::library {
+
+class EpgGuideScreen : public engine::Screen {
+public:
+    EpgGuideScreen(std::string tvgId, std::string name, std::string logo,
+                   const guide::EpgService& service = guide::EpgService::instance(),
+                   guide::TimePoint now = std::chrono::system_clock::now());
+    // The page for programmes already looked up, marked against `now`.
+    EpgGuideScreen(const std::string& name, const std::string& logo,
+                   const std::vector<guide::EpgProgram>& today, guide::TimePoint now);
+
+    // How many programme rows it shows.
+    std::size_t rowCount() const { return m_rowCount; }
+
+private:
+    std::size_t m_rowCount = 0;
+};
+
+// Opens the guide of a live channel over the route that holds `from` (the information panel's
+// guide button).
+void openEpgGuide(Gtk::Widget& from, std::string tvgId, std::string name, std::string logo);
+
+}  // namespace valdora::library

@@ -1,0 +1,175 @@
+#include "app/library/ui/epg_settings_screen.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/core/localisation.h"
+#include "app/library/guide_settings.h"
+#include "app/library/ui/page_bar.h"
+#include "engine/focus.h"
+#include "platform/settings_store.h"
+#include "platform/text.h"
+
+namespace valdora::library {
+
+using core::t;
+
+EpgSettingsScreen::EpgSettingsScreen(guide::EpgService& service) : m_service(service) {
+    set_name("epg-settings-screen");
+    build();
+    // _loadSettings: the stored address, and the status of a load that may already run.
+    m_field.set_text(storedEpgUrl(platform::settings()));
+    if (m_service.isLoaded()) {
+        m_statusText = t("epg_loaded");
+    } else if (m_service.isLoading()) {
+        m_statusText = t("epg_loading");
+    }
+    auto follow = [this](const auto&) { showCard(); };
+    m_loadedListener = m_service.loadedNotifier.listen(follow);
+    m_loadingListener = m_service.loadingNotifier.listen(follow);
+    m_errorListener = m_service.errorNotifier.listen(follow);
+    rebuild();
+}
+
+EpgSettingsScreen::~EpgSettingsScreen() = default;
+
+void EpgSettingsScreen::build() {
+    m_title.set_text(t("epg_settings"));
+    m_title.set_xalign(0);
+    addCss(m_title, "label { color: white; font-weight: bold; font-size: 20px; }");
+    pack_start(*pageBar(m_title), false, false);
+
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_vexpand(true);
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 14));
+    column->set_margin_start(20);
+    column->set_margin_end(20);
+    column->set_margin_top(12);
+    column->set_margin_bottom(20);
+
+    m_card.set_name("epg-status-card");
+    addCss(m_card, "box { background-color: #1E293B; border-radius: 12px; padding: 16px; }");
+    m_spinner.set_no_show_all(true);
+    m_mark.set_no_show_all(true);
+    m_card.pack_start(m_spinner, false, false);
+    m_card.pack_start(m_mark, false, false);
+    m_cardText.set_xalign(0);
+    m_cardText.set_line_wrap(true);
+    m_cardText.set_name("epg-status-text");
+    m_cardText.get_style_context()->add_provider(m_cardStyle,
+                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    m_card.pack_start(m_cardText, true, true);
+    column->pack_start(m_card, false, false);
+
+    m_label.set_xalign(0);
+    addCss(m_label, "label { color: #94A3B8; font-size: 13px; }");
+    column->pack_start(m_label, false, false);
+    m_field.set_name("epg-url-field");
+    m_field.set_icon_from_icon_name("insert-link-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    m_field.set_icon_from_icon_name("edit-clear-symbolic", Gtk::ENTRY_ICON_SECONDARY);
+    m_field.signal_icon_release().connect(
+        [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
+            if (position == Gtk::ENTRY_ICON_SECONDARY) {
+                m_field.set_text("");
+            }
+        });
+    addCss(m_field,
+           "entry { background-image: none; background-color: #1E293B; color: white;"
+           " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
+           " box-shadow: none; } entry:focus { border-color: #FFC107; }");
+    column->pack_start(m_field, false, false);
+    m_note.set_xalign(0);
+    m_note.set_line_wrap(true);
+    addCss(m_note, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
+    column->pack_start(m_note, false, false);
+
+    m_saveButton.set_name("epg-save");
+    engine::addFocusStyles(m_saveButton, engine::FocusRing);
+    addCss(m_saveButton,
+           "button { background-image: none; background-color: #FFC107;"
+           " border-radius: 10px; padding: 10px; }"
+           " button label { color: #0F172A; font-weight: bold; }");
+    m_saveButton.signal_clicked().connect([this] { _save().detach(); });
+    column->pack_start(m_saveButton, false, false);
+    m_reloadButton.set_name("epg-reload");
+    engine::addFocusStyles(m_reloadButton, engine::FocusRing);
+    addCss(m_reloadButton,
+           "button { background-image: none; background-color: transparent;"
+           " border: 1.5px solid #FFC107; border-radius: 10px; padding: 10px; }"
+           " button label { color: #FFC107; font-weight: bold; }");
+    m_reloadButton.signal_clicked().connect([this] { _reload().detach(); });
+    column->pack_start(m_reloadButton, false, false);
+    scroller->add(*column);
+    pack_start(*scroller, true, true);
+    show_all();
+}
+
+void EpgSettingsScreen::rebuild() {
+    m_title.set_text(t("epg_settings"));
+    m_label.set_text(t("epg_url_label"));
+    m_field.set_placeholder_text(t("epg_url_hint"));
+    m_field.get_accessible()->set_name(t("epg_url_label"));
+    m_note.set_text(t("epg_note"));
+    m_saveButton.set_label(t("save"));
+    m_reloadButton.set_label(t("reload_epg"));
+    showCard();
+}
+
+void EpgSettingsScreen::showCard() {
+    const EpgCard card = epgStatusCard(m_service.isLoading(), m_service.isLoaded(),
+                                       m_service.errorNotifier.value(), m_statusText);
+    m_spinner.set_visible(card.kind == EpgCardKind::Loading);
+    card.kind == EpgCardKind::Loading ? m_spinner.start() : m_spinner.stop();
+    m_mark.set_visible(card.kind != EpgCardKind::Loading);
+    const char* colour = "#94A3B8";
+    switch (card.kind) {
+        case EpgCardKind::Loading:
+            colour = "#FFC107";
+            break;
+        case EpgCardKind::Loaded:
+            colour = "#4CAF50";
+            m_mark.setGlyph({"check_circle", 0xE86C});
+            break;
+        case EpgCardKind::Error:
+            colour = "#F44336";
+            m_mark.setGlyph({"error", 0xE000});
+            break;
+        case EpgCardKind::Info:
+            m_mark.setGlyph({"info", 0xE88E});
+            break;
+    }
+    m_mark.setColor(Gdk::RGBA(colour));
+    m_cardText.set_text(card.text);
+    m_cardStyle->load_from_data(std::string("label { font-size: 14px; color: ") + colour + "; }");
+}
+
+platform::Task<void> EpgSettingsScreen::finish(platform::Task<std::optional<std::string>> load) {
+    platform::Lifetime::Watch watch = this->watch();
+    std::optional<std::string> status = co_await load;
+    if (status && watch.alive()) {
+        m_statusText = std::move(*status);
+        showCard();
+    }
+}
+
+platform::Task<void> EpgSettingsScreen::_save() {
+    const std::string text = m_field.get_text();
+    if (!platform::text::trim(text).empty()) {
+        m_statusText = t("epg_loading");
+        showCard();
+    }
+    auto done = finish(saveEpgUrl(platform::settings(), m_service, text));
+    co_await done;
+}
+
+platform::Task<void> EpgSettingsScreen::_reload() {
+    if (!storedEpgUrl(platform::settings()).empty()) {
+        m_statusText = t("epg_loading");
+        showCard();
+    }
+    auto done = finish(reloadEpg(platform::settings(), m_service));
+    co_await done;
+}
+
+}  // namespace valdora::library

@@ -1,0 +1,500 @@
+#include "app/library/ui/global_search_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/browser/ui/main_content_screen.h"
+#include "app/core/localisation.h"
+#include "app/home/ui/tv_back_button.h"
+#include "app/library/ui/page_bar.h"
+#include "app/player/ui/fullscreen_player_screen.h"
+#include "engine/focus.h"
+#include "engine/key_actions.h"
+#include "engine/material_icon.h"
+#include "platform/settings_store.h"
+#include "platform/text.h"
+
+namespace valdora::library {
+
+namespace {
+
+using catalogue::Field;
+using core::t;
+
+constexpr unsigned kDebounceMs = 300;
+constexpr double kRowHeight = 72;
+constexpr double kPicture = 52;
+constexpr const char* kFilters[] = {"All", "Live", "Movie", "Series"};
+
+constexpr engine::MaterialGlyph kMovieGlyph{"movie", 0xE02C};
+constexpr engine::MaterialGlyph kSeriesGlyph{"video_library", 0xE04A};
+constexpr engine::MaterialGlyph kLiveGlyph{"live_tv", 0xE639};
+constexpr engine::MaterialGlyph kHistoryGlyph{"history", 0xE889};
+constexpr engine::MaterialGlyph kSearchOffGlyph{"search_off", 0xEA76};
+
+// The signal colour of a type: blue, pink, orange; amber for "All" and anything else.
+const char* typeColour(std::string_view type) {
+    if (type == "Live") {
+        return "#448AFF";
+    }
+    if (type == "Movie") {
+        return "#FF4081";
+    }
+    if (type == "Series") {
+        return "#FFAB40";
+    }
+    return "#FFC107";
+}
+
+const engine::MaterialGlyph& typeGlyph(std::string_view type) {
+    if (type == "Movie") {
+        return kMovieGlyph;
+    }
+    if (type == "Series") {
+        return kSeriesGlyph;
+    }
+    return kLiveGlyph;
+}
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r) {
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+
+// One line of plain text (never markup), cut with an ellipsis at `width`.
+void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text,
+              int size, bool bold, double x, double y, double width) {
+    Glib::RefPtr<Pango::Layout> layout = widget.create_pango_layout(text);
+    Pango::FontDescription font;
+    font.set_family("Sans");
+    font.set_absolute_size(size * PANGO_SCALE);
+    font.set_weight(bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+    layout->set_font_description(font);
+    layout->set_width(static_cast<int>(std::max(1.0, width) * PANGO_SCALE));
+    layout->set_ellipsize(Pango::ELLIPSIZE_END);
+    cr->move_to(x, y);
+    layout->show_in_cairo_context(cr);
+}
+
+engine::RowMetrics rowMetrics(double) {
+    return {kRowHeight, 12, 8};
+}
+
+}  // namespace
+
+GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::string playlistUrl)
+    : m_channels(std::move(channels)),
+      m_playlistUrl(std::move(playlistUrl)),
+      m_list(rowMetrics),
+      m_images(
+          engine::ImageFit::Cover,
+          [this](std::size_t index) {
+              if (index >= m_results.size()) {
+                  return std::string();
+              }
+              return std::string(resultRecord(index).get(Field::Logo));
+          },
+          [this](std::size_t index) { m_list.redrawItem(index); }) {
+    set_name("global-search-screen");
+    m_history = loadSearchHistory(platform::settings());
+    build();
+    // The lower-cased texts are made once, on a worker, while the user starts typing.
+    auto prepare = [](GlobalSearchScreen* self) -> platform::Task<void> {
+        platform::Lifetime::Watch watch = self->watch();
+        self->m_indexing = true;
+        auto build = platform::onWorker(
+            [channels = self->m_channels] { return buildSearchIndex(channels); });
+        std::shared_ptr<const SearchIndex> index = co_await build;
+        if (!watch.alive()) {
+            co_return;
+        }
+        self->m_index = std::move(index);
+        self->m_indexing = false;
+        if (!self->m_query.empty()) {
+            self->_recomputeResults().detach();
+        }
+    };
+    prepare(this).detach();
+}
+
+GlobalSearchScreen::~GlobalSearchScreen() {
+    m_focusIdle.disconnect();
+    m_debounce.cancel();
+}
+
+void GlobalSearchScreen::rebuild() {
+    m_field.set_placeholder_text(t("search_global_hint"));
+    m_field.get_accessible()->set_name(t("search_global_hint"));
+    m_start.set_text(t("type_to_start"));
+    m_list.setAccessibleName(t("search"));
+    buildChips();
+    showBody();
+}
+
+void GlobalSearchScreen::build() {
+    auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    top->set_margin_start(12);
+    top->set_margin_end(20);
+    top->set_margin_top(12);
+    auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#E2E8F0")));
+    top->pack_start(*back, false, false);
+    m_field.set_name("search-field");
+    m_field.set_hexpand(true);
+    addCss(m_field,
+           "entry { background-image: none; background-color: #1E293B; color: white;"
+           " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
+           " box-shadow: none; font-size: 16px; } entry:focus { border-color: #FFC107; }");
+    m_field.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+    m_field.signal_changed().connect([this] { _onSearchChanged(); });
+    m_field.signal_icon_release().connect(
+        [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
+            if (position == Gtk::ENTRY_ICON_SECONDARY) {
+                m_debounce.cancel();
+                m_settingText = true;
+                m_field.set_text("");
+                m_settingText = false;
+                showClearButton(false);
+                m_query.clear();
+                _recomputeResults().detach();
+            }
+        });
+    m_field.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            const engine::KeyInput key = engine::readKey(m_field, *event);
+            if (key.isUp() ||
+                (key.action != engine::KeyAction::Up && key.action != engine::KeyAction::Down)) {
+                return false;
+            }
+            return engine::moveFocus(m_field, key.action);
+        },
+        false);
+    top->pack_start(m_field, true, true);
+    m_bar.pack_start(*top, false, false);
+    m_chips.set_margin_start(64);
+    m_chips.set_margin_bottom(8);
+    m_bar.pack_start(m_chips, false, false);
+    pack_start(m_bar, false, false);
+
+    m_historyScroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    m_historyBox.set_margin_start(20);
+    m_historyBox.set_margin_end(20);
+    m_historyScroller.add(m_historyBox);
+    m_body.add(m_historyScroller, "history");
+    addCss(m_start, "label { color: rgba(255,255,255,0.4); font-size: 15px; }");
+    m_body.add(m_start, "start");
+    m_list.set_hexpand(true);
+    m_list.set_vexpand(true);
+    m_list.set_margin_start(8);
+    m_list.set_margin_end(8);
+    m_list.setPainter([this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                             double width, double height, const engine::ItemState& state) {
+        paintRow(cr, index, width, height, state);
+    });
+    m_list.setItemNamer([this](std::size_t index) {
+        return index < m_results.size() ? std::string(resultRecord(index).get(Field::Name))
+                                        : std::string();
+    });
+    m_list.signal_activated().connect([this](std::size_t index) { _openResult(index); });
+    m_list.signal_tapped().connect([this](std::size_t index) {
+        m_list.setFocusedIndex(index);
+        _openResult(index);
+    });
+    m_list.signal_visible_changed().connect(
+        [this](std::size_t first, std::size_t last) { m_images.setVisible(first, last); });
+    m_images.setSize(static_cast<int>(kPicture), static_cast<int>(kPicture));
+    m_body.add(m_list, "results");
+    m_empty.set_valign(Gtk::ALIGN_CENTER);
+    m_empty.set_halign(Gtk::ALIGN_CENTER);
+    m_body.add(m_empty, "empty");
+    m_body.set_vexpand(true);
+    pack_start(m_body, true, true);
+    show_all();
+    rebuild();
+    // After the route has been shown: the stack's own focus handling runs first.
+    signal_map().connect([this] {
+        m_focusIdle.disconnect();
+        m_focusIdle = Glib::signal_idle().connect([this] {
+            m_field.grab_focus();
+            return false;
+        });
+    });
+}
+
+void GlobalSearchScreen::buildChips() {
+    for (Gtk::Widget* child : m_chips.get_children()) {
+        gtk_widget_destroy(child->gobj());
+    }
+    for (const char* type : kFilters) {
+        auto* chip = Gtk::manage(new Gtk::Button(core::_filterLabelText(type)));
+        chip->set_name(std::string("search-chip-") + type);
+        chip->set_relief(Gtk::RELIEF_NONE);
+        const std::string colour = typeColour(type);
+        const bool selected = m_filter == type;
+        addCss(*chip,
+               "button { background-image: none; border-radius: 16px; padding: 4px 14px;"
+               " box-shadow: none; color: #CBD5E1; background-color: rgba(255,255,255,0.06);"
+               " border: 1px solid transparent; }"
+               " button.selected { background-color: alpha(" +
+                   colour +
+                   ", 0.2);"
+                   " border: 1px solid " +
+                   colour + "; color: " + colour +
+                   "; }"
+                   " button:focus { background-color: alpha(" +
+                   colour +
+                   ", 0.35);"
+                   " border: 2.5px solid #FFC107; }");
+        if (selected) {
+            chip->get_style_context()->add_class("selected");
+            chip->get_accessible()->set_description("selected");
+        }
+        const std::string value = type;
+        chip->signal_clicked().connect([this, value] { setFilter(value); });
+        m_chips.pack_start(*chip, false, false);
+    }
+    m_chips.show_all();
+}
+
+std::string GlobalSearchScreen::shownBody() const {
+    return m_body.get_visible_child_name();
+}
+
+void GlobalSearchScreen::showBody() {
+    if (m_query.empty()) {
+        for (Gtk::Widget* child : m_historyBox.get_children()) {
+            gtk_widget_destroy(child->gobj());
+        }
+        if (m_history.empty()) {
+            m_body.set_visible_child("start");
+            return;
+        }
+        auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+        auto* title = Gtk::manage(new Gtk::Label(t("recent_searches")));
+        title->set_xalign(0);
+        addCss(*title, "label { color: white; font-weight: bold; font-size: 15px; }");
+        header->pack_start(*title, true, true);
+        auto* clear = Gtk::manage(new Gtk::Button(t("clear")));
+        clear->set_name("search-history-clear");
+        clear->set_relief(Gtk::RELIEF_NONE);
+        engine::addFocusStyles(*clear, engine::FocusRing);
+        clear->signal_clicked().connect([this] { _clearHistory(); });
+        header->pack_end(*clear, false, false);
+        m_historyBox.pack_start(*header, false, false);
+        for (const std::string& entry : m_history) {
+            auto* row = Gtk::manage(new Gtk::Button());
+            row->set_relief(Gtk::RELIEF_NONE);
+            engine::addFocusStyles(*row, engine::FocusRing);
+            auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+            auto* icon = Gtk::manage(new engine::MaterialIcon(kHistoryGlyph, 20));
+            icon->setColor(Gdk::RGBA("#94A3B8"));
+            line->pack_start(*icon, false, false);
+            auto* text = Gtk::manage(new Gtk::Label(entry));
+            text->set_xalign(0);
+            line->pack_start(*text, true, true);
+            row->add(*line);
+            row->get_accessible()->set_name(entry);
+            row->signal_clicked().connect([this, entry] { _applyHistory(entry); });
+            m_historyBox.pack_start(*row, false, false);
+        }
+        m_historyBox.show_all();
+        m_body.set_visible_child("history");
+        return;
+    }
+    if (!m_results.empty()) {
+        m_images.clear();
+        m_list.showNewList(m_results.size());
+        m_body.set_visible_child("results");
+        return;
+    }
+    for (Gtk::Widget* child : m_empty.get_children()) {
+        gtk_widget_destroy(child->gobj());
+    }
+    auto* icon = Gtk::manage(new engine::MaterialIcon(kSearchOffGlyph, 64));
+    icon->setColor(Gdk::RGBA("rgba(255,255,255,0.3)"));
+    icon->set_halign(Gtk::ALIGN_CENTER);
+    m_empty.pack_start(*icon, false, false);
+    auto* text = Gtk::manage(new Gtk::Label("\"" + m_query + "\" — " + t("no_results_query")));
+    text->set_name("search-no-results");
+    addCss(*text, "label { color: rgba(255,255,255,0.6); font-size: 15px; }");
+    m_empty.pack_start(*text, false, false);
+    if (m_filter != "All") {
+        auto* all = Gtk::manage(new Gtk::Button(t("search_all_types")));
+        all->set_name("search-all-types");
+        all->set_relief(Gtk::RELIEF_NONE);
+        all->set_halign(Gtk::ALIGN_CENTER);
+        engine::addFocusStyles(*all, engine::FocusRing);
+        all->signal_clicked().connect([this] { setFilter("All"); });
+        m_empty.pack_start(*all, false, false);
+    }
+    m_empty.show_all();
+    m_body.set_visible_child("empty");
+}
+
+void GlobalSearchScreen::_onSearchChanged() {
+    if (m_settingText) {
+        return;
+    }
+    const std::string text = m_field.get_text();
+    showClearButton(!text.empty());
+    m_debounce.start(kDebounceMs, [this, text] { onDebounceFired(text); });
+}
+
+// Only on a change: looking the icon up again on every keystroke costs a few milliseconds.
+void GlobalSearchScreen::showClearButton(bool shown) {
+    if (shown == m_clearShown) {
+        return;
+    }
+    m_clearShown = shown;
+    m_field.set_icon_from_icon_name(shown ? "edit-clear-symbolic" : "", Gtk::ENTRY_ICON_SECONDARY);
+}
+
+void GlobalSearchScreen::onDebounceFired(std::string text) {
+    if (!alive()) {
+        return;
+    }
+    m_query = text;
+    _recomputeResults().detach();
+    _saveToHistory(text);
+}
+
+platform::Task<void> GlobalSearchScreen::_recomputeResults() {
+    platform::Lifetime::Watch watch = this->watch();
+    const std::uint64_t generation = ++m_generation;
+    if (m_query.empty()) {
+        m_results = {};
+        showBody();
+        m_resultsShown.emit();
+        co_return;
+    }
+    if (!m_index) {
+        co_return;  // the index, once made, recomputes
+    }
+    // Runs on a worker: the catalogue and the index are shared and never changed.
+    auto search = platform::onWorker(
+        [channels = m_channels, index = m_index, query = m_query, filter = m_filter] {
+            return searchCatalogue(channels, *index, query, filter);
+        });
+    std::vector<std::uint32_t> found = co_await search;
+    if (!watch.alive() || generation != m_generation) {
+        co_return;
+    }
+    m_results = std::move(found);
+    showBody();
+    m_resultsShown.emit();
+}
+
+void GlobalSearchScreen::_saveToHistory(const std::string& text) {
+    std::vector<std::string> updated = historyWith(m_history, text);
+    if (updated == m_history && platform::text::trim(text).empty()) {
+        return;
+    }
+    platform::settings().setStringList(kSearchHistoryKey, updated);
+    m_history = std::move(updated);
+    if (m_query.empty()) {
+        showBody();
+    }
+}
+
+void GlobalSearchScreen::setFilter(std::string type) {
+    m_filter = std::move(type);
+    buildChips();
+    _recomputeResults().detach();
+}
+
+void GlobalSearchScreen::_applyHistory(std::string entry) {
+    m_debounce.cancel();
+    m_settingText = true;
+    m_field.set_text(entry);
+    m_settingText = false;
+    showClearButton(true);
+    m_field.grab_focus_without_selecting();
+    m_field.set_position(-1);
+    m_query = std::move(entry);
+    _recomputeResults().detach();
+}
+
+void GlobalSearchScreen::_clearHistory() {
+    platform::settings().remove(kSearchHistoryKey);
+    m_history.clear();
+    showBody();
+}
+
+const catalogue::ChannelRecord& GlobalSearchScreen::resultRecord(std::size_t index) const {
+    return (*m_channels)[m_results[index]];
+}
+
+void GlobalSearchScreen::_openResult(std::size_t index) {
+    if (index >= m_results.size()) {
+        return;
+    }
+    const catalogue::ChannelRecord& result = resultRecord(index);
+    std::string title(result.get(Field::ShowTitle));
+    if (title.empty()) {
+        title = std::string(result.get(Field::Name));
+    }
+    engine::Navigator* navigator = engine::Navigator::of(*this);
+    if (navigator == nullptr) {
+        return;
+    }
+    if (result.get(Field::Type) == "Series" && !title.empty()) {
+        navigator->push(std::make_unique<browser::MainContentScreen>(m_channels, "Series",
+                                                                     m_playlistUrl, title));
+        return;
+    }
+    std::vector<catalogue::ChannelRecord> list;
+    list.reserve(m_results.size());
+    for (std::uint32_t at : m_results) {
+        list.push_back((*m_channels)[at]);
+    }
+    navigator->push(
+        std::make_unique<player::FullscreenPlayerScreen>(std::move(list), static_cast<int>(index)));
+}
+
+void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                  double width, double height, const engine::ItemState& state) {
+    if (index >= m_results.size()) {
+        return;
+    }
+    const catalogue::ChannelRecord& record = resultRecord(index);
+    const std::string_view type = record.get(Field::Type);
+    const Gdk::RGBA colour(typeColour(type));
+    const double focus = state.focus;
+    roundedRect(cr, 1, 1, width - 2, height - 2, 12);
+    cr->set_source_rgba(0.118 + 0.88 * 0.12 * focus, 0.161 + 0.6 * 0.12 * focus,
+                        0.231 - 0.2 * 0.12 * focus, 1);
+    cr->fill_preserve();
+    cr->set_source_rgba(1.0, 0.757, 0.027, focus);
+    cr->set_line_width(2.5);
+    cr->stroke();
+
+    const double px = 10, py = (height - kPicture) / 2;
+    cr->save();
+    roundedRect(cr, px, py, kPicture, kPicture, 8);
+    cr->clip();
+    cr->translate(px, py);
+    if (record.get(Field::Logo).empty() || !m_images.paint(cr, index)) {
+        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.2);
+        cr->paint();
+        engine::drawMaterialIcon(cr, m_list.canvas(), typeGlyph(type), 28, colour,
+                                 (kPicture - 28) / 2, (kPicture - 28) / 2);
+    }
+    cr->restore();
+
+    const double tx = px + kPicture + 14;
+    const double tw = width - tx - 14;
+    cr->set_source_rgba(1, 1, 1, 1);
+    drawLine(cr, m_list.canvas(), std::string(record.get(Field::Name)), 15, true, tx,
+             height / 2 - 20, tw);
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
+    drawLine(cr, m_list.canvas(),
+             std::string(type) + " • " + std::string(record.get(Field::Category)), 12, false, tx,
+             height / 2 + 3, tw);
+}
+
+}  // namespace valdora::library

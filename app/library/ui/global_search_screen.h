@@ -1,0 +1,87 @@
+// Global search: the whole catalogue searched by name with a type filter, the recent searches,
+// and results that open the player on the result list or the browser on a series.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/browser/debounce.h"
+#include "app/browser/ui/poster_grid_images.h"
+#include "app/catalogue/channel_record.h"
+#include "app/library/global_search.h"
+#include "engine/navigator.h"
+#include "engine/row_list.h"
+#include "platform/task.h"
+
+namespace valdora::library {
+
+class GlobalSearchScreen : public engine::Screen {
+public:
+    GlobalSearchScreen(catalogue::Catalogue channels, std::string playlistUrl);
+    ~GlobalSearchScreen() override;
+
+    void rebuild() override;
+
+    // What the body shows: "history", "start", "results" or "empty".
+    std::string shownBody() const;
+    const std::string& query() const { return m_query; }
+    const std::string& filter() const { return m_filter; }
+    const std::vector<std::string>& history() const { return m_history; }
+    // Positions of the results in the catalogue, in result order.
+    const std::vector<std::uint32_t>& results() const { return m_results; }
+    Gtk::Entry& field() { return m_field; }
+    engine::RowList& resultList() { return m_list; }
+
+    void setFilter(std::string type);
+    void _applyHistory(std::string entry);
+    void _clearHistory();
+    void _openResult(std::size_t index);
+
+    // Fires whenever a recompute has put new results on screen (for the benchmark and tests).
+    sigc::signal<void()>& signalResultsShown() { return m_resultsShown; }
+
+private:
+    void build();
+    void buildChips();
+    void showBody();
+    void _onSearchChanged();
+    void showClearButton(bool shown);
+    void onDebounceFired(std::string text);
+    platform::Task<void> _recomputeResults();
+    void _saveToHistory(const std::string& text);
+    void paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
+                  double height, const engine::ItemState& state);
+    const catalogue::ChannelRecord& resultRecord(std::size_t index) const;
+
+    catalogue::Catalogue m_channels;
+    std::string m_playlistUrl;
+    std::shared_ptr<const SearchIndex> m_index;
+    bool m_indexing = false;
+    std::string m_query;
+    std::string m_filter = "All";
+    std::vector<std::string> m_history;
+    std::vector<std::uint32_t> m_results;
+    std::uint64_t m_generation = 0;
+    bool m_settingText = false;
+    bool m_clearShown = false;
+
+    browser::Debounce m_debounce;
+    Gtk::Box m_bar{Gtk::ORIENTATION_VERTICAL, 8};
+    Gtk::Entry m_field;
+    Gtk::Box m_chips{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Stack m_body;
+    Gtk::ScrolledWindow m_historyScroller;
+    Gtk::Box m_historyBox{Gtk::ORIENTATION_VERTICAL, 4};
+    Gtk::Label m_start;
+    engine::RowList m_list;
+    browser::CellImages m_images;
+    Gtk::Box m_empty{Gtk::ORIENTATION_VERTICAL, 12};
+    sigc::signal<void()> m_resultsShown;
+    sigc::connection m_focusIdle;
+};
+
+}  // namespace valdora::library

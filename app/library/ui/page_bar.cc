@@ -1,0 +1,34 @@
+#include "app/library/ui/page_bar.h"
+
+#include "app/home/ui/tv_back_button.h"
+
+namespace valdora::library {
+
+void addCss(Gtk::Widget& widget, const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gtk::Label* pageTitle(const std::string& text) {
+    auto* title = Gtk::manage(new Gtk::Label(text));
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    addCss(*title, "label { color: white; font-weight: bold; font-size: 20px; }");
+    return title;
+}
+
+Gtk::Box* pageBar(Gtk::Widget& title) {
+    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    bar->set_margin_start(12);
+    bar->set_margin_end(20);
+    bar->set_margin_top(12);
+    bar->set_margin_bottom(8);
+    auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#E2E8F0")));
+    back->set_name("page-back");
+    bar->pack_start(*back, false, false);
+    bar->pack_start(title, true, true);
+    return bar;
+}
+
+}  // namespace valdora::library

@@ -1,0 +1,20 @@
+// Pieces shared by the settings and library pages: the app bar with the back arrow and a title,
+// and per-widget style rules.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <string>
+
+namespace valdora::library {
+
+// Styles one widget with rules of its own.
+void addCss(Gtk::Widget& widget, const std::string& css);
+
+// A bold label in the page's title style.
+Gtk::Label* pageTitle(const std::string& text);
+
+// The back arrow followed by `title` (managed widgets).
+Gtk::Box* pageBar(Gtk::Widget& title);
+
+}  // namespace valdora::library

@@ -1,0 +1,201 @@
+#include "app/library/ui/settings_screen.h"
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "app/core/localisation.h"
+#include "app/core/ui/startup_decider.h"
+#include "app/library/settings_refresh.h"
+#include "app/library/ui/page_bar.h"
+#include "app/library/ui/settings_routes.h"
+#include "engine/focus.h"
+#include "engine/material_icon.h"
+#include "engine/overlays.h"
+#include "platform/settings_store.h"
+
+namespace valdora::library {
+
+namespace {
+
+using core::t;
+
+constexpr engine::MaterialGlyph kAccountIcon{"account_circle", 0xE853};
+constexpr engine::MaterialGlyph kPlayIcon{"play_circle_filled", 0xE038};
+constexpr engine::MaterialGlyph kCalendarIcon{"calendar_today", 0xE935};
+constexpr engine::MaterialGlyph kGlobeIcon{"language", 0xE894};
+constexpr engine::MaterialGlyph kImportExportIcon{"import_export", 0xE0C3};
+constexpr engine::MaterialGlyph kRefreshIcon{"refresh", 0xE5D5};
+constexpr engine::MaterialGlyph kChevronIcon{"chevron_right", 0xE5CC};
+
+struct TileSizes {
+    int icon, title, chevron, padding;
+};
+constexpr TileSizes kNormal{22, 15, 14, 16};
+constexpr TileSizes kCompact{18, 13, 12, 10};
+
+// One tile: the amber icon on a faintly amber square, the title and description, a chevron.
+Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
+                               std::function<void()> onTap, const std::string& description,
+                               const std::string& title, bool available) {
+    const TileSizes& size = compact ? kCompact : kNormal;
+    auto* tile = Gtk::manage(new Gtk::Button());
+    tile->set_relief(Gtk::RELIEF_NONE);
+    engine::addFocusStyles(*tile, engine::FocusRing);
+    addCss(*tile,
+           "button { background-image: none; background-color: #1E293B;"
+           " border-radius: 12px; border: 1px solid rgba(255,255,255,0.05);"
+           " padding: " +
+               std::to_string(size.padding) + "px; }");
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
+    auto* square = Gtk::manage(new Gtk::Box());
+    addCss(*square,
+           "box { background-color: rgba(255,193,7,0.12); border-radius: 8px;"
+           " padding: 8px; }");
+    auto* glyph = Gtk::manage(new engine::MaterialIcon(icon, size.icon));
+    glyph->setColor(Gdk::RGBA("#FFC107"));
+    square->pack_start(*glyph, false, false);
+    square->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_start(*square, false, false);
+
+    auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    texts->set_valign(Gtk::ALIGN_CENTER);
+    auto* heading = Gtk::manage(new Gtk::Label(title));
+    heading->set_xalign(0);
+    addCss(*heading, "label { color: white; font-weight: bold; font-size: " +
+                         std::to_string(size.title) + "px; }");
+    texts->pack_start(*heading, false, false);
+    // A page the program does not have yet says so in place of its description.
+    const std::string shownDescription = available ? description : t("screen_not_available");
+    if (!compact || !available) {
+        auto* text = Gtk::manage(new Gtk::Label(shownDescription));
+        text->set_xalign(0);
+        text->set_line_wrap(true);
+        addCss(*text, "label { color: #94A3B8; font-size: 12px; }");
+        texts->pack_start(*text, false, false);
+    }
+    row->pack_start(*texts, true, true);
+    auto* chevron = Gtk::manage(new engine::MaterialIcon(kChevronIcon, size.chevron));
+    chevron->setColor(Gdk::RGBA("#64748B"));
+    chevron->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_end(*chevron, false, false);
+    tile->add(*row);
+    if (!available) {
+        tile->set_opacity(0.5);
+    }
+    tile->get_accessible()->set_name(title);
+    tile->get_accessible()->set_description(shownDescription);
+    tile->signal_clicked().connect(std::move(onTap));
+    return tile;
+}
+
+}  // namespace
+
+SettingsScreen::SettingsScreen() {
+    set_name("settings-screen");
+    build();
+}
+
+SettingsScreen::~SettingsScreen() {
+    m_relayout.disconnect();
+}
+
+void SettingsScreen::rebuild() {
+    build();
+}
+
+void SettingsScreen::build() {
+    for (Gtk::Widget* child : get_children()) {
+        gtk_widget_destroy(child->gobj());
+    }
+    pack_start(*pageBar(*pageTitle(t("settings"))), false, false);
+
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_vexpand(true);
+    auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, m_compact ? 8 : 12));
+    list->set_margin_start(20);
+    list->set_margin_end(20);
+    list->set_margin_top(m_compact ? 4 : 12);
+    list->set_margin_bottom(m_compact ? 8 : 20);
+
+    auto open = [this](ScreenFactory make) {
+        return [this, make] {
+            if (!make) {
+                engine::showSnackBar(*this, t("screen_not_available"), engine::SnackColour::Orange);
+                return;
+            }
+            if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
+                navigator->push(make());
+            }
+        };
+    };
+    struct Spec {
+        engine::MaterialGlyph icon;
+        const char* title;
+        const char* description;
+        std::optional<SettingsPage> page;
+    };
+    const Spec specs[] = {
+        {kAccountIcon, "account_management", "account_desc", SettingsPage::Accounts},
+        {kPlayIcon, "player_settings", "player_desc", SettingsPage::Player},
+        {kCalendarIcon, "epg_settings", "epg_desc", SettingsPage::Guide},
+        {kGlobeIcon, "language_options", "language_desc", SettingsPage::Language},
+        {kImportExportIcon, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
+        {kRefreshIcon, "refresh_list", "refresh_list_desc", std::nullopt},
+    };
+    for (const Spec& spec : specs) {
+        std::function<void()> onTap;
+        bool available = true;
+        if (spec.page) {
+            ScreenFactory make = settingsPageRoute(*spec.page);
+            available = static_cast<bool>(make);
+            onTap = open(std::move(make));
+        } else {
+            onTap = [this] { refreshList().detach(); };
+        }
+        Gtk::Button* tile = _buildSettingTile(m_compact, spec.icon, std::move(onTap),
+                                              t(spec.description), t(spec.title), available);
+        tile->set_name(std::string("settings-tile-") + spec.title);
+        list->pack_start(*tile, false, false);
+    }
+    auto* version = Gtk::manage(new Gtk::Label(kVersionLine));
+    version->set_name("settings-version");
+    version->set_margin_top(m_compact ? 8 : 20);
+    addCss(*version, "label { color: rgba(255,255,255,0.3); font-size: 12px; }");
+    list->pack_start(*version, false, false);
+    scroller->add(*list);
+    pack_start(*scroller, true, true);
+    show_all();
+}
+
+void SettingsScreen::on_size_allocate(Gtk::Allocation& allocation) {
+    engine::Screen::on_size_allocate(allocation);
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (window == nullptr) {
+        return;
+    }
+    const bool compact = isCompactSettingsLayout(window->get_allocated_height());
+    if (compact == m_compact || m_relayout.connected()) {
+        return;
+    }
+    // Rebuilding inside an allocation would be ignored until the next one.
+    m_relayout = Glib::signal_idle().connect([this, compact] {
+        m_compact = compact;
+        build();
+        return false;
+    });
+}
+
+platform::Task<void> SettingsScreen::refreshList() {
+    platform::Lifetime::Watch watch = this->watch();
+    co_await refreshChannelList(platform::settings());
+    if (!watch.alive()) {
+        co_return;
+    }
+    if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
+        navigator->pushAndRemoveAll(std::make_unique<core::StartupDecider>());
+    }
+}
+
+}  // namespace valdora::library

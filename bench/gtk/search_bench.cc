@@ -1,0 +1,133 @@
+// Global search over a large playlist (the 300,000-entry benchmark playlist): queries typed one
+// character at a time, 120 ms apart (faster than the 300 ms debounce), then left to settle.
+// The main loop is run one iteration at a time and each iteration is timed, so a handler that
+// blocks it shows as a long iteration. Output, one line a query:
+//   query="..." results=N keystroke_handler_worst_ms=H keystroke_worst_ms=X
+//       settle_to_results_ms=Y settle_worst_block_ms=Z
+// keystroke_handler_worst_ms: the longest text change (the field's change handlers);
+// keystroke_worst_ms: the longest main-loop iteration while typing (redraws of the field);
+// settle_to_results_ms: from the iteration in which the debounce fired to the one that put the
+// results on screen; settle_worst_block_ms: the longest iteration in that span.
+// Usage: bench_search PLAYLIST.m3u   (run under xvfb-run -a)
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/catalogue/m3u_parser.h"
+#include "app/library/ui/global_search_screen.h"
+#include "engine/navigator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// One main-loop iteration (blocking for at most a moment); returns how long it ran.
+Clock::duration iterate() {
+    const auto start = Clock::now();
+    if (!g_main_context_iteration(nullptr, FALSE)) {
+        g_usleep(200);
+        return Clock::duration::zero();
+    }
+    return Clock::now() - start;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_search PLAYLIST.m3u\n");
+        return 2;
+    }
+    auto app = Gtk::Application::create("org.valdora.bench.search", Gio::APPLICATION_NON_UNIQUE);
+    gtk_init(nullptr, nullptr);
+    Gtk::Main::init_gtkmm_internals();
+    std::ifstream in(argv[1], std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = valdora::catalogue::_parseM3UIsolate(text.str());
+    auto channels = std::make_shared<const std::vector<valdora::catalogue::ChannelRecord>>(
+        std::move(parsed.channels));
+    std::printf("entries=%zu\n", channels->size());
+
+    Gtk::Window window;
+    window.set_default_size(1280, 720);
+    Gtk::Overlay root;
+    root.get_style_context()->add_class("valdora-root");
+    valdora::engine::Navigator navigator;
+    root.add(navigator);
+    window.add(root);
+    auto screen = std::make_unique<valdora::library::GlobalSearchScreen>(channels, "");
+    valdora::library::GlobalSearchScreen* search = screen.get();
+    navigator.push(std::move(screen));
+    window.show_all();
+    bool shown = false;
+    search->signalResultsShown().connect([&] { shown = true; });
+
+    // Let the window map and the index be made before the first query.
+    for (auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
+        iterate();
+    }
+
+    const std::vector<std::string> queries = {"gece", "a", "istanbul 4k", "Şehir Yıldız", "zzzz"};
+    for (const std::string& query : queries) {
+        search->field().set_text("");
+        for (auto until = Clock::now() + std::chrono::milliseconds(500); Clock::now() < until;) {
+            iterate();
+        }
+        shown = false;
+        double keystrokeWorst = 0;
+        double handlerWorst = 0;
+        // Characters as the user types them (UTF-8 sequences kept whole).
+        std::string typed;
+        for (std::size_t i = 0; i < query.size();) {
+            std::size_t len = 1;
+            while (i + len < query.size() && (query[i + len] & 0xC0) == 0x80) {
+                ++len;
+            }
+            typed += query.substr(i, len);
+            i += len;
+            const auto keyStart = Clock::now();
+            search->field().set_text(typed);
+            handlerWorst = std::max(handlerWorst, ms(Clock::now() - keyStart));
+            for (auto until = Clock::now() + std::chrono::milliseconds(120);
+                 Clock::now() < until;) {
+                keystrokeWorst = std::max(keystrokeWorst, ms(iterate()));
+            }
+        }
+        // Until the debounce fires: still typing time.
+        Clock::time_point settled{};
+        double settleWorst = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!shown && Clock::now() < deadline) {
+            const bool before = search->query() == typed;
+            const auto took = iterate();
+            if (!before && search->query() == typed) {
+                settled = Clock::now() - took;
+            }
+            if (settled == Clock::time_point{}) {
+                keystrokeWorst = std::max(keystrokeWorst, ms(took));
+            } else {
+                settleWorst = std::max(settleWorst, ms(took));
+            }
+        }
+        const double settleToResults = shown ? ms(Clock::now() - settled) : -1;
+        std::printf(
+            "query=\"%s\" results=%zu keystroke_handler_worst_ms=%.2f keystroke_worst_ms=%.2f "
+            "settle_to_results_ms=%.2f settle_worst_block_ms=%.2f\n",
+            query.c_str(), search->results().size(), handlerWorst, keystrokeWorst, settleToResults,
+            settleWorst);
+        std::fflush(stdout);
+    }
+    return 0;
+}

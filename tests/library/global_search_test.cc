@@ -1,0 +1,115 @@
+#include "app/library/global_search.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace valdora::library {
+namespace {
+
+using catalogue::ChannelRecord;
+
+catalogue::Catalogue sample() {
+    return std::make_shared<const std::vector<ChannelRecord>>(std::vector<ChannelRecord>{
+        {{"name", "Haber Türk"}, {"type", "Live"}, {"showTitle", "Dizi Gece"}},
+        {{"name", "Gece Yarısı"}, {"type", "Movie"}},
+        {{"name", "S01E01"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
+        {{"name", "S01E02"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
+        {{"name", "S01E01"}, {"type", "Series"}, {"showTitle", "KARA GECE"}},
+        {{"name", "Gece Bölüm 1"}, {"type", "Series"}},
+        {{"name", "Gece Bölüm 2"}, {"type", "Series"}},
+        {{"name", "İSTANBUL Canlı"}, {"type", "Live"}},
+        {{"name", "Istanbul Film"}, {"type", "Movie"}},
+        {{"name", "Kısa"}},
+        {{"name", "Dizi"}, {"type", "Movie"}, {"showTitle", "Dizi"}},
+    });
+}
+
+std::vector<std::string> names(const catalogue::Catalogue& channels,
+                               const std::vector<std::uint32_t>& found) {
+    std::vector<std::string> out;
+    for (std::uint32_t at : found) {
+        out.push_back(std::string((*channels)[at].get("name")) + "|" +
+                      std::string((*channels)[at].get("showTitle")));
+    }
+    return out;
+}
+
+TEST(GlobalSearch, MatchesByTypeFilterAndListsEachSeriesOnce) {
+    struct Case {
+        const char* query;
+        const char* filter;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "All", {}},
+        // A live channel matches on its name only, even with a show title.
+        {"dizi", "All", {"Dizi|Dizi"}},
+        {"gece",
+         "All",
+         {"Gece Yarısı|", "S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|",
+          "Gece Bölüm 2|"}},
+        {"gece",
+         "Series",
+         {"S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|", "Gece Bölüm 2|"}},
+        {"gece", "Movie", {"Gece Yarısı|"}},
+        {"gece", "Live", {}},
+        {"GECE YAR", "All", {"Gece Yarısı|"}},
+        // "I" lower-cases to "i", never to the dotless "ı".
+        {"GECE YARISI", "All", {}},
+        // Spaces are part of the query: a leading one searches differently.
+        {" ", "Live", {"Haber Türk|Dizi Gece", "İSTANBUL Canlı|"}},
+        {" film", "All", {"Istanbul Film|"}},
+        {"film", "Movie", {"Istanbul Film|"}},
+        // One mapping for every language: "I" is "i", "İ" is "i", "ı" stays apart.
+        {"istanbul", "All", {"İSTANBUL Canlı|", "Istanbul Film|"}},
+        {"ıstanbul", "All", {}},
+        {"kisa", "All", {}},
+        {"kısa", "All", {"Kısa|"}},
+        {"KISA", "All", {}},
+    };
+    const catalogue::Catalogue channels = sample();
+    const auto index = buildSearchIndex(channels);
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(channels, searchCatalogue(channels, *index, c.query, c.filter)), c.expected)
+            << "'" << c.query << "' " << c.filter;
+    }
+}
+
+TEST(GlobalSearch, LowerCasingIgnoresATurkishProcessLocale) {
+    if (std::setlocale(LC_ALL, "tr_TR.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no tr_TR.UTF-8 locale here";
+    }
+    const catalogue::Catalogue channels = sample();
+    const auto index = buildSearchIndex(channels);
+    const auto found = searchCatalogue(channels, *index, "ISTANBUL", "All");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(names(channels, found),
+              (std::vector<std::string>{"İSTANBUL Canlı|", "Istanbul Film|"}));
+}
+
+TEST(GlobalSearch, HistoryKeepsTenTrimmedUniqueEntriesNewestFirst) {
+    struct Case {
+        std::vector<std::string> before;
+        const char* text;
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> ten = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    const std::vector<Case> cases = {
+        {{}, "  film ", {"film"}},
+        {{"film"}, "   ", {"film"}},
+        {{"a", "b", "c"}, "c", {"c", "a", "b"}},
+        {{"Film"}, "film", {"film", "Film"}},
+        {ten, "k", {"k", "a", "b", "c", "d", "e", "f", "g", "h", "i"}},
+        {ten, "j", {"j", "a", "b", "c", "d", "e", "f", "g", "h", "i"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(historyWith(c.before, c.text), c.after) << "'" << c.text << "'";
+    }
+}
+
+}  // namespace
+}  // namespace valdora::library

@@ -1,0 +1,102 @@
+// The category manager in a window: the rows in the stored order, and a switch, a move and a
+// reclassification each stored at once under the profile's keys.
+#include "app/library/ui/category_manage_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/app_notifiers.h"
+#include "engine/navigator.h"
+#include "platform/settings_store.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/gtk_test_env.h"
+
+namespace valdora::library {
+namespace {
+
+using List = std::vector<std::string>;
+using testing::findWidget;
+using testing::pumpFor;
+
+List labelsOf(Gtk::Widget& root) {
+    List out;
+    findWidget(root, [&](Gtk::Widget& w) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&w); label && label->get_mapped()) {
+            out.push_back(label->get_text());
+        }
+        return false;
+    });
+    return out;
+}
+
+std::vector<Gtk::Switch*> switchesOf(Gtk::Widget& root) {
+    std::vector<Gtk::Switch*> out;
+    findWidget(root, [&](Gtk::Widget& w) {
+        if (auto* s = dynamic_cast<Gtk::Switch*>(&w)) {
+            out.push_back(s);
+        }
+        return false;
+    });
+    return out;
+}
+
+class CategoryManage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(testing::startGtk()) << "no display"; }
+    void SetUp() override {
+        platform::useSettingsStore(
+            platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
+        core::appLanguage().set("en");
+        window.set_default_size(1280, 720);
+        root.get_style_context()->add_class("valdora-root");
+        root.add(navigator);
+        window.add(root);
+        window.show_all();
+    }
+    Gtk::Window window;
+    Gtk::Overlay root;
+    engine::Navigator navigator;
+};
+
+TEST_F(CategoryManage, EveryChangeIsStoredAtOnceUnderTheProfilesKeys) {
+    platform::settings().setStringList("category_order_Movie_756227931", {"Kids", "Gone"});
+    navigator.push(std::make_unique<engine::Screen>());
+    auto screen = std::make_unique<CategoryManageScreen>("Movie", List{"News", "Sport", "Kids"},
+                                                         std::string("abc"));
+    CategoryManageScreen* page = screen.get();
+    navigator.push(std::move(screen));
+    pumpFor(100);
+    EXPECT_EQ(page->arrangement().ordered, (List{"Kids", "News", "Sport"}));
+    EXPECT_FALSE(platform::settings().contains("hidden_categories_Movie_756227931"))
+        << "nothing is stored before the first change";
+
+    // The second row's switch off: "News" is hidden.
+    std::vector<Gtk::Switch*> switches = switchesOf(*page);
+    ASSERT_EQ(switches.size(), 3u);
+    switches[1]->set_active(false);
+    pumpFor(100);
+    EXPECT_EQ(platform::settings().getStringList("hidden_categories_Movie_756227931"),
+              List{"News"});
+    EXPECT_EQ(platform::settings().getStringList("category_order_Movie_756227931"),
+              (List{"Kids", "News", "Sport"}));
+
+    page->moveRow(0, 3);
+    pumpFor(100);
+    EXPECT_EQ(platform::settings().getStringList("category_order_Movie_756227931"),
+              (List{"News", "Sport", "Kids"}));
+
+    page->_setTypeOverride("Sport", "Series");
+    pumpFor(100);
+    EXPECT_EQ(platform::settings().getString("category_type_override_756227931"),
+              R"({"Sport":"Series"})");
+    const List shown = labelsOf(*page);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Moved to: Series"), shown.end());
+    page->_setTypeOverride("Sport", "auto");
+    EXPECT_EQ(platform::settings().getString("category_type_override_756227931"), "{}");
+}
+
+}  // namespace
+}  // namespace valdora::library

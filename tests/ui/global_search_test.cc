@@ -1,0 +1,174 @@
+// Global search in a window: the debounced query and its history, the type chips and the empty
+// state, clearing and recent searches that cancel a pending query, and results that open the
+// player on the result list or the browser on a series.
+#include "app/library/ui/global_search_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/browser/ui/main_content_screen.h"
+#include "app/core/app_notifiers.h"
+#include "app/player/ui/fullscreen_player_screen.h"
+#include "engine/navigator.h"
+#include "platform/settings_store.h"
+#include "tests/support/test_env.h"
+#include "tests/ui/gtk_test_env.h"
+
+namespace valdora::library {
+namespace {
+
+using catalogue::ChannelRecord;
+using testing::findWidget;
+using testing::pumpFor;
+using testing::pumpUntil;
+
+catalogue::Catalogue sample() {
+    return std::make_shared<const std::vector<ChannelRecord>>(std::vector<ChannelRecord>{
+        {{"name", "Gece Haber"}, {"type", "Live"}, {"url", "http://127.0.0.1:1/1.ts"}},
+        {{"name", "Gece Yarısı"}, {"type", "Movie"}, {"url", "http://127.0.0.1:1/2.mp4"}},
+        {{"name", "Kara Gece S01E01"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
+        {{"name", "Kara Gece S01E02"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
+        {{"name", "Sabah"}, {"type", "Movie"}},
+    });
+}
+
+class GlobalSearch : public ::testing::Test {
+protected:
+    // Before the fixture's navigator is made.
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(testing::startGtk()) << "no display";
+        player::FullscreenPlayerScreen::setExtraPlayerOptions({{"ao", "null"}});
+    }
+    void SetUp() override {
+        platform::useSettingsStore(
+            platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
+        core::appLanguage().set("en");
+    }
+    GlobalSearchScreen* open() {
+        navigator.push(std::make_unique<engine::Screen>());
+        auto screen = std::make_unique<GlobalSearchScreen>(sample(), "http://127.0.0.1:1/l.m3u");
+        GlobalSearchScreen* shown = screen.get();
+        navigator.push(std::move(screen));
+        return shown;
+    }
+    void click(Gtk::Widget& root, const std::string& name) {
+        auto* button = dynamic_cast<Gtk::Button*>(
+            findWidget(root, [&](Gtk::Widget& w) { return w.get_name() == name; }));
+        ASSERT_NE(button, nullptr) << name;
+        button->clicked();
+    }
+    // The shown results by name.
+    static std::vector<std::string> shown(GlobalSearchScreen& screen) {
+        std::vector<std::string> out;
+        const auto all = sample();
+        for (std::uint32_t at : screen.results()) {
+            out.emplace_back((*all)[at].get("name"));
+        }
+        return out;
+    }
+    static bool settled(GlobalSearchScreen& screen, const std::string& query) {
+        return screen.query() == query;
+    }
+    engine::Navigator navigator;
+};
+
+TEST_F(GlobalSearch, PausedQueriesSearchAndEnterTheHistoryTrimmed) {
+    platform::settings().setStringList("search_history", {"old"});
+    GlobalSearchScreen* screen = open();
+    EXPECT_EQ(screen->shownBody(), "history");
+    screen->field().set_text(" gece");
+    pumpFor(150);
+    EXPECT_EQ(screen->query(), "") << "the debounce has not fired yet";
+    EXPECT_EQ(screen->shownBody(), "history");
+    ASSERT_TRUE(pumpUntil([&] { return screen->shownBody() == "results"; }, 3000));
+    EXPECT_EQ(screen->query(), " gece");
+    EXPECT_EQ(shown(*screen), (std::vector<std::string>{"Kara Gece S01E01"}))
+        << "the leading space is searched";
+    EXPECT_EQ(platform::settings().getStringList("search_history"),
+              (std::vector<std::string>{"gece", "old"}));
+
+    // Spaces only: a real query, not stored.
+    screen->field().set_text("   ");
+    ASSERT_TRUE(pumpUntil([&] { return settled(*screen, "   "); }, 3000));
+    EXPECT_EQ(platform::settings().getStringList("search_history"),
+              (std::vector<std::string>{"gece", "old"}));
+
+    screen->_clearHistory();
+    EXPECT_FALSE(platform::settings().contains("search_history"));
+}
+
+TEST_F(GlobalSearch, ChipsFilterAtOnceAndTheEmptyStateOffersAllTypes) {
+    GlobalSearchScreen* screen = open();
+    screen->field().set_text("gece");
+    ASSERT_TRUE(pumpUntil([&] { return screen->shownBody() == "results"; }, 3000));
+    EXPECT_EQ(shown(*screen),
+              (std::vector<std::string>{"Gece Haber", "Gece Yarısı", "Kara Gece S01E01"}));
+    click(*screen, "search-chip-Movie");
+    ASSERT_TRUE(pumpUntil([&] { return shown(*screen).size() == 1; }, 3000));
+    EXPECT_EQ(shown(*screen), std::vector<std::string>{"Gece Yarısı"});
+
+    screen->field().set_text("zzz");
+    ASSERT_TRUE(pumpUntil([&] { return screen->shownBody() == "empty"; }, 3000));
+    int recomputed = 0;
+    screen->signalResultsShown().connect([&] { ++recomputed; });
+    click(*screen, "search-all-types");
+    EXPECT_EQ(screen->filter(), "All");
+    ASSERT_TRUE(pumpUntil([&] { return recomputed == 1; }, 3000));
+    EXPECT_EQ(screen->shownBody(), "empty");
+    EXPECT_EQ(
+        findWidget(*screen, [](Gtk::Widget& w) { return w.get_name() == "search-all-types"; }),
+        nullptr);
+}
+
+TEST_F(GlobalSearch, ClearingAndRecentSearchesCancelAPendingQuery) {
+    platform::settings().setStringList("search_history", {"sabah", "gece"});
+    GlobalSearchScreen* screen = open();
+    screen->field().set_text("kara");
+    screen->_applyHistory("sabah");
+    ASSERT_TRUE(pumpUntil([&] { return screen->shownBody() == "results"; }, 3000));
+    pumpFor(450);
+    EXPECT_EQ(screen->query(), "sabah");
+    EXPECT_EQ(shown(*screen), std::vector<std::string>{"Sabah"});
+    EXPECT_EQ(screen->field().get_text(), "sabah");
+    EXPECT_EQ(platform::settings().getStringList("search_history"),
+              (std::vector<std::string>{"sabah", "gece"}))
+        << "applying an entry leaves the history order";
+
+    screen->field().set_text("kara");
+    GdkEventButton release{};
+    release.type = GDK_BUTTON_RELEASE;
+    release.button = GDK_BUTTON_PRIMARY;
+    g_signal_emit_by_name(screen->field().gobj(), "icon-release", GTK_ENTRY_ICON_SECONDARY,
+                          &release);
+    pumpFor(450);
+    EXPECT_EQ(screen->query(), "");
+    EXPECT_EQ(screen->field().get_text(), "");
+    EXPECT_EQ(screen->shownBody(), "history");
+    EXPECT_TRUE(screen->results().empty());
+}
+
+TEST_F(GlobalSearch, ResultsOpenThePlayerOnTheListOrTheBrowserOnTheSeries) {
+    GlobalSearchScreen* screen = open();
+    screen->field().set_text("gece");
+    ASSERT_TRUE(pumpUntil([&] { return screen->shownBody() == "results"; }, 3000));
+    screen->_openResult(1);
+    auto* playerScreen = dynamic_cast<player::FullscreenPlayerScreen*>(navigator.top());
+    ASSERT_NE(playerScreen, nullptr);
+    // The whole result list, so zapping runs through the other results.
+    EXPECT_EQ(playerScreen->controller().channelList().size(), 3u);
+    EXPECT_EQ(playerScreen->controller().currentIndex(), 1);
+    navigator.pop();
+    pumpFor(50);
+    screen->_openResult(2);
+    EXPECT_NE(dynamic_cast<browser::MainContentScreen*>(navigator.top()), nullptr);
+    navigator.pop();
+    pumpFor(50);
+    EXPECT_EQ(navigator.top(), screen);
+    EXPECT_EQ(screen->query(), "gece");
+}
+
+}  // namespace
+}  // namespace valdora::library
