@@ -22,6 +22,7 @@
 #include "app/player/playback_options.h"
 #include "app/player/player_recipe.h"
 #include "platform/settings_store.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::player {
@@ -29,50 +30,7 @@ namespace {
 
 using catalogue::ChannelRecord;
 using std::chrono::milliseconds;
-
-// Time that moves only when the test says so.
-class FakeClock {
-public:
-    ~FakeClock() {
-        // Whatever still waits ends now; its owner is gone and it only returns.
-        while (!m_waiting.empty()) {
-            auto handle = m_waiting.begin()->second;
-            m_waiting.erase(m_waiting.begin());
-            handle.resume();
-        }
-    }
-
-    struct Awaiter {
-        FakeClock& clock;
-        long long due;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) {
-            clock.m_waiting.emplace(std::make_pair(due, clock.m_sequence++), handle);
-        }
-        void await_resume() const noexcept {}
-    };
-
-    platform::Task<void> sleep(unsigned ms) { co_await Awaiter{*this, m_now + ms}; }
-
-    void advance(long long ms) {
-        long long until = m_now + ms;
-        while (!m_waiting.empty() && m_waiting.begin()->first.first <= until) {
-            auto it = m_waiting.begin();
-            m_now = it->first.first;
-            auto handle = it->second;
-            m_waiting.erase(it);
-            handle.resume();
-        }
-        m_now = until;
-    }
-
-    long long now() const { return m_now; }
-
-private:
-    long long m_now = 0;
-    long long m_sequence = 0;
-    std::map<std::pair<long long, long long>, std::coroutine_handle<>> m_waiting;
-};
+using testing::FakeClock;
 
 class FakePlayer : public PlaybackPlayer {
 public:
@@ -150,6 +108,11 @@ public:
             onErrorText(text);
         }
     }
+    void reportEnd(const std::string& error = {}) {
+        if (onEnded) {
+            onEnded(error);
+        }
+    }
 
     struct Seek {
         long long at;
@@ -198,6 +161,7 @@ public:
     }
     void entryOpening() override { overlayEvents.push_back("opening@" + now()); }
     void startOverlayTimer() override { overlayEvents.push_back("timer@" + now()); }
+    void entryCompleted() override { ++completions; }
 
     std::vector<std::shared_ptr<FakePlayer>> players;
     std::vector<std::string> overlayEvents;
@@ -207,6 +171,7 @@ public:
     int changes = 0;
     int pops = 0;
     int switches = 0;
+    int completions = 0;
 
 private:
     std::string now() const { return std::to_string(m_clock.now()); }
@@ -898,6 +863,80 @@ TEST(ErrorDetail, AddressesAreRemoved) {
     for (const auto& c : cases) {
         EXPECT_EQ(errorDetailText(c.in), c.out) << c.in;
     }
+}
+
+}  // namespace
+}  // namespace valdora::player
+
+namespace valdora::player {
+namespace {
+
+TEST_F(Fixture, ASwitchOfCategoryPlaysItsEntryWithItsOwnResume) {
+    const std::string other = "http://127.0.0.1/other.mkv";
+    platform::settings().setInt(resumeKey(other), 88);
+    open({movie("http://127.0.0.1/first.mkv")}, 0, milliseconds(25 * 60 * 1000));
+    player(0).reportError("Failed to initialize a decoder for codec 'h264'");
+    EXPECT_EQ(controller->codecRetry(), 1);
+    controller->switchList({movie("http://127.0.0.1/a.mkv"), movie(other)}, 1);
+    EXPECT_EQ(controller->codecRetry(), 0);
+    EXPECT_EQ(controller->channelList().size(), 2u);
+    EXPECT_EQ(controller->currentEntry().get(catalogue::Field::Url), other);
+    clock.advance(400 + 900 + 1000);
+    ASSERT_GE(env.players.size(), 2u);
+    FakePlayer& opened = *env.players.back();
+    EXPECT_LT(indexOf(opened.calls, "command loadfile " + other + " append"), opened.calls.size());
+    opened.reportDuration(600);
+    clock.advance(2000);
+    EXPECT_EQ(opened.seeks.size(), 4u);
+    EXPECT_EQ(opened.seeks.front().target, "88.0000");
+}
+
+TEST(StreamEnd, OnlyAMovieOrEpisodePlayedToItsEndIsComplete) {
+    struct Case {
+        const char* type;
+        double position;
+        double duration;
+        bool failure;
+    };
+    const Case cases[] = {
+        {"Movie", 74.9, 75, false}, {"Series", 3598, 3600, false}, {"Movie", 40, 75, true},
+        {"Movie", 40, 0, true},     {"Live", 90, 90, true},        {"", 90, 90, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(streamEndIsFailure(c.type, c.position, c.duration), c.failure)
+            << c.type << " at " << c.position << " of " << c.duration;
+    }
+}
+
+TEST_F(Fixture, AStreamThatEndsOrDropsShowsWhatHappened) {
+    open({live("http://127.0.0.1/live.ts")});
+    player(0).positionValue = 90;
+    player(0).reportEnd();
+    EXPECT_TRUE(controller->hasError()) << "a live stream that ends has dropped";
+    EXPECT_EQ(controller->errorMessage(), "");
+    controller.reset();
+    env.players.clear();
+
+    open({movie("http://127.0.0.1/m.mkv")});
+    player(0).durationValue = 75;
+    player(0).positionValue = 74.8;
+    player(0).reportEnd();
+    EXPECT_FALSE(controller->hasError());
+    EXPECT_EQ(env.completions, 1) << "a movie at its end keeps its last frame";
+
+    player(0).reportEnd("loading failed");
+    EXPECT_TRUE(controller->hasError());
+    EXPECT_EQ(controller->errorMessage(), "loading failed");
+}
+
+TEST_F(Fixture, TheEndOfAPlayerLeftByAZapChangesNothing) {
+    open({live("http://127.0.0.1/1.ts"), live("http://127.0.0.1/2.ts")});
+    controller->selectEntry(1);
+    clock.advance(400 + 900);
+    ASSERT_EQ(env.players.size(), 2u);
+    player(0).reportEnd("loading failed");
+    player(0).reportEnd();
+    EXPECT_FALSE(controller->hasError());
 }
 
 }  // namespace

@@ -186,6 +186,8 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
 }
 
 FullscreenPlayerScreen::~FullscreenPlayerScreen() {
+    m_windowKeys.disconnect();
+    m_windowFocus.disconnect();
     m_firstDraw.disconnect();
     m_afterFirstDraw.disconnect();
     m_firstOpening.disconnect();
@@ -286,6 +288,7 @@ void FullscreenPlayerScreen::buildLayers() {
 
     place(m_volumeBar, Gtk::ALIGN_END, Gtk::ALIGN_CENTER, {0, 0, 90, 0});
     addPassThrough(m_overlay, m_volumeBar);
+    buildZapLayers();
 }
 
 void FullscreenPlayerScreen::buildOverlayLayer() {
@@ -351,7 +354,10 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
     engine::Screen::on_hierarchy_changed(previousToplevel);
     Gtk::Widget* toplevel = get_toplevel();
     m_windowState.disconnect();
+    m_windowKeys.disconnect();
+    m_windowFocus.disconnect();
     if (auto* window = dynamic_cast<Gtk::Window*>(toplevel)) {
+        connectWindowKeys(*window);
         // The application going to the background pauses the picture; nothing resumes it.
         m_windowState = window->signal_window_state_event().connect([this](GdkEventWindowState* e) {
             if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
@@ -512,6 +518,7 @@ void FullscreenPlayerScreen::rebuild() {
     showOverlayLayer();
     showVolumeBar();
     showSeekIndicators();
+    showZapLayers();
 }
 
 void FullscreenPlayerScreen::showOverlayLayer() {
@@ -639,6 +646,7 @@ void FullscreenPlayerScreen::_startOverlayTimer() {
 }
 
 void FullscreenPlayerScreen::entryOpening() {
+    m_special->reset();
     m_overlayTimer.disconnect();
     m_showOverlays = true;
     showOverlayLayer();
@@ -675,6 +683,7 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
             _toggleOverlays();
             break;
     }
+    showZapLayers();
 }
 
 void FullscreenPlayerScreen::handleMove(double, double y) {
