@@ -90,7 +90,10 @@ void FullscreenPlayerScreen::showZapLayers() {
     view.playedUrl = std::string(state.currentEntry().get(Field::Url));
     view.screenWidth = width();
     m_panels->update(view);
-    m_overlay.set_overlay_pass_through(*m_panels, !m_panels->categoriesShown());
+    const bool passThrough = !m_panels->categoriesShown();
+    if (m_overlay.get_overlay_pass_through(*m_panels) != passThrough) {
+        m_overlay.set_overlay_pass_through(*m_panels, passThrough);
+    }
 
     m_rateBadge->update(m_special->specialRate(), m_special->isRewinding());
     m_rateBadge->set_visible(m_special->showRateBadge());

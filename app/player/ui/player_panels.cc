@@ -122,6 +122,8 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     m_title.set_xalign(0);
     m_title.set_single_line_mode(true);
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
+    // The panel's width is a share of the screen, never the width of its texts.
+    m_title.set_max_width_chars(1);
     m_title.set_margin_top(kTitleTop);
     m_title.set_margin_start(12);
     m_title.set_margin_end(12);
@@ -130,12 +132,11 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     addZapStyle(m_divider, "valdora-panel-divider");
     m_empty.set_text(core::t("no_content_cat"));
     m_empty.set_line_wrap(true);
+    m_empty.set_max_width_chars(12);
     m_empty.set_justify(Gtk::JUSTIFY_CENTER);
     m_empty.set_vexpand(true);
-    m_empty.set_no_show_all(true);
     addZapStyle(m_empty, "valdora-panel-empty");
     m_entryList.set_vexpand(true);
-    m_entryList.set_no_show_all(true);
     m_entryList.setPainter([this](const auto& cr, std::size_t index, double w, double h,
                                   const engine::ItemState& state) {
         paintEntry(cr, index, w, h, state);
@@ -157,17 +158,21 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     m_logos.setSize(static_cast<int>(kLogoBox), static_cast<int>(kLogoBox));
     m_entryPanel.pack_start(m_title, false, false);
     m_entryPanel.pack_start(m_divider, false, false);
-    m_entryPanel.pack_start(m_empty, true, true);
-    m_entryPanel.pack_start(m_entryList, true, true);
+    // A stack, so the list keeps its size while the empty text shows.
+    m_entryPages.add(m_entryList, "entries");
+    m_entryPages.add(m_empty, "empty");
+    m_entryPages.set_vexpand(true);
+    m_entryPanel.pack_start(m_entryPages, true, true);
 
     pack_start(m_categoryPanel, false, false);
     pack_start(m_entryPanel, false, false);
     m_categoryPanel.show_all();
     m_entryPanel.show_all();
     addPlayerStyle(m_categoryPanel, "valdora-player-fade-fast");
-    addPlayerStyle(m_entryPanel, "valdora-player-fade-fast");
     fadeTo(m_categoryPanel, false);
-    fadeTo(m_entryPanel, false);
+    // Shown and hidden outright: a list laid out while it fades in keeps a size of nothing.
+    m_entryPanel.set_no_show_all(true);
+    m_entryPanel.hide();
 }
 
 const std::vector<catalogue::ChannelRecord>& PlayerPanels::entries() const {
@@ -183,8 +188,13 @@ void PlayerPanels::update(const PanelView& view) {
     m_categoriesShown = view.categories && !view.categories->empty() && view.open;
     m_entriesShown = m_categoriesShown && view.chosen.has_value();
     const int panelWidth = static_cast<int>(std::lround(view.screenWidth * kCategoryPanelWidthShare));
-    m_categoryPanel.set_size_request(panelWidth, -1);
-    m_entryPanel.set_size_request(panelWidth, -1);
+    int requested = 0;
+    int unused = 0;
+    m_categoryPanel.get_size_request(requested, unused);
+    if (requested != panelWidth) {
+        m_categoryPanel.set_size_request(panelWidth, -1);
+        m_entryPanel.set_size_request(panelWidth, -1);
+    }
 
     const std::size_t categoryCount = view.categories ? view.categories->size() : 0;
     if (m_listedCategories != view.categories || m_categoryList.itemCount() != categoryCount) {
@@ -197,13 +207,13 @@ void PlayerPanels::update(const PanelView& view) {
         m_entryList.showNewList(entries().size());
     }
     m_title.set_text(view.chosen.value_or(std::string()));
+    m_entryList.setAccessibleName(view.chosen.value_or(std::string()));
     const bool empty = entries().empty();
-    m_empty.set_visible(empty);
-    m_entryList.set_visible(!empty);
+    m_entryPages.set_visible_child(empty ? "empty" : "entries");
     m_categoryList.redrawAll();
     m_entryList.redrawAll();
     fadeTo(m_categoryPanel, m_categoriesShown);
-    fadeTo(m_entryPanel, m_entriesShown);
+    m_entryPanel.set_visible(m_entriesShown);
 }
 
 void PlayerPanels::focusList(bool entriesList) {

@@ -43,7 +43,9 @@ public:
     engine::RowList& categoryList() { return m_categoryList; }
     engine::RowList& entryList() { return m_entryList; }
     std::string entriesTitle() const { return m_title.get_text(); }
-    bool emptyTextShown() const { return m_empty.get_visible(); }
+    bool emptyTextShown() const {
+        return const_cast<Gtk::Stack&>(m_entryPages).get_visible_child() == &m_empty;
+    }
 
 private:
     const std::vector<catalogue::ChannelRecord>& entries() const;
@@ -65,6 +67,7 @@ private:
     Gtk::Box m_entryPanel{Gtk::ORIENTATION_VERTICAL};
     Gtk::Label m_title;
     Gtk::Box m_divider;
+    Gtk::Stack m_entryPages;
     Gtk::Label m_empty;
     engine::RowList m_entryList;
     browser::CellImages m_logos;
