@@ -9,6 +9,23 @@ from steps import (dashboard_counts, focus_to, focused_list_item, new_m3u_profil
                    wait_full_screen)
 
 
+def close_player_by_keys(session):
+    """Escape shows the player's overlays (it never closes the player), Tab puts the focus on
+    their back button, which keeps them up, and Enter closes the player."""
+    tree = session.atspi
+    session.key("Escape")
+    session.key("Tab")
+    try:
+        tree.wait_focus("the player's back button",
+                        lambda n: tree.name(n) == "Back" and tree.role(n) == "push button",
+                        timeout=60)
+    except JourneyFailure:
+        focus_to(session, "the player's back button",
+                 lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
+                 key="Tab", limit=20)
+    session.key("Return")
+
+
 def journey_first_start(session):
     catalogue = Catalogue(session)
     catalogue.make_clips()
@@ -30,11 +47,7 @@ def journey_first_start(session):
     session.wait_for_motion("the full-screen picture to move", video_box(session), timeout=40)
     step("full screen plays")
 
-    back = focus_to(session, "the player's back button",
-                    lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
-                    key="Tab", limit=20)
-    session.key("Return")
-    del back
+    close_player_by_keys(session)
     tree.find("the channel list again", role="list", name="Live Channels", timeout=30)
     step("the browser shows again")
 
@@ -126,7 +139,8 @@ def journey_movie_resume(session):
         session.assert_app_alive()
         time.sleep(1)
     session.wait_for_motion("the movie still playing after 30 s", box, timeout=20)
-    session.key("Escape")
+    close_player_by_keys(session)
+    tree.find("the movie grid again", role="list", timeout=30)
     step("the movie closed after 33 s")
     session.stop_app()
     session.start_app()
@@ -152,7 +166,7 @@ JOURNEYS = {
 
 # Journeys the program cannot complete yet, each with the fault that stops it.
 BLOCKED = {
-    "first_start": "full screen: Tab reaches no control of the player's overlays",
     "pointer_preview": "not yet run to its end against the full-screen button",
-    "movie_resume": "waits for the first journey's full-screen road",
+    "movie_resume": "its resumed position is read from the controls bar's position text, which "
+                    "this program does not draw yet",
 }

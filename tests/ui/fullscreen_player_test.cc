@@ -446,7 +446,6 @@ TEST_F(PlayerWindow, ArrowsZapToTheThirdClipAndThePanelSwitchesCategory) {
     // Escape shows the overlays, a second one opens the panel on the list's category.
     testing::tapKey(*window, GDK_KEY_Escape);
     EXPECT_TRUE(screen.overlaysShown());
-    EXPECT_FALSE(screen.categoryPanelOpen());
     testing::tapKey(*window, GDK_KEY_Escape);
     EXPECT_TRUE(screen.categoryPanelOpen());
     EXPECT_TRUE(screen.panels().categoriesShown());
@@ -526,6 +525,19 @@ TEST_F(PlayerWindow, KeysSeekFastForwardPauseAndStepTheVolumeOfAMovie) {
     EXPECT_TRUE(pumpUntil([&] { return player->state().playing; }, 3000));
     testing::tapKey(*window, GDK_KEY_Escape);
     EXPECT_EQ(navigator.depth(), 2u) << "Escape never closes the player";
+
+    EXPECT_TRUE(screen.categoryPanelOpen()) << "the overlays were up: the panel opened";
+    testing::tapKey(*window, GDK_KEY_Escape);
+    EXPECT_FALSE(screen.categoryPanelOpen());
+
+    // A control of the overlays holding the keyboard focus keeps them up.
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+    testing::tapKey(*window, GDK_KEY_Escape);
+    screen.backButton().grab_focus();
+    pumpFor(3500);
+    EXPECT_TRUE(screen.overlaysShown());
+    testing::tapKey(*window, GDK_KEY_Return);
+    EXPECT_TRUE(screen.controller().isClosing()) << "Enter runs the focused back button";
 }
 
 }  // namespace

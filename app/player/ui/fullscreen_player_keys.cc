@@ -105,12 +105,19 @@ void FullscreenPlayerScreen::connectWindowKeys(Gtk::Window& window) {
     // Before the window hands the key to the focused widget: the player's keys come first.
     m_windowKeys = window.signal_key_press_event().connect(
         sigc::mem_fun(*this, &FullscreenPlayerScreen::onWindowKey), false);
-    // Moving the keyboard focus among the overlays' controls keeps them up.
-    m_windowFocus = window.signal_set_focus().connect([this](Gtk::Widget* focus) {
-        if (focus && !m_disposed && focus->is_ancestor(m_overlayLayer) && m_showOverlays) {
-            _toggleOverlays();
+    // The overlays stay while one of their controls holds the keyboard focus, and hide in their
+    // own time once it moves away.
+    m_windowFocus = window.signal_set_focus().connect([this](Gtk::Widget*) {
+        if (!m_disposed && m_showOverlays && !m_categoryPanelOpen) {
+            _startOverlayTimer();
         }
     });
+}
+
+bool FullscreenPlayerScreen::focusInOverlays() const {
+    auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+    const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    return focus && focus->is_ancestor(const_cast<Gtk::Overlay&>(m_overlayLayer));
 }
 
 bool FullscreenPlayerScreen::focusInside() const {

@@ -635,7 +635,7 @@ void FullscreenPlayerScreen::_startOverlayTimer() {
     m_overlayTimer.disconnect();
     m_overlayTimer = Glib::signal_timeout().connect(
         [this] {
-            if (shown() && !m_categoryPanelOpen) {
+            if (shown() && !m_categoryPanelOpen && !focusInOverlays()) {
                 m_showOverlays = false;
                 m_panelCategory.reset();
                 showOverlayLayer();

@@ -161,6 +161,8 @@ private:
     void connectWindowKeys(Gtk::Window& window);
     bool onWindowKey(GdkEventKey* event);
     bool focusInside() const;
+    // A control of the overlays holds the keyboard focus: they stay up meanwhile.
+    bool focusInOverlays() const;
     void arrowSeek(bool forward);
     void pickPanelCategory(const std::string& category, bool byKey);
     int width() const;
