@@ -107,7 +107,8 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     std::vector<std::string> expected = splitWords(kKeyOrder);
     ASSERT_EQ(expected.size(), 236u);
     expected.insert(expected.end(),
-                    {"profile_list_unreadable", "profile_not_saved", "back", "preview"});
+                    {"profile_list_unreadable", "profile_not_saved", "back", "preview",
+                     "previous_entry", "next_entry", "category_list"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "duplicate key";

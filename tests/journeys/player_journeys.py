@@ -88,6 +88,7 @@ JOURNEYS = {
 
 # Journeys the program cannot complete yet, each with the fault that stops it.
 BLOCKED = {
-    "player_zapping": "under load the accessibility bus times out while the full-screen picture "
-                      "plays, before the info bar is read",
+    "player_zapping": "on a loaded machine the accessibility reads take so long that the "
+                      "catalogue's 90 s live clip has ended before the zaps; not yet run to its "
+                      "end",
 }
