@@ -540,5 +540,24 @@ TEST_F(PlayerWindow, KeysSeekFastForwardPauseAndStepTheVolumeOfAMovie) {
     EXPECT_TRUE(screen.controller().isClosing()) << "Enter runs the focused back button";
 }
 
+// The route stack hands the focus of the screen beneath to the new screen's first control; the
+// player takes the keys itself instead, so its overlays can hide.
+TEST_F(PlayerWindow, TheOpenedPlayerHoldsTheKeysItselfNotItsFirstControl) {
+    auto beneath = std::make_unique<engine::Screen>();
+    auto* button = Gtk::manage(new Gtk::Button("Play"));
+    beneath->pack_start(*button);
+    beneath->show_all();
+    navigator.push(std::move(beneath));
+    pumpFor(100);
+    button->grab_focus();
+    ASSERT_TRUE(button->is_focus());
+    auto& screen = open({ChannelRecord{
+        {"name", "Focus"}, {"url", provider.url("/movie.mkv")}, {"type", "Live"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    Gtk::Widget* focus = window->get_focus();
+    EXPECT_TRUE(!focus || !focus->is_ancestor(screen)) << G_OBJECT_TYPE_NAME(focus->gobj());
+    EXPECT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+}
+
 }  // namespace
 }  // namespace valdora::player

@@ -120,6 +120,14 @@ bool FullscreenPlayerScreen::focusInOverlays() const {
     return focus && focus->is_ancestor(const_cast<Gtk::Overlay&>(m_overlayLayer));
 }
 
+void FullscreenPlayerScreen::takeKeyboardFocus() {
+    if (focusInside()) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+            window->unset_focus();
+        }
+    }
+}
+
 bool FullscreenPlayerScreen::focusInside() const {
     auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
     const Gtk::Widget* focus = window ? window->get_focus() : nullptr;

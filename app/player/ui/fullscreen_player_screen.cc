@@ -375,6 +375,7 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
         m_started = true;
         // From the loop, once the whole subtree has been anchored in the window.
         m_firstOpening = Glib::signal_idle().connect([this] {
+            takeKeyboardFocus();
             m_controller->_init();
             return false;
         });

@@ -163,6 +163,9 @@ private:
     bool focusInside() const;
     // A control of the overlays holds the keyboard focus: they stay up meanwhile.
     bool focusInOverlays() const;
+    // The screen itself takes the keys when it opens: no control of it holds the focus (the
+    // route stack hands the focus of the screen beneath to this one's first control).
+    void takeKeyboardFocus();
     void arrowSeek(bool forward);
     void pickPanelCategory(const std::string& category, bool byKey);
     int width() const;
