@@ -44,8 +44,8 @@ def journey_player_zapping(session):
 
     # With the overlays hidden the arrows zap: two quick presses open only the third entry.
     overlays_hidden()
-    session.key("Right")
-    session.key("Right")
+    # In one call, so the second press comes well within the 400 ms before the opening.
+    session.key("Right", "Right")
     third = LIVE_CHANNELS[2][0]
     shown_entry(session, third)
     session.wait_for_motion("the third channel to play", box, timeout=40)
@@ -92,7 +92,7 @@ JOURNEYS = {
 
 # Journeys the program cannot complete yet, each with the fault that stops it.
 BLOCKED = {
-    "player_zapping": "on a loaded machine the accessibility reads take so long that the "
-                      "catalogue's 90 s live clip has ended before the zaps; not yet run to its "
-                      "end",
+    "player_zapping": "not yet run to its end: on the loaded machine the accessibility bus "
+                      "timed out while the full-screen picture played, and a second Right "
+                      "press came after the first zap had opened",
 }
