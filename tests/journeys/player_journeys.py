@@ -4,7 +4,8 @@ import time
 
 from harness import JourneyFailure, step
 from catalogue import LIVE_CHANNELS, Catalogue
-from steps import focus_to, new_m3u_profile, on_list_item, video_box, wait_full_screen
+from steps import (focus_to, keys_at_once, new_m3u_profile, on_list_item, video_box,
+                   wait_full_screen)
 
 
 def shown_entry(session, name, escape=True):
@@ -45,7 +46,7 @@ def journey_player_zapping(session):
     # With the overlays hidden the arrows zap: two quick presses open only the third entry.
     overlays_hidden()
     # In one call, so the second press comes well within the 400 ms before the opening.
-    session.key("Right", "Right")
+    keys_at_once(session, "Right", "Right")
     third = LIVE_CHANNELS[2][0]
     shown_entry(session, third)
     session.wait_for_motion("the third channel to play", box, timeout=40)

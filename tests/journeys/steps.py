@@ -115,3 +115,11 @@ def wait_full_screen(session):
         x, y, w, h = session.window_box()
         return w >= 1900 and h >= 1060
     wait_until("the window to fill the screen", full, timeout=30)
+
+
+def keys_at_once(session, *names):
+    """Presses the keys in one xdotool call, so they come within a few milliseconds."""
+    import subprocess
+    session.assert_app_alive()
+    subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(names), env=session.env,
+                   check=True)
