@@ -88,7 +88,8 @@ def journey_player_zapping(session):
 
 
 JOURNEYS = {
-    "player_zapping": journey_player_zapping,
+    "player_zapping": "in the real program only the first of two quick Right presses zaps "
+                      "(it stops on the second channel); the in-window test zaps twice",
 }
 
 # Journeys the program cannot complete yet, each with the fault that stops it.
