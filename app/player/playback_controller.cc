@@ -113,6 +113,11 @@ void PlaybackController::selectEntry(int index) {
     _scheduleInit();
 }
 
+void PlaybackController::switchList(std::vector<catalogue::ChannelRecord> channels, int index) {
+    m_channelList = std::move(channels);
+    selectEntry(index);
+}
+
 void PlaybackController::tryAgain() {
     m_codecRetry = 0;
     m_hasError = false;
@@ -139,6 +144,30 @@ void PlaybackController::connectPlayer(const std::shared_ptr<PlaybackPlayer>& pl
             triggerResume(m_resumeWait, "duration event");
         }
     };
+    player->onEnded = [this, watch, generation](const std::string& error) {
+        if (watch.alive()) {
+            handleEnd(generation, error);
+        }
+    };
+}
+
+void PlaybackController::handleEnd(std::uint64_t generation, const std::string& error) {
+    if (!current(generation) || m_hasError || !m_player) {
+        return;
+    }
+    if (!error.empty()) {
+        handleErrorText(generation, error);
+        return;
+    }
+    if (!streamEndIsFailure(m_playerEntry.get(Field::Type), m_player->position(),
+                            m_player->duration())) {
+        m_env.entryCompleted();
+        return;
+    }
+    platform::log("[Video] Yayın beklenmedik şekilde sona erdi");
+    m_hasError = true;
+    m_errorMessage.clear();
+    m_env.changed();
 }
 
 platform::Task<void> PlaybackController::runInit() {

@@ -47,6 +47,9 @@ public:
     // Events, delivered on the main loop.
     std::function<void(const std::string&)> onErrorText;
     std::function<void(double)> onDuration;
+    // The stream ended: at its end, the last frame kept (`error` empty), or by a failure
+    // (libmpv's text).
+    std::function<void(const std::string& error)> onEnded;
 };
 
 // What the controller needs of its screen, its clock and the window.
@@ -72,6 +75,8 @@ public:
     virtual void entryOpening() {}
     // The opening goes on after its pause: the overlays' hide timer starts anew.
     virtual void startOverlayTimer() {}
+    // The entry played to its end; its last frame stays.
+    virtual void entryCompleted() {}
 };
 
 class PlaybackController {
@@ -89,6 +94,9 @@ public:
     void _scheduleInit();
     // Zapping: another entry of the list, with its own resume and codec count.
     void selectEntry(int index);
+    // A switch of category: `channels` becomes the list and its entry at `index` opens, as
+    // after a zap.
+    void switchList(std::vector<catalogue::ChannelRecord> channels, int index);
     // The error view's button: the same entry again with a fresh codec count.
     void tryAgain();
     void _savePosition();
@@ -135,6 +143,7 @@ private:
     platform::Task<void> runDownloadedCheck(std::string url);
     void connectPlayer(const std::shared_ptr<PlaybackPlayer>& player, std::uint64_t generation);
     void handleErrorText(std::uint64_t generation, const std::string& error);
+    void handleEnd(std::uint64_t generation, const std::string& error);
     void resumeStep(std::uint64_t generation, const std::shared_ptr<PlaybackPlayer>& player,
                     std::string_view url);
     void startResume(std::uint64_t generation, const std::shared_ptr<PlaybackPlayer>& player,

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/player/playback_history.h"
 #include "platform/text.h"
 
 namespace valdora::player {
@@ -131,6 +132,15 @@ double clampSeekTarget(double target, double duration) {
         target = duration;
     }
     return target;
+}
+
+bool streamEndIsFailure(std::string_view type, double position, double duration) {
+    // libmpv stops a little short of the reported duration at the end of many files.
+    constexpr double kEndTolerance = 3.0;
+    if (!isResumableType(type) || !(duration > 0) || !std::isfinite(position)) {
+        return true;
+    }
+    return position < duration - kEndTolerance;
 }
 
 }  // namespace valdora::player

@@ -53,4 +53,9 @@ inline constexpr std::string_view kPlayerTitle = "Valdora IPTV Player";
 // most the duration.
 [[nodiscard]] double clampSeekTarget(double target, double duration);
 
+// Whether a stream of `type` that reached its end at `position` of `duration` seconds broke
+// off: a live stream, one without a known duration, or a movie or episode more than a few
+// seconds short of its end. Only a movie or episode played to its end is complete.
+[[nodiscard]] bool streamEndIsFailure(std::string_view type, double position, double duration);
+
 }  // namespace valdora::player

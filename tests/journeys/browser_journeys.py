@@ -4,7 +4,7 @@ import time
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import MOVIES, Catalogue
-from steps import focus_to, new_m3u_profile, on_list_item, video_box, \
+from steps import close_player_by_keys, focus_to, new_m3u_profile, on_list_item, video_box, \
     wait_full_screen
 
 MOVIE = MOVIES[0][0]
@@ -71,7 +71,7 @@ def journey_continue_watching(session):
     while time.monotonic() - started < 34:
         session.assert_app_alive()
         time.sleep(1)
-    session.key("Escape")
+    close_player_by_keys(session)
     leave_full_screen(session)
     step("the movie closed after 34 s")
 
@@ -85,7 +85,7 @@ def journey_continue_watching(session):
     box = video_box(session)
     session.wait_for_motion("the movie to play again", box, timeout=40)
     step("the movie plays again from the strip")
-    session.key("Escape")
+    close_player_by_keys(session)
     leave_full_screen(session)
 
     tile = focus_to(session, "the strip's tile again", is_continue_tile, key="Tab", limit=40)

@@ -7,7 +7,8 @@ import time
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import MOVIES, Catalogue
-from steps import focus_to, new_m3u_profile, on_list_item, video_box, wait_full_screen
+from steps import (close_player_by_keys, focus_to, new_m3u_profile, on_list_item, video_box,
+                   wait_full_screen)
 
 MOVIE = MOVIES[0][0]
 # Slow enough to watch: the clip takes some seconds to arrive.
@@ -68,8 +69,7 @@ def start_movie_download(session):
                                  name="Continue in Background"))
     tree.gone("the progress dialog to close", role="push button", name="Continue in Background")
     step("the download runs in the background")
-    started = time.monotonic()
-    session.key("Escape")
+    close_player_by_keys(session)
     tree.find("the movie grid again", role="list", timeout=30)
     session.key("Escape")
     step("back from the player and the browser")
@@ -138,7 +138,7 @@ def journey_movie(session):
     wait_full_screen(session)
     session.wait_for_motion("the downloaded movie to play", video_box(session), timeout=40)
     step("the downloaded movie plays from disk")
-    session.key("Escape")
+    close_player_by_keys(session)
     finished_card(session, timeout=30)
 
     delete = wait_until("the movie's delete button", lambda: next(

@@ -7,7 +7,7 @@ import re
 import urllib.error
 import urllib.request
 
-from harness import JourneyFailure, step, wait_until
+from harness import JourneyFailure, step
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
 from steps import dashboard_counts, focus_to, see_welcome
 

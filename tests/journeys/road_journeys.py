@@ -4,7 +4,8 @@ import time
 
 from harness import JourneyFailure, step
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from steps import (click_first_channel, dashboard_counts, focus_to, new_m3u_profile,
+from steps import (click_first_channel, close_player_by_keys, dashboard_counts, focus_to,
+                   new_m3u_profile,
                    new_xtream_profile, on_list_item, save_and_personalise, see_welcome,
                    type_into, video_box, wait_full_screen)
 
@@ -30,11 +31,7 @@ def journey_first_start(session):
     session.wait_for_motion("the full-screen picture to move", video_box(session), timeout=40)
     step("full screen plays")
 
-    back = focus_to(session, "the player's back button",
-                    lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
-                    key="Tab", limit=20)
-    session.key("Return")
-    del back
+    close_player_by_keys(session)
     tree.find("the channel list again", role="list", name="Live Channels", timeout=30)
     step("the browser shows again")
 
@@ -130,7 +127,8 @@ def journey_movie_resume(session):
         session.assert_app_alive()
         time.sleep(1)
     session.wait_for_motion("the movie still playing after 30 s", box, timeout=20)
-    session.key("Escape")
+    close_player_by_keys(session)
+    tree.find("the movie grid again", role="list", timeout=30)
     step("the movie closed after 33 s")
     session.stop_app()
     session.start_app()
@@ -156,6 +154,6 @@ JOURNEYS = {
 
 # Journeys the program cannot complete yet, each with the fault that stops it.
 BLOCKED = {
-    "first_start": "full screen: Tab reaches no control of the player's overlays",
-    "movie_resume": "waits for the first journey's full-screen road",
+    "movie_resume": "its resumed position is read from the controls bar's position text, which "
+                    "this program does not draw yet",
 }

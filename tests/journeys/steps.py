@@ -162,6 +162,8 @@ def broken_profile_to_manager(session):
     session.key("Return")
     tree.find("the profile manager's title", role="label", name="My Profiles", timeout=30)
     step("the profile manager shows")
+
+
 def new_xtream_profile(session, catalogue):
     """From the first start to the dashboard of the test panel's profile, keyboard only."""
     counts = catalogue.panel()
@@ -189,3 +191,28 @@ def click_first_channel(session):
     # A loaded machine answers the accessibility bus slowly.
     wait_until("the clicked channel focused", lambda: focused_list_item(tree), timeout=45)
     return focused_list_item(tree)
+
+
+def keys_at_once(session, *names):
+    """Presses the keys in one xdotool call, so they come within a few milliseconds."""
+    import subprocess
+    session.assert_app_alive()
+    subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(names), env=session.env,
+                   check=True)
+
+
+def close_player_by_keys(session):
+    """Escape shows the player's overlays (it never closes the player), Tab puts the focus on
+    their back button, which keeps them up, and Enter closes the player."""
+    tree = session.atspi
+    session.key("Escape")
+    session.key("Tab")
+    try:
+        tree.wait_focus("the player's back button",
+                        lambda n: tree.name(n) == "Back" and tree.role(n) == "push button",
+                        timeout=60)
+    except JourneyFailure:
+        focus_to(session, "the player's back button",
+                 lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
+                 key="Tab", limit=20)
+    session.key("Return")

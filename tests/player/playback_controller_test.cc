@@ -109,6 +109,11 @@ public:
             onErrorText(text);
         }
     }
+    void reportEnd(const std::string& error = {}) {
+        if (onEnded) {
+            onEnded(error);
+        }
+    }
 
     struct Seek {
         long long at;
@@ -157,6 +162,7 @@ public:
     }
     void entryOpening() override { overlayEvents.push_back("opening@" + now()); }
     void startOverlayTimer() override { overlayEvents.push_back("timer@" + now()); }
+    void entryCompleted() override { ++completions; }
 
     std::vector<std::shared_ptr<FakePlayer>> players;
     std::vector<std::string> overlayEvents;
@@ -166,6 +172,7 @@ public:
     int changes = 0;
     int pops = 0;
     int switches = 0;
+    int completions = 0;
 
 private:
     std::string now() const { return std::to_string(m_clock.now()); }
@@ -857,6 +864,80 @@ TEST(ErrorDetail, AddressesAreRemoved) {
     for (const auto& c : cases) {
         EXPECT_EQ(errorDetailText(c.in), c.out) << c.in;
     }
+}
+
+}  // namespace
+}  // namespace valdora::player
+
+namespace valdora::player {
+namespace {
+
+TEST_F(Fixture, ASwitchOfCategoryPlaysItsEntryWithItsOwnResume) {
+    const std::string other = "http://127.0.0.1/other.mkv";
+    platform::settings().setInt(resumeKey(other), 88);
+    open({movie("http://127.0.0.1/first.mkv")}, 0, milliseconds(25 * 60 * 1000));
+    player(0).reportError("Failed to initialize a decoder for codec 'h264'");
+    EXPECT_EQ(controller->codecRetry(), 1);
+    controller->switchList({movie("http://127.0.0.1/a.mkv"), movie(other)}, 1);
+    EXPECT_EQ(controller->codecRetry(), 0);
+    EXPECT_EQ(controller->channelList().size(), 2u);
+    EXPECT_EQ(controller->currentEntry().get(catalogue::Field::Url), other);
+    clock.advance(400 + 900 + 1000);
+    ASSERT_GE(env.players.size(), 2u);
+    FakePlayer& opened = *env.players.back();
+    EXPECT_LT(indexOf(opened.calls, "command loadfile " + other + " append"), opened.calls.size());
+    opened.reportDuration(600);
+    clock.advance(2000);
+    EXPECT_EQ(opened.seeks.size(), 4u);
+    EXPECT_EQ(opened.seeks.front().target, "88.0000");
+}
+
+TEST(StreamEnd, OnlyAMovieOrEpisodePlayedToItsEndIsComplete) {
+    struct Case {
+        const char* type;
+        double position;
+        double duration;
+        bool failure;
+    };
+    const Case cases[] = {
+        {"Movie", 74.9, 75, false}, {"Series", 3598, 3600, false}, {"Movie", 40, 75, true},
+        {"Movie", 40, 0, true},     {"Live", 90, 90, true},        {"", 90, 90, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(streamEndIsFailure(c.type, c.position, c.duration), c.failure)
+            << c.type << " at " << c.position << " of " << c.duration;
+    }
+}
+
+TEST_F(Fixture, AStreamThatEndsOrDropsShowsWhatHappened) {
+    open({live("http://127.0.0.1/live.ts")});
+    player(0).positionValue = 90;
+    player(0).reportEnd();
+    EXPECT_TRUE(controller->hasError()) << "a live stream that ends has dropped";
+    EXPECT_EQ(controller->errorMessage(), "");
+    controller.reset();
+    env.players.clear();
+
+    open({movie("http://127.0.0.1/m.mkv")});
+    player(0).durationValue = 75;
+    player(0).positionValue = 74.8;
+    player(0).reportEnd();
+    EXPECT_FALSE(controller->hasError());
+    EXPECT_EQ(env.completions, 1) << "a movie at its end keeps its last frame";
+
+    player(0).reportEnd("loading failed");
+    EXPECT_TRUE(controller->hasError());
+    EXPECT_EQ(controller->errorMessage(), "loading failed");
+}
+
+TEST_F(Fixture, TheEndOfAPlayerLeftByAZapChangesNothing) {
+    open({live("http://127.0.0.1/1.ts"), live("http://127.0.0.1/2.ts")});
+    controller->selectEntry(1);
+    clock.advance(400 + 900);
+    ASSERT_EQ(env.players.size(), 2u);
+    player(0).reportEnd("loading failed");
+    player(0).reportEnd();
+    EXPECT_FALSE(controller->hasError());
 }
 
 }  // namespace

@@ -150,6 +150,23 @@ protected:
         pumpFor(30);
     }
 
+    // The address the screen's player plays, or "" without one.
+    static std::string playerPath(FullscreenPlayerScreen& screen) {
+        auto* player = dynamic_cast<MpvPlayer*>(screen.controller().player());
+        if (!player) {
+            return {};
+        }
+        auto text = player->propertyText("path");
+        if (!platform::runUntilDone(text, 1000)) {
+            return {};
+        }
+        try {
+            return text.result();
+        } catch (...) {
+            return {};
+        }
+    }
+
     void tap(FullscreenPlayerScreen& screen, double x, double y) {
         pointer(screen, GDK_BUTTON_PRESS, x, y);
         pointer(screen, GDK_BUTTON_RELEASE, x, y);
@@ -383,6 +400,163 @@ TEST_F(PlayerWindow, TheActionRowFollowsTheEntryType) {
         EXPECT_EQ(screen.actionShown(Action::Download), c.download) << c.type << " " << c.category;
         EXPECT_FALSE(screen.guideBoxShown()) << c.type;
     }
+}
+
+ChannelRecord clip(const testing::Provider& provider, const std::string& name,
+                   const std::string& category) {
+    return ChannelRecord{{"name", name},
+                         {"url", provider.url("/" + name + ".mkv")},
+                         {"type", "Live"},
+                         {"category", category}};
+}
+
+// Three clips of one category and one of another: the arrows zap within the list without
+// opening the entries passed over, and the panel, opened by keys, switches to the other one.
+TEST_F(PlayerWindow, ArrowsZapToTheThirdClipAndThePanelSwitchesCategory) {
+    for (const char* name : {"one", "two", "three", "sport"}) {
+        provider.put(std::string(name) + ".mkv", testing::readAll(*movieFile));
+    }
+    std::vector<ChannelRecord> news = {clip(provider, "one", "News"),
+                                       clip(provider, "two", "News"),
+                                       clip(provider, "three", "News")};
+    FullscreenPlayerScreen::CategoryChannels categories = {
+        {"News", news}, {"Sport", {clip(provider, "sport", "Sport")}}};
+    auto owned = std::make_unique<FullscreenPlayerScreen>(news, 0, std::nullopt, categories);
+    auto& screen = *owned;
+    navigator.push(std::move(owned));
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    EXPECT_EQ(screen.nearbyStrip().shownIndexes(), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+    const auto openings = screen.controller().initGeneration();
+
+    testing::tapKey(*window, GDK_KEY_Right);
+    EXPECT_EQ(screen.entryName(), "two") << "the info bar follows each zap at once";
+    testing::tapKey(*window, GDK_KEY_Right);
+    EXPECT_EQ(screen.entryName(), "three");
+    ASSERT_TRUE(pumpUntil([&] { return playerPath(screen).ends_with("/three.mkv"); }, 10000))
+        << playerPath(screen);
+    EXPECT_EQ(screen.controller().initGeneration(), openings + 1) << "the second entry opened";
+    EXPECT_TRUE(pumpUntil([&] { return timePos(screen) > 0.5; }, 10000));
+    EXPECT_EQ(screen.nearbyStrip().shownIndexes(), (std::vector<int>{0, 1}));
+
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+    testing::tapKey(*window, GDK_KEY_Right);
+    EXPECT_EQ(screen.entryName(), "three") << "the list does not wrap";
+
+    // Escape shows the overlays, a second one opens the panel on the list's category.
+    testing::tapKey(*window, GDK_KEY_Escape);
+    EXPECT_TRUE(screen.overlaysShown());
+    testing::tapKey(*window, GDK_KEY_Escape);
+    EXPECT_TRUE(screen.categoryPanelOpen());
+    EXPECT_TRUE(screen.panels().categoriesShown());
+    EXPECT_FALSE(screen.panels().entriesShown());
+    pumpFor(100);
+    EXPECT_TRUE(screen.panels().categoryList().canvas().is_focus());
+    EXPECT_EQ(navigator.depth(), 2u) << "Escape never closes the player";
+
+    testing::tapKey(*window, GDK_KEY_Down);
+    testing::tapKey(*window, GDK_KEY_Return);
+    EXPECT_EQ(screen.panelCategory(), std::optional<std::string>("Sport"));
+    EXPECT_TRUE(screen.panels().entriesShown());
+    EXPECT_EQ(screen.panels().entriesTitle(), "Sport");
+    pumpFor(100);
+    EXPECT_TRUE(screen.panels().entryList().canvas().is_focus());
+    testing::tapKey(*window, GDK_KEY_Return);
+    EXPECT_FALSE(screen.categoryPanelOpen());
+    EXPECT_EQ(screen.entryName(), "sport");
+    EXPECT_EQ(screen.controller().channelList().size(), 1u);
+    EXPECT_TRUE(pumpUntil([&] { return playerPath(screen).ends_with("/sport.mkv"); }, 10000));
+    EXPECT_FALSE(screen.nearbyStripShown()) << "a one-entry list has no neighbours";
+
+    // By pointer: the left edge opens the panel, a row picks a category, a row an entry.
+    const double w = screen.get_allocated_width();
+    const double h = screen.get_allocated_height();
+    tap(screen, 10, h / 2);
+    ASSERT_TRUE(screen.panels().categoriesShown());
+    pumpFor(300);
+    auto& categoryRows = screen.panels().categoryList().canvas();
+    testing::click(categoryRows, 40, 22);
+    EXPECT_EQ(screen.panelCategory(), std::optional<std::string>("News"));
+    pumpFor(300);
+    auto& entryRows = screen.panels().entryList().canvas();
+    testing::click(entryRows, 40, 40 + 20);
+    EXPECT_FALSE(screen.categoryPanelOpen());
+    EXPECT_EQ(screen.entryName(), "two");
+    EXPECT_EQ(screen.controller().channelList().size(), 3u);
+    EXPECT_LT(screen.panels().get_allocated_width(), 0.6 * w) << "two panels of 0.28 W";
+}
+
+TEST_F(PlayerWindow, KeysSeekFastForwardPauseAndStepTheVolumeOfAMovie) {
+    platform::settings().setDouble("last_volume", 1.0);
+    auto& screen = open({ChannelRecord{
+        {"name", "Keys Movie"}, {"url", provider.url("/movie.mkv")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return timePos(screen) > 0.5; }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+
+    // A held arrow acts once: the second press without a release is a repeat.
+    testing::sendKey(*window, GDK_KEY_Right, true);
+    testing::sendKey(*window, GDK_KEY_Right, true);
+    testing::sendKey(*window, GDK_KEY_Right, false);
+    EXPECT_EQ(screen.seekIndicatorText(true), "+30s");
+    EXPECT_TRUE(pumpUntil([&] { return timePos(screen) >= 25; }, 10000)) << timePos(screen);
+    EXPECT_TRUE(pumpUntil([&] { return screen.seekIndicatorText(true).empty(); }, 2000));
+
+    testing::tapKey(*window, GDK_KEY_l);
+    EXPECT_TRUE(screen.rateBadgeShown());
+    EXPECT_EQ(screen.rateBadge().text(), "2x");
+    auto* player = dynamic_cast<MpvPlayer*>(screen.controller().player());
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return player->state().rate == 2; }, 3000));
+    testing::tapKey(*window, GDK_KEY_Left);
+    EXPECT_FALSE(screen.rateBadgeShown()) << "a seek arrow ends fast-forward";
+    EXPECT_TRUE(pumpUntil([&] { return player->state().rate == 1; }, 3000));
+
+    testing::tapKey(*window, GDK_KEY_Up);
+    EXPECT_TRUE(screen.volumeOverlayShown());
+    EXPECT_EQ(platform::settings().getDouble("last_volume"), 1.0);
+    testing::tapKey(*window, GDK_KEY_Down);
+    EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.9, 1e-9);
+    EXPECT_TRUE(pumpUntil([&] { return !screen.volumeOverlayShown(); }, 3000));
+
+    testing::tapKey(*window, GDK_KEY_space);
+    EXPECT_TRUE(screen.overlaysShown()) << "play and pause show the overlays";
+    EXPECT_TRUE(pumpUntil([&] { return !player->state().playing; }, 3000));
+    testing::tapKey(*window, GDK_KEY_KP_Enter);
+    EXPECT_TRUE(pumpUntil([&] { return player->state().playing; }, 3000));
+    testing::tapKey(*window, GDK_KEY_Escape);
+    EXPECT_EQ(navigator.depth(), 2u) << "Escape never closes the player";
+
+    EXPECT_TRUE(screen.categoryPanelOpen()) << "the overlays were up: the panel opened";
+    testing::tapKey(*window, GDK_KEY_Escape);
+    EXPECT_FALSE(screen.categoryPanelOpen());
+
+    // A control of the overlays holding the keyboard focus keeps them up.
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+    testing::tapKey(*window, GDK_KEY_Escape);
+    screen.backButton().grab_focus();
+    pumpFor(3500);
+    EXPECT_TRUE(screen.overlaysShown());
+    testing::tapKey(*window, GDK_KEY_Return);
+    EXPECT_TRUE(screen.controller().isClosing()) << "Enter runs the focused back button";
+}
+
+// The route stack hands the focus of the screen beneath to the new screen's first control; the
+// player takes the keys itself instead, so its overlays can hide.
+TEST_F(PlayerWindow, TheOpenedPlayerHoldsTheKeysItselfNotItsFirstControl) {
+    auto beneath = std::make_unique<engine::Screen>();
+    auto* button = Gtk::manage(new Gtk::Button("Play"));
+    beneath->pack_start(*button);
+    beneath->show_all();
+    navigator.push(std::move(beneath));
+    pumpFor(100);
+    button->grab_focus();
+    ASSERT_TRUE(button->is_focus());
+    auto& screen = open({ChannelRecord{
+        {"name", "Focus"}, {"url", provider.url("/movie.mkv")}, {"type", "Live"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    Gtk::Widget* focus = window->get_focus();
+    EXPECT_TRUE(!focus || !focus->is_ancestor(screen)) << G_OBJECT_TYPE_NAME(focus->gobj());
+    EXPECT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
 }
 
 }  // namespace

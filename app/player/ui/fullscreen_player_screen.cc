@@ -197,6 +197,8 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
 }
 
 FullscreenPlayerScreen::~FullscreenPlayerScreen() {
+    m_windowKeys.disconnect();
+    m_windowFocus.disconnect();
     m_firstDraw.disconnect();
     m_afterFirstDraw.disconnect();
     m_overlayTimer.disconnect();
@@ -299,6 +301,7 @@ void FullscreenPlayerScreen::buildLayers() {
 
     place(m_volumeBar, Gtk::ALIGN_END, Gtk::ALIGN_CENTER, {0, 0, 90, 0});
     addPassThrough(m_overlay, m_volumeBar);
+    buildZapLayers();
 }
 
 void FullscreenPlayerScreen::buildControlsBar() {
@@ -394,7 +397,10 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
     engine::Screen::on_hierarchy_changed(previousToplevel);
     Gtk::Widget* toplevel = get_toplevel();
     m_windowState.disconnect();
+    m_windowKeys.disconnect();
+    m_windowFocus.disconnect();
     if (auto* window = dynamic_cast<Gtk::Window*>(toplevel)) {
+        connectWindowKeys(*window);
         // The application going to the background pauses the picture; nothing resumes it.
         m_windowState = window->signal_window_state_event().connect([this](GdkEventWindowState* e) {
             if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
@@ -415,6 +421,7 @@ void FullscreenPlayerScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel)
         [](FullscreenPlayerScreen* self, platform::Lifetime::Watch watch) -> platform::Task<void> {
             co_await engine::afterNextFrame(*self);
             if (watch.alive() && !self->m_disposed) {
+                self->takeKeyboardFocus();
                 self->m_controller->_init();
                 self->m_playerActions->_loadFavorites();
                 self->m_playerActions->_loadStartChannel();
@@ -563,6 +570,7 @@ void FullscreenPlayerScreen::rebuild() {
     showOverlayLayer();
     showVolumeBar();
     showSeekIndicators();
+    showZapLayers();
 }
 
 void FullscreenPlayerScreen::showOverlayLayer() {
@@ -680,7 +688,7 @@ void FullscreenPlayerScreen::_startOverlayTimer() {
     m_overlayTimer.disconnect();
     m_overlayTimer = Glib::signal_timeout().connect(
         [this] {
-            if (shown() && !m_categoryPanelOpen) {
+            if (shown() && !m_categoryPanelOpen && !focusInOverlays()) {
                 m_showOverlays = false;
                 m_panelCategory.reset();
                 showOverlayLayer();
@@ -696,6 +704,7 @@ void FullscreenPlayerScreen::cancelOverlayTimer() {
 
 void FullscreenPlayerScreen::entryOpening() {
     m_playerActions->resetForEntry();
+    m_special->reset();
     m_overlayTimer.disconnect();
     m_showOverlays = true;
     showOverlayLayer();
@@ -732,6 +741,7 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
             _toggleOverlays();
             break;
     }
+    showZapLayers();
 }
 
 void FullscreenPlayerScreen::handleMove(double, double y) {

@@ -16,10 +16,16 @@
 #include "app/catalogue/category_channels.h"
 #include "app/catalogue/channel_record.h"
 #include "app/home/ui/clock_text.h"
+#include "app/player/arrow_seek.h"
 #include "app/player/playback_controller.h"
+#include "app/player/player_keys.h"
+#include "app/player/special_playback.h"
 #include "app/player/player_view_rules.h"
 #include "app/player/ui/player_action_button.h"
 #include "app/player/ui/player_overlay_parts.h"
+#include "app/player/ui/player_panels.h"
+#include "app/player/ui/player_transport.h"
+#include "app/player/ui/player_zap_parts.h"
 #include "engine/navigator.h"
 #include "engine/net_image.h"
 #include "engine/screen_awake.h"
@@ -99,6 +105,26 @@ public:
     // Options every player of this screen gets before it starts (tests pass "ao" = "null").
     static void setExtraPlayerOptions(std::vector<std::pair<std::string, std::string>> options);
 
+    // Keys and zapping. The window's key-downs reach _handleTvKey first; it answers handled.
+    bool _handleTvKey(PlayerKey key);
+    void _zap(int step);
+    void _zapTo(int index);
+    void _switchToChannel(const std::string& category, int index);
+    void _changeVolume(double step);
+    // Fast-forward, rewind, play and pause, and the speed chosen in the speed menu.
+    SpecialPlayback& specialPlayback() { return *m_special; }
+    // The S key on a movie or episode, and the Context Menu and F1 keys: the menus answer them.
+    sigc::signal<void>& signalSubtitleMenuKey() { return m_subtitleMenuKey; }
+    sigc::signal<void>& signalQuickActionsKey() { return m_quickActionsKey; }
+    const std::optional<std::string>& panelCategory() const { return m_panelCategory; }
+    PlayerPanels& panels() { return *m_panels; }
+    ZapArrows& zapArrows() { return *m_zapArrows; }
+    NearbyChannelStrip& nearbyStrip() { return *m_strip; }
+    bool nearbyStripShown() const { return m_strip->get_visible(); }
+    const RateBadge& rateBadge() const { return *m_rateBadge; }
+    bool rateBadgeShown() const { return m_rateBadge->get_visible(); }
+    std::string seekIndicatorText(bool forward) const;
+
 protected:
     void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
@@ -137,6 +163,19 @@ private:
     void setSeekIndicator(bool forward, int seconds);
     bool onHoldTick();
     platform::Task<void> downloadEntry();
+    void entryCompleted() override;
+    void buildZapLayers();
+    void showZapLayers();
+    void connectWindowKeys(Gtk::Window& window);
+    bool onWindowKey(GdkEventKey* event);
+    bool focusInside() const;
+    // A control of the overlays holds the keyboard focus: they stay up meanwhile.
+    bool focusInOverlays() const;
+    // The screen itself takes the keys when it opens: no control of it holds the focus (the
+    // route stack hands the focus of the screen beneath to this one's first control).
+    void takeKeyboardFocus();
+    void arrowSeek(bool forward);
+    void pickPanelCategory(const std::string& category, bool byKey);
     int width() const;
     int height() const;
 
@@ -208,6 +247,19 @@ private:
     PlayerGuideBox m_guideBox;
 
     PlayerVolumeBar m_volumeBar;
+
+    // Keys, zapping and the panels.
+    std::unique_ptr<PlayerTransport> m_transport;
+    std::unique_ptr<SpecialPlayback> m_special;
+    ArrowSeekRun m_seekRun;
+    std::unique_ptr<PlayerPanels> m_panels;
+    std::unique_ptr<ZapArrows> m_zapArrows;
+    std::unique_ptr<NearbyChannelStrip> m_strip;
+    std::unique_ptr<RateBadge> m_rateBadge;
+    sigc::signal<void> m_subtitleMenuKey;
+    sigc::signal<void> m_quickActionsKey;
+    sigc::connection m_windowKeys;
+    sigc::connection m_windowFocus;
 
     Glib::RefPtr<Gtk::GestureMultiPress> m_pressGesture;
     Glib::RefPtr<Gtk::GestureDrag> m_dragGesture;

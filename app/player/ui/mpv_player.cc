@@ -331,7 +331,11 @@ void MpvPlayer::drainEvents() {
             setProperty("end", "none");
             auto* end = static_cast<mpv_event_end_file*>(event->data);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                m_error.emit(mpv_error_string(end->error));
+                const std::string error = mpv_error_string(end->error);
+                m_error.emit(error);
+                if (onEnded) {
+                    onEnded(error);
+                }
             }
         } else if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
             onPropertyChange(*static_cast<mpv_event_property*>(event->data));
@@ -357,7 +361,12 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
     } else if (auto it = std::find_if(std::begin(kFlagFields), std::end(kFlagFields),
                                       [&](const auto& field) { return name == field.first; });
                it != std::end(kFlagFields)) {
+        const bool wasCompleted = m_state.completed;
         m_state.*(it->second) = flag();
+        // With "keep-open" the player holds the last frame at the end: say so once.
+        if (!wasCompleted && m_state.completed && onEnded) {
+            onEnded(std::string());
+        }
     } else if (auto it = std::find_if(std::begin(kJsonFields), std::end(kJsonFields),
                                       [&](const auto& field) { return name == field.first; });
                it != std::end(kJsonFields)) {
