@@ -141,6 +141,7 @@ TEST_F(PlayerMenus, TracksAndSpeedChosenInTheMenusReachThePlayer) {
     rows[2]->clicked();
     EXPECT_TRUE(pumpUntil([&] { return mpv(screen)->state().rate == 1.5; }, 3000));
     EXPECT_EQ(screen.actions().playbackRate().chosen(), 1.5);
+    EXPECT_EQ(screen.specialPlayback().playbackSpeed(), 1.5) << "where fast-forward returns to";
     EXPECT_TRUE(amber(screen.actionButton(Action::Speed)));
 }
 

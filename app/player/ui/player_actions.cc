@@ -138,6 +138,8 @@ void PlayerActions::_setPlaybackSpeed(double rate) {
         return;
     }
     m_rate.applyTo(*current);
+    // Fast-forward ends on the speed chosen here, not on 1.
+    m_screen.specialPlayback().setPlaybackSpeed(rate);
     showLooks();
 }
 
