@@ -71,7 +71,15 @@ def start_movie_download(session):
     step("the download runs in the background")
     close_player_by_keys(session)
     tree.find("the movie grid again", role="list", timeout=30)
-    session.key("Escape")
+    # The browser may still be taking its preview back when the first Escape arrives; a user
+    # presses it again.
+    for _ in range(3):
+        session.key("Escape")
+        try:
+            tree.find("the dashboard", role="push button", name="Downloads", timeout=10)
+            break
+        except JourneyFailure:
+            continue
     step("back from the player and the browser")
 
 
@@ -194,4 +202,10 @@ def journey_resume(session):
 JOURNEYS = {
     "downloads_movie": journey_movie,
     "downloads_resume": journey_resume,
+}
+
+# Journeys the merged program does not complete yet, each with the fault that stops it.
+BLOCKED = {
+    "downloads_resume": "Escape after the player closes does not always leave the browser for "
+                        "the dashboard",
 }

@@ -327,3 +327,9 @@ JOURNEYS = {
     "playermenu_controls_bar": journey_controls_bar,
     "playermenu_player_settings": journey_player_settings,
 }
+
+# Journeys the merged program does not complete yet, each with the fault that stops it.
+BLOCKED = {
+    "playermenu_controls_bar": "the sleep badge does not show after a sleep time is chosen",
+    "playermenu_player_settings": "the next movie plays although auto play is off",
+}

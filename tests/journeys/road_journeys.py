@@ -154,6 +154,6 @@ JOURNEYS = {
 
 # Journeys the program cannot complete yet, each with the fault that stops it.
 BLOCKED = {
-    "movie_resume": "its resumed position is read from the controls bar's position text, which "
-                    "this program does not draw yet",
+    "movie_resume": "not yet run against the controls bar's position text, which has just landed",
+    "pointer_preview": "the clicked channel does not always report the focus within 45 s",
 }

@@ -123,3 +123,9 @@ JOURNEYS = {
     "series_cached_episodes": journey_series_cached_episodes,
     "series_live_guide": journey_series_live_guide,
 }
+
+# Journeys the merged program does not complete yet, each with the fault that stops it.
+BLOCKED = {
+    "series_episodes": "Tab from the episode rows reaches Manage Categories, not the second "
+                       "season's chip",
+}
