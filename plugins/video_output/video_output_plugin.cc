@@ -139,7 +139,10 @@ private:
         if (link->pending.exchange(true)) {
             return;
         }
-        g_idle_add_full(G_PRIORITY_HIGH, &MpvVideoView::onUpdateIdle,
+        // At idle priority a new frame waits for input and painting, and the other idles of
+        // the main loop (the toolkit's focus announcements among them) run beside it: a picture
+        // that takes a whole frame to draw never starves them.
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &MpvVideoView::onUpdateIdle,
                         new std::shared_ptr<RenderLink>(link->shared_from_this()),
                         [](gpointer p) { delete static_cast<std::shared_ptr<RenderLink>*>(p); });
     }

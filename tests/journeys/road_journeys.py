@@ -2,8 +2,9 @@
 
 import time
 
-from harness import JourneyFailure, step
+from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
+from playermenu_journeys import find_while, shown_seconds, wiggle
 from steps import (click_first_channel, close_player_by_keys, dashboard_counts, focus_to,
                    new_m3u_profile,
                    new_xtream_profile, on_list_item, save_and_personalise, see_welcome,
@@ -138,10 +139,23 @@ def journey_movie_resume(session):
     item = tree.find("the movie in the recently watched row", role="push button",
                      name=MOVIES[0][0], timeout=20)
     session.click_node(item)
+    opened = time.monotonic()
     wait_full_screen(session)
-    tree.wait_text("the position resumed past 30 s",
-                   lambda text: text.startswith("00:3") or text.startswith("0:3"), timeout=30)
-    step("the movie resumed at its position")
+    x, y, w, h = video_box(session)
+    seen = []
+
+    def resumed():
+        # The bar shows what plays; until the resume seek lands it may read 0.
+        bar = find_while(session, "the controls bar's seek bar",
+                         wiggle(session, x + w // 2, y + h // 2), role="slider")
+        seen.append(tree.name(bar))
+        # A movie started from its beginning would be no further than the time since it opened.
+        return shown_seconds(seen[-1]) - (time.monotonic() - opened) >= 25 or None
+    try:
+        wait_until("the movie resumed past 30 s", resumed, timeout=40)
+    except JourneyFailure:
+        raise JourneyFailure("the movie never showed a resumed position; the bar read %s" % seen)
+    step("the movie resumed at its position (%s)" % seen[-1])
 
 
 JOURNEYS = {
@@ -150,10 +164,4 @@ JOURNEYS = {
     "xtream_profile": journey_xtream_profile,
     "pointer_preview": journey_pointer_preview,
     "movie_resume": journey_movie_resume,
-}
-
-# Journeys the program cannot complete yet, each with the fault that stops it.
-BLOCKED = {
-    "movie_resume": "not yet run against the controls bar's position text, which has just landed",
-    "pointer_preview": "the clicked channel does not always report the focus within 45 s",
 }

@@ -228,6 +228,8 @@ TEST_F(SharedElementsTest, WatchHistoryItemWithoutLogoShowsTheIconAndFetchesNoth
                               Gdk::RGBA("#E91E63"), [] {});
     ASSERT_NE(withLogo.logoImage(), nullptr);
     EXPECT_EQ(withLogo.nameLabel().get_text(), "<b>Film</b>") << "the name must stay plain text";
+    EXPECT_EQ(empty.get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
+    EXPECT_EQ(empty.get_accessible()->get_name(), "Kanal D");
 
     Gtk::Window window;
     window.add(empty);

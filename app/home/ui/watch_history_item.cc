@@ -51,6 +51,9 @@ WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA
         m_logo->setUrl(std::move(logo), std::string(core::kPlainUserAgent));
         m_column.pack_start(*m_logo, Gtk::PACK_SHRINK);
     }
+    // A screen reader (and a pointer user's assistive tool) sees the item as the button it acts as.
+    get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+    get_accessible()->set_name(name);
     // Provider texts are shown as plain text.
     m_name.set_text(name);
     m_name.set_justify(Gtk::JUSTIFY_CENTER);
