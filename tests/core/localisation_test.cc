@@ -111,7 +111,7 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
                      "profile_move_up", "profile_move_down", "qr_port_in_use"});
     expected.insert(expected.end(),
                     {"subtitles", "playback_speed", "video_fit", "favorites_unreadable"});
-    expected.insert(expected.end(), {"screen_not_available", "search"});
+    expected.insert(expected.end(), {"search"});
     expected.insert(expected.end(), {"previous_entry", "next_entry", "category_list"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())

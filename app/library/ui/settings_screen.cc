@@ -11,7 +11,6 @@
 #include "app/library/ui/settings_routes.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
-#include "engine/overlays.h"
 #include "platform/settings_store.h"
 
 namespace valdora::library {
@@ -37,7 +36,7 @@ constexpr TileSizes kCompact{18, 13, 12, 10};
 // One tile: the amber icon on a faintly amber square, the title and description, a chevron.
 Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
                                std::function<void()> onTap, const std::string& description,
-                               const std::string& title, bool available) {
+                               const std::string& title) {
     const TileSizes& size = compact ? kCompact : kNormal;
     auto* tile = Gtk::manage(new Gtk::Button());
     tile->set_relief(Gtk::RELIEF_NONE);
@@ -65,10 +64,8 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     addCss(*heading, "label { color: white; font-weight: bold; font-size: " +
                          std::to_string(size.title) + "px; }");
     texts->pack_start(*heading, false, false);
-    // A page the program does not have yet says so in place of its description.
-    const std::string shownDescription = available ? description : t("screen_not_available");
-    if (!compact || !available) {
-        auto* text = Gtk::manage(new Gtk::Label(shownDescription));
+    if (!compact) {
+        auto* text = Gtk::manage(new Gtk::Label(description));
         text->set_xalign(0);
         text->set_line_wrap(true);
         addCss(*text, "label { color: #94A3B8; font-size: 12px; }");
@@ -80,11 +77,8 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     chevron->set_valign(Gtk::ALIGN_CENTER);
     row->pack_end(*chevron, false, false);
     tile->add(*row);
-    if (!available) {
-        tile->set_opacity(0.5);
-    }
     tile->get_accessible()->set_name(title);
-    tile->get_accessible()->set_description(shownDescription);
+    tile->get_accessible()->set_description(description);
     tile->signal_clicked().connect(std::move(onTap));
     return tile;
 }
@@ -121,10 +115,6 @@ void SettingsScreen::build() {
 
     auto open = [this](ScreenFactory make) {
         return [this, make] {
-            if (!make) {
-                engine::showSnackBar(*this, t("screen_not_available"), engine::SnackColour::Orange);
-                return;
-            }
             if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
                 navigator->push(make());
             }
@@ -146,16 +136,13 @@ void SettingsScreen::build() {
     };
     for (const Spec& spec : specs) {
         std::function<void()> onTap;
-        bool available = true;
         if (spec.page) {
-            ScreenFactory make = settingsPageRoute(*spec.page);
-            available = static_cast<bool>(make);
-            onTap = open(std::move(make));
+            onTap = open(settingsPageRoute(*spec.page));
         } else {
             onTap = [this] { refreshList().detach(); };
         }
         Gtk::Button* tile = _buildSettingTile(m_compact, spec.icon, std::move(onTap),
-                                              t(spec.description), t(spec.title), available);
+                                              t(spec.description), t(spec.title));
         tile->set_name(std::string("settings-tile-") + spec.title);
         list->pack_start(*tile, false, false);
     }
