@@ -126,7 +126,8 @@ def press_action(session, name):
         # The controls bar at the foot has an audio button of the same name.
         for node in session.atspi.find_all(role="push button", name=name):
             box = session.atspi.box(node)
-            if box[1] < y + h // 4:
+            # A button whose overlay has just hidden reports no area.
+            if box[2] > 0 and y <= box[1] < y + h // 4:
                 return box
         return None
 
