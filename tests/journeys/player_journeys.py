@@ -2,10 +2,13 @@
 
 import time
 
-from harness import JourneyFailure, step
+from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, Catalogue
 from steps import (focus_to, keys_at_once, new_m3u_profile, on_list_item, video_box,
                    wait_full_screen)
+
+ALL_CATEGORY = "All"
+OPENING_LOG = "[Video] hwdec="
 
 
 def shown_entry(session, name, escape=True):
@@ -17,6 +20,48 @@ def shown_entry(session, name, escape=True):
     session.key("Tab")
     tree.find("the info bar naming %r" % name, role="label", name=name, timeout=60)
     step("the player shows %r" % name)
+
+
+def openings(session):
+    """How many entries the player has opened: it logs the decoder of every opening."""
+    session.app_log.flush()
+    with open(session.app_log.name, encoding="utf-8", errors="replace") as log:
+        return sum(line.startswith(OPENING_LOG) for line in log)
+
+
+def fresh(tree, node):
+    """node with its cached texts dropped: under load the accessibility bus's events come late,
+    and a read from the cache would answer what was before."""
+    node.clearCache()
+    return node
+
+
+def panel_list(session, what, name):
+    """The panel's list named name. Whether it holds the keyboard focus is read from how it
+    answers the keys (its description names its focused row and changes at once): GTK reports
+    the focused state from an idle callback, and while the full-screen picture redraws every
+    frame on a loaded machine such a callback waited 45 s (measured)."""
+    tree = session.atspi
+    node = tree.find(what, role="list", name=name, timeout=60)
+    wait_until("%s to name its focused row" % what,
+               lambda: tree.description(fresh(tree, node)), timeout=30)
+    return node
+
+
+def focus_row(session, what, name, row, limit=10):
+    """Down in the panel's list named name until its focused row is row; each press is seen to
+    land in the list before the next, so none runs past the row."""
+    tree = session.atspi
+    node = panel_list(session, what, name)
+    for _ in range(limit):
+        current = tree.description(fresh(tree, node))
+        if current == row:
+            return
+        session.key("Down")
+        wait_until("the focus in %s to move on from %r" % (what, current),
+                   lambda: tree.description(fresh(tree, node)) != current, timeout=30)
+    raise JourneyFailure("%r never took the focus in %s; it is on %r" % (
+        row, what, tree.description(fresh(tree, node))))
 
 
 def overlays_hidden():
@@ -34,6 +79,10 @@ def journey_player_zapping(session):
     focus_to(session, "the live tile", lambda t, n: t.name(n).upper() == "LIVE", key="Tab")
     session.key("Return")
     tree.find("the channel list", role="list", name="Live Channels", timeout=30)
+    # The player zaps through the list of the chosen category; "All" holds every live channel.
+    focus_to(session, "the category of every channel",
+             lambda t, n: t.name(n) == ALL_CATEGORY and t.role(n) != "label", key="Tab")
+    session.key("Return")
     first = LIVE_CHANNELS[0][0]
     focus_to(session, "the first channel",
              lambda t, n: on_list_item(t, n) and t.description(n) == first, key="Tab")
@@ -45,56 +94,39 @@ def journey_player_zapping(session):
 
     # With the overlays hidden the arrows zap: two quick presses open only the third entry.
     overlays_hidden()
+    opened = openings(session)
     # In one call, so the second press comes well within the 400 ms before the opening.
     keys_at_once(session, "Right", "Right")
     third = LIVE_CHANNELS[2][0]
     shown_entry(session, third)
+    # The entry left plays on until the new one opens.
+    wait_until("the third channel to open", lambda: openings(session) > opened, timeout=60)
     session.wait_for_motion("the third channel to play", box, timeout=40)
+    if openings(session) != opened + 1:
+        raise JourneyFailure("two quick zaps opened %d entries, not only the last one" % (
+            openings(session) - opened))
+    step("two quick zaps opened only %r" % third)
 
     # With the overlays up, Escape opens the panel on its category list; Enter picks a
     # category, then an entry of it.
     session.key("Escape")
-    categories = tree.wait_focus("the category list to take the focus",
-                                 lambda n: tree.name(n) == "Categories", timeout=20)
     wanted = LIVE_CHANNELS[1][1]
-    for _ in range(10):
-        if tree.description(tree.focus()) == wanted:
-            break
-        session.key("Down")
-    if tree.description(tree.focus()) != wanted:
-        raise JourneyFailure("the category %r never took the focus; it is on %r" % (
-            wanted, tree.description(categories)))
+    focus_row(session, "the category list", "Categories", wanted)
     session.key("Return")
-    entries = tree.wait_focus("the category's channels to take the focus",
-                              lambda n: tree.name(n) == wanted, timeout=20)
     second = LIVE_CHANNELS[1][0]
-    for _ in range(10):
-        if tree.description(tree.focus()) == second:
-            break
-        session.key("Down")
-    if tree.description(tree.focus()) != second:
-        raise JourneyFailure("%r never took the focus in the channel list; it is on %r" % (
-            second, tree.description(entries)))
+    focus_row(session, "the category's channels", wanted, second)
     session.key("Return")
     shown_entry(session, second, escape=False)
     session.wait_for_motion("the picked channel to play", box, timeout=40)
 
     # By pointer: the overlays' up arrow zaps to the previous channel of the category.
     session.click_node(tree.find("the zap arrow up", role="push button",
-                                 name="Previous channel", timeout=10))
+                                 name="Previous channel", timeout=30))
     tree.find("the info bar naming %r" % first, role="label", name=first, timeout=60)
     session.wait_for_motion("the previous channel to play", box, timeout=40)
     step("the up arrow zapped to %r" % first)
 
 
 JOURNEYS = {
-    "player_zapping": "in the real program only the first of two quick Right presses zaps "
-                      "(it stops on the second channel); the in-window test zaps twice",
-}
-
-# Journeys the program cannot complete yet, each with the fault that stops it.
-BLOCKED = {
-    "player_zapping": "not yet run to its end: on the loaded machine the accessibility bus "
-                      "timed out while the full-screen picture played, and a second Right "
-                      "press came after the first zap had opened",
+    "player_zapping": journey_player_zapping,
 }

@@ -486,6 +486,39 @@ TEST_F(PlayerWindow, ArrowsZapToTheThirdClipAndThePanelSwitchesCategory) {
     EXPECT_LT(screen.panels().get_allocated_width(), 0.6 * w) << "two panels of 0.28 W";
 }
 
+// After a switch from the panel the fading category panel takes no keyboard focus: Tab reaches
+// the overlays' first control, which keeps them up, and the focus stays there once it is gone.
+TEST_F(PlayerWindow, TabAfterASwitchFromThePanelReachesTheOverlaysNotTheClosingPanel) {
+    for (const char* name : {"one", "two"}) {
+        provider.put(std::string(name) + ".mkv", testing::readAll(*movieFile));
+    }
+    std::vector<ChannelRecord> news = {clip(provider, "one", "News"),
+                                       clip(provider, "two", "News")};
+    FullscreenPlayerScreen::CategoryChannels categories = {{"News", news}};
+    auto owned = std::make_unique<FullscreenPlayerScreen>(news, 0, std::nullopt, categories);
+    auto& screen = *owned;
+    navigator.push(std::move(owned));
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+    testing::tapKey(*window, GDK_KEY_Escape);
+    testing::tapKey(*window, GDK_KEY_Escape);
+    ASSERT_TRUE(screen.categoryPanelOpen());
+    testing::tapKey(*window, GDK_KEY_Return);
+    pumpFor(100);
+    ASSERT_TRUE(screen.panels().entryList().canvas().is_focus());
+    testing::tapKey(*window, GDK_KEY_Down);
+    testing::tapKey(*window, GDK_KEY_Return);
+    ASSERT_FALSE(screen.categoryPanelOpen());
+    EXPECT_EQ(screen.entryName(), "two");
+
+    testing::tapKey(*window, GDK_KEY_Tab);
+    EXPECT_EQ(window->get_focus(), &screen.backButton())
+        << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj()) : "nothing");
+    pumpFor(3500);
+    EXPECT_EQ(window->get_focus(), &screen.backButton()) << "the focus outlives the panel's fade";
+    EXPECT_TRUE(screen.overlaysShown());
+}
+
 TEST_F(PlayerWindow, KeysSeekFastForwardPauseAndStepTheVolumeOfAMovie) {
     platform::settings().setDouble("last_volume", 1.0);
     auto& screen = open({ChannelRecord{

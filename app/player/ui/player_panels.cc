@@ -212,6 +212,9 @@ void PlayerPanels::update(const PanelView& view) {
     m_entryPages.set_visible_child(empty ? "empty" : "entries");
     m_categoryList.redrawAll();
     m_entryList.redrawAll();
+    // A closing panel still shows while it fades; it takes no keyboard focus meanwhile, or Tab
+    // would put the focus on a list that vanishes under it.
+    m_categoryPanel.set_sensitive(m_categoriesShown);
     fadeTo(m_categoryPanel, m_categoriesShown);
     m_entryPanel.set_visible(m_entriesShown);
 }
