@@ -2031,6 +2031,14 @@ constexpr TranslationRow kRows[] = {
       "Catégories",
       "Категории",
       "Categorias"}},
+    {"close",
+     {"Kapat",
+      "Close",
+      "Schließen",
+      "Cerrar",
+      "Fermer",
+      "Закрыть",
+      "Fechar"}},
 };
 
 }  // namespace
