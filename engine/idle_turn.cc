@@ -17,6 +17,7 @@ IdleTurn::~IdleTurn() {
 }
 
 IdleTurn& IdleTurn::shared() {
+    // Never destroyed: a video view may ask for a frame until the process ends.
     static IdleTurn* turn = new IdleTurn();
     return *turn;
 }
