@@ -160,12 +160,20 @@ MaterialIcon::MaterialIcon(MaterialGlyph glyph, int size) : m_glyph(glyph), m_si
     set_size_request(size, size);
 }
 
+// Screens set their icons again at every update (a player's at each position change): an
+// unchanged icon is not drawn again, since a redraw over a video costs a frame.
 void MaterialIcon::setGlyph(MaterialGlyph glyph) {
+    if (glyph.codePoint == m_glyph.codePoint && glyph.name == m_glyph.name) {
+        return;
+    }
     m_glyph = glyph;
     queue_draw();
 }
 
 void MaterialIcon::setColor(std::optional<Gdk::RGBA> color) {
+    if (color == m_color) {
+        return;
+    }
     m_color = std::move(color);
     queue_draw();
 }

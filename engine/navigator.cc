@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/key_actions.h"
+#include "engine/overlays.h"
 
 namespace valdora::engine {
 
@@ -129,6 +130,9 @@ void Navigator::drop(std::unique_ptr<Screen> screen, std::optional<std::any> res
         return;
     }
     remove(*screen);
+    // A dialog the route opened (say, when a download it started completes while it closes)
+    // would otherwise stay over the routes beneath and take their keys.
+    dismissOverlaysOf(*this, *screen);
     screen->m_lifetime.reset();
     screen->m_result.complete(std::move(result));
     g_idle_add_full(

@@ -31,10 +31,12 @@ struct HostState;
 class Layer : public Gtk::EventBox {
 public:
     Layer(HostState& state, detail::LayerKind kind, std::unique_ptr<Gtk::Widget> content,
-          Gtk::Widget* anchor);
+          Gtk::Widget* anchor, const Screen* route);
     ~Layer() override;
 
     Handover<std::any>& result() { return m_result; }
+    // The route that opened the layer, or none when it was opened from outside the routes.
+    const Screen* route() const { return m_route; }
     void takeFocus();
     void restoreFocus();
 
@@ -49,6 +51,7 @@ private:
     void placeBelow(Gtk::Widget& anchor);
 
     HostState& m_state;
+    const Screen* m_route;
     Gtk::Box m_card{Gtk::ORIENTATION_VERTICAL};
     Gtk::ScrolledWindow m_scroller;
     std::unique_ptr<Gtk::Widget> m_content;
@@ -104,8 +107,8 @@ struct HostState {
     }
 
     Handover<std::any>::Awaiter open(detail::LayerKind kind, std::unique_ptr<Gtk::Widget> content,
-                                     Gtk::Widget* anchor) {
-        auto layer = std::make_unique<Layer>(*this, kind, std::move(content), anchor);
+                                     Gtk::Widget* anchor, const Screen* route) {
+        auto layer = std::make_unique<Layer>(*this, kind, std::move(content), anchor, route);
         Layer& added = *layer;
         layers.push_back(std::move(layer));
         host.add_overlay(added);
@@ -225,6 +228,16 @@ HostState* stateOf(Gtk::Widget& from, bool create) {
     return state;
 }
 
+// The route (the screen directly inside a navigator) that holds `widget`, or none.
+const Screen* routeOf(Gtk::Widget& widget) {
+    for (Gtk::Widget* at = &widget; at; at = at->get_parent()) {
+        if (dynamic_cast<Navigator*>(at->get_parent())) {
+            return dynamic_cast<Screen*>(at);
+        }
+    }
+    return nullptr;
+}
+
 Layer* layerOf(Gtk::Widget& inside) {
     for (Gtk::Widget* at = &inside; at; at = at->get_parent()) {
         if (auto* layer = dynamic_cast<Layer*>(at)) {
@@ -235,8 +248,8 @@ Layer* layerOf(Gtk::Widget& inside) {
 }
 
 Layer::Layer(HostState& state, detail::LayerKind kind, std::unique_ptr<Gtk::Widget> content,
-             Gtk::Widget* anchor)
-    : m_state(state), m_content(std::move(content)) {
+             Gtk::Widget* anchor, const Screen* route)
+    : m_state(state), m_route(route), m_content(std::move(content)) {
     get_style_context()->add_class("valdora-scrim");
     m_card.get_style_context()->add_class("valdora-overlay-card");
     if (kind == detail::LayerKind::Menu) {
@@ -476,7 +489,7 @@ platform::Task<std::optional<std::any>> openLayer(Gtk::Widget& from, LayerKind k
         platform::log("[UI] Katman açılamadı: pencerede katman yeri yok");
         co_return std::nullopt;
     }
-    auto awaiter = state->open(kind, std::move(content), anchor);
+    auto awaiter = state->open(kind, std::move(content), anchor, routeOf(from));
     std::optional<std::any> result = co_await awaiter;
     co_return std::move(result);
 }
@@ -513,6 +526,23 @@ platform::Task<std::optional<std::size_t>> showPopupMenu(Gtk::Widget& from,
 
 void dismissOverlay(Gtk::Widget& inside) {
     detail::closeLayer(inside, std::nullopt);
+}
+
+void dismissOverlaysOf(Gtk::Widget& inWindow, const Screen& route) {
+    HostState* state = stateOf(inWindow, false);
+    if (!state) {
+        return;
+    }
+    std::vector<Layer*> owned;
+    for (auto& layer : state->layers) {
+        if (layer->route() == &route) {
+            owned.push_back(layer.get());
+        }
+    }
+    // Topmost first, so each close hands the focus back the way it came.
+    for (auto at = owned.rbegin(); at != owned.rend(); ++at) {
+        state->close(**at, std::nullopt);
+    }
 }
 
 void showSnackBar(Gtk::Widget& from, const std::string& text, SnackColour colour,

@@ -85,6 +85,12 @@ void closeOverlay(Gtk::Widget& inside, T value) {
 }
 void dismissOverlay(Gtk::Widget& inside);
 
+class Screen;
+// Dismisses the modal layers that were opened from inside `route`, over the window that holds
+// `inWindow`: a layer never outlives the route it belongs to. The navigator calls it when a
+// route leaves its stack.
+void dismissOverlaysOf(Gtk::Widget& inWindow, const Screen& route);
+
 // A message at the foot of the window; a new one replaces the one shown. It takes no input.
 enum class SnackColour { Slate, Red, Orange, Green };
 void showSnackBar(Gtk::Widget& from, const std::string& text,

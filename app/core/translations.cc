@@ -2023,6 +2023,14 @@ constexpr TranslationRow kRows[] = {
       "Catégories",
       "Категории",
       "Categorias"}},
+    {"close",
+     {"Kapat",
+      "Close",
+      "Schließen",
+      "Cerrar",
+      "Fermer",
+      "Закрыть",
+      "Fechar"}},
 };
 
 }  // namespace

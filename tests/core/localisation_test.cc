@@ -113,6 +113,7 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
                     {"subtitles", "playback_speed", "video_fit", "favorites_unreadable"});
     expected.insert(expected.end(), {"search"});
     expected.insert(expected.end(), {"previous_entry", "next_entry", "category_list"});
+    expected.insert(expected.end(), {"close"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "duplicate key";

@@ -11,8 +11,11 @@ from steps import (close_player_by_keys, focus_to, new_m3u_profile, on_list_item
                    wait_full_screen)
 
 MOVIE = MOVIES[0][0]
-# Slow enough to watch: the clip takes some seconds to arrive.
-RATE = 200000
+# Slow enough to watch: the clip (about 5 MB) takes about a minute to arrive, so the transfer
+# still runs when the downloads page opens on a loaded machine and no completion dialog comes up
+# over the player before the journey has left it; still above the clip's bit rate, so the movie
+# plays without stalling from the same address.
+RATE = 80000
 
 
 class SlowMovies(Catalogue):
@@ -63,23 +66,28 @@ def start_movie_download(session):
     wait_full_screen(session)
     session.wait_for_motion("the movie to play", video_box(session), timeout=40)
     step("the movie plays")
-    session.click_node(player_download_button(session))
-    tree.find("the progress dialog", role="label", name="Downloading...", timeout=20)
+    # The overlays hide after a few seconds: on a loaded machine they may have gone by the time
+    # the click comes (the button then has no place on the screen), and a user clicks again.
+    for attempt in range(3):
+        button = player_download_button(session)
+        x, y, w, h = tree.box(button)
+        if x >= 0 and y >= 0:
+            session.click(x + w // 2, y + h // 2)
+            try:
+                tree.find("the progress dialog", role="label", name="Downloading...", timeout=15)
+                break
+            except JourneyFailure:
+                pass
+        if attempt == 2:
+            raise JourneyFailure("the player's download button never opened the progress dialog")
     session.click_node(tree.find("the background button", role="push button",
                                  name="Continue in Background"))
     tree.gone("the progress dialog to close", role="push button", name="Continue in Background")
     step("the download runs in the background")
     close_player_by_keys(session)
     tree.find("the movie grid again", role="list", timeout=30)
-    # The browser may still be taking its preview back when the first Escape arrives; a user
-    # presses it again.
-    for _ in range(3):
-        session.key("Escape")
-        try:
-            tree.find("the dashboard", role="push button", name="Downloads", timeout=10)
-            break
-        except JourneyFailure:
-            continue
+    session.key("Escape")
+    tree.find("the dashboard", role="push button", name="Downloads", timeout=30)
     step("back from the player and the browser")
 
 
@@ -129,7 +137,7 @@ def journey_movie(session):
     tree = session.atspi
     first_download(session)
     watch_live_progress(session)
-    card = finished_card(session, timeout=120)
+    card = finished_card(session, timeout=180)
     size = tree.description(card)
     if os.path.getsize(downloaded_file(session)) != clip_size(session):
         raise JourneyFailure("the downloaded file is %d bytes, the clip %d" % (
@@ -189,7 +197,7 @@ def journey_resume(session):
          if tree.description(n) == MOVIE), None), timeout=20)
     step("the incomplete download is still offered after a restart")
     session.click_node(resume)
-    tree.find("the completion dialog", role="label", name="Download complete", timeout=120)
+    tree.find("the completion dialog", role="label", name="Download complete", timeout=180)
     session.key("Escape")
     finished_card(session, timeout=30)
     if os.path.getsize(downloaded_file(session)) != clip_size(session):
@@ -206,6 +214,8 @@ JOURNEYS = {
 
 # Journeys the merged program does not complete yet, each with the fault that stops it.
 BLOCKED = {
-    "downloads_resume": "Escape after the player closes does not always leave the browser for "
-                        "the dashboard",
+    "downloads_resume": "on a loaded machine the full-screen player's Back is not seen focused "
+                        "through AT-SPI while the movie plays (GTK records the focused widget "
+                        "for assistive tools from an idle source, which the video's repaints "
+                        "still starve there), so close_player_by_keys cannot leave the player",
 }

@@ -88,8 +88,31 @@ def wait_active(session, number):
             if any(is_amber(p) for p in left) != (n == number):
                 return False
         return True
-    wait_until("slot %d to be the active one" % number, only_active, timeout=10)
+    wait_until("slot %d to be the active one" % number, only_active, timeout=30)
     step("slot %d is active" % number)
+
+
+def click_change(session, number):
+    """The active tile's controls hide after 4 s: a press on its picture shows them again, as a
+    user does before reaching for its Change button."""
+    tree = session.atspi
+    for _ in range(6):
+        x, y, w, h = tree.box(slot(session, number))
+        session.click(x + w // 3, y + h // 2)
+        try:
+            button = tree.find("the Change button", role="push button", name="Change", timeout=4)
+            bx, by, bw, bh = tree.box(button)
+        except JourneyFailure:
+            continue
+        if bx >= 0 and by >= 0:
+            session.click(bx + bw // 2, by + bh // 2)
+            try:
+                tree.find("the picker's search field", role="text",
+                          name="Search by channel name...", timeout=10)
+                return
+            except JourneyFailure:
+                continue
+    raise JourneyFailure("the Change button never opened the picker")
 
 
 def mpv_threads(pid):
@@ -160,7 +183,7 @@ def journey_multiview_select_change_close(session):
     wait_active(session, 1)
 
     # The active slot's Change button opens the picker; the pick replaces the channel.
-    session.click_node(tree.find("the Change button", role="push button", name="Change"))
+    click_change(session, 1)
     pick_by_keyboard(session, LIVE_CHANNELS[2][0])
     wait_until("slot 1 to show the new channel",
                lambda: LIVE_CHANNELS[2][0] in tree.description(slot(session, 1)), timeout=15)
@@ -176,10 +199,4 @@ def journey_multiview_select_change_close(session):
 JOURNEYS = {
     "multiview_two_then_four": journey_multiview_two_then_four,
     "multiview_select_change_close": journey_multiview_select_change_close,
-}
-
-BLOCKED = {
-    "multiview_select_change_close":
-        "after the picker closes AT-SPI reports no focused node, so Tab cannot be seen to reach "
-        "a tile (the tile's focus target may not expose its focused state)",
 }

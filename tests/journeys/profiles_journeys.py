@@ -110,6 +110,24 @@ def journey_profiles_pin_switch(session):
     dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
     step("Family's dashboard opened through its PIN")
 
+    # The home view's profile action, by keys: the manager takes the dashboard's place.
+    focus_to(session, "the dashboard's profile action", lambda t, n: t.name(n) == "My Profiles")
+    session.key("Return")
+    tree.find("the profile manager's title", role="label", name="My Profiles", timeout=30)
+    wait_until("Broken's card", lambda: card(tree, "Broken"), timeout=20)
+    step("the dashboard's profile action opened the manager")
+
+    # Broken's dashboard (its playlist is missing), its editor, and back: the manager again.
+    session.click_node(card(tree, "Broken"))
+    tree.find("the error view's retry button", role="push button", name="Try Again", timeout=60)
+    focus_to(session, "the error view's edit button", lambda t, n: t.name(n) == "Edit")
+    session.key("Return")
+    tree.find("the editor's save button", role="push button", name="SAVE AND START", timeout=20)
+    session.key("Escape")
+    tree.find("the profile manager's title", role="label", name="My Profiles", timeout=30)
+    tree.gone("the editor", role="push button", name="SAVE AND START", timeout=20)
+    step("back from the profile editor lands on the manager")
+
 
 def type_pin(session, digits):
     tree = session.atspi

@@ -558,7 +558,7 @@ std::vector<TvAppBarIconButton*> appBarButtons(Gtk::Widget& root) {
     return out;
 }
 
-TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTransfers) {
+TEST_F(Dashboard, AppBarHoldsItsActionsInOrderAndTheDownloadsDotFollowsTheTransfers) {
     provider.put("list.m3u", kPlaylist);
     const std::string url = provider.url("/list.m3u");
     storeProfile(url);
@@ -574,7 +574,7 @@ TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTr
     const std::vector<Action> expected = {
         {"dashboard-favourites", std::nullopt}, {"dashboard-multiview", "Multi-View"},
         {"dashboard-downloads", "Downloads"},   {"dashboard-search", std::nullopt},
-        {"dashboard-settings", std::nullopt},
+        {"dashboard-settings", std::nullopt},   {"dashboard-profiles", "My Profiles"},
     };
     std::vector<TvAppBarIconButton*> buttons = appBarButtons(*shell.dashboard);
     ASSERT_EQ(buttons.size(), expected.size());
@@ -640,6 +640,16 @@ TEST_F(Dashboard, AppBarHoldsTheFiveActionsInOrderAndTheDownloadsDotFollowsTheTr
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->state().mode, "Favs");
     EXPECT_EQ(shell.navigator.depth(), 2u);
+    shell.navigator.pop();
+    pumpFor(20);
+
+    // The profile action replaces the dashboard with the profile manager.
+    EXPECT_EQ(buttons[5]->get_accessible()->get_name(), "My Profiles");
+    buttons[5]->clicked();
+    pumpFor(20);
+    ASSERT_NE(shell.navigator.top(), nullptr);
+    EXPECT_EQ(shell.navigator.top()->get_name(), "account-screen");
+    EXPECT_EQ(shell.navigator.depth(), 1u);
 }
 
 // How much of `widget`, drawn on its own, is covered and how much of it is amber.

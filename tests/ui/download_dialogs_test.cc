@@ -177,6 +177,7 @@ TEST_F(DownloadDialogsTest, ProgressFollowsTheTransferAndTheCompletionDialogName
     auto* close = findWidget(
         *complete, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Button*>(&w) != nullptr; });
     ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->get_accessible()->get_name(), "Close") << "a screen reader names the cross";
     static_cast<Gtk::Button*>(close)->clicked();
     EXPECT_TRUE(pumpUntil([&] { return engine::openOverlays(*route).empty(); }, 1000));
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +173,19 @@ protected:
         return *raw;
     }
 
+    static bool everySlotShowsVideo(MultiViewScreen& screen) {
+        return pumpUntil(
+            [&] {
+                for (int i = 0; i < 4; ++i) {
+                    if (!screen.tile(i).showsVideo()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            20000);
+    }
+
     static std::vector<std::string>* clips;
     std::unique_ptr<Gtk::Window> window;
     engine::View* view = nullptr;
@@ -184,17 +198,7 @@ std::vector<std::string>* MultiViewWindow::clips = nullptr;
 TEST_F(MultiViewWindow, FourClipsPlaySideBySideOneIsHeardThePickerFillsASlotAndCloseReleasesAll) {
     MultiViewScreen& screen = open();
     MultiViewScreenState& state = screen.state();
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            for (int i = 0; i < 4; ++i) {
-                if (!screen.tile(i).showsVideo()) {
-                    return false;
-                }
-            }
-            return true;
-        },
-        20000))
-        << "not every restored slot got its video view";
+    ASSERT_TRUE(everySlotShowsVideo(screen)) << "not every restored slot got its video view";
     EXPECT_EQ(state.layoutCount(), 4);
 
     // Each tile shows a moving picture, not its plain background.
@@ -277,6 +281,50 @@ TEST_F(MultiViewWindow, FourClipsPlaySideBySideOneIsHeardThePickerFillsASlotAndC
     EXPECT_TRUE(pumpUntil([&] { return navigator.depth() == 1; }, 10000)) << "never popped";
     EXPECT_TRUE(pumpUntil([] { return MpvSlotPlayer::instances() == 0; }, 10000))
         << MpvSlotPlayer::instances() << " players left";
+}
+
+// What a screen reader reads: whether the accessible of `widget` says it has the focus.
+bool focusedForScreenReaders(Gtk::Widget& widget) {
+    AtkStateSet* states = atk_object_ref_state_set(widget.get_accessible()->gobj());
+    const bool focused = atk_state_set_contains_state(states, ATK_STATE_FOCUSED);
+    g_object_unref(states);
+    return focused;
+}
+
+// While four slots play, the picker hands the keyboard focus back to the tile it was opened
+// from, however it closes, and the tile reports it to assistive tools: GTK records the focused
+// widget for them from an idle source, which the videos' repaints must leave its turn.
+TEST_F(MultiViewWindow, ThePickerGivesTheFocusBackToItsTileWhichScreenReadersSee) {
+    MultiViewScreen& screen = open();
+    ASSERT_TRUE(everySlotShowsVideo(screen)) << "not every restored slot got its video view";
+    struct Way {
+        const char* name;
+        int slot;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"Escape", 2, [&] { testing::tapKey(*window, GDK_KEY_Escape); }},
+        {"a pick", 3,
+         [&] {
+             screen.picker()->searchField().set_text("Alpha");
+             pumpFor(50);
+             testing::tapKey(*window, GDK_KEY_Down);
+             pumpFor(50);
+             testing::tapKey(*window, GDK_KEY_Return);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        screen._openChannelPicker(way.slot);
+        ASSERT_TRUE(pumpUntil([&] { return screen.picker() != nullptr; }, 3000));
+        pumpFor(300);
+        way.close();
+        ASSERT_TRUE(pumpUntil([&] { return screen.picker() == nullptr; }, 2000));
+        Gtk::Widget& tile = screen.tile(way.slot).focusTarget();
+        EXPECT_EQ(window->get_focus(), &tile);
+        EXPECT_TRUE(pumpUntil([&] { return focusedForScreenReaders(tile); }, 3000))
+            << "the tile holds the focus but does not say so";
+    }
 }
 
 }  // namespace

@@ -249,6 +249,45 @@ TEST_F(OverlaysTest, ADialogOverASheetKeepsTheSheetInert) {
     EXPECT_TRUE(navigator.is_sensitive());
 }
 
+// A route that closes itself (a player whose download completes while it closes) takes its
+// layers along; a layer that a route beneath opened stays over the route shown next.
+TEST_F(OverlaysTest, ALayerLeavesWithTheRouteThatOpenedIt) {
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::Dialog, "dialog"}, {Kind::Sheet, "sheet"}, {Kind::Menu, "menu"}};
+    for (auto [kind, kindName] : kinds) {
+        for (bool openedByLeavingRoute : {true, false}) {
+            SCOPED_TRACE(std::string(kindName) +
+                         (openedByLeavingRoute ? " of the leaving route" : " of the route beneath"));
+            auto leaving = std::make_unique<Route>();
+            Route& top = *leaving;
+            navigator.push(std::move(leaving));
+            pumpFor(20);
+            auto task = openKind(kind, openedByLeavingRoute ? top : *route);
+            pumpFor(20);
+            ASSERT_EQ(openOverlays(*route).size(), 1u);
+            ASSERT_TRUE(navigator.pop());
+            pumpFor(20);
+            if (openedByLeavingRoute) {
+                EXPECT_EQ(finish(task), std::nullopt);
+                EXPECT_TRUE(openOverlays(*route).empty());
+                EXPECT_TRUE(navigator.is_sensitive());
+                tapKey(window, GDK_KEY_Escape);
+                EXPECT_EQ(navigator.depth(), 1u) << "the first back key reaches the route shown";
+                auto again = std::make_unique<Route>();
+                route = again.get();
+                navigator.push(std::move(again));
+            } else {
+                EXPECT_FALSE(task.done());
+                EXPECT_EQ(openOverlays(*route).size(), 1u);
+                EXPECT_FALSE(navigator.is_sensitive());
+                tapKey(window, GDK_KEY_Escape);
+                EXPECT_EQ(finish(task), std::nullopt);
+                EXPECT_EQ(navigator.depth(), 2u) << "the back key went to the layer only";
+            }
+        }
+    }
+}
+
 TEST_F(OverlaysTest, ASnackBarReplacesTheOneShownAndGoesAfterItsDuration) {
     showSnackBar(*route, "Saved", SnackColour::Green, 5000);
     Gtk::Widget* first = shownSnackBar(*route);

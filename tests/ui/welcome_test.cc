@@ -258,7 +258,7 @@ TEST_F(WelcomeTest, EditingKeepsThePlaceAndThePinAndOpensTheEditedDashboard) {
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(edited));
 }
 
-TEST_F(WelcomeTest, TheEditorOpenedFromADashboardReturnsToItOnBack) {
+TEST_F(WelcomeTest, TheEditorOpenedFromADashboardGivesWayToTheProfileManagerOnBack) {
     const std::string url = provider.url("/missing.m3u");
     ASSERT_TRUE(platform::settings().setString(
         core::kProfilesKey, R"([{"name":"Broken","url":")" + core::_encodeUrl(url) + R"("}])"));
@@ -271,8 +271,8 @@ TEST_F(WelcomeTest, TheEditorOpenedFromADashboardReturnsToItOnBack) {
         {"escape", [&] { testing::tapKey(window, GDK_KEY_Escape); }},
         {"back arrow", [&] { click("welcome-back"); }},
     };
-    navigator.push(std::make_unique<home::DashboardScreen>(url));
     for (const Case& c : cases) {
+        navigator.pushAndRemoveAll(std::make_unique<home::DashboardScreen>(url));
         ASSERT_TRUE(pumpUntil(
             [&] { return dashboard() && dashboard()->shown() == home::DashboardScreen::Shown::Error; },
             15000))
@@ -285,9 +285,12 @@ TEST_F(WelcomeTest, TheEditorOpenedFromADashboardReturnsToItOnBack) {
         ASSERT_NE(named(navigator, "welcome-back"), nullptr) << c.way;
         EXPECT_FALSE(named(navigator, "welcome-logo")->get_visible()) << c.way;
         c.goBack();
-        ASSERT_TRUE(pumpUntil([&] { return dashboard() != nullptr; }, 3000)) << c.way;
-        EXPECT_EQ(dashboard()->url(), url) << c.way;
-        EXPECT_EQ(navigator.depth(), 1u) << c.way;
+        ASSERT_TRUE(pumpUntil(
+            [&] { return navigator.top() && navigator.top()->get_name() == "account-screen"; },
+            3000))
+            << c.way;
+        EXPECT_EQ(navigator.depth(), 1u) << c.way << ": the manager took the editor's place";
+        EXPECT_EQ(welcome(), nullptr) << c.way;
         EXPECT_EQ(stored().size(), 1u) << "nothing saved on the way back";
     }
 }

@@ -51,6 +51,7 @@ constexpr engine::MaterialGlyph kMultiViewIcon{"view_module", 0xE8F0};
 constexpr engine::MaterialGlyph kDownloadsIcon{"file_download", 0xE2C4};
 constexpr engine::MaterialGlyph kSearchIcon{"search", 0xE8B6};
 constexpr engine::MaterialGlyph kSettingsIcon{"settings", 0xE8B8};
+constexpr engine::MaterialGlyph kProfilesIcon{"account_circle", 0xE853};
 constexpr int kAppBarIconSize = 28;
 
 constexpr const char* kBlueAccent = "#448AFF";
@@ -583,7 +584,7 @@ struct DashboardScreen::Impl {
         }
     }
 
-    // Favourites, Multi-View, Downloads, Search and Settings.
+    // Favourites, Multi-View, Downloads, Search, Settings, and the profile action at the end.
     Gtk::Widget* buildAppBarActions() {
         auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
         auto add = [actions](Gtk::Widget* widget, const char* name) {
@@ -617,6 +618,11 @@ struct DashboardScreen::Impl {
         // No tooltip, but screen readers hear what it opens.
         settings->get_accessible()->set_name(core::t("settings"));
         add(settings, "dashboard-settings");
+        // The profile manager takes the dashboard's place, as from the error view.
+        Gtk::Button* profiles = button(kProfilesIcon, kLightGrey, core::t("my_profiles"),
+                                       [this] { replaceWith(profiles::accountScreenRoute()); });
+        profiles->get_accessible()->set_name(core::t("my_profiles"));
+        add(profiles, "dashboard-profiles");
         return actions;
     }
 

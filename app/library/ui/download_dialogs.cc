@@ -136,6 +136,8 @@ std::unique_ptr<Gtk::Widget> buildCompletion(const std::string& fileName) {
     auto* close = Gtk::manage(new Gtk::Button());
     close->set_relief(Gtk::RELIEF_NONE);
     close->add(*Gtk::manage(new engine::MaterialIcon(kClose, 20)));
+    close->get_accessible()->set_name(core::t("close"));
+    close->set_tooltip_text(core::t("close"));
     close->signal_clicked().connect([close] { engine::dismissOverlay(*close); });
     header->pack_start(*check, false, false);
     header->pack_start(*message, true, true);

@@ -293,8 +293,8 @@ void MultiViewScreen::rebuild() {
 
 void MultiViewScreen::redraw() {
     const MultiViewScreenState& state = *m_state;
-    m_title.set_text(core::t("multiview_title"));
-    m_countLabel.set_text(core::t("screen_count") + ": ");
+    setLabelText(m_title, core::t("multiview_title"));
+    setLabelText(m_countLabel, core::t("screen_count") + ": ");
     selectChip(m_chip2, state.layoutCount() == 2);
     selectChip(m_chip4, state.layoutCount() == 4);
     for (int i = 0; i < kSlotCount; ++i) {

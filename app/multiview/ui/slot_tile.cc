@@ -106,10 +106,22 @@ Glib::RefPtr<Gtk::CssProvider> style() {
     return provider;
 }
 
+// Tiles are updated at every position change of the active slot: an accessible text is set
+// only when it changes, since each setting sends an event to every assistive tool listening.
 void named(Gtk::Widget& widget, const std::string& name, const std::string& tooltip = "") {
-    widget.get_accessible()->set_name(name);
-    if (!tooltip.empty()) {
+    auto accessible = widget.get_accessible();
+    if (accessible->get_name() != name) {
+        accessible->set_name(name);
+    }
+    if (!tooltip.empty() && widget.get_tooltip_text() != tooltip) {
         widget.set_tooltip_text(tooltip);
+    }
+}
+
+void described(Gtk::Widget& widget, const std::string& description) {
+    auto accessible = widget.get_accessible();
+    if (accessible->get_description() != description) {
+        accessible->set_description(description);
     }
 }
 
@@ -119,11 +131,6 @@ void showIf(Gtk::Widget& widget, bool shown) {
     }
 }
 
-void setText(Gtk::Label& label, const std::string& text) {
-    if (label.get_text() != text) {
-        label.set_text(text);
-    }
-}
 
 }  // namespace
 
@@ -136,6 +143,12 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
     cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cr->close_path();
+}
+
+void setLabelText(Gtk::Label& label, const std::string& text) {
+    if (label.get_text() != text) {
+        label.set_text(text);
+    }
 }
 
 void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass) {
@@ -449,6 +462,7 @@ void SlotTile::dropVideo() {
     }
     m_video = nullptr;
     m_videoPlayer = nullptr;
+    m_sentFrame.clear();
     m_awake.reset();
 }
 
@@ -503,12 +517,17 @@ void SlotTile::showVideoFrame() {
         return;
     }
     const auto& state = player->mpvState();
-    for (const auto& [name, value] : player::videoFrameProperties(
-             player::VideoFit::Contain, m_state.zoom(m_slot), state.videoWidth,
-             state.videoHeight, m_videoBox.get_allocated_width(),
-             m_videoBox.get_allocated_height())) {
+    auto frame = player::videoFrameProperties(
+        player::VideoFit::Contain, m_state.zoom(m_slot), state.videoWidth, state.videoHeight,
+        m_videoBox.get_allocated_width(), m_videoBox.get_allocated_height());
+    // Sent again only when they change: libmpv redraws the picture at each setting.
+    if (frame == m_sentFrame) {
+        return;
+    }
+    for (const auto& [name, value] : frame) {
         player->setProperty(name, value);
     }
+    m_sentFrame = std::move(frame);
 }
 
 void SlotTile::update() {
@@ -520,8 +539,7 @@ void SlotTile::update() {
     updateCenter(status);
     updateBars();
     const auto& entry = m_state.slotChannel(m_slot);
-    m_focus.get_accessible()->set_description(
-        entry ? std::string(entry->get(Field::Name)) : std::string());
+    described(m_focus, entry ? std::string(entry->get(Field::Name)) : std::string());
 }
 
 void SlotTile::updateCenter(SlotStatus status) {
@@ -535,7 +553,7 @@ void SlotTile::updateCenter(SlotStatus status) {
         m_spinner.stop();
     }
     if (status == SlotStatus::Reconnecting) {
-        setText(m_waitLabel, core::t("reconnecting") + " (" +
+        setLabelText(m_waitLabel, core::t("reconnecting") + " (" +
                                  std::to_string(m_state.retryCount(m_slot)) + "/3)...");
         addMultiViewStyle(m_waitBox, "mv-wait");
     } else {
@@ -545,7 +563,7 @@ void SlotTile::updateCenter(SlotStatus status) {
     showIf(m_errorIcon, status == SlotStatus::Failed);
     showIf(m_errorLabel, status == SlotStatus::Failed);
     showIf(m_failButtons, status == SlotStatus::Failed);
-    setText(m_errorLabel, core::t("connection_error_short"));
+    setLabelText(m_errorLabel, core::t("connection_error_short"));
     showIf(m_center, status != SlotStatus::Playing);
 }
 
@@ -559,7 +577,7 @@ void SlotTile::updateBars() {
     if (!entry) {
         return;
     }
-    setText(m_name, std::string(entry->get(Field::Name)));
+    setLabelText(m_name, std::string(entry->get(Field::Name)));
     std::string logo(entry->get(Field::Logo));
     if (logo != m_logo.url()) {
         m_logo.setUrl(logo, std::string(core::kPlainUserAgent));
@@ -596,8 +614,8 @@ void SlotTile::updateProgress() {
     if (!player || state.duration * 1000 < 1) {
         return;
     }
-    setText(m_positionLabel, _formatDuration(state.position));
-    setText(m_durationLabel, _formatDuration(state.duration));
+    setLabelText(m_positionLabel, _formatDuration(state.position));
+    setLabelText(m_durationLabel, _formatDuration(state.duration));
     const double durationMs = state.duration * 1000;
     const double positionMs = std::clamp(state.position * 1000, 0.0, durationMs);
     if (m_scale.get_state_flags() & Gtk::STATE_FLAG_ACTIVE) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/multiview/multi_view_state.h"
 #include "app/player/ui/player_action_button.h"
@@ -21,6 +23,10 @@ class MpvSlotPlayer;
 
 // Gives `widget` the multi-view's style sheet and `cssClass`.
 void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass);
+
+// Sets the text of `label` when it differs: GTK 3 lays the label out and redraws it at every
+// setting, and the screen's texts are set again at each position change of the active slot.
+void setLabelText(Gtk::Label& label, const std::string& text);
 
 // Adds a rounded rectangle to the path of `cr`.
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
@@ -84,6 +90,8 @@ private:
     Gtk::Box m_videoBox;
     Gtk::Widget* m_video = nullptr;
     SlotPlayer* m_videoPlayer = nullptr;
+    // The frame properties last sent to the followed player.
+    std::vector<std::pair<std::string, std::string>> m_sentFrame;
     sigc::connection m_videoParams;
     std::unique_ptr<engine::ScreenAwake> m_awake;
 

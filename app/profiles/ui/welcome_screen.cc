@@ -18,6 +18,7 @@
 #include "app/profiles/profile_form.h"
 #include "app/profiles/profile_list.h"
 #include "app/profiles/single_stream.h"
+#include "app/profiles/ui/account_screen.h"
 #include "app/quicksetup/ui/qr_setup_screen.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -340,11 +341,11 @@ struct WelcomeScreen::Impl {
         }
     }
 
-    // Leaving the editor: the dashboard of the edited profile takes its place again, as the
-    // editor took the dashboard's.
-    void returnToDashboard() {
+    // Leaving the editor: the profile manager takes its place, where the user edits, switches
+    // or adds profiles, and from which any profile's dashboard opens again.
+    void openProfileManager() {
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-            navigator->replace(std::make_unique<home::DashboardScreen>(*editUrl));
+            navigator->replace(accountScreenRoute());
         }
     }
 
@@ -686,7 +687,7 @@ engine::BackAnswer WelcomeScreen::onBack() {
     if (!m_impl->isEdit) {
         return engine::BackAnswer::Leave;
     }
-    m_impl->returnToDashboard();
+    m_impl->openProfileManager();
     return engine::BackAnswer::Stay;
 }
 

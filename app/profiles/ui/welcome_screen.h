@@ -19,7 +19,7 @@ public:
     ~WelcomeScreen() override;
 
     void rebuild() override;
-    // While editing, back (the arrow or Escape) returns to the edited profile's dashboard;
+    // While editing, back (the arrow or Escape) replaces the page with the profile manager;
     // otherwise it leaves the page when it lies on top of another route.
     engine::BackAnswer onBack() override;
 
