@@ -2,7 +2,6 @@
 
 // gtkmm before the X11 headers, whose macros clash with its names.
 #include "engine/plugin_services.h"
-#include "engine/idle_turn.h"
 
 #include <epoxy/gl.h>
 #include <gdk/gdk.h>
@@ -149,18 +148,12 @@ private:
     }
 
     // The idle holds the link, so a view gone in the meantime only leaves a no-op behind.
-    // The render is asked for through the shared IdleTurn: frame after frame must not keep the
-    // loop's idle sources from ever running.
     static gboolean onUpdateIdle(gpointer data) {
         auto& link = *static_cast<std::shared_ptr<RenderLink>*>(data);
         link->pending = false;
         if (link->context && link->area &&
             (mpv_render_context_update(link->context) & MPV_RENDER_UPDATE_FRAME)) {
-            engine::IdleTurn::shared().run([link] {
-                if (link->area) {
-                    link->area->queue_render();
-                }
-            });
+            link->area->queue_render();
         }
         return G_SOURCE_REMOVE;
     }
