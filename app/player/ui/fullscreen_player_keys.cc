@@ -11,6 +11,7 @@
 #include "app/player/ui/player_key_map.h"
 #include "app/player/zapping.h"
 #include "engine/key_actions.h"
+#include "engine/overlays.h"
 
 namespace valdora::player {
 
@@ -106,9 +107,13 @@ void FullscreenPlayerScreen::connectWindowKeys(Gtk::Window& window) {
     m_windowKeys = window.signal_key_press_event().connect(
         sigc::mem_fun(*this, &FullscreenPlayerScreen::onWindowKey), false);
     // The overlays stay while one of their controls holds the keyboard focus, and hide in their
-    // own time once it moves away.
+    // own time once it moves away. The focus entering or leaving a menu or dialog over the player
+    // restarts nothing: the menus decide whether the overlays stay.
     m_windowFocus = window.signal_set_focus().connect([this](Gtk::Widget*) {
-        if (!m_disposed && m_showOverlays && !m_categoryPanelOpen) {
+        const bool left = m_focusWasInOverlays && !focusInOverlays();
+        m_focusWasInOverlays = focusInOverlays();
+        if (left && !m_disposed && m_showOverlays && !m_categoryPanelOpen &&
+            engine::openOverlays(*this).empty()) {
             _startOverlayTimer();
         }
     });

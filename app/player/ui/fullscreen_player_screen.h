@@ -190,6 +190,8 @@ private:
 
     // Overlay and gesture state.
     bool m_showOverlays = true;
+    // Whether the keyboard focus was last seen on one of the overlays' controls.
+    bool m_focusWasInOverlays = false;
     bool m_categoryPanelOpen = false;
     std::optional<std::string> m_panelCategory;
     ZoomState m_zoom;
