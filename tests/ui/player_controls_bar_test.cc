@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/core/app_notifiers.h"
 #include "app/player/ui/controls_bar.h"
@@ -12,6 +13,7 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/player_window.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {
@@ -138,6 +140,38 @@ TEST_F(PlayerControls, TheVolumeButtonMutesAndRestores) {
     EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 1e-9)
         << "the bar's volume is the player's only";
     platform::settings().remove("last_volume");
+}
+
+// F and Escape are the bar's own while the keyboard focus is inside it; elsewhere the player's
+// keys answer Escape (the overlays and the panel) and F is nothing.
+TEST_F(PlayerControls, FAndEscapeInsideTheBarSwitchAndLeaveTheFullScreen) {
+    auto& screen = openMovie();
+    ASSERT_TRUE(pumpUntil([&] { return windowManager->fullScreen; }, 5000));
+    windowManager->requests.clear();
+    PlayerControlsBar& bar = screen.controlsBar();
+    crossing(screen.pointerArea(), GDK_MOTION_NOTIFY, 100, 100);
+    ASSERT_TRUE(bar.barShown());
+    bar.playButton().grab_focus();
+    ASSERT_TRUE(bar.playButton().is_focus());
+
+    struct Step {
+        guint key;
+        bool fullScreenAfter;
+    } steps[] = {{GDK_KEY_f, false}, {GDK_KEY_f, true}, {GDK_KEY_Escape, false},
+                 {GDK_KEY_Escape, false}, {GDK_KEY_F, true}};
+    for (const Step& step : steps) {
+        testing::tapKey(*window, step.key);
+        pumpFor(100);
+        EXPECT_EQ(windowManager->fullScreen, step.fullScreenAfter) << gdk_keyval_name(step.key);
+    }
+    EXPECT_EQ(windowManager->requests, (std::vector<bool>{false, true, false, true}))
+        << "Escape in a window that is not full screen asks for nothing";
+    EXPECT_FALSE(screen.categoryPanelOpen()) << "the bar's Escape went on to the player";
+
+    window->unset_focus();
+    testing::tapKey(*window, GDK_KEY_f);
+    pumpFor(100);
+    EXPECT_TRUE(windowManager->fullScreen) << "F outside the bar";
 }
 
 TEST_F(PlayerControls, ALiveChannelGetsOnlyPlayVolumeAndPosition) {

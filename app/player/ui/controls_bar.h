@@ -58,6 +58,9 @@ public:
         std::function<void()> cycleForwardSpeed;
         std::function<void()> showSubtitleMenu;
         std::function<void()> showAudioMenu;
+        // The F and Escape keys: the full screen switched over, and left.
+        std::function<void()> toggleFullScreen;
+        std::function<void()> leaveFullScreen;
     };
 
     PlayerControlsBar();
@@ -92,9 +95,13 @@ public:
     void pointerMoved();
     void pointerLeft();
 
+    // The bar's own keys, which come before the player's while the keyboard focus is inside
+    // the bar; true when handled.
+    bool handleKeyInside(const GdkEventKey& event);
+
 private:
-    // The bar's own keys, while the keyboard focus is inside it; true when handled.
     bool handleKey(const GdkEventKey& event);
+    bool focusInside() const;
     MpvPlayer* player() const;
     void setShown(bool shown);
     void restartHideTimer();

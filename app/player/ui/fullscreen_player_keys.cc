@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/player/player_view_rules.h"
+#include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_key_map.h"
@@ -153,6 +154,9 @@ bool FullscreenPlayerScreen::onWindowKey(GdkEventKey* event) {
     }
     if (activatesFocusedControl(event->keyval) && focusInside()) {
         return false;
+    }
+    if (m_controlsBar->handleKeyInside(*event)) {
+        return true;
     }
     return _handleTvKey(playerKeyOf(event->keyval));
 }

@@ -312,6 +312,8 @@ void FullscreenPlayerScreen::buildControlsBar() {
         {},
         [&actions] { actions._showSubtitleMenu(); },
         [&actions] { actions._showAudioMenu().detach(); },
+        [this] { m_controller->toggleOsFullScreen().detach(); },
+        [this] { m_controller->leaveOsFullScreen().detach(); },
     });
     m_controlsBar->watchPointer(m_root);
     // While the bar is shown the subtitles sit above it.
