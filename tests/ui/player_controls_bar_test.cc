@@ -22,13 +22,15 @@ using catalogue::ChannelRecord;
 using testing::pumpFor;
 using testing::pumpUntil;
 
-void crossing(Gtk::Widget& area, GdkEventType type, double x, double y) {
+// A pointer move (with `buttons` held) or crossing over `area`.
+void crossing(Gtk::Widget& area, GdkEventType type, double x, double y, guint buttons = 0) {
     GdkEvent* event = gdk_event_new(type);
     GdkWindow* window = area.get_window()->gobj();
     if (type == GDK_MOTION_NOTIFY) {
         event->motion.window = GDK_WINDOW(g_object_ref(window));
         event->motion.x = x;
         event->motion.y = y;
+        event->motion.state = static_cast<GdkModifierType>(buttons);
     } else {
         event->crossing.window = GDK_WINDOW(g_object_ref(window));
         event->crossing.x = x;
@@ -172,6 +174,35 @@ TEST_F(PlayerControls, FAndEscapeInsideTheBarSwitchAndLeaveTheFullScreen) {
     testing::tapKey(*window, GDK_KEY_f);
     pumpFor(100);
     EXPECT_TRUE(windowManager->fullScreen) << "F outside the bar";
+}
+
+// The bar's play button sits in the picture's left edge, where a press opens the channel panel,
+// and its track buttons in the right part, where a vertical drag sets the volume: a press on
+// the shown bar is the bar's own.
+TEST_F(PlayerControls, APressOnTheShownBarIsTheBarsOwn) {
+    auto& screen = openMovie();
+    PlayerControlsBar& bar = screen.controlsBar();
+    Gtk::Widget& area = screen.pointerArea();
+    const double volumeBefore = screen.controller().volume();
+    for (Gtk::Button* button : {&bar.playButton(), &bar.audioButton()}) {
+        SCOPED_TRACE(button == &bar.playButton() ? "play button" : "audio button");
+        crossing(area, GDK_MOTION_NOTIFY, 200, 150);
+        ASSERT_TRUE(pumpUntil([&] { return button->get_allocated_width() > 1; }, 3000));
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(button->translate_coordinates(area, button->get_allocated_width() / 2,
+                                                  button->get_allocated_height() / 2, x, y));
+        if (button == &bar.playButton()) {
+            ASSERT_LT(x, 32) << "the play button is not in the panel's edge";
+        }
+        testing::sendButton(area, x, y, true);
+        crossing(area, GDK_MOTION_NOTIFY, x, y - 150, GDK_BUTTON1_MASK);
+        testing::sendButton(area, x, y - 150, false);
+        pumpFor(200);
+        EXPECT_FALSE(screen.categoryPanelOpen());
+        EXPECT_FALSE(screen.volumeOverlayShown());
+        EXPECT_EQ(screen.controller().volume(), volumeBefore);
+    }
 }
 
 TEST_F(PlayerControls, ALiveChannelGetsOnlyPlayVolumeAndPosition) {

@@ -550,6 +550,17 @@ void PlayerControlsBar::watchPointer(Gtk::Widget& area) {
         false);
 }
 
+bool PlayerControlsBar::covers(Gtk::Widget& area, double x, double y) {
+    int barX = 0;
+    int barY = 0;
+    if (!m_shown || !area.translate_coordinates(*this, static_cast<int>(x), static_cast<int>(y),
+                                                barX, barY)) {
+        return false;
+    }
+    return barX >= 0 && barY >= 0 && barX < get_allocated_width() &&
+           barY < get_allocated_height();
+}
+
 void PlayerControlsBar::pointerMoved() {
     setShown(true);
     if (!m_seekBar.held()) {

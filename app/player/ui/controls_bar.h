@@ -78,6 +78,8 @@ public:
     void watchPointer(Gtk::Widget& area);
 
     bool barShown() const { return m_shown; }
+    // Whether the point (x, y) of `area` lies on the bar while it shows.
+    bool covers(Gtk::Widget& area, double x, double y);
     sigc::signal<void, bool>& signalShown() { return m_shownChanged; }
     std::string positionShown() const { return m_position.get_text(); }
     // The spinner shown over the middle of the picture while libmpv buffers.

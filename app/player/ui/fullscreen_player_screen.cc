@@ -718,12 +718,19 @@ void FullscreenPlayerScreen::startOverlayTimer() {
 
 void FullscreenPlayerScreen::handlePress(double x, double y) {
     const double w = width();
-    m_volumeDragActive = startsVolumeDrag(x, w);
+    // A press on the shown controls bar is for its controls: it opens no panel at the left
+    // edge and starts no volume drag at the right.
+    const bool onBar = m_controlsBar->covers(m_root, x, y);
+    m_volumeDragActive = !onBar && startsVolumeDrag(x, w);
     if (m_volumeDragActive) {
         m_volumeDragStartY = y;
         m_volumeDragStartVolume = m_controller->volume();
     }
-    switch (pressAction(x, w, m_categoryPanelOpen, m_panelCategory.has_value())) {
+    PressAction action = pressAction(x, w, m_categoryPanelOpen, m_panelCategory.has_value());
+    if (onBar && action == PressAction::OpenCategoryPanel) {
+        action = PressAction::ShowOverlays;
+    }
+    switch (action) {
         case PressAction::PanelOwnsPress:
         case PressAction::ChannelListOwnsPress:
             break;
