@@ -205,6 +205,35 @@ TEST_F(PlayerControls, APressOnTheShownBarIsTheBarsOwn) {
     }
 }
 
+// Left of the right-hand volume drag, a vertical drag over the picture steps the player's
+// volume by 5 per drag update; the screen's volume and "last_volume" stay.
+TEST_F(PlayerControls, AVerticalDragOverThePictureStepsTheVolume) {
+    platform::settings().setDouble("last_volume", 0.6);
+    auto& screen = openMovie();
+    auto volume = [&] { return mpv(screen)->state().volume; };
+    ASSERT_TRUE(pumpUntil([&] { return volume() == 60; }, 5000));
+    Gtk::Widget& area = screen.pointerArea();
+    const double x = 0.3 * area.get_allocated_width();
+    const double y = 0.5 * area.get_allocated_height();
+    testing::sendButton(area, x, y, true);
+    struct Update {
+        double up;
+        double volumeAfter;
+    } updates[] = {{4, 60}, {12, 65}, {20, 70}, {30, 75}, {22, 70}};
+    for (const Update& update : updates) {
+        crossing(area, GDK_MOTION_NOTIFY, x, y - update.up, GDK_BUTTON1_MASK);
+        EXPECT_TRUE(pumpUntil([&] { return volume() == update.volumeAfter; }, 2000))
+            << update.up << " px up: " << volume();
+    }
+    testing::sendButton(area, x, y - 22, false);
+    pumpFor(200);
+    EXPECT_EQ(volume(), 70);
+    EXPECT_DOUBLE_EQ(screen.controller().volume(), 0.6);
+    EXPECT_DOUBLE_EQ(platform::settings().getDouble("last_volume").value_or(0), 0.6);
+    EXPECT_FALSE(screen.volumeOverlayShown()) << "the right-hand drag's volume bar";
+    platform::settings().remove("last_volume");
+}
+
 TEST_F(PlayerControls, ALiveChannelGetsOnlyPlayVolumeAndPosition) {
     struct Case {
         const char* type;

@@ -730,6 +730,15 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
     if (onBar && action == PressAction::OpenCategoryPanel) {
         action = PressAction::ShowOverlays;
     }
+    // Elsewhere over the picture a vertical drag steps the volume; the right part keeps its
+    // own volume drag and the panels their lists.
+    if (!onBar && !m_volumeDragActive &&
+        (action == PressAction::ShowOverlays || action == PressAction::ClosePanelAndShowOverlays)) {
+        PlaybackPlayer* player = m_controller->player();
+        m_pictureDrag.start(x, y, player ? player->volume() : 100);
+    } else {
+        m_pictureDrag.stop();
+    }
     switch (action) {
         case PressAction::PanelOwnsPress:
         case PressAction::ChannelListOwnsPress:
@@ -753,7 +762,14 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
     showZapLayers();
 }
 
-void FullscreenPlayerScreen::handleMove(double, double y) {
+void FullscreenPlayerScreen::handleMove(double x, double y) {
+    if (m_pictureDrag.active()) {
+        PlaybackPlayer* player = m_controller->player();
+        if (auto volume = m_pictureDrag.update(x, y); volume && player) {
+            player->setVolume(*volume);
+        }
+        return;
+    }
     if (!m_volumeDragActive || !m_volumeDragStartY || !m_volumeDragStartVolume) {
         return;
     }
@@ -768,6 +784,7 @@ void FullscreenPlayerScreen::handleMove(double, double y) {
 }
 
 void FullscreenPlayerScreen::handleRelease() {
+    m_pictureDrag.stop();
     if (m_volumeDragActive) {
         m_controller->_saveVolume();
     }
