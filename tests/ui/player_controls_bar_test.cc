@@ -234,6 +234,19 @@ TEST_F(PlayerControls, AVerticalDragOverThePictureStepsTheVolume) {
     platform::settings().remove("last_volume");
 }
 
+// The rate button runs fast-forward's cycle and shows its rate, back to 1x after the last one.
+TEST_F(PlayerControls, TheRateButtonCyclesFastForward) {
+    auto& screen = openMovie();
+    PlayerControlsBar& bar = screen.controlsBar();
+    for (double rate : {2.0, 4.0, 8.0, 16.0, 1.0}) {
+        bar.rateButton().clicked();
+        const std::string label = std::to_string(static_cast<int>(rate)) + "x";
+        EXPECT_TRUE(pumpUntil([&] { return mpv(screen)->state().rate == rate; }, 3000))
+            << "rate " << mpv(screen)->state().rate;
+        EXPECT_EQ(bar.rateButton().get_label(), label);
+    }
+}
+
 TEST_F(PlayerControls, ALiveChannelGetsOnlyPlayVolumeAndPosition) {
     struct Case {
         const char* type;

@@ -98,6 +98,9 @@ void FullscreenPlayerScreen::showZapLayers() {
     }
 
     m_rateBadge->update(m_special->specialRate(), m_special->isRewinding());
+    if (m_controlsBar) {
+        m_controlsBar->setSpecialRate(m_special->specialRate());
+    }
     m_rateBadge->set_visible(m_special->showRateBadge());
 }
 

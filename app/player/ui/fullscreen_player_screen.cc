@@ -309,7 +309,8 @@ void FullscreenPlayerScreen::buildControlsBar() {
     PlayerActions& actions = *m_playerActions;
     m_controlsBar->setActions({
         [this](double seconds) { m_controller->seekTo(seconds); },
-        {},
+        // Only movies and episodes show the rate button.
+        [this] { m_special->_cycleForwardSpeed(); },
         [&actions] { actions._showSubtitleMenu(); },
         [&actions] { actions._showAudioMenu().detach(); },
         [this] { m_controller->toggleOsFullScreen().detach(); },
