@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/player/player_view_rules.h"
+
 namespace valdora::player {
 
 namespace {
 
 constexpr double kHour = 3600;
+constexpr double kVerticalDragSlop = 8;
 constexpr double kDay = 86400;
 
 std::int64_t wholeAbsolute(double seconds) {
@@ -96,6 +99,39 @@ double seekBarTarget(double fraction, double duration) {
         return 0;
     }
     return std::clamp(fraction, 0.0, 1.0) * duration;
+}
+
+void PictureDragVolume::start(double x, double y, double volume) {
+    m_start = Point{x, y};
+    m_vertical = false;
+    m_lastY = y;
+    m_volume = volume;
+}
+
+void PictureDragVolume::stop() {
+    m_start.reset();
+    m_vertical = false;
+}
+
+std::optional<double> PictureDragVolume::update(double x, double y) {
+    if (!m_start) {
+        return std::nullopt;
+    }
+    if (!m_vertical) {
+        const double sideways = std::fabs(x - m_start->x);
+        const double upOrDown = std::fabs(y - m_start->y);
+        if (upOrDown - sideways < kVerticalDragSlop) {
+            return std::nullopt;
+        }
+        m_vertical = true;
+    }
+    const double step = y - m_lastY;
+    m_lastY = y;
+    if (step == 0) {
+        return std::nullopt;
+    }
+    m_volume = wheelVolume(m_volume, step);
+    return m_volume;
 }
 
 }  // namespace valdora::player

@@ -39,6 +39,29 @@ private:
     std::optional<double> m_remembered;
 };
 
+// Vertical drags over the picture: once a drag has gone 8 px further up or down than sideways
+// it is vertical, and from then on every drag update that moves it up gives 5 louder, down 5
+// quieter (of 100), clamped to 0..100. The drag counts from the volume it started at, since the
+// player reports each change back only later.
+class PictureDragVolume {
+public:
+    void start(double x, double y, double volume);
+    void stop();
+    [[nodiscard]] bool active() const { return m_start.has_value(); }
+    // The player volume after a drag update to (x, y); none when it stays.
+    [[nodiscard]] std::optional<double> update(double x, double y);
+
+private:
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+    std::optional<Point> m_start;
+    bool m_vertical = false;
+    double m_lastY = 0;
+    double m_volume = 0;
+};
+
 inline constexpr double kBarSkipSeconds = 30;
 
 // The seek target of a press at `fraction` (0..1) of the seek bar.

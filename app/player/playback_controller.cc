@@ -498,21 +498,42 @@ void PlaybackController::dispose() {
 }
 
 platform::Task<void> PlaybackController::_enterOsFullScreenIfDesktop() {
+    return switchOsFullScreen(true);
+}
+
+platform::Task<void> PlaybackController::toggleOsFullScreen() {
+    return switchOsFullScreen(std::nullopt);
+}
+
+platform::Task<void> PlaybackController::leaveOsFullScreen() {
+    return switchOsFullScreen(false);
+}
+
+platform::Task<void> PlaybackController::switchOsFullScreen(std::optional<bool> wanted) {
     auto watch = m_lifetime.watch();
+    bool on = wanted.value_or(true);
     std::string failure;
     try {
-        bool fullScreen = co_await m_env.isFullScreen();
-        if (!watch.alive() || fullScreen) {
+        const bool fullScreen = co_await m_env.isFullScreen();
+        if (!watch.alive()) {
             co_return;
         }
-        // Set before the switch completes, so that a close during the switch still undoes it.
-        m_enteredOsFullScreen = true;
-        co_await m_env.setFullScreen(true);
+        on = wanted.value_or(!fullScreen);
+        if (on == fullScreen) {
+            co_return;
+        }
+        if (on) {
+            // Set before the switch completes, so that a close during the switch still undoes it.
+            m_enteredOsFullScreen = true;
+        }
+        // Nothing of the controller is touched after this point: it may be gone by then.
+        co_await m_env.setFullScreen(on);
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (!failure.empty()) {
-        platform::log("[Window] Tam ekrana geçilemedi: " + failure);
+        platform::log((on ? "[Window] Tam ekrana geçilemedi: " : "[Window] Tam ekrandan çıkılamadı: ") +
+                      failure);
     }
 }
 

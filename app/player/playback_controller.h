@@ -108,6 +108,10 @@ public:
     void dispose();
     platform::Task<void> _enterOsFullScreenIfDesktop();
     platform::Task<void> _exitOsFullScreenIfEntered();
+    // The controls bar's F and Escape: the window's full screen switched over, and left. Once
+    // the player has put the window into full screen, its close puts it back.
+    platform::Task<void> toggleOsFullScreen();
+    platform::Task<void> leaveOsFullScreen();
     // Seeks the current player to `seconds` (kept within the known duration).
     void seekTo(double seconds);
     // `_volume` (0..1, clamped) and the player's volume with it.
@@ -139,6 +143,8 @@ private:
     platform::Task<void> runCodecReopen(std::uint64_t generation);
     platform::Task<void> runSaveTimer(std::uint64_t token);
     platform::Task<void> runResumeTimeout(std::shared_ptr<ResumeWait> wait);
+    // The window into full screen (true), out of it (false), or over to the other state (none).
+    platform::Task<void> switchOsFullScreen(std::optional<bool> wanted);
     platform::Task<void> runSeekSequence(std::shared_ptr<ResumeWait> wait, std::string reason);
     platform::Task<void> runDownloadedCheck(std::string url);
     void connectPlayer(const std::shared_ptr<PlaybackPlayer>& player, std::uint64_t generation);

@@ -113,6 +113,42 @@ def find_while(session, what, refresh, attempts=8, **query):
     raise JourneyFailure("%s never showed" % what)
 
 
+def shown_box(session, what, node, near):
+    """The area of `node`, a control of the controls bar, read while a pointer move near it shows
+    the bar (the controls of a faded bar have none)."""
+    for _ in range(8):
+        wiggle(session, *near)()
+        try:
+            box = session.atspi.box(node)
+        except Exception:  # gone from the tree meanwhile
+            continue
+        if box[2] > 0 and box[3] > 0 and box[1] >= 0:
+            return box
+    raise JourneyFailure("%s has no area to click" % what)
+
+
+def click_in_bar(session, x, y, before=None):
+    """A click on the controls bar at (x, y): a pointer move over the picture shows the bar, and
+    the pointer goes straight on to the spot and clicks. Answers what `before()` gives just
+    before the click."""
+    video = video_box(session)
+    wiggle(session, video[0] + video[2] // 2, video[1] + video[3] // 2)()
+    seen = before() if before else None
+    session.click(x, y)
+    return seen
+
+
+def press_in_bar(session, what, seek_bar, before=None, **query):
+    """Presses a button of the controls bar, looked for beside its seek bar: a walk of the bar
+    alone is quick enough to end before the bar fades again. The bar keeps its place, so the
+    spot read while it showed stays right."""
+    x, y, w, h = video_box(session)
+    near = (x + w // 2, y + h // 2)
+    node = find_while(session, what, wiggle(session, *near), node=seek_bar.parent, **query)
+    bx, by, bw, bh = shown_box(session, what, node, near)
+    return click_in_bar(session, bx + bw // 2, by + bh // 2, before)
+
+
 def press_action(session, name):
     """Shows the overlays with a tap on the picture and presses the action button `name`. The
     row keeps its place, so a button found once is pressed at the same spot again."""
@@ -126,8 +162,8 @@ def press_action(session, name):
         # The controls bar at the foot has an audio button of the same name.
         for node in session.atspi.find_all(role="push button", name=name):
             box = session.atspi.box(node)
-            # A button whose overlay has just hidden reports no area.
-            if box[2] > 0 and y <= box[1] < y + h // 4:
+            # A button that faded out meanwhile reads as having no area.
+            if box[2] > 0 and box[3] > 0 and y <= box[1] < y + h // 4:
                 return box
         return None
 
@@ -216,17 +252,16 @@ def journey_controls_bar(session):
     bar = find_while(session, "the controls bar's seek bar",
                      wiggle(session, x + w // 2, y + h // 2), role="slider")
     step("the controls bar shows on pointer motion")
-    bx, by, bw, bh = tree.box(bar)
+    bx, by, bw, bh = shown_box(session, "the seek bar", bar, (x + w // 2, y + h // 2))
     started_at = shown_seconds(tree.name(bar))
-    session.click(bx + int(bw * 0.8), by + bh // 2)
+    click_in_bar(session, bx + int(bw * 0.8), by + bh // 2)
     # The movie plays on from there (to its end, where it stays).
     wait_until("the position past 75 per cent (it was %d s)" % started_at,
                lambda: shown_seconds(tree.name(bar)) >= 0.75 * MOVIE_SECONDS, timeout=15)
     step("the seek bar sought to %s" % tree.name(bar))
-    reached = shown_seconds(tree.name(bar))
-    back = find_while(session, "the 30 s back button", wiggle(session, bx + bw // 2, by - 40),
-                      role="push button", name="30s geri")
-    session.click_node(back)
+    reached = press_in_bar(session, "the 30 s back button", bar,
+                           before=lambda: shown_seconds(tree.name(bar)),
+                           role="push button", name="30s geri")
     wait_until("the position 30 s earlier",
                lambda: shown_seconds(tree.name(bar)) < reached - 20, timeout=15)
     step("30 s back to %s" % tree.name(bar))
@@ -311,14 +346,27 @@ def journey_player_settings(session):
     wait_full_screen(session)
     x, y, w, h = video_box(session)
     time.sleep(4)
-    play = find_while(session, "the bar's play button", wiggle(session, x + w // 2, y + h // 2),
-                      role="push button", name="Play")
-    first = session.grab().samples(video_box(session))
-    time.sleep(1.5)
-    if difference(first, session.grab().samples(video_box(session))) > 0.02:
+    # The middle of the picture, clear of the overlays, the bar and the subtitle line, which
+    # fade or move in their own time while the movie stands still.
+    middle = (x + w // 4, y + h // 4, w // 2, h // 2)
+
+    def held_still():
+        first = session.grab().samples(middle)
+        time.sleep(1.5)
+        return difference(first, session.grab().samples(middle)) <= 0.02
+
+    try:
+        # A first frame decoded late under load may land between two grabs; a playing movie
+        # never holds still.
+        wait_until("a still picture", held_still, timeout=12)
+    except JourneyFailure:
         raise JourneyFailure("the movie plays although auto play is off")
+    bar = find_while(session, "the bar's seek bar", wiggle(session, x + w // 2, y + h // 2),
+                     role="slider")
+    if shown_seconds(session.atspi.name(bar)) != 0:
+        raise JourneyFailure("the paused movie moved on to %s" % session.atspi.name(bar))
     step("the movie opened paused")
-    session.click_node(play)
+    press_in_bar(session, "the bar's play button", bar, role="push button", name="Play")
     session.wait_for_motion("the movie to play after Play", video_box(session), timeout=30)
     step("Play started it")
 
@@ -327,10 +375,4 @@ JOURNEYS = {
     "playermenu_tracks_and_speed": journey_tracks_and_speed,
     "playermenu_controls_bar": journey_controls_bar,
     "playermenu_player_settings": journey_player_settings,
-}
-
-# Journeys the merged program does not complete yet, each with the fault that stops it.
-BLOCKED = {
-    "playermenu_controls_bar": "the sleep badge does not show after a sleep time is chosen",
-    "playermenu_player_settings": "the next movie plays although auto play is off",
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace valdora::player {
 namespace {
 
@@ -65,6 +68,39 @@ TEST(ControlsBarRules, SeekBarTargets) {
     EXPECT_EQ(seekBarTarget(1.5, 90), 90);
     EXPECT_EQ(seekBarTarget(-0.1, 90), 0);
     EXPECT_EQ(seekBarTarget(0.5, 0), 0);
+}
+
+TEST(ControlsBarRules, VerticalDragsOverThePictureStepTheVolume) {
+    struct Move {
+        double x, y;
+        double volumeAfter;
+    };
+    struct Case {
+        const char* what;
+        double startVolume;
+        std::vector<Move> moves;
+    } cases[] = {
+        {"up by less than 8 px changes nothing", 50, {{100, 195, 50}, {101, 193, 50}}},
+        {"sideways changes nothing", 50, {{140, 190, 50}, {200, 185, 50}}},
+        {"each update up and down steps by 5",
+         50,
+         {{100, 190, 55}, {100, 188, 60}, {100, 188, 60}, {100, 192, 55}, {130, 193, 50}}},
+        {"clamped at the top", 98, {{100, 180, 100}, {100, 170, 100}}},
+        {"clamped at the bottom", 3, {{100, 220, 0}, {100, 230, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureDragVolume drag;
+        double volume = c.startVolume;
+        EXPECT_EQ(drag.update(100, 150), std::nullopt) << "no drag started";
+        drag.start(100, 200, c.startVolume);
+        for (const Move& move : c.moves) {
+            volume = drag.update(move.x, move.y).value_or(volume);
+            EXPECT_EQ(volume, move.volumeAfter) << move.x << ", " << move.y;
+        }
+        drag.stop();
+        EXPECT_EQ(drag.update(100, 100), std::nullopt) << "after the release";
+    }
 }
 
 }  // namespace

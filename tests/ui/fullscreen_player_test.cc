@@ -320,12 +320,16 @@ TEST_F(PlayerWindow, ADragAtTheRightEdgeSetsTheVolumeAndTheWheelZooms) {
     ASSERT_TRUE(platform::runUntilDone(pan, 1000));
     EXPECT_GT(std::stod(pan.result()), 0);
 
-    // A press in the left 60 % drags nothing.
+    // A press in the left 60 % starts no volume drag: the same move up is one step of the
+    // picture's own vertical drag (5 louder), with no volume bar and nothing stored.
     pointer(screen, GDK_BUTTON_PRESS, 0.5 * w, startY);
     pointer(screen, GDK_MOTION_NOTIFY, 0.5 * w, startY - 0.375 * h);
     pointer(screen, GDK_BUTTON_RELEASE, 0.5 * w, startY - 0.375 * h);
+    EXPECT_TRUE(pumpUntil([&] { return player->state().volume > 79; }, 3000));
     pumpFor(300);
-    EXPECT_NEAR(player->state().volume, 75, 1.5);
+    EXPECT_NEAR(player->state().volume, 80, 1.5);
+    EXPECT_FALSE(screen.volumeOverlayShown());
+    EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 0.015);
 }
 
 TEST_F(PlayerWindow, TheDownloadButtonDownloadsTheEntryAndThenHides) {

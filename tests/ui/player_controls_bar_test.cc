@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/core/app_notifiers.h"
 #include "app/player/ui/controls_bar.h"
@@ -12,6 +13,7 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/player_window.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {
@@ -20,13 +22,15 @@ using catalogue::ChannelRecord;
 using testing::pumpFor;
 using testing::pumpUntil;
 
-void crossing(Gtk::Widget& area, GdkEventType type, double x, double y) {
+// A pointer move (with `buttons` held) or crossing over `area`.
+void crossing(Gtk::Widget& area, GdkEventType type, double x, double y, guint buttons = 0) {
     GdkEvent* event = gdk_event_new(type);
     GdkWindow* window = area.get_window()->gobj();
     if (type == GDK_MOTION_NOTIFY) {
         event->motion.window = GDK_WINDOW(g_object_ref(window));
         event->motion.x = x;
         event->motion.y = y;
+        event->motion.state = static_cast<GdkModifierType>(buttons);
     } else {
         event->crossing.window = GDK_WINDOW(g_object_ref(window));
         event->crossing.x = x;
@@ -138,6 +142,109 @@ TEST_F(PlayerControls, TheVolumeButtonMutesAndRestores) {
     EXPECT_NEAR(platform::settings().getDouble("last_volume").value_or(0), 0.7, 1e-9)
         << "the bar's volume is the player's only";
     platform::settings().remove("last_volume");
+}
+
+// F and Escape are the bar's own while the keyboard focus is inside it; elsewhere the player's
+// keys answer Escape (the overlays and the panel) and F is nothing.
+TEST_F(PlayerControls, FAndEscapeInsideTheBarSwitchAndLeaveTheFullScreen) {
+    auto& screen = openMovie();
+    ASSERT_TRUE(pumpUntil([&] { return windowManager->fullScreen; }, 5000));
+    windowManager->requests.clear();
+    PlayerControlsBar& bar = screen.controlsBar();
+    crossing(screen.pointerArea(), GDK_MOTION_NOTIFY, 100, 100);
+    ASSERT_TRUE(bar.barShown());
+    bar.playButton().grab_focus();
+    ASSERT_TRUE(bar.playButton().is_focus());
+
+    struct Step {
+        guint key;
+        bool fullScreenAfter;
+    } steps[] = {{GDK_KEY_f, false}, {GDK_KEY_f, true}, {GDK_KEY_Escape, false},
+                 {GDK_KEY_Escape, false}, {GDK_KEY_F, true}};
+    for (const Step& step : steps) {
+        testing::tapKey(*window, step.key);
+        pumpFor(100);
+        EXPECT_EQ(windowManager->fullScreen, step.fullScreenAfter) << gdk_keyval_name(step.key);
+    }
+    EXPECT_EQ(windowManager->requests, (std::vector<bool>{false, true, false, true}))
+        << "Escape in a window that is not full screen asks for nothing";
+    EXPECT_FALSE(screen.categoryPanelOpen()) << "the bar's Escape went on to the player";
+
+    window->unset_focus();
+    testing::tapKey(*window, GDK_KEY_f);
+    pumpFor(100);
+    EXPECT_TRUE(windowManager->fullScreen) << "F outside the bar";
+}
+
+// The bar's play button sits in the picture's left edge, where a press opens the channel panel,
+// and its track buttons in the right part, where a vertical drag sets the volume: a press on
+// the shown bar is the bar's own.
+TEST_F(PlayerControls, APressOnTheShownBarIsTheBarsOwn) {
+    auto& screen = openMovie();
+    PlayerControlsBar& bar = screen.controlsBar();
+    Gtk::Widget& area = screen.pointerArea();
+    const double volumeBefore = screen.controller().volume();
+    for (Gtk::Button* button : {&bar.playButton(), &bar.audioButton()}) {
+        SCOPED_TRACE(button == &bar.playButton() ? "play button" : "audio button");
+        crossing(area, GDK_MOTION_NOTIFY, 200, 150);
+        ASSERT_TRUE(pumpUntil([&] { return button->get_allocated_width() > 1; }, 3000));
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(button->translate_coordinates(area, button->get_allocated_width() / 2,
+                                                  button->get_allocated_height() / 2, x, y));
+        if (button == &bar.playButton()) {
+            ASSERT_LT(x, 32) << "the play button is not in the panel's edge";
+        }
+        testing::sendButton(area, x, y, true);
+        crossing(area, GDK_MOTION_NOTIFY, x, y - 150, GDK_BUTTON1_MASK);
+        testing::sendButton(area, x, y - 150, false);
+        pumpFor(200);
+        EXPECT_FALSE(screen.categoryPanelOpen());
+        EXPECT_FALSE(screen.volumeOverlayShown());
+        EXPECT_EQ(screen.controller().volume(), volumeBefore);
+    }
+}
+
+// Left of the right-hand volume drag, a vertical drag over the picture steps the player's
+// volume by 5 per drag update; the screen's volume and "last_volume" stay.
+TEST_F(PlayerControls, AVerticalDragOverThePictureStepsTheVolume) {
+    platform::settings().setDouble("last_volume", 0.6);
+    auto& screen = openMovie();
+    auto volume = [&] { return mpv(screen)->state().volume; };
+    ASSERT_TRUE(pumpUntil([&] { return volume() == 60; }, 5000));
+    Gtk::Widget& area = screen.pointerArea();
+    const double x = 0.3 * area.get_allocated_width();
+    const double y = 0.5 * area.get_allocated_height();
+    testing::sendButton(area, x, y, true);
+    struct Update {
+        double up;
+        double volumeAfter;
+    } updates[] = {{4, 60}, {12, 65}, {20, 70}, {30, 75}, {22, 70}};
+    for (const Update& update : updates) {
+        crossing(area, GDK_MOTION_NOTIFY, x, y - update.up, GDK_BUTTON1_MASK);
+        EXPECT_TRUE(pumpUntil([&] { return volume() == update.volumeAfter; }, 2000))
+            << update.up << " px up: " << volume();
+    }
+    testing::sendButton(area, x, y - 22, false);
+    pumpFor(200);
+    EXPECT_EQ(volume(), 70);
+    EXPECT_DOUBLE_EQ(screen.controller().volume(), 0.6);
+    EXPECT_DOUBLE_EQ(platform::settings().getDouble("last_volume").value_or(0), 0.6);
+    EXPECT_FALSE(screen.volumeOverlayShown()) << "the right-hand drag's volume bar";
+    platform::settings().remove("last_volume");
+}
+
+// The rate button runs fast-forward's cycle and shows its rate, back to 1x after the last one.
+TEST_F(PlayerControls, TheRateButtonCyclesFastForward) {
+    auto& screen = openMovie();
+    PlayerControlsBar& bar = screen.controlsBar();
+    for (double rate : {2.0, 4.0, 8.0, 16.0, 1.0}) {
+        bar.rateButton().clicked();
+        const std::string label = std::to_string(static_cast<int>(rate)) + "x";
+        EXPECT_TRUE(pumpUntil([&] { return mpv(screen)->state().rate == rate; }, 3000))
+            << "rate " << mpv(screen)->state().rate;
+        EXPECT_EQ(bar.rateButton().get_label(), label);
+    }
 }
 
 TEST_F(PlayerControls, ALiveChannelGetsOnlyPlayVolumeAndPosition) {

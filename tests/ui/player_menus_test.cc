@@ -166,6 +166,31 @@ TEST_F(PlayerMenus, TheSleepMenuStartsAndCancelsTheCountdown) {
     EXPECT_FALSE(screen.actions().sleepBadge().get_visible());
 }
 
+// The user reads a menu for longer than the overlays' 3 s hide delay before choosing: the
+// overlays, with the button the menu hangs below and the sleep badge that confirms the choice,
+// are still there when it closes.
+TEST_F(PlayerMenus, TheOverlaysStayWhileAMenuOverThemIsOpen) {
+    auto& screen = open({ChannelRecord{
+        {"name", "Sleepy"}, {"url", provider.url("/silent.mkv")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    for (Action action : {Action::Speed, Action::Sleep}) {
+        SCOPED_TRACE(action == Action::Speed ? "speed menu" : "sleep menu");
+        // A tap on the picture shows the overlays and starts their hide timer.
+        screen._toggleOverlays();
+        screen.actionButton(action).clicked();
+        auto rows = openRows(screen);
+        ASSERT_FALSE(rows.empty());
+        pumpFor(3500);
+        EXPECT_TRUE(screen.overlaysShown()) << "hidden under the open menu";
+        rows[0]->clicked();
+        ASSERT_TRUE(pumpUntil([&] { return engine::openOverlays(screen).empty(); }, 3000));
+        pumpFor(300);
+        EXPECT_TRUE(screen.overlaysShown()) << "hidden once the menu closed";
+    }
+    EXPECT_EQ(screen.actions().sleepMinutesLeft(), 15);
+    EXPECT_TRUE(pumpUntil([&] { return screen.actions().sleepBadge().get_is_drawable(); }, 1000));
+}
+
 TEST_F(PlayerMenus, ASingleAudioTrackGivesTheSnackBarAndNoSubtitlesADisabledEntry) {
     auto& screen = open({ChannelRecord{
         {"name", "Silent"}, {"url", provider.url("/silent.mkv")}, {"type", "Movie"}}});

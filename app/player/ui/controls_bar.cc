@@ -76,6 +76,10 @@ const engine::MaterialGlyph& volumeGlyph(double volume) {
     return kVolumeHigh;
 }
 
+bool isFullScreenKey(guint keyval) {
+    return keyval == GDK_KEY_f || keyval == GDK_KEY_F || keyval == GDK_KEY_Escape;
+}
+
 std::string percentText(double volume) {
     return std::to_string(static_cast<int>(std::lround(volume))) + "%";
 }
@@ -301,8 +305,12 @@ PlayerControlsBar::PlayerControlsBar()
          std::initializer_list<Gtk::Widget*>{&m_play, &m_back30, &m_forward30, &m_volume, &m_slider,
                                              &m_rate, &m_subtitles, &m_audio}) {
         // Before the controls' own handlers: Space toggles play rather than pressing a button.
+        // F and Escape act once, through handleKeyInside: their repeats end here.
         control->signal_key_press_event().connect(
-            [this](GdkEventKey* event) { return handleKey(*event); }, false);
+            [this](GdkEventKey* event) {
+                return isFullScreenKey(event->keyval) || handleKey(*event);
+            },
+            false);
     }
 
     m_spinner.set_size_request(48, 48);
@@ -451,6 +459,27 @@ void PlayerControlsBar::setVolume(double volume) {
     }
 }
 
+bool PlayerControlsBar::focusInside() const {
+    auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+    const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    return focus && focus->is_ancestor(const_cast<PlayerControlsBar&>(*this));
+}
+
+bool PlayerControlsBar::handleKeyInside(const GdkEventKey& event) {
+    if (!focusInside()) {
+        return false;
+    }
+    if (!isFullScreenKey(event.keyval)) {
+        return handleKey(event);
+    }
+    const auto& action =
+        event.keyval == GDK_KEY_Escape ? m_actions.leaveFullScreen : m_actions.toggleFullScreen;
+    if (action) {
+        action();
+    }
+    return true;
+}
+
 bool PlayerControlsBar::handleKey(const GdkEventKey& event) {
     MpvPlayer* current = player();
     if (!current) {
@@ -519,6 +548,17 @@ void PlayerControlsBar::watchPointer(Gtk::Widget& area) {
             return false;
         },
         false);
+}
+
+bool PlayerControlsBar::covers(Gtk::Widget& area, double x, double y) {
+    int barX = 0;
+    int barY = 0;
+    if (!m_shown || !area.translate_coordinates(*this, static_cast<int>(x), static_cast<int>(y),
+                                                barX, barY)) {
+        return false;
+    }
+    return barX >= 0 && barY >= 0 && barX < get_allocated_width() &&
+           barY < get_allocated_height();
 }
 
 void PlayerControlsBar::pointerMoved() {

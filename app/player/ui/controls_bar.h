@@ -58,6 +58,9 @@ public:
         std::function<void()> cycleForwardSpeed;
         std::function<void()> showSubtitleMenu;
         std::function<void()> showAudioMenu;
+        // The F and Escape keys: the full screen switched over, and left.
+        std::function<void()> toggleFullScreen;
+        std::function<void()> leaveFullScreen;
     };
 
     PlayerControlsBar();
@@ -75,6 +78,8 @@ public:
     void watchPointer(Gtk::Widget& area);
 
     bool barShown() const { return m_shown; }
+    // Whether the point (x, y) of `area` lies on the bar while it shows.
+    bool covers(Gtk::Widget& area, double x, double y);
     sigc::signal<void, bool>& signalShown() { return m_shownChanged; }
     std::string positionShown() const { return m_position.get_text(); }
     // The spinner shown over the middle of the picture while libmpv buffers.
@@ -92,9 +97,13 @@ public:
     void pointerMoved();
     void pointerLeft();
 
+    // The bar's own keys, which come before the player's while the keyboard focus is inside
+    // the bar; true when handled.
+    bool handleKeyInside(const GdkEventKey& event);
+
 private:
-    // The bar's own keys, while the keyboard focus is inside it; true when handled.
     bool handleKey(const GdkEventKey& event);
+    bool focusInside() const;
     MpvPlayer* player() const;
     void setShown(bool shown);
     void restartHideTimer();

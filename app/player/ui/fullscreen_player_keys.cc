@@ -6,11 +6,13 @@
 #include <chrono>
 
 #include "app/player/player_view_rules.h"
+#include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_key_map.h"
 #include "app/player/zapping.h"
 #include "engine/key_actions.h"
+#include "engine/overlays.h"
 
 namespace valdora::player {
 
@@ -96,6 +98,9 @@ void FullscreenPlayerScreen::showZapLayers() {
     }
 
     m_rateBadge->update(m_special->specialRate(), m_special->isRewinding());
+    if (m_controlsBar) {
+        m_controlsBar->setSpecialRate(m_special->specialRate());
+    }
     m_rateBadge->set_visible(m_special->showRateBadge());
 }
 
@@ -106,9 +111,13 @@ void FullscreenPlayerScreen::connectWindowKeys(Gtk::Window& window) {
     m_windowKeys = window.signal_key_press_event().connect(
         sigc::mem_fun(*this, &FullscreenPlayerScreen::onWindowKey), false);
     // The overlays stay while one of their controls holds the keyboard focus, and hide in their
-    // own time once it moves away.
+    // own time once it moves away. The focus entering or leaving a menu or dialog over the player
+    // restarts nothing: the menus decide whether the overlays stay.
     m_windowFocus = window.signal_set_focus().connect([this](Gtk::Widget*) {
-        if (!m_disposed && m_showOverlays && !m_categoryPanelOpen) {
+        const bool left = m_focusWasInOverlays && !focusInOverlays();
+        m_focusWasInOverlays = focusInOverlays();
+        if (left && !m_disposed && m_showOverlays && !m_categoryPanelOpen &&
+            engine::openOverlays(*this).empty()) {
             _startOverlayTimer();
         }
     });
@@ -148,6 +157,9 @@ bool FullscreenPlayerScreen::onWindowKey(GdkEventKey* event) {
     }
     if (activatesFocusedControl(event->keyval) && focusInside()) {
         return false;
+    }
+    if (m_controlsBar->handleKeyInside(*event)) {
+        return true;
     }
     return _handleTvKey(playerKeyOf(event->keyval));
 }

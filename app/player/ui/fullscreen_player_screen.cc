@@ -309,9 +309,12 @@ void FullscreenPlayerScreen::buildControlsBar() {
     PlayerActions& actions = *m_playerActions;
     m_controlsBar->setActions({
         [this](double seconds) { m_controller->seekTo(seconds); },
-        {},
+        // Only movies and episodes show the rate button.
+        [this] { m_special->_cycleForwardSpeed(); },
         [&actions] { actions._showSubtitleMenu(); },
         [&actions] { actions._showAudioMenu().detach(); },
+        [this] { m_controller->toggleOsFullScreen().detach(); },
+        [this] { m_controller->leaveOsFullScreen().detach(); },
     });
     m_controlsBar->watchPointer(m_root);
     // While the bar is shown the subtitles sit above it.
@@ -716,12 +719,28 @@ void FullscreenPlayerScreen::startOverlayTimer() {
 
 void FullscreenPlayerScreen::handlePress(double x, double y) {
     const double w = width();
-    m_volumeDragActive = startsVolumeDrag(x, w);
+    // A press on the shown controls bar is for its controls: it opens no panel at the left
+    // edge and starts no volume drag at the right.
+    const bool onBar = m_controlsBar->covers(m_root, x, y);
+    m_volumeDragActive = !onBar && startsVolumeDrag(x, w);
     if (m_volumeDragActive) {
         m_volumeDragStartY = y;
         m_volumeDragStartVolume = m_controller->volume();
     }
-    switch (pressAction(x, w, m_categoryPanelOpen, m_panelCategory.has_value())) {
+    PressAction action = pressAction(x, w, m_categoryPanelOpen, m_panelCategory.has_value());
+    if (onBar && action == PressAction::OpenCategoryPanel) {
+        action = PressAction::ShowOverlays;
+    }
+    // Elsewhere over the picture a vertical drag steps the volume; the right part keeps its
+    // own volume drag and the panels their lists.
+    if (!onBar && !m_volumeDragActive &&
+        (action == PressAction::ShowOverlays || action == PressAction::ClosePanelAndShowOverlays)) {
+        PlaybackPlayer* player = m_controller->player();
+        m_pictureDrag.start(x, y, player ? player->volume() : 100);
+    } else {
+        m_pictureDrag.stop();
+    }
+    switch (action) {
         case PressAction::PanelOwnsPress:
         case PressAction::ChannelListOwnsPress:
             break;
@@ -744,7 +763,14 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
     showZapLayers();
 }
 
-void FullscreenPlayerScreen::handleMove(double, double y) {
+void FullscreenPlayerScreen::handleMove(double x, double y) {
+    if (m_pictureDrag.active()) {
+        PlaybackPlayer* player = m_controller->player();
+        if (auto volume = m_pictureDrag.update(x, y); volume && player) {
+            player->setVolume(*volume);
+        }
+        return;
+    }
     if (!m_volumeDragActive || !m_volumeDragStartY || !m_volumeDragStartVolume) {
         return;
     }
@@ -759,6 +785,7 @@ void FullscreenPlayerScreen::handleMove(double, double y) {
 }
 
 void FullscreenPlayerScreen::handleRelease() {
+    m_pictureDrag.stop();
     if (m_volumeDragActive) {
         m_controller->_saveVolume();
     }

@@ -17,6 +17,7 @@
 #include "app/catalogue/channel_record.h"
 #include "app/home/ui/clock_text.h"
 #include "app/player/arrow_seek.h"
+#include "app/player/controls_bar_rules.h"
 #include "app/player/playback_controller.h"
 #include "app/player/player_keys.h"
 #include "app/player/special_playback.h"
@@ -190,6 +191,8 @@ private:
 
     // Overlay and gesture state.
     bool m_showOverlays = true;
+    // Whether the keyboard focus was last seen on one of the overlays' controls.
+    bool m_focusWasInOverlays = false;
     bool m_categoryPanelOpen = false;
     std::optional<std::string> m_panelCategory;
     ZoomState m_zoom;
@@ -197,6 +200,8 @@ private:
     bool m_volumeDragActive = false;
     std::optional<double> m_volumeDragStartY;
     std::optional<double> m_volumeDragStartVolume;
+    // The controls bar's vertical drags over the rest of the picture (the player's volume only).
+    PictureDragVolume m_pictureDrag;
     bool m_showVolumeOverlay = false;
     int m_seekIndicatorSeconds = 0;
     bool m_showRewindIndicator = false;

@@ -258,6 +258,9 @@ void PlayerActions::_showSleepMenu() {
     if (!anchor) {
         return;
     }
+    // As with the other menus the overlays stay: the badge they carry confirms the choice, and
+    // the button the menu hangs below does not fade out under it.
+    m_screen.cancelOverlayTimer();
     runSleepMenu(*anchor).detach();
 }
 
