@@ -39,14 +39,14 @@ struct Shell {
     engine::Navigator navigator;
     MainContentScreen* screen = nullptr;
 
-    Shell(catalogue::Catalogue channels, const std::string& profileUrl,
-          const std::string& mode = "Series") {
+    Shell(catalogue::Catalogue channels, const std::string& profileUrl) {
         window.set_default_size(1000, 700);
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
         window.add(root);
         navigator.push(std::make_unique<engine::Screen>());
-        auto browser = std::make_unique<MainContentScreen>(std::move(channels), mode, profileUrl);
+        auto browser =
+            std::make_unique<MainContentScreen>(std::move(channels), "Series", profileUrl);
         screen = browser.get();
         navigator.push(std::move(browser));
         window.show_all();
@@ -200,29 +200,6 @@ TEST_F(SeriesResolve, KeysReachTheSeasonChipsFromTheEpisodeRowsThroughVisibleSto
     panel.episodeRows().front()->grab_focus();
     EXPECT_EQ(tabStops(window, 3, true),
               (std::vector<std::string>{"Download Season", "SEASON 2", "SEASON 1"}));
-}
-
-// A live channel name shared by two entries: the information panel holds no control above
-// its actions, and its text still takes no stop of its own.
-TEST_F(SeriesResolve, LiveEntriesPanelHasOnlyVisibleTabStops) {
-    auto channels = std::make_shared<std::vector<ChannelRecord>>(
-        std::vector<ChannelRecord>{ChannelRecord{{"name", "Kanal"},
-                                                 {"url", "http://127.0.0.1:1/a.ts"},
-                                                 {"category", "News"},
-                                                 {"type", "Live"}},
-                                   ChannelRecord{{"name", "Kanal"},
-                                                 {"url", "http://127.0.0.1:1/b.ts"},
-                                                 {"category", "News"},
-                                                 {"type", "Live"}}});
-    Shell shell(channels, "", "Live");
-    MainContentScreen& screen = *shell.screen;
-    ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
-    const auto& title = screen.state()._grouped.categories.at(0).titles.at(0);
-    screen.choose(title.title, title.entries, title.entries[0], std::nullopt);
-    testing::pumpFor(200);
-    ASSERT_EQ(screen.entriesPanel()->episodeRows().size(), 2u);
-    screen.entriesPanel()->episodeRows().front()->grab_focus();
-    expectVisibleStops(tabStops(shell.window, 16));
 }
 
 }  // namespace

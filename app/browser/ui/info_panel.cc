@@ -115,8 +115,6 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
     m_upper.pack_start(m_texts, Gtk::PACK_EXPAND_WIDGET);
     m_upper.pack_start(m_side, Gtk::PACK_SHRINK);
     m_upperScroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    // Without a control inside it the scroller would take a Tab stop that shows nothing.
-    m_upperScroller.set_can_focus(false);
     m_upperScroller.set_propagate_natural_height(true);
     m_upperScroller.add(m_upper);
     m_content.set_border_width(12);

@@ -392,7 +392,10 @@ void MainContentScreen::updateTexts() {
     m_sortButton.set_tooltip_text(core::t("sort_title"));
     m_sortButton.get_accessible()->set_name(core::t("sort_title"));
     m_search.set_placeholder_text(core::t("search_local_hint"));
-    m_search.get_accessible()->set_name(core::t("search_local_hint"));
+    // Only on a change: each setting is announced on the accessibility bus.
+    if (m_search.get_accessible()->get_name() != core::t("search_local_hint")) {
+        m_search.get_accessible()->set_name(core::t("search_local_hint"));
+    }
     m_selectContent.set_text(core::t("select_content"));
 }
 

@@ -73,9 +73,13 @@ void RatingButtons::show(Gtk::ToggleButton& button, engine::MaterialIcon& icon, 
     m_updating = false;
     icon.setGlyph(lit ? filled : outlined);
     icon.setColor(lit ? Gdk::RGBA(litColour) : dimmed());
+    // Set only on a change: every setting is announced on the accessibility bus, and the
+    // screen rebuilds often.
     const std::string label = core::t(text);
-    button.set_tooltip_text(label);
-    button.get_accessible()->set_name(label);
+    if (button.get_accessible()->get_name() != label) {
+        button.set_tooltip_text(label);
+        button.get_accessible()->set_name(label);
+    }
 }
 
 }  // namespace valdora::browser
