@@ -41,6 +41,11 @@ void toggleVodRating(platform::SettingsStore& store, VodRatings& ratings, std::s
     store.setString(kVodRatingsKey, platform::json::dumpSafe(object));
 }
 
+std::string_view ratingOf(const VodRatings& ratings, const std::string& title) {
+    auto found = ratings.find(title);
+    return found == ratings.end() ? std::string_view() : std::string_view(found->second);
+}
+
 bool hasLike(const VodRatings& ratings) {
     return std::any_of(ratings.begin(), ratings.end(),
                        [](const auto& rating) { return rating.second == kLike; });

@@ -32,6 +32,9 @@ using VodRatings = nlohmann::ordered_map<std::string, std::string>;
 void toggleVodRating(platform::SettingsStore& store, VodRatings& ratings, std::string_view title,
                      std::string_view value);
 
+// The title's rating, empty when it has none.
+[[nodiscard]] std::string_view ratingOf(const VodRatings& ratings, const std::string& title);
+
 // Some rating is a like.
 [[nodiscard]] bool hasLike(const VodRatings& ratings);
 

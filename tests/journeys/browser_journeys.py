@@ -1,11 +1,14 @@
-"""The content browser's own lists: continue watching and favourites, by keyboard and pointer."""
+"""The content browser's own lists: continue watching, favourites and the recommendations of a
+liked movie, by keyboard and pointer."""
 
 import time
 
+import pyatspi
+
 from harness import JourneyFailure, step, wait_until
 from catalogue import MOVIES, Catalogue
-from steps import close_player_by_keys, focus_to, new_m3u_profile, on_list_item, video_box, \
-    wait_full_screen
+from steps import close_player_by_keys, focus_to, new_m3u_profile, \
+    new_xtream_profile, on_list_item, video_box, wait_full_screen
 
 MOVIE = MOVIES[0][0]
 MOVIE_CATEGORY = MOVIES[0][1]
@@ -125,7 +128,75 @@ def journey_favourite_from_dashboard(session):
             session.start_app()
 
 
+PANEL_FILM = "Panel Film"
+PANEL_FILM_TWO = "Panel Film Two"
+FOR_YOU = "For You"
+SEARCH_HINT = "Search in this list..."
+
+
+def grid_at(tree, title):
+    """The poster grid whose current item is title, or None."""
+    for node in tree.find_all(role="list"):
+        if tree.description(node) == title:
+            return node
+    return None
+
+
+def like_button(tree):
+    return tree.find("the information panel's like button", role="toggle button", name="Like",
+                     timeout=30)
+
+
+def lit(tree, node):
+    return tree.states(node).contains(pyatspi.STATE_CHECKED)
+
+
+def open_panel_movies(session):
+    tree = session.atspi
+    session.click_node(tree.find("the movie tile", role="push button", name="MOVIE", timeout=60))
+    return wait_until("the movie grid", lambda: grid_at(tree, PANEL_FILM), timeout=30)
+
+
+def journey_like_for_you(session):
+    """A liked movie (pointer) offers the recommendations row, chosen by keys, which lists the
+    other film of its category; after a restart the like and the row are still there."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_xtream_profile(session, catalogue)
+    x, y, w, h = tree.box(open_panel_movies(session))
+    session.click(x + 50, y + 70)
+    tree.find("the movie in the information panel", role="label", name=PANEL_FILM, timeout=30)
+    if lit(tree, like_button(tree)):
+        raise JourneyFailure("the like button is lit before anything was liked")
+    if tree.find_all(name=FOR_YOU):
+        raise JourneyFailure("the recommendations row shows before a like")
+    session.click_node(like_button(tree))
+    wait_until("the like button lit", lambda: lit(tree, like_button(tree)), timeout=30)
+    step("the movie is liked")
+
+    # Keys: from the search field Down goes to the first category row, the recommendations, and
+    # Enter chooses it. The keys are not checked one by one: while the preview plays the
+    # accessibility bus can take longer to report the focus than the program takes to move it.
+    session.click_node(tree.find("the search field", role="text", name=SEARCH_HINT))
+    session.key("Down", "Return")
+    wait_until("the recommendations in the grid", lambda: grid_at(tree, PANEL_FILM_TWO),
+               timeout=30)
+    step("For You lists %r" % PANEL_FILM_TWO)
+
+    session.stop_app()
+    session.start_app()
+    x, y, w, h = tree.box(open_panel_movies(session))
+    tree.find("the recommendations row after a restart", name=FOR_YOU, timeout=30)
+    session.click(x + 50, y + 70)
+    tree.find("the movie in the information panel", role="label", name=PANEL_FILM, timeout=30)
+    wait_until("the like still lit", lambda: lit(tree, like_button(tree)), timeout=30)
+    step("the like and its recommendations are kept across a restart")
+
+
 JOURNEYS = {
     "browser_continue_watching": journey_continue_watching,
     "browser_favourite_from_dashboard": journey_favourite_from_dashboard,
+    "browser_like_for_you": journey_like_for_you,
 }

@@ -1,6 +1,6 @@
 // The content browser's own lists in a window: continue watching from the stored history, a
-// favourite toggled in the favourites mode, ratings kept across modes, recommendations, and TMDB
-// posters from the test provider.
+// favourite toggled in the favourites mode, ratings kept across modes and shown on the thumb
+// buttons, recommendations, and TMDB posters and summaries from the test provider.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,8 +11,11 @@
 
 #include "app/browser/tmdb_lookup.h"
 #include "app/browser/ui/continue_watching_view.h"
+#include "app/browser/ui/entries_panel.h"
+#include "app/browser/ui/info_panel.h"
 #include "app/browser/ui/main_content_screen.h"
 #include "app/browser/ui/middle_panel.h"
+#include "app/browser/ui/rating_buttons.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/stored_url.h"
 #include "engine/navigator.h"
@@ -211,6 +214,82 @@ TEST_F(BrowserLists, PostersAndSummariesComeFromTheConfiguredProviderOnlyWithAKe
         pumpUntil([&] { return platform::settings().contains("tmdb_poster_cache"); }, 5000));
     const std::string log = testing::readAll(provider.root() + "/tmdb/requests.log");
     EXPECT_EQ(log, "/3/search/movie?api_key=***&query=Mad Max&include_adult=false&language=en\n");
+}
+
+TEST_F(BrowserLists, TheSeriesSummaryShowsInTheInformationPanelAndTheOpenedSeries) {
+    testing::Provider provider;
+    provider.put("tmdb/search_tv/Atlas.json",
+                 R"({"results":[{"id":7,"poster_path":"/a.jpg","overview":"Maps of the sea"}]})");
+    platform::settings().setString(std::string(kTmdbApiEndpointKey), provider.url(""));
+    platform::settings().setString(std::string(kTmdbImageEndpointKey), provider.url("img"));
+    platform::settings().setString(std::string(kTmdbApiKeyKey), "0123456789abcdef0123456789abcdef");
+    Shell shell(catalogueOf({{"Drama", "Atlas S01E01", "Series"},
+                             {"Drama", "Atlas S01E02", "Series"},
+                             {"Drama", "Atlas S02E01", "Series"}}),
+                "Series");
+    MainContentScreen& screen = *shell.screen;
+    const auto& title = screen.state()._grouped.categories.at(0).titles.at(0);
+    ASSERT_EQ(title.title, "Atlas");
+    screen.choose(title.title, title.entries, title.entries[0], std::nullopt);
+    InfoPanel& info = *screen.infoPanel();
+    ASSERT_TRUE(pumpUntil([&] { return info.summaryLabel().get_visible(); }, 10000))
+        << "the summary never showed";
+    EXPECT_EQ(info.summaryLabel().get_text(), "Maps of the sea");
+    EXPECT_TRUE(info.summaryLabel().get_mapped()) << "shown but not drawn";
+    EntriesPanel& entries = *screen.entriesPanel();
+    EXPECT_TRUE(entries.summary().get_mapped());
+    EXPECT_EQ(entries.summary().get_text(), "Maps of the sea");
+}
+
+// The thumbs of the information panel and of an opened title's header: the stored rating lit,
+// a press (pointer or Enter) toggling it for the shown title, and none in the live panel.
+TEST_F(BrowserLists, ThumbButtonsShowAndToggleTheStoredRating) {
+    platform::settings().setString("vod_ratings", R"({"Alien":"like","Mad Max":"dislike"})");
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}, {"Action", "Mad Max", "Movie"}}),
+                "Movie");
+    MainContentScreen& screen = *shell.screen;
+    const auto& title = screen.state()._grouped.categories.at(0).titles.at(0);
+    screen.choose(title.title, title.entries, title.entries[0], std::nullopt);
+    pumpFor(100);
+    for (RatingButtons* thumbs : {screen.infoRatings(), screen.entriesRatings()}) {
+        ASSERT_NE(thumbs, nullptr);
+        EXPECT_TRUE(thumbs->get_is_drawable());
+        EXPECT_EQ(thumbs->likeButton().get_accessible()->get_name(), "Like");
+        EXPECT_EQ(thumbs->dislikeButton().get_accessible()->get_name(), "Dislike");
+        EXPECT_FALSE(thumbs->likeButton().get_active());
+        EXPECT_TRUE(thumbs->dislikeButton().get_active());
+        EXPECT_EQ(thumbs->dislikeIcon().glyph().name, "thumb_down");
+        EXPECT_EQ(thumbs->likeIcon().glyph().name, "thumb_up_off_alt");
+    }
+
+    screen.infoRatings()->likeButton().clicked();
+    EXPECT_EQ(platform::settings().getString("vod_ratings"),
+              R"({"Alien":"like","Mad Max":"like"})");
+    for (RatingButtons* thumbs : {screen.infoRatings(), screen.entriesRatings()}) {
+        EXPECT_TRUE(thumbs->likeButton().get_active());
+        EXPECT_FALSE(thumbs->dislikeButton().get_active());
+        EXPECT_EQ(thumbs->likeIcon().glyph().name, "thumb_up");
+    }
+
+    // Enter on the header's lit thumb takes the rating back.
+    Gtk::ToggleButton& headerLike = screen.entriesRatings()->likeButton();
+    headerLike.grab_focus();
+    testing::tapKey(shell.window, GDK_KEY_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !headerLike.get_active(); }, 2000));
+    EXPECT_EQ(platform::settings().getString("vod_ratings"), R"({"Alien":"like"})");
+    EXPECT_FALSE(screen.infoRatings()->likeButton().get_active());
+}
+
+TEST_F(BrowserLists, LiveChannelsHaveThumbsOnlyInTheHeaderOfASharedName) {
+    Shell shell(catalogueOf({{"News", "Kanal", "Live"}, {"News", "Kanal", "Live"}}), "Live");
+    MainContentScreen& screen = *shell.screen;
+    const auto& title = screen.state()._grouped.categories.at(0).titles.at(0);
+    screen.choose(title.title, title.entries, title.entries[0], std::nullopt);
+    pumpFor(100);
+    EXPECT_FALSE(screen.infoRatings()->get_is_drawable());
+    EXPECT_TRUE(screen.entriesRatings()->get_is_drawable());
+    screen.entriesRatings()->dislikeButton().clicked();
+    EXPECT_EQ(platform::settings().getString("vod_ratings"), R"({"Kanal":"dislike"})");
 }
 
 }  // namespace

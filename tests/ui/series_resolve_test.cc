@@ -1,7 +1,9 @@
 // A series placeholder in the content browser: opened, it is replaced by the panel's episodes
-// and shows its seasons; a failed fetch keeps the placeholder and tells the user.
+// and shows its seasons; a failed fetch keeps the placeholder and tells the user; Tab and Shift+Tab
+// reach the season chips from the episode rows through stops the user sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/gtk_test_env.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::browser {
 namespace {
@@ -77,17 +80,24 @@ protected:
         return task.result();
     }
 
+    // The browser of the panel's series "Atlas", shown with its episodes fetched.
+    std::unique_ptr<Shell> atlasBrowser(std::vector<ChannelRecord>& episodes) {
+        auto channels = std::make_shared<std::vector<ChannelRecord>>(
+            std::vector<ChannelRecord>{placeholder("Atlas", "5")});
+        auto shell = std::make_unique<Shell>(channels,
+                                             "xtream://" + provider.url("") + ":::viewer:::secret");
+        EXPECT_TRUE(pumpUntil([&] { return shell->screen->shownView() == "panes"; }, 5000));
+        episodes = resolve(*shell->screen, "Atlas");
+        return shell;
+    }
+
     testing::Provider provider;
 };
 
 TEST_F(SeriesResolve, PlaceholderGivesWayToTheEpisodesAndTheirSeasons) {
-    auto channels = std::make_shared<std::vector<ChannelRecord>>(
-        std::vector<ChannelRecord>{placeholder("Atlas", "5")});
-    Shell shell(channels, "xtream://" + provider.url("") + ":::viewer:::secret");
-    MainContentScreen& screen = *shell.screen;
-    ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
-
-    const std::vector<ChannelRecord> episodes = resolve(screen, "Atlas");
+    std::vector<ChannelRecord> episodes;
+    const std::unique_ptr<Shell> shell = atlasBrowser(episodes);
+    MainContentScreen& screen = *shell->screen;
     ASSERT_EQ(episodes.size(), 3u);
     EXPECT_EQ(episodes[0].get("name"), "Atlas S02E01");
     EXPECT_FALSE(screen.state()._resolvingSeries);
@@ -124,6 +134,72 @@ TEST_F(SeriesResolve, FailedFetchKeepsThePlaceholderWithASnackBar) {
     auto task = screen.resolveSeriesEpisodes("Bare", bare);
     ASSERT_TRUE(task.done());
     EXPECT_EQ(task.result(), bare);
+}
+
+std::string focusName(Gtk::Window& window) {
+    Gtk::Widget* focus = window.get_focus();
+    if (!focus) {
+        return "(none)";
+    }
+    // A scrolling box that takes a stop of its own shows no focus to the user.
+    if (GTK_IS_SCROLLED_WINDOW(focus->gobj())) {
+        return "<scrolling box>";
+    }
+    return focus->get_accessible()->get_name();
+}
+
+// Tab stops from the focus on, `count` of them, as the names they show.
+std::vector<std::string> tabStops(Gtk::Window& window, int count, bool backward = false) {
+    std::vector<std::string> stops;
+    for (int i = 0; i < count; ++i) {
+        if (backward) {
+            testing::sendKey(window, GDK_KEY_ISO_Left_Tab, true, GDK_SHIFT_MASK);
+        } else {
+            testing::tapKey(window, GDK_KEY_Tab);
+        }
+        testing::pumpFor(20);
+        stops.push_back(focusName(window));
+    }
+    return stops;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& name : names) {
+        out += (out.empty() ? "" : ", ") + name;
+    }
+    return out;
+}
+
+void expectVisibleStops(const std::vector<std::string>& stops) {
+    for (const std::string& stop : stops) {
+        EXPECT_FALSE(stop.empty() || stop.front() == '<')
+            << "a stop that shows no focus or has no name: " << joined(stops);
+    }
+}
+
+// From the episode rows every Tab stop is a control the user sees focused (no scrolling box
+// takes a stop of its own), the season chips are on the forward road, and Shift+Tab reaches
+// the chips from the first row at once.
+TEST_F(SeriesResolve, KeysReachTheSeasonChipsFromTheEpisodeRowsThroughVisibleStops) {
+    std::vector<ChannelRecord> episodes;
+    const std::unique_ptr<Shell> shell = atlasBrowser(episodes);
+    Gtk::Window& window = shell->window;
+    MainContentScreen& screen = *shell->screen;
+    ASSERT_EQ(episodes.size(), 3u);
+    screen.choose("Atlas", episodes, episodes[0], std::nullopt);
+    EntriesPanel& panel = *screen.entriesPanel();
+    testing::pumpFor(200);
+
+    panel.episodeRows().front()->grab_focus();
+    const std::vector<std::string> forward = tabStops(window, 24);
+    expectVisibleStops(forward);
+    EXPECT_NE(std::find(forward.begin(), forward.end(), "SEASON 2"), forward.end())
+        << joined(forward);
+
+    panel.episodeRows().front()->grab_focus();
+    EXPECT_EQ(tabStops(window, 3, true),
+              (std::vector<std::string>{"Download Season", "SEASON 2", "SEASON 1"}));
 }
 
 }  // namespace

@@ -19,11 +19,14 @@ inline guint16 keycodeFor(guint keyval) {
     return code;
 }
 
-// A key press or release on `window`, which hands it to its focused widget.
-inline void sendKey(Gtk::Window& window, guint keyval, bool press = true) {
+// A key press or release on `window`, which hands it to its focused widget; `state` holds the
+// modifiers held down (Shift for Shift+Tab).
+inline void sendKey(Gtk::Window& window, guint keyval, bool press = true,
+                    GdkModifierType state = GdkModifierType(0)) {
     GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
     event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
     event->key.keyval = keyval;
+    event->key.state = state;
     event->key.hardware_keycode = keycodeFor(keyval);
     event->key.time = GDK_CURRENT_TIME;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());

@@ -103,6 +103,8 @@ EntriesPanel::EntriesPanel(Actions actions)
     m_rowBox.set_margin_end(8);
     m_rowBox.set_margin_bottom(8);
     m_rowScroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // The scrollers are no Tab stops of their own: an empty one would show no focus.
+    m_rowScroller.set_can_focus(false);
     m_rowScroller.add(m_rowBox);
     engine::scrollToFocus(m_rowScroller, m_rowBox);
     pack_start(m_rowScroller, Gtk::PACK_EXPAND_WIDGET);
@@ -156,6 +158,7 @@ void EntriesPanel::buildHeader() {
 
 void EntriesPanel::buildSeasonStrip() {
     m_chipScroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    m_chipScroller.set_can_focus(false);
     m_chipScroller.set_propagate_natural_height(true);
     m_chipBox.set_valign(Gtk::ALIGN_CENTER);
     m_chipScroller.add(m_chipBox);

@@ -22,6 +22,7 @@
 #include "app/browser/ui/live_preview.h"
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/pane_row.h"
+#include "app/browser/ui/rating_buttons.h"
 #include "app/browser/vod_ratings.h"
 #include "app/catalogue/grouping.h"
 #include "app/core/active_profile.h"
@@ -317,7 +318,15 @@ void MainContentScreen::buildEntriesPanel() {
             .detach();
     };
     m_entries = std::make_unique<EntriesPanel>(std::move(actions));
+    m_entriesRatings = makeRatingButtons();
+    m_entries->ratingSlot().pack_start(*m_entriesRatings, Gtk::PACK_SHRINK);
     m_middle->setEntriesView(*m_entries);
+}
+
+std::unique_ptr<RatingButtons> MainContentScreen::makeRatingButtons() {
+    return std::make_unique<RatingButtons>([this](std::string title, std::string value) {
+        _toggleVodRating(std::move(title), std::move(value)).detach();
+    });
 }
 
 void MainContentScreen::buildInfoPanel() {
@@ -338,6 +347,8 @@ void MainContentScreen::buildInfoPanel() {
         library::openEpgGuide(*this, std::move(tvgId), std::move(name), std::move(logo));
     };
     m_infoPanel = std::make_unique<InfoPanel>(std::move(actions));
+    m_infoRatings = makeRatingButtons();
+    m_infoPanel->ratingSlot().pack_start(*m_infoRatings, Gtk::PACK_SHRINK);
 }
 
 std::optional<catalogue::ChannelRecord> MainContentScreen::currentEntry() const {
@@ -381,6 +392,10 @@ void MainContentScreen::updateTexts() {
     m_sortButton.set_tooltip_text(core::t("sort_title"));
     m_sortButton.get_accessible()->set_name(core::t("sort_title"));
     m_search.set_placeholder_text(core::t("search_local_hint"));
+    // Only on a change: each setting is announced on the accessibility bus.
+    if (m_search.get_accessible()->get_name() != core::t("search_local_hint")) {
+        m_search.get_accessible()->set_name(core::t("search_local_hint"));
+    }
     m_selectContent.set_text(core::t("select_content"));
 }
 
@@ -439,6 +454,8 @@ void MainContentScreen::updateEntriesPanel() {
         view.overview = std::move(*overview);
     }
     m_entries->update(view);
+    m_entriesRatings->update(m_state._selectedTitle,
+                             ratingOf(m_state._vodRatings, m_state._selectedTitle));
 }
 
 void MainContentScreen::followMiddleView(bool wasEntries, bool focusWasInMiddle) {
@@ -468,6 +485,8 @@ void MainContentScreen::updateInfoPanel(const catalogue::ChannelRecord& current)
         view.backdrop = tmdbBackdrop(*key);
     }
     m_infoPanel->update(view);
+    m_infoRatings->update(m_state._selectedTitle,
+                          ratingOf(m_state._vodRatings, m_state._selectedTitle));
 }
 
 platform::Task<void> MainContentScreen::_groupAndFilterChannels() {

@@ -36,6 +36,7 @@ class InfoPanel;
 class LivePreview;
 class MiddlePanel;
 class PaneRow;
+class RatingButtons;
 
 class MainContentScreen : public engine::Screen, public MiddlePaneHost {
 public:
@@ -94,6 +95,8 @@ public:
     ContinueWatchingGrid* continueGrid() { return m_cwGrid.get(); }
     EntriesPanel* entriesPanel() { return m_entries.get(); }
     InfoPanel* infoPanel() { return m_infoPanel.get(); }
+    RatingButtons* infoRatings() { return m_infoRatings.get(); }
+    RatingButtons* entriesRatings() { return m_entriesRatings.get(); }
     // "loading", "empty" or "panes".
     std::string shownView() const;
 
@@ -145,6 +148,8 @@ private:
     void updatePanes();
     void buildEntriesPanel();
     void buildInfoPanel();
+    // A thumb pair that rates the title it shows.
+    std::unique_ptr<RatingButtons> makeRatingButtons();
     // `_buildMiddlePanel` for an opened title: the season chosen, then the panel.
     void updateEntriesPanel();
     void updateInfoPanel(const catalogue::ChannelRecord& current);
@@ -209,6 +214,9 @@ private:
     std::unique_ptr<ContinueWatchingGrid> m_cwGrid;
     std::unique_ptr<EntriesPanel> m_entries;
     std::unique_ptr<InfoPanel> m_infoPanel;
+    // The thumb pairs in the information panel and in the opened title's header.
+    std::unique_ptr<RatingButtons> m_infoRatings;
+    std::unique_ptr<RatingButtons> m_entriesRatings;
 
     std::uint64_t m_searchSettles = 0;
     // A settled query that waits for the title table, with the settle it belongs to.

@@ -1,0 +1,85 @@
+#include "app/browser/ui/rating_buttons.h"
+
+#include <utility>
+
+#include "app/browser/ui/panel_style.h"
+#include "app/browser/vod_ratings.h"
+#include "app/core/localisation.h"
+
+namespace valdora::browser {
+
+namespace {
+
+constexpr engine::MaterialGlyph kThumbUp{"thumb_up", 0xE8DC};
+constexpr engine::MaterialGlyph kThumbUpOutline{"thumb_up_off_alt", 0xE9F3};
+constexpr engine::MaterialGlyph kThumbDown{"thumb_down", 0xE8DB};
+constexpr engine::MaterialGlyph kThumbDownOutline{"thumb_down_off_alt", 0xE9F2};
+constexpr const char* kDislikeRed = "#EF4444";
+
+const char* kRatingCss =
+    "button.vrb-thumb { background-image: none; background-color: transparent; border: none;"
+    " box-shadow: none; border-radius: 9999px; padding: 4px; min-height: 0; min-width: 0;"
+    " transition: box-shadow 150ms ease-out; }"
+    "button.vrb-thumb:focus { box-shadow: 0 0 0 2.5px #FFC107; }";
+
+Gdk::RGBA dimmed() {
+    Gdk::RGBA colour("white");
+    colour.set_alpha(0.54);
+    return colour;
+}
+
+}  // namespace
+
+RatingButtons::RatingButtons(Toggle toggle)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2),
+      m_toggle(std::move(toggle)),
+      m_likeIcon(kThumbUpOutline, 20),
+      m_dislikeIcon(kThumbDownOutline, 20) {
+    set_valign(Gtk::ALIGN_CENTER);
+    setUp(m_like, m_likeIcon, kLike);
+    setUp(m_dislike, m_dislikeIcon, kDislike);
+    show_all();
+    update("", "");
+}
+
+void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
+                          std::string_view value) {
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kRatingCss);
+    addStyle(button, sheet, "vrb-thumb");
+    button.set_relief(Gtk::RELIEF_NONE);
+    button.set_valign(Gtk::ALIGN_CENTER);
+    button.add(icon);
+    button.signal_toggled().connect([this, value = std::string(value)] {
+        if (!m_updating && m_toggle && !m_title.empty()) {
+            m_toggle(m_title, value);
+        }
+    });
+    pack_start(button, Gtk::PACK_SHRINK);
+}
+
+void RatingButtons::update(const std::string& title, std::string_view rating) {
+    m_title = title;
+    set_visible(!title.empty());
+    show(m_like, m_likeIcon, rating == kLike, kThumbUp, kThumbUpOutline, kPanelAmber, "like");
+    show(m_dislike, m_dislikeIcon, rating == kDislike, kThumbDown, kThumbDownOutline, kDislikeRed,
+         "dislike");
+}
+
+void RatingButtons::show(Gtk::ToggleButton& button, engine::MaterialIcon& icon, bool lit,
+                         const engine::MaterialGlyph& filled, const engine::MaterialGlyph& outlined,
+                         const char* litColour, const char* text) {
+    m_updating = true;
+    button.set_active(lit);
+    m_updating = false;
+    icon.setGlyph(lit ? filled : outlined);
+    icon.setColor(lit ? Gdk::RGBA(litColour) : dimmed());
+    // Set only on a change: every setting is announced on the accessibility bus, and the
+    // screen rebuilds often.
+    const std::string label = core::t(text);
+    if (button.get_accessible()->get_name() != label) {
+        button.set_tooltip_text(label);
+        button.get_accessible()->set_name(label);
+    }
+}
+
+}  // namespace valdora::browser
