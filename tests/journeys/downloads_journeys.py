@@ -85,7 +85,8 @@ def start_movie_download(session):
     tree.gone("the progress dialog to close", role="push button", name="Continue in Background")
     step("the download runs in the background")
     close_player_by_keys(session)
-    tree.find("the movie grid again", role="list", timeout=30)
+    # The user presses Escape once the browser is back, with its grid focused.
+    tree.wait_focus("the movie grid again", lambda n: on_list_item(tree, n), timeout=30)
     session.key("Escape")
     tree.find("the dashboard", role="push button", name="Downloads", timeout=30)
     step("back from the player and the browser")
@@ -210,12 +211,4 @@ def journey_resume(session):
 JOURNEYS = {
     "downloads_movie": journey_movie,
     "downloads_resume": journey_resume,
-}
-
-# Journeys the merged program does not complete yet, each with the fault that stops it.
-BLOCKED = {
-    "downloads_resume": "on a loaded machine the full-screen player's Back is not seen focused "
-                        "through AT-SPI while the movie plays (GTK records the focused widget "
-                        "for assistive tools from an idle source, which the video's repaints "
-                        "still starve there), so close_player_by_keys cannot leave the player",
 }
