@@ -61,8 +61,9 @@ def journey_broken_address(session):
     focus_to(session, "the editor's back button",
              lambda t, n: t.name(n) == "Back" and t.role(n) == "push button")
     session.key("Return")
-    tree.find("the error view again", role="push button", name="Try Again", timeout=30)
-    step("back on the error view")
+    # Back from the editor of a stored profile leads to the profile manager.
+    tree.find("the profile manager's title", role="label", name="My Profiles", timeout=30)
+    step("back from the editor on the profile manager")
 
 
 def journey_xtream_profile(session):
