@@ -157,7 +157,9 @@ std::vector<std::string> tabStops(Gtk::Window& window, int count, bool backward 
         } else {
             testing::tapKey(window, GDK_KEY_Tab);
         }
-        testing::pumpFor(20);
+        // The key is handled from the main loop; a loaded machine may take a while.
+        Gtk::Widget* before = window.get_focus();
+        testing::pumpUntil([&] { return window.get_focus() != before; }, 2000);
         stops.push_back(focusName(window));
     }
     return stops;
