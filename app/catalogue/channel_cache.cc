@@ -87,7 +87,7 @@ void appendRecordJson(std::string& out, const ChannelRecord& record) {
 }
 
 void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request) {
-    platform::files::StreamWriter writer(request.path, 0600);
+    platform::files::AtomicStreamWriter writer(request.path, 0600);
     if (!writer.isOpen()) {
         throw std::runtime_error("cannot open " + request.path);
     }
@@ -111,7 +111,7 @@ void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request) {
     }
     chunk += "]}";
     writer.write(chunk);
-    if (!writer.finish()) {
+    if (!writer.commit()) {
         throw std::runtime_error("cannot write " + request.path);
     }
 }
