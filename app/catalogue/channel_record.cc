@@ -181,6 +181,38 @@ bool ChannelRecord::operator==(const ChannelRecord& other) const {
     return true;
 }
 
+ChannelRecord::Rep* ChannelRecord::allocate(std::size_t count, std::size_t chars) {
+    if (chars > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("ChannelRecord: record too large");
+    }
+    void* block = ::operator new(sizeof(Rep) + count * sizeof(Entry) + chars);
+    Rep* rep = static_cast<Rep*>(block);
+    new (&rep->refs) std::atomic<std::uint32_t>(1);
+    rep->count = static_cast<std::uint32_t>(count);
+    return rep;
+}
+
+ChannelRecord ChannelRecord::ofFields(
+    std::initializer_list<std::pair<Field, std::string_view>> members) {
+    std::size_t chars = 0;
+    for (const auto& member : members) {
+        if (member.first == Field::Other) {
+            throw std::invalid_argument("ChannelRecord: a member needs a key");
+        }
+        chars += member.second.size();
+    }
+    Rep* rep = allocate(members.size(), chars);
+    Entry* entry = rep->entries();
+    char* out = rep->chars();
+    std::uint32_t offset = 0;
+    for (const auto& [field, value] : members) {
+        if (!value.empty()) std::memcpy(out + offset, value.data(), value.size());
+        *entry++ = Entry{offset, static_cast<std::uint32_t>(value.size()), 0, field};
+        offset += static_cast<std::uint32_t>(value.size());
+    }
+    return ChannelRecord(rep);
+}
+
 ChannelRecord::Builder::Member* ChannelRecord::Builder::findMember(Field field,
                                                                     std::string_view key) {
     for (auto& member : m_members) {
@@ -240,14 +272,7 @@ ChannelRecord ChannelRecord::Builder::build() const {
     for (const auto& member : m_members) {
         chars += member.keyLen + member.valueLen;
     }
-    if (chars > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("ChannelRecord: record too large");
-    }
-    std::size_t bytes = sizeof(Rep) + m_members.size() * sizeof(Entry) + chars;
-    void* block = ::operator new(bytes);
-    Rep* rep = static_cast<Rep*>(block);
-    new (&rep->refs) std::atomic<std::uint32_t>(1);
-    rep->count = static_cast<std::uint32_t>(m_members.size());
+    Rep* rep = allocate(m_members.size(), chars);
     Entry* entries = rep->entries();
     char* out = rep->chars();
     std::uint32_t offset = 0;

@@ -70,6 +70,10 @@ public:
 
     bool operator==(const ChannelRecord& other) const;
 
+    // A record of these members in this order, made in one step: for builders whose known fields
+    // are distinct by construction (a Builder also handles repeated and unknown keys).
+    static ChannelRecord ofFields(std::initializer_list<std::pair<Field, std::string_view>> members);
+
     // Collects members and makes one record from them; reusable after build().
     class Builder {
     public:
@@ -96,6 +100,8 @@ public:
 private:
     struct Rep;
     explicit ChannelRecord(Rep* rep) : m_rep(rep) {}
+    // A block for `count` members and `chars` bytes of text, holding one reference.
+    static Rep* allocate(std::size_t count, std::size_t chars);
     std::optional<std::size_t> indexOf(Field field, std::string_view key) const;
     void release() noexcept;
     Rep* m_rep = nullptr;
