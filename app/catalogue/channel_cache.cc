@@ -128,19 +128,20 @@ bool decodeRecord(simdjson::ondemand::object object, ChannelRecord::Builder& bui
         if (field.unescaped_key().get(key)) return false;
         simdjson::ondemand::value value;
         if (field.value().get(value)) return false;
-        json_type type;
-        if (value.type().get(type)) return false;
-        if (type == json_type::string) {
-            std::string_view text;
-            if (value.get_string().get(text)) return false;
+        // Nearly every value is a string: read it as one, and only a refusal by type (which
+        // leaves the value unread) takes the general way.
+        std::string_view text;
+        auto error = value.get_string().get(text);
+        if (!error) {
             builder.set(key, text);
             continue;
         }
+        if (error != simdjson::INCORRECT_TYPE) return false;
         // The key's text lives in the parser's buffer; keep a copy across the value's decoding.
         std::string ownKey(key);
-        auto text = platform::json::textForm(value);
-        if (!text) return false;
-        builder.set(ownKey, *text);
+        auto form = platform::json::textForm(value);
+        if (!form) return false;
+        builder.set(ownKey, *form);
     }
     return true;
 }
