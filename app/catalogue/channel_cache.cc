@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 
@@ -120,9 +121,17 @@ namespace {
 
 using simdjson::ondemand::json_type;
 
+// The members of the record being read, as views into the parser's string buffer (which holds
+// every unescaped text until the next document) or into `owned` for values of other types.
+struct RecordScratch {
+    std::vector<ChannelRecord::MemberView> members;
+    std::deque<std::string> owned;
+};
+
 // Reads one record object; false when the document turns out to be damaged.
-bool decodeRecord(simdjson::ondemand::object object, ChannelRecord::Builder& builder) {
-    builder.clear();
+bool decodeRecord(simdjson::ondemand::object object, RecordScratch& scratch) {
+    scratch.members.clear();
+    scratch.owned.clear();
     for (auto field : object) {
         std::string_view key;
         if (field.unescaped_key().get(key)) return false;
@@ -132,16 +141,15 @@ bool decodeRecord(simdjson::ondemand::object object, ChannelRecord::Builder& bui
         // leaves the value unread) takes the general way.
         std::string_view text;
         auto error = value.get_string().get(text);
-        if (!error) {
-            builder.set(key, text);
-            continue;
+        if (error) {
+            if (error != simdjson::INCORRECT_TYPE) return false;
+            // Keep a copy of the key across the value's decoding.
+            key = scratch.owned.emplace_back(key);
+            auto form = platform::json::textForm(value);
+            if (!form) return false;
+            text = scratch.owned.emplace_back(std::move(*form));
         }
-        if (error != simdjson::INCORRECT_TYPE) return false;
-        // The key's text lives in the parser's buffer; keep a copy across the value's decoding.
-        std::string ownKey(key);
-        auto form = platform::json::textForm(value);
-        if (!form) return false;
-        builder.set(ownKey, *form);
+        scratch.members.push_back({fieldOf(key), key, text});
     }
     return true;
 }
@@ -161,7 +169,7 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
     simdjson::ondemand::array array;
     if (value.get_array().get(array)) return false;
     out.channelsState = DecodedChannelCache::Channels::Ok;
-    ChannelRecord::Builder builder;
+    RecordScratch scratch;
     for (auto element : array) {
         simdjson::ondemand::value item;
         if (element.get(item)) return false;
@@ -173,9 +181,9 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
         }
         simdjson::ondemand::object object;
         if (item.get_object().get(object)) return false;
-        if (!decodeRecord(object, builder)) return false;
+        if (!decodeRecord(object, scratch)) return false;
         if (out.channelsState == DecodedChannelCache::Channels::Ok) {
-            out.channels.push_back(builder.build());
+            out.channels.push_back(ChannelRecord::fromMembers(scratch.members));
         }
     }
     return true;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,9 +71,15 @@ public:
 
     bool operator==(const ChannelRecord& other) const;
 
-    // A record of these members in this order, made in one step: for builders whose known fields
-    // are distinct by construction (a Builder also handles repeated and unknown keys).
-    static ChannelRecord ofFields(std::initializer_list<std::pair<Field, std::string_view>> members);
+    // One member as a parser holds it: `key` counts only for Field::Other.
+    struct MemberView {
+        Field field;
+        std::string_view key;
+        std::string_view value;
+    };
+    // A record of these members in this order, made in one step without copying them first; a
+    // repeated key keeps its first place and takes the later value, as Builder::set does.
+    static ChannelRecord fromMembers(std::span<const MemberView> members);
 
     // Collects members and makes one record from them; reusable after build().
     class Builder {

@@ -461,13 +461,15 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
                                      : name;
         std::string_view type = classify(categories.get(category), title, vodExtension, lowerUrl);
 
-        out.push_back(ChannelRecord::ofFields({{Field::Name, name},
-                                               {Field::TvgName, tvgName},
-                                               {Field::TvgId, attributes.tvgId.value_or("")},
-                                               {Field::Url, url},
-                                               {Field::Logo, logo},
-                                               {Field::Category, category},
-                                               {Field::Type, type}}));
+        const ChannelRecord::MemberView members[] = {
+            {Field::Name, {}, name},
+            {Field::TvgName, {}, tvgName},
+            {Field::TvgId, {}, attributes.tvgId.value_or("")},
+            {Field::Url, {}, url},
+            {Field::Logo, {}, logo},
+            {Field::Category, {}, category},
+            {Field::Type, {}, type}};
+        out.push_back(ChannelRecord::fromMembers(members));
     }
 }
 

@@ -161,6 +161,19 @@ TEST(ChannelCache, NonStringMembersReadAsTheirTextForm) {
     EXPECT_EQ(r.get("name"), "xç");
 }
 
+TEST(ChannelCache, RepeatedKeysKeepTheirFirstPlaceAndTakeTheLastValue) {
+    std::string path = testing::makeTempDir("repeats") + "/channel_cache_1.json";
+    testing::writeAll(path, "{\"v\":1,\"ts\":" + std::to_string(kNow) +
+                                ",\"channels\":[{\"name\":\"A\",\"zeta\":\"1\",\"url\":\"u\","
+                                "\"name\":\"B\",\"zeta\":2,\"type\":\"Live\",\"zeta\":\"3\"},{}]}");
+    auto cache = readChannelCacheFile(path, kNow);
+    ASSERT_TRUE(cache);
+    ASSERT_EQ(cache->channels.size(), 2u);
+    EXPECT_TRUE(cache->channels[0] ==
+                (ChannelRecord{{"name", "B"}, {"zeta", "3"}, {"url", "u"}, {"type", "Live"}}));
+    EXPECT_TRUE(cache->channels[1].empty());
+}
+
 TEST(ChannelCache, RoundTripKeepsRecordsOrderAndKeys) {
     std::string playlist = "#EXTM3U url-tvg=\"http://g/e.xml\"\n";
     for (int i = 0; i < 500; ++i) {
