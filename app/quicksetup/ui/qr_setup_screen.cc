@@ -91,7 +91,6 @@ struct QrSetupScreen::Impl {
     std::string statusKey = "qr_detecting_ip";
     std::string pinCode;
     bool compact = false;
-    Gtk::Button* goOn = nullptr;
 
     Gtk::Box bar{Gtk::ORIENTATION_HORIZONTAL, 8};
     home::TvBackButton back{Gdk::RGBA("white")};
@@ -249,8 +248,10 @@ struct QrSetupScreen::Impl {
             busy->set_name("qr-port-in-use");
             right->pack_start(*busy, false, false);
         }
+        Gtk::Button* goOn = nullptr;
         if (shown() == Shown::LockedOut) {
-            right->pack_start(*continueButton(), false, false);
+            goOn = continueButton();
+            right->pack_start(*goOn, false, false);
         }
         if (shown() == Shown::Waiting) {
             int number = 1;
@@ -262,14 +263,14 @@ struct QrSetupScreen::Impl {
         }
         card.pack_start(*right, true, true);
         card.show_all();
-        if (shown() == Shown::LockedOut) {
+        if (goOn != nullptr) {
             goOn->grab_focus();
         }
     }
 
     // The one way on from a lock-out, focused so that the remote's Enter takes it.
     Gtk::Button* continueButton() {
-        goOn = Gtk::manage(new Gtk::Button(t("qr_pin_continue")));
+        auto* goOn = Gtk::manage(new Gtk::Button(t("qr_pin_continue")));
         goOn->set_name("qr-continue");
         goOn->set_halign(Gtk::ALIGN_START);
         engine::addFocusStyles(*goOn, engine::FocusRing);

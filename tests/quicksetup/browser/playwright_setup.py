@@ -20,7 +20,7 @@ def ensure_playwright(folder):
     if not os.access(CHROMIUM, os.X_OK):
         raise BrowserMissing("Debian's chromium is not installed (scripts/deps installs it)")
     os.makedirs(folder, exist_ok=True)
-    module = os.path.join(folder, "node_modules", "playwright-core")
+    module = os.path.abspath(os.path.join(folder, "node_modules", "playwright-core"))
     with open(os.path.join(folder, ".install-lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not os.path.isdir(module):
