@@ -275,6 +275,24 @@ bool SettingsStore::setString(std::string_view key, std::string_view value) {
            stmt.bindText(3, value) && stmt.step() == SQLITE_DONE;
 }
 
+bool SettingsStore::setStrings(
+    const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+    if (!execAll(m_db, "BEGIN IMMEDIATE")) {
+        return false;
+    }
+    for (const auto& [key, value] : values) {
+        if (!setString(key, value)) {
+            execAll(m_db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!execAll(m_db, "COMMIT")) {
+        execAll(m_db, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
 bool SettingsStore::setInt(std::string_view key, std::int64_t value) {
     Statement stmt(m_db, kUpsert);
     return stmt.bindText(1, key) && stmt.bindText(2, typeName(Type::Integer)) &&

@@ -515,9 +515,11 @@ struct WelcomeScreen::Impl {
         const std::string scrambled = record["url"];
         std::vector<core::ProfileRecord> written;
         try {
-            written = updateProfileList([&](std::vector<core::ProfileRecord>& profiles) {
-                placeProfile(profiles, record, editUrl);
-            });
+            written = updateProfileListAndActive(
+                [&](std::vector<core::ProfileRecord>& profiles) {
+                    placeProfile(profiles, record, editUrl);
+                },
+                scrambled);
         } catch (const ProfileListUnreadable& error) {
             refuseUnreadableList(error);
             co_return;
@@ -527,9 +529,6 @@ struct WelcomeScreen::Impl {
             co_return;
         }
         core::_syncAllowedHosts(written);
-        if (!platform::settings().setString(core::kActiveProfileUrlKey, scrambled)) {
-            platform::log("[Profil] Etkin profil kaydedilemedi");
-        }
         if (!shown()) {
             co_return;
         }
