@@ -464,7 +464,22 @@ struct DashboardScreen::Impl {
         column->pack_start(*label(core::t("loading_content"), "font-size: 12px; color: #9E9E9E;"),
                            false, false);
         scroller->add(*column);
-        return scroller;
+        // The way out of a load that never ends, as in the error view.
+        auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        page->pack_start(*backArrow("dashboard-loading-back"), false, false);
+        page->pack_start(*scroller, true, true);
+        return page;
+    }
+
+    // The top-left back arrow of the loading and error views: the profile editor for this
+    // profile, which ends the dashboard and with it any load still running.
+    Gtk::Widget* backArrow(const char* name) {
+        auto* back = Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { openEditor(); }));
+        back->set_name(name);
+        back->set_halign(Gtk::ALIGN_START);
+        back->set_margin_start(12);
+        back->set_margin_top(12);
+        return back;
     }
 
     void updateLoading() {
@@ -524,12 +539,7 @@ struct DashboardScreen::Impl {
         column->pack_start(*change, false, false);
 
         auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        auto* back = Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { openEditor(); }));
-        back->set_name("dashboard-error-back");
-        back->set_halign(Gtk::ALIGN_START);
-        back->set_margin_start(12);
-        back->set_margin_top(12);
-        page->pack_start(*back, false, false);
+        page->pack_start(*backArrow("dashboard-error-back"), false, false);
         page->pack_start(*column, true, true);
         return page;
     }
@@ -815,6 +825,10 @@ void DashboardScreen::rebuild() {
 }
 
 engine::BackAnswer DashboardScreen::onBack() {
+    if (m_impl->current() == Shown::Loading) {
+        m_impl->openEditor();
+        return engine::BackAnswer::Stay;
+    }
     if (m_impl->current() != Shown::Home) {
         return engine::BackAnswer::Leave;
     }
