@@ -54,9 +54,10 @@ struct DashboardScreenState::Shared {
     GuideStarter startGuide;
     std::int64_t maxPlaylistBytes = kMaxPlaylistBytes;
     DashboardFields fields;
-    // Carried by every request of a load, so that a dashboard left while it loads ends the
-    // transfer instead of waiting on a server that has stopped sending.
+    // Carried by every request of a load, so that a load the user abandons ends its transfer
+    // instead of waiting on a server that has stopped sending.
     std::shared_ptr<platform::HttpCancel> cancel = std::make_shared<platform::HttpCancel>();
+    bool abandoned = false;
 };
 
 namespace {
@@ -66,7 +67,7 @@ using SharedPtr = std::shared_ptr<DashboardScreenState::Shared>;
 // Applies a change of the view's fields and tells the view, only while the dashboard is shown.
 template <typename Fn>
 void change(DashboardScreenState::Shared& s, const Watch& watch, Fn fn) {
-    if (!watch.alive()) {
+    if (!watch.alive() || s.abandoned) {
         return;
     }
     fn(s.fields);
@@ -98,7 +99,7 @@ std::string storedEpgOverride() {
 // The guide address of a finished load: the user's override, else the catalogue's own.
 void startGuide(DashboardScreenState::Shared& s, const Watch& watch, const std::string& own) {
     // A dashboard no longer shown must not replace the guide of the one now shown.
-    if (!watch.alive()) {
+    if (!watch.alive() || s.abandoned) {
         return;
     }
     std::string address = storedEpgOverride();
@@ -695,19 +696,11 @@ DashboardScreenState::DashboardScreenState(std::string url, std::function<void()
 DashboardScreenState::DashboardScreenState(std::string url, std::function<void()> onChange)
     : DashboardScreenState(std::move(url), std::move(onChange), Options{}) {}
 
-namespace {
+DashboardScreenState::~DashboardScreenState() = default;
 
-// Cancels once the caller has returned: the request's wait resumes the loader, which then finds
-// its dashboard state gone.
-platform::Task<void> cancelAfterwards(std::shared_ptr<platform::HttpCancel> token) {
-    co_await platform::sleepFor(0);
-    token->cancel();
-}
-
-}  // namespace
-
-DashboardScreenState::~DashboardScreenState() {
-    cancelAfterwards(m_shared->cancel).detach();
+void DashboardScreenState::abandon() {
+    m_shared->abandoned = true;
+    m_shared->cancel->cancel();
 }
 
 const std::string& DashboardScreenState::url() const {

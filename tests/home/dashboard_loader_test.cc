@@ -346,17 +346,21 @@ TEST_F(LoaderTest, ClosedDashboardStartsNoGuideButStillWritesTheCache) {
     EXPECT_TRUE(spinUntil([&] { return platform::files::exists(cacheFileOf(url)); }));
 }
 
-// A dashboard left while its server has stopped sending after the head ends the transfer: the
-// load does not wait on the server, and nothing is written.
-TEST_F(LoaderTest, ALoadLeftWhileTheServerStallsEndsItsTransfer) {
+// A load abandoned while its server has stopped sending after the head ends its transfer: it
+// does not wait on the server, and it touches nothing.
+TEST_F(LoaderTest, AnAbandonedLoadEndsItsStalledTransferAndTouchesNothing) {
     provider().put("stalled.m3u", playlistOfSize(5000));
-    for (const std::string url : {provider().url("/stalled.m3u?stall_after=100"),
+    for (const std::string& url : {provider().url("/stalled.m3u?stall_after=100"),
                                   provider().url("/stalled.m3u?stall_after=100&chunked=1")}) {
         LoadRun run(url);
         run.task = run.state->_fetchM3UOnce();
         ASSERT_TRUE(spinUntil([&] { return !run.progress.empty(); })) << url;
-        run.state.reset();
+        const std::size_t notified = run.progress.size();
+        run.state->abandon();
         EXPECT_TRUE(platform::runUntilDone(run.task, 10000)) << "still waiting on " << url;
+        EXPECT_EQ(run.progress.size(), notified) << url;
+        EXPECT_TRUE(run.state->fields().isLoading) << url;
+        EXPECT_FALSE(run.state->fields().errorText.has_value()) << url;
         EXPECT_FALSE(platform::files::exists(cacheFileOf(url))) << url;
         EXPECT_TRUE(run.guides.empty()) << url;
     }

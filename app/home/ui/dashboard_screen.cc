@@ -472,9 +472,10 @@ struct DashboardScreen::Impl {
     }
 
     // The top-left back arrow of the loading and error views: the profile editor for this
-    // profile, which ends the dashboard and with it any load still running.
+    // profile.
     Gtk::Widget* backArrow(const char* name) {
-        auto* back = Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { openEditor(); }));
+        auto* back =
+            Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { leaveForEditor(); }));
         back->set_name(name);
         back->set_halign(Gtk::ALIGN_START);
         back->set_margin_start(12);
@@ -546,6 +547,12 @@ struct DashboardScreen::Impl {
 
     // The profile editor for this profile, in the dashboard's place.
     void openEditor() { replaceWith(std::make_unique<profiles::WelcomeScreen>(url)); }
+
+    // The way back of the loading and error views: a load still running is abandoned first.
+    void leaveForEditor() {
+        state->abandon();
+        openEditor();
+    }
 
     void replaceWith(std::unique_ptr<engine::Screen> screen) {
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
@@ -826,7 +833,7 @@ void DashboardScreen::rebuild() {
 
 engine::BackAnswer DashboardScreen::onBack() {
     if (m_impl->current() == Shown::Loading) {
-        m_impl->openEditor();
+        m_impl->leaveForEditor();
         return engine::BackAnswer::Stay;
     }
     if (m_impl->current() != Shown::Home) {
