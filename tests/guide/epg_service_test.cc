@@ -353,12 +353,19 @@ TEST_F(EpgServiceTest, ASupersededLoadDropsItsResult) {
     }
 }
 
-TEST_F(EpgServiceTest, GuideHostJoinsTheAllowedHosts) {
+// Each guide load leaves its own host alone trusted: neither the profiles' hosts nor the host of
+// an earlier guide stay.
+TEST_F(EpgServiceTest, EachGuideLoadReplacesTheAllowedHosts) {
     provider.put("guide.xml", guide());
     core::updateAllowedHosts({"panel.example"});
     EpgService service;
+    std::string byName = provider.url("/guide.xml");
+    byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+    load(service, byName);
+    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"localhost"}));
+    service.reset();
     load(service, provider.url("/guide.xml"));
-    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1", "panel.example"}));
+    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
     core::updateAllowedHosts({});
 }
 

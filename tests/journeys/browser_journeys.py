@@ -1,12 +1,15 @@
 """The content browser's own lists: continue watching, favourites and the recommendations of a
-liked movie, by keyboard and pointer."""
+liked movie, by keyboard and pointer; a movie's summary looked up on TMDB with the key given at
+start."""
 
+import json
+import os
 import time
 
 import pyatspi
 
 from harness import JourneyFailure, step, wait_until
-from catalogue import MOVIES, Catalogue
+from catalogue import MOVIES, PANEL_SERIES, Catalogue, write
 from steps import close_player_by_keys, focus_to, new_m3u_profile, \
     new_xtream_profile, on_list_item, video_box, wait_full_screen
 
@@ -195,8 +198,42 @@ def journey_like_for_you(session):
     step("the like and its recommendations are kept across a restart")
 
 
+TMDB_KEY = "0123456789abcdef0123456789abcdef"
+TMDB_SUMMARY = "Two detectives and the harbour town that keeps its secrets."
+
+
+def journey_browser_tmdb_summary(session):
+    """The TMDB key and addresses given as environment variables at start: the opened series
+    shows the summary the (loopback) TMDB answers with."""
+    catalogue = Catalogue(session)
+    tmdb = os.path.join(session.web, "tmdb")
+    write(os.path.join(tmdb, "api_key"), TMDB_KEY)
+    write(os.path.join(tmdb, "search_tv", PANEL_SERIES.replace(" ", "_") + ".json"),
+          json.dumps({"results": [{"id": 7, "poster_path": None, "backdrop_path": None,
+                                   "overview": TMDB_SUMMARY}]}))
+    session.env["VALDORA_TMDB_API_KEY"] = TMDB_KEY
+    session.env["VALDORA_TMDB_API_ENDPOINT"] = session.url("")
+    session.env["VALDORA_TMDB_IMAGE_ENDPOINT"] = session.url("")
+    session.start_app()
+    tree = session.atspi
+    new_xtream_profile(session, catalogue)
+    session.click_node(tree.find("the series tile", role="push button", name="SERIES"))
+    grid = wait_until("the series grid", lambda: next(
+        (n for n in tree.find_all(role="list") if tree.description(n) == PANEL_SERIES), None),
+        timeout=30)
+    x, y, w, h = tree.box(grid)
+    session.click(x + 50, y + 70)
+    tree.find("the series' summary", role="label", name=TMDB_SUMMARY, timeout=30)
+    with open(os.path.join(tmdb, "requests.log"), encoding="utf-8") as log:
+        asked = log.read()
+    if "/3/search/tv?api_key=***&query=" not in asked:
+        raise JourneyFailure("TMDB was not asked for the series: %r" % asked)
+    step("the series shows its TMDB summary")
+
+
 JOURNEYS = {
     "browser_continue_watching": journey_continue_watching,
     "browser_favourite_from_dashboard": journey_favourite_from_dashboard,
     "browser_like_for_you": journey_like_for_you,
+    "browser_tmdb_summary": journey_browser_tmdb_summary,
 }

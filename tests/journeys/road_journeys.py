@@ -72,6 +72,30 @@ def journey_xtream_profile(session):
     new_xtream_profile(session, catalogue)
 
 
+def journey_xtream_wrong_password(session):
+    """A panel account with a wrong password: the dashboard says the credentials are wrong, not
+    that the channel list could not be read."""
+    catalogue = Catalogue(session)
+    catalogue.panel()
+    session.start_app()
+    tree = session.atspi
+    see_welcome(session)
+    focus_to(session, "the Xtream tab", lambda t, n: t.name(n) == "Xtream API")
+    session.key("Return")
+    type_into(session, "Profile Name", "Wrong Password")
+    type_into(session, "Server URL", session.url(""))
+    type_into(session, "Username", "viewer")
+    type_into(session, "Password", "not-the-secret")
+    save_and_personalise(session)
+    tree.find("the error view's retry button", role="push button", name="Try Again", timeout=60)
+    tree.find("the wrong-credentials text", role="label",
+              name="Invalid Xtream credentials. Please check and retry.", timeout=10)
+    if tree.find_all(role="label",
+                     name="Could not retrieve channel list from server. Please try again."):
+        raise JourneyFailure("the error view calls a refused account a failed channel list")
+    step("the error view says the credentials are wrong")
+
+
 def player_back_arrow(session):
     """The full-screen player's back arrow, brought up with a tap on the picture as a user
     would: a tap shows the overlays, or hides them when they were up."""
@@ -163,6 +187,7 @@ JOURNEYS = {
     "first_start": journey_first_start,
     "broken_address": journey_broken_address,
     "xtream_profile": journey_xtream_profile,
+    "xtream_wrong_password": journey_xtream_wrong_password,
     "pointer_preview": journey_pointer_preview,
     "movie_resume": journey_movie_resume,
 }

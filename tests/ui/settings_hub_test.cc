@@ -60,6 +60,9 @@ public:
         std::optional<std::string> path = co_await answer;
         co_return path.value_or("");
     }
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent) override {
+        return pickJsonToOpen(parent);
+    }
     platform::Task<std::string> pickSavePath(Gtk::Window*, std::string name) override {
         suggested = name;
         ++saved;

@@ -69,6 +69,12 @@ public:
         co_return path;
     }
 
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent) override {
+        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_OPEN);
+        std::string path = co_await choice;
+        co_return path;
+    }
+
     platform::Task<std::string> pickSavePath(Gtk::Window* parent,
                                              std::string suggestedName) override {
         FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_SAVE);

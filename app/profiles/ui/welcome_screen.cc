@@ -10,6 +10,7 @@
 #include "app/core/stored_url.h"
 #include "app/core/ui/app_logo.h"
 #include "app/core/ui/backup_file_dialog.h"
+#include "app/core/ui/file_picker.h"
 #include "app/core/ui/personalization_sheet.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/home/ui/tv_back_button.h"
@@ -57,24 +58,6 @@ constexpr const char* kFieldCss =
     " entry:focus { border-color: #FFC107; }"
     " entry image { color: #94A3B8; }";
 constexpr const char* kButtonFocusCss = "button:focus { box-shadow: 0 0 0 3px white; }";
-
-// A file dialog for one file of any type; completes with the chosen local path ("" otherwise).
-platform::Task<std::string> pickOneFile(Gtk::Window* parent) {
-    auto dialog = Gtk::FileChooserNative::create("", Gtk::FILE_CHOOSER_ACTION_OPEN);
-    if (parent) {
-        dialog->set_transient_for(*parent);
-    }
-    dialog->set_modal(true);
-    engine::Handover<std::string> chosen;
-    Gtk::FileChooserNative* shown = dialog.get();
-    dialog->signal_response().connect([chosen, shown](int response) mutable {
-        chosen.complete(response == Gtk::RESPONSE_ACCEPT ? shown->get_filename() : std::string());
-    });
-    dialog->show();
-    auto answer = chosen.wait();
-    std::optional<std::string> path = co_await answer;
-    co_return path.value_or(std::string());
-}
 
 // One of the two tabs: amber with a black bold label when selected, dimmed otherwise.
 class TabChip : public Gtk::Button {
@@ -539,9 +522,25 @@ struct WelcomeScreen::Impl {
 
     platform::Task<void> _pickM3uFile() {
         platform::Lifetime::Watch watch = self.watch();
-        auto dialog = pickOneFile(window());
-        std::string path = co_await dialog;
-        if (!watch.alive() || !shown() || path.empty()) {
+        std::string path;
+        std::string failure;
+        try {
+            auto dialog = core::filePicker().pickFileToOpen(window());
+            path = co_await dialog;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!failure.empty()) {
+            platform::log("[FilePicker] hata: " + failure);
+        }
+        if (!watch.alive() || !shown()) {
+            co_return;
+        }
+        if (!failure.empty()) {
+            engine::showSnackBar(self, t("file_pick_error"), engine::SnackColour::Red);
+            co_return;
+        }
+        if (path.empty()) {
             co_return;
         }
         auto taken = self.usePlaylistFile(std::move(path));
