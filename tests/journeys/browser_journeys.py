@@ -9,9 +9,10 @@ import time
 import pyatspi
 
 from harness import JourneyFailure, step, wait_until
-from catalogue import MOVIES, PANEL_SERIES, Catalogue, write
-from steps import close_player_by_keys, focus_to, new_m3u_profile, \
-    new_xtream_profile, on_list_item, video_box, wait_full_screen
+from catalogue import LIVE_CHANNELS, MOVIES, PANEL_SERIES, Catalogue, write
+from steps import click_first_channel, close_player_by_keys, dashboard_counts, focus_to, \
+    new_m3u_profile, new_xtream_profile, on_list_item, save_and_personalise, see_welcome, \
+    type_into, video_box, wait_full_screen
 
 MOVIE = MOVIES[0][0]
 MOVIE_CATEGORY = MOVIES[0][1]
@@ -231,7 +232,101 @@ def journey_browser_tmdb_summary(session):
     step("the series shows its TMDB summary")
 
 
+DEAD_CHANNEL = "Dead Channel"
+PREVIEW_ERROR = "Connection error. Check your internet."
+# From one row of the channel list to the next: a row and the gap below it.
+ROW_STEP = 92
+
+
+class DeadChannelCatalogue(Catalogue):
+    """The playlist with, first of all, a channel whose stream answers 404."""
+
+    def playlist(self):
+        url = super().playlist()
+        path = os.path.join(self.web, "playlist.m3u")
+        with open(path, encoding="utf-8") as f:
+            head, rest = f.read().split("\n", 1)
+        dead = '#EXTINF:-1 tvg-name="%s" group-title="%s",%s\n%s\n' % (
+            DEAD_CHANNEL, LIVE_CHANNELS[0][1], DEAD_CHANNEL, self.session.url("missing/dead.ts"))
+        write(path, head + "\n" + dead + rest)
+        return url
+
+
+def inside(box, outer):
+    x, y, w, h = box
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def apart(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax + aw <= bx or bx + bw <= ax or ay + ah <= by or by + bh <= ay
+
+
+def red_share(session, box):
+    """The share of the box's samples that are the error icon's red."""
+    samples = session.grab().samples(box)
+    red = [p for p in samples if p[0] > 180 and p[1] < 110 and p[2] < 110]
+    return len(red) / max(1, len(samples))
+
+
+def preview_error_in_layout(session, size):
+    """The preview's error icon shows red inside the window, and the information panel's
+    full-screen button lies inside the window beside it; the screen is kept as evidence."""
+    tree = session.atspi
+    icon = tree.find("the preview's error icon", name=PREVIEW_ERROR, timeout=30)
+    wait_until("the error icon drawn red", lambda: red_share(session, tree.box(icon)) > 0.02,
+               timeout=20)
+    window = session.window_box()
+    button = tree.find("the full-screen button", role="push button", name="FULL SCREEN")
+    for what, node in (("the error icon", icon), ("the full-screen button", button)):
+        if not inside(tree.box(node), window):
+            raise JourneyFailure("%s at %r is cut off by the window %r at %s"
+                                 % (what, tree.box(node), window, size))
+    if not apart(tree.box(icon), tree.box(button)):
+        raise JourneyFailure("the error icon %r and the full-screen button %r overlap at %s"
+                             % (tree.box(icon), tree.box(button), size))
+    path = os.path.join(session.artifacts, "%s-preview-%s.png" % (session.name, size))
+    session.grab().save_png(path)
+    step("the preview shows the error icon at %s (%s)" % (size, path))
+
+
+def journey_preview_dead_channel(session):
+    """A channel whose stream answers 404 shows the red error icon in the preview, at the
+    window's size and in full screen, and a working channel plays there next."""
+    catalogue = DeadChannelCatalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    url = catalogue.playlist()
+    see_welcome(session)
+    type_into(session, "Profile Name", "Journey M3U")
+    type_into(session, "M3U Link", url)
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
+    channel = click_first_channel(session)
+    if channel != DEAD_CHANNEL:
+        raise JourneyFailure("the first channel is %r, not %r" % (channel, DEAD_CHANNEL))
+    preview_error_in_layout(session, "1280x720")
+    session.key("F11")
+    wait_full_screen(session)
+    preview_error_in_layout(session, "1920x1080")
+    session.key("F11")
+    leave_full_screen(session)
+
+    channels = tree.find("the channel list", role="list", name="Live Channels")
+    x, y, w, h = tree.box(channels)
+    session.click(x + w // 2, y + 40 + ROW_STEP)
+    preview = tree.find("the preview", name="Preview", timeout=30)
+    session.wait_for_motion("the next channel to play in the preview", tree.box(preview),
+                            timeout=40)
+    tree.gone("the error icon", name=PREVIEW_ERROR)
+    step("a working channel plays in the preview after the dead one")
+
+
 JOURNEYS = {
+    "browser_preview_dead_channel": journey_preview_dead_channel,
     "browser_continue_watching": journey_continue_watching,
     "browser_favourite_from_dashboard": journey_favourite_from_dashboard,
     "browser_like_for_you": journey_like_for_you,

@@ -183,6 +183,61 @@ def journey_movie_resume(session):
     step("the movie resumed at its position (%s)" % seen[-1])
 
 
+def preview_movie_by_pointer(session, what):
+    """A click on the movie's poster, and its preview playing."""
+    tree = session.atspi
+    grid = wait_until("the movie grid", lambda: [
+        n for n in tree.find_all(role="list") if tree.description(n) == MOVIES[0][0]],
+        timeout=30)[0]
+    x, y, w, h = tree.box(grid)
+    session.click(x + 50, y + 70)
+    preview = tree.find("the preview", name="Preview", timeout=30)
+    session.wait_for_motion(what, tree.box(preview), timeout=40)
+
+
+def journey_resume_after_full_screen(session):
+    """Movies, a movie's preview, FULL SCREEN, some seconds watched, back; the same movie's
+    preview and FULL SCREEN again go on from where it was left, not from its beginning."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    session.click_node(tree.find("the movie tile", role="push button", name="MOVIE"))
+    preview_movie_by_pointer(session, "the movie to play in the preview")
+    session.click_node(tree.find("the full-screen button", role="push button",
+                                 name="FULL SCREEN", timeout=20))
+    wait_full_screen(session)
+    session.wait_for_motion("the movie to play full screen", video_box(session), timeout=40)
+    started = time.monotonic()
+    while time.monotonic() - started < 36:
+        session.assert_app_alive()
+        time.sleep(1)
+    close_player_by_keys(session)
+    step("the movie closed after 36 s full screen")
+
+    preview_movie_by_pointer(session, "the movie to play in the preview again")
+    session.click_node(tree.find("the full-screen button", role="push button",
+                                 name="FULL SCREEN", timeout=20))
+    opened = time.monotonic()
+    wait_full_screen(session)
+    x, y, w, h = video_box(session)
+    seen = []
+
+    def resumed():
+        bar = find_while(session, "the controls bar's seek bar",
+                         wiggle(session, x + w // 2, y + h // 2), role="slider")
+        seen.append(tree.name(bar))
+        # From its beginning the movie would be no further than the time since it opened.
+        return shown_seconds(seen[-1]) - (time.monotonic() - opened) >= 25 or None
+    try:
+        wait_until("the movie resumed past 30 s", resumed, timeout=40)
+    except JourneyFailure:
+        raise JourneyFailure("the movie started again from its beginning; the bar read %s"
+                             % seen)
+    step("FULL SCREEN went on from the movie's resume point (%s)" % seen[-1])
+
+
 JOURNEYS = {
     "first_start": journey_first_start,
     "broken_address": journey_broken_address,
@@ -190,4 +245,5 @@ JOURNEYS = {
     "xtream_wrong_password": journey_xtream_wrong_password,
     "pointer_preview": journey_pointer_preview,
     "movie_resume": journey_movie_resume,
+    "resume_after_full_screen": journey_resume_after_full_screen,
 }

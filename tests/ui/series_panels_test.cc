@@ -129,6 +129,21 @@ TEST_F(SeriesPanels, SeasonChipsRowsKeysAndTaps) {
     EXPECT_EQ(r.fullScreen, Texts{"d"});
     EXPECT_TRUE(r.tapped.empty());
 
+    // A click on a row's full-screen button plays that episode full screen; it is no tap on
+    // the row.
+    r.fullScreen.clear();
+    r.tapped.clear();
+    ASSERT_TRUE(testing::pointerClick(panel.episodeFullScreenButton(1)));
+    EXPECT_TRUE(pumpUntil([&] { return !r.fullScreen.empty() || !r.tapped.empty(); }, 3000));
+    pumpFor(100);
+    EXPECT_EQ(r.fullScreen, Texts{"d"});
+    EXPECT_TRUE(r.tapped.empty()) << "the click pressed the row";
+    // A click on the row beside the button is a tap.
+    ASSERT_TRUE(testing::pointerClick(*panel.episodeRows()[0]));
+    EXPECT_TRUE(pumpUntil([&] { return !r.tapped.empty(); }, 3000));
+    EXPECT_EQ(r.tapped, Texts{"c"});
+    EXPECT_EQ(r.fullScreen, Texts{"d"});
+
     // Another season's rows; the chips stay the same widgets.
     Gtk::Button* firstChip = panel.seasonChips()[0];
     view.selectedSeason = "10";

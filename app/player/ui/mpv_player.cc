@@ -324,6 +324,9 @@ void MpvPlayer::drainEvents() {
         }
         if (event->event_id == MPV_EVENT_FILE_LOADED) {
             m_fileLoaded.emit();
+            if (onLoaded) {
+                onLoaded();
+            }
         } else if (event->event_id == MPV_EVENT_END_FILE) {
             // Per-file settings end with the file.
             setPropertyList("http-header-fields", {});
@@ -353,6 +356,7 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
                            : nullptr;
     auto flag = [&] { return present && *static_cast<int*>(property.data) != 0; };
     auto number = [&] { return present ? *static_cast<double*>(property.data) : 0.0; };
+    const bool wasBuffering = m_state.buffering;
 
     if (auto it = std::find_if(std::begin(kNumberFields), std::end(kNumberFields),
                                [&](const auto& field) { return name == field.first; });
@@ -397,6 +401,9 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
         m_state.subText = node ? nodeText(*node) : "";
     } else if (name == "secondary-sub-text") {
         m_state.secondarySubText = node ? nodeText(*node) : "";
+    }
+    if (m_state.buffering != wasBuffering && onBuffering) {
+        onBuffering(m_state.buffering);
     }
     m_propertyChanged.emit(std::string(name));
 }
