@@ -335,13 +335,21 @@ def journey_subtitle_menu_and_rate(session):
     rate = find_while(session, "the bar's rate button", wiggle(session, *near),
                       node=bar.parent, role="push button", name="1x")
     rate_box = shown_box(session, "the rate button", rate, near)
-    subtitle = tree.find("the bar's subtitle button", node=bar.parent, role="push button",
-                         name="Altyazı")
+    subtitle = find_while(session, "the bar's subtitle button", wiggle(session, *near),
+                          node=bar.parent, role="push button", name="Altyazı")
     subtitle_box = shown_box(session, "the subtitle button", subtitle, near)
     if not (rate_box[0] + rate_box[2] <= subtitle_box[0] and
             rate_box[0] + rate_box[2] <= x + w and rate_box[1] + rate_box[3] <= y + h):
         raise JourneyFailure("the rate button %r is not whole, left of the subtitle button %r"
                              % (rate_box, subtitle_box))
+    # Its text is drawn: light grey points on the bar's dark foot.
+    wiggle(session, *near)()
+    drawn = [p for p in session.grab().samples(rate_box, 12)
+             if min(p) > 120 and max(p) - min(p) < 40]
+    if not drawn:
+        raise JourneyFailure("the rate button at %r shows no text" % (rate_box,))
+    save_screen(session, "movie-rate")
+    step("the rate button shows 1x between the position and the subtitle button")
     click_in_bar(session, rate_box[0] + rate_box[2] // 2, rate_box[1] + rate_box[3] // 2)
     find_while(session, "the rate button at 2x", wiggle(session, *near), node=bar.parent,
                role="push button", name="2x")
