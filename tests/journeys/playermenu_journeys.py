@@ -342,11 +342,11 @@ def journey_subtitle_menu_and_rate(session):
             rate_box[0] + rate_box[2] <= x + w and rate_box[1] + rate_box[3] <= y + h):
         raise JourneyFailure("the rate button %r is not whole, left of the subtitle button %r"
                              % (rate_box, subtitle_box))
-    # Its text is drawn: light grey points on the bar's dark foot.
+    # Its text is drawn: points of it stand out lighter than the picture behind the button.
     wiggle(session, *near)()
-    drawn = [p for p in session.grab().samples(rate_box, 12)
-             if min(p) > 120 and max(p) - min(p) < 40]
-    if not drawn:
+    points = session.grab().samples(rate_box, 16)
+    darkest = min(sum(p) for p in points)
+    if not any(sum(p) > darkest + 150 for p in points):
         raise JourneyFailure("the rate button at %r shows no text" % (rate_box,))
     save_screen(session, "movie-rate")
     step("the rate button shows 1x between the position and the subtitle button")
