@@ -342,11 +342,12 @@ def journey_subtitle_menu_and_rate(session):
             rate_box[0] + rate_box[2] <= x + w and rate_box[1] + rate_box[3] <= y + h):
         raise JourneyFailure("the rate button %r is not whole, left of the subtitle button %r"
                              % (rate_box, subtitle_box))
-    # Its text is drawn: points of it stand out lighter than the picture behind the button.
+    # Its text is drawn: along a line across the button, points of it stand out lighter than
+    # the picture and the bar's gradient (which changes only upwards) behind it.
     wiggle(session, *near)()
     points = session.grab().samples(rate_box, 16)
-    darkest = min(sum(p) for p in points)
-    if not any(sum(p) > darkest + 150 for p in points):
+    lines = [points[i:i + 15] for i in range(0, len(points), 15)]
+    if not any(max(map(sum, line)) - min(map(sum, line)) > 120 for line in lines):
         raise JourneyFailure("the rate button at %r shows no text" % (rate_box,))
     save_screen(session, "movie-rate")
     step("the rate button shows 1x between the position and the subtitle button")
