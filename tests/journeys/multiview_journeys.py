@@ -6,8 +6,9 @@ import os
 import time
 
 from harness import JourneyFailure, step, wait_until
-from catalogue import LIVE_CHANNELS, Catalogue
-from steps import dashboard_counts, focus_to, new_m3u_profile
+from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
+from steps import (dashboard_counts, focus_to, new_m3u_profile, save_and_personalise,
+                   see_welcome, type_into, wait_full_screen)
 
 AMBER = (255, 193, 7)
 
@@ -17,6 +18,40 @@ def open_multiview(session):
     catalogue.make_clips()
     session.start_app()
     new_m3u_profile(session, catalogue)
+    tree = session.atspi
+    session.click_node(tree.find("the Multi-View button", role="push button", name="Multi-View"))
+    tree.find("the multi-view's title", contains="Multi-View Media Split", timeout=30)
+    step("the multi-view shows")
+
+
+DEAD_CHANNEL = "Dead Channel"
+
+
+class DeadChannelCatalogue(Catalogue):
+    """The journeys' playlist with one more live channel, whose address answers 404."""
+
+    def playlist(self):
+        url = super().playlist()
+        path = os.path.join(self.web, "playlist.m3u")
+        with open(path, "a", encoding="utf-8") as f:
+            f.write('#EXTINF:-1 tvg-name="%s" group-title="News",%s\n%s\n'
+                    % (DEAD_CHANNEL, DEAD_CHANNEL, self.session.url("live/missing.ts")))
+        return url
+
+
+def open_multiview_with_dead_channel(session):
+    catalogue = DeadChannelCatalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    see_welcome(session)
+    type_into(session, "Profile Name", "Journey M3U")
+    type_into(session, "M3U Link", catalogue.playlist())
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
+    enter_multiview(session)
+
+
+def enter_multiview(session):
     tree = session.atspi
     session.click_node(tree.find("the Multi-View button", role="push button", name="Multi-View"))
     tree.find("the multi-view's title", contains="Multi-View Media Split", timeout=30)
@@ -92,27 +127,35 @@ def wait_active(session, number):
     step("slot %d is active" % number)
 
 
-def click_change(session, number):
+def click_control(session, number, name, done):
     """The active tile's controls hide after 4 s: a press on its picture shows them again, as a
-    user does before reaching for its Change button."""
+    user does before reaching for one of its buttons. Returns once done() holds."""
     tree = session.atspi
     for _ in range(6):
         x, y, w, h = tree.box(slot(session, number))
         session.click(x + w // 3, y + h // 2)
         try:
-            button = tree.find("the Change button", role="push button", name="Change", timeout=4)
+            button = tree.find("the %s button" % name, role="push button", name=name,
+                               node=slot(session, number), timeout=4)
             bx, by, bw, bh = tree.box(button)
         except JourneyFailure:
             continue
         if bx >= 0 and by >= 0:
             session.click(bx + bw // 2, by + bh // 2)
             try:
-                tree.find("the picker's search field", role="text",
-                          name="Search by channel name...", timeout=10)
+                wait_until("the %s button to act" % name, done, timeout=10)
                 return
             except JourneyFailure:
                 continue
-    raise JourneyFailure("the Change button never opened the picker")
+    raise JourneyFailure("the %s button of slot %d never acted" % (name, number))
+
+
+def picker_open(session):
+    return session.atspi.find_all(role="text", name="Search by channel name...")
+
+
+def click_change(session, number):
+    click_control(session, number, "Change", lambda: picker_open(session))
 
 
 def mpv_threads(pid):
@@ -159,6 +202,63 @@ def journey_multiview_two_then_four(session):
         wait_slot_plays(session, number)
     step("four channels play side by side")
 
+    # Every control of the active tile lies whole inside it and over no other, in the window
+    # and in full screen.
+    controls_fit(session, 1, "multiview-four-1280x720")
+    session.key("F11")
+    wait_full_screen(session)
+    time.sleep(1)
+    controls_fit(session, 1, "multiview-four-1920x1080")
+    session.key("F11")
+
+
+SLOT_CONTROLS = ("Full Screen", "Change", "Remove", "Channel up", "Channel down")
+
+
+def inside(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def overlap(a, b):
+    return (a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and
+            a[1] < b[1] + b[3] and b[1] < a[1] + a[3])
+
+
+def controls_fit(session, number, picture):
+    """Shows the tile's controls, checks where they lie and keeps a picture of the screen."""
+    tree = session.atspi
+    for _ in range(6):
+        box = tree.box(slot(session, number))
+        session.click(box[0] + box[2] // 3, box[1] + box[3] // 2)
+        try:
+            buttons = [tree.find("the %s button" % name, role="push button", name=name,
+                                 node=slot(session, number), timeout=3)
+                       for name in SLOT_CONTROLS]
+        except JourneyFailure:
+            continue
+        picture_now = session.grab()
+        boxes = [tree.box(button) for button in buttons]
+        if any(w <= 0 or h <= 0 for _, _, w, h in boxes):
+            continue  # the controls hid again meanwhile
+        path = os.path.join(session.artifacts, "%s.png" % picture)
+        picture_now.save_png(path)
+        # The tile's rounded frame takes its outer 4 pixels.
+        frame = (box[0] + 4, box[1] + 4, box[2] - 8, box[3] - 8)
+        for name, control in zip(SLOT_CONTROLS, boxes):
+            if not inside(control, frame):
+                raise JourneyFailure("the %s button %r is cut off at the tile %r" % (
+                    name, control, frame))
+        for i in range(len(boxes)):
+            for j in range(i + 1, len(boxes)):
+                if overlap(boxes[i], boxes[j]):
+                    raise JourneyFailure("the %s and %s buttons overlap" % (
+                        SLOT_CONTROLS[i], SLOT_CONTROLS[j]))
+        step("the controls of slot %d fit (%s)" % (number, path))
+        return
+    raise JourneyFailure("the controls of slot %d never showed" % number)
+
 
 def journey_multiview_select_change_close(session):
     open_multiview(session)
@@ -196,7 +296,67 @@ def journey_multiview_select_change_close(session):
     step("back on the dashboard with every player released")
 
 
+def wait_reconnecting(session, number):
+    tree = session.atspi
+    tree.find("slot %d reconnecting" % number, contains="Reconnecting (",
+              node=slot(session, number), timeout=30)
+    step("slot %d tries to reconnect" % number)
+
+
+def journey_multiview_failing_slot(session):
+    """A channel that answers 404: its slot can be removed and changed while it reconnects,
+    ends in the error view after its retries, and a removed slot stays gone."""
+    open_multiview_with_dead_channel(session)
+    tree = session.atspi
+
+    # Removed while it reconnects: the slot empties at once and stays empty.
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, DEAD_CHANNEL)
+    wait_reconnecting(session, 1)
+    click_control(session, 1, "Remove", lambda: len(add_buttons(session)) == 2)
+    step("the failing slot is removed")
+    time.sleep(10)
+    if len(add_buttons(session)) != 2:
+        raise JourneyFailure("the removed slot came back")
+
+    # Changed while it reconnects: the picked channel plays in its place.
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, DEAD_CHANNEL)
+    wait_reconnecting(session, 1)
+    click_change(session, 1)
+    pick_by_keyboard(session, LIVE_CHANNELS[1][0])
+    wait_until("slot 1 to show %s" % LIVE_CHANNELS[1][0],
+               lambda: LIVE_CHANNELS[1][0] in tree.description(slot(session, 1)), timeout=15)
+    wait_slot_plays(session, 1)
+    step("the failing slot was changed to a working channel")
+
+    # Left alone, the stream that never opens ends in the error view, whose close empties it.
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, DEAD_CHANNEL)
+    tree.find("slot 2's error view", contains="Connection Error", node=slot(session, 2),
+              timeout=90)
+    step("the failing slot shows its error view after its retries")
+    tree.find("the error view's retry", role="push button", name="Try Again",
+              node=slot(session, 2))
+    close = tree.find("the error view's close", role="push button", name="Remove",
+                      node=slot(session, 2))
+    session.click_node(close)
+    wait_until("slot 2 to be empty", lambda: len(add_buttons(session)) == 1, timeout=10)
+
+    # The next opening brings back the working channel and nothing of the failing one.
+    session.key("Escape")
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
+    enter_multiview(session)
+    wait_until("slot 1 to come back with %s" % LIVE_CHANNELS[1][0],
+               lambda: LIVE_CHANNELS[1][0] in tree.description(slot(session, 1)), timeout=15)
+    wait_slot_plays(session, 1)
+    if len(add_buttons(session)) != 1:
+        raise JourneyFailure("a removed slot came back on the next opening")
+    step("only the working channel came back")
+
+
 JOURNEYS = {
     "multiview_two_then_four": journey_multiview_two_then_four,
     "multiview_select_change_close": journey_multiview_select_change_close,
+    "multiview_failing_slot": journey_multiview_failing_slot,
 }
