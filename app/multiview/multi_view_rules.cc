@@ -22,9 +22,12 @@ std::string_view categoryOf(const ChannelRecord& record) {
 }
 
 bool isLogOnlySlotError(std::string_view text) {
+    // Without a sound device libmpv also ends a stream that has only sound with its error for
+    // a failed audio output: a slot would reconnect to it for ever.
     return text.find("seek") != std::string_view::npos ||
            text.find("Seek") != std::string_view::npos ||
-           text.find("ffmpeg") != std::string_view::npos || player::isAudioDeviceFailure(text);
+           text.find("ffmpeg") != std::string_view::npos || player::isAudioDeviceFailure(text) ||
+           text == kAudioOutputFailed;
 }
 
 std::string _formatDuration(double seconds) {

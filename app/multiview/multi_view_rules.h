@@ -22,8 +22,11 @@ inline constexpr const char* kDefaultCategory = "Diğer";
 [[nodiscard]] std::string_view typeOf(const catalogue::ChannelRecord& record);
 [[nodiscard]] std::string_view categoryOf(const catalogue::ChannelRecord& record);
 
+// libmpv's text for a stream that ended because no audio output could be opened.
+inline constexpr std::string_view kAudioOutputFailed = "audio output initialization failed";
+
 // A player error that is only logged: texts about seeking or naming "ffmpeg", and libmpv's
-// report that no audio device opened (a machine without sound still shows the picture).
+// reports that no audio device opened (a machine without sound still shows the picture).
 [[nodiscard]] bool isLogOnlySlotError(std::string_view text);
 
 // "00:00" for zero, else "m:ss"-style with two-digit minutes and seconds ("01:05"), and the

@@ -480,6 +480,8 @@ TEST_F(SlotModel, OnlyRealStreamErrorsStartAReconnect) {
         {"ffmpeg/demuxer: hls: bad segment", false},
         // A machine without sound must not lose its picture every 4 s.
         {"Could not open/initialize audio device -> no sound.", false},
+        // ... nor a stream with sound only, which libmpv then ends with this error.
+        {"audio output initialization failed", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
