@@ -62,6 +62,21 @@ def slot(session, number):
     return session.atspi.find("slot %d" % number, role="panel", name="Slot %d" % number)
 
 
+def find_in_slot(session, number, what, role=None, name=None, contains=None, timeout=20):
+    """A showing node of the given kind that lies over slot number's picture."""
+    tree = session.atspi
+
+    def probe():
+        sx, sy, sw, sh = tree.box(slot(session, number))
+        for node in tree.find_all(role=role, name=name, contains=contains):
+            x, y, w, h = tree.box(node)
+            cx, cy = x + w // 2, y + h // 2
+            if w > 0 and h > 0 and sx <= cx < sx + sw and sy <= cy < sy + sh:
+                return node
+        return None
+    return wait_until(what, probe, timeout=timeout)
+
+
 def add_buttons(session):
     return session.atspi.find_all(role="push button", name="Add Channel")
 
@@ -135,8 +150,8 @@ def click_control(session, number, name, done):
         x, y, w, h = tree.box(slot(session, number))
         session.click(x + w // 3, y + h // 2)
         try:
-            button = tree.find("the %s button" % name, role="push button", name=name,
-                               node=slot(session, number), timeout=4)
+            button = find_in_slot(session, number, "the %s button" % name, role="push button",
+                                  name=name, timeout=4)
             bx, by, bw, bh = tree.box(button)
         except JourneyFailure:
             continue
@@ -233,8 +248,8 @@ def controls_fit(session, number, picture):
         box = tree.box(slot(session, number))
         session.click(box[0] + box[2] // 3, box[1] + box[3] // 2)
         try:
-            buttons = [tree.find("the %s button" % name, role="push button", name=name,
-                                 node=slot(session, number), timeout=3)
+            buttons = [find_in_slot(session, number, "the %s button" % name,
+                                    role="push button", name=name, timeout=3)
                        for name in SLOT_CONTROLS]
         except JourneyFailure:
             continue
@@ -244,8 +259,8 @@ def controls_fit(session, number, picture):
             continue  # the controls hid again meanwhile
         path = os.path.join(session.artifacts, "%s.png" % picture)
         picture_now.save_png(path)
-        # The tile's rounded frame takes its outer 4 pixels.
-        frame = (box[0] + 4, box[1] + 4, box[2] - 8, box[3] - 8)
+        # The slot's picture lies inside the tile's rounded frame.
+        frame = box
         for name, control in zip(SLOT_CONTROLS, boxes):
             if not inside(control, frame):
                 raise JourneyFailure("the %s button %r is cut off at the tile %r" % (
@@ -298,8 +313,8 @@ def journey_multiview_select_change_close(session):
 
 def wait_reconnecting(session, number):
     tree = session.atspi
-    tree.find("slot %d reconnecting" % number, contains="Reconnecting (",
-              node=slot(session, number), timeout=30)
+    find_in_slot(session, number, "slot %d reconnecting" % number, contains="Reconnecting (",
+                 timeout=30)
     step("slot %d tries to reconnect" % number)
 
 
@@ -333,13 +348,12 @@ def journey_multiview_failing_slot(session):
     # Left alone, the stream that never opens ends in the error view, whose close empties it.
     session.click_node(empty_slot(session))
     pick_by_keyboard(session, DEAD_CHANNEL)
-    tree.find("slot 2's error view", contains="Connection Error", node=slot(session, 2),
-              timeout=90)
+    find_in_slot(session, 2, "slot 2's error view", role="label", contains="Connection Error",
+                 timeout=90)
     step("the failing slot shows its error view after its retries")
-    tree.find("the error view's retry", role="push button", name="Try Again",
-              node=slot(session, 2))
-    close = tree.find("the error view's close", role="push button", name="Remove",
-                      node=slot(session, 2))
+    find_in_slot(session, 2, "the error view's retry", role="push button", name="Try Again")
+    close = find_in_slot(session, 2, "the error view's close", role="push button",
+                         name="Remove")
     session.click_node(close)
     wait_until("slot 2 to be empty", lambda: len(add_buttons(session)) == 1, timeout=10)
 

@@ -407,7 +407,8 @@ TEST_F(SlotModel, RemoveAndChangeActAtOnceOnAFailingSlot) {
                 ASSERT_TRUE(state->slotChannel(0));
                 EXPECT_EQ(urlOf(*state->slotChannel(0)), urlOf(kNews[1]));
                 EXPECT_EQ(state->status(0), SlotStatus::Playing);
-                EXPECT_EQ(env.players.back()->opened, urlOf(kNews[1]));
+                ASSERT_NE(slotPlayer(0), nullptr);
+                EXPECT_EQ(slotPlayer(0)->opened, urlOf(kNews[1]));
                 EXPECT_EQ(platform::settings().getString(slotUrlKey(0)), urlOf(kNews[1]));
             } else {
                 EXPECT_EQ(state->status(0), SlotStatus::Empty);
