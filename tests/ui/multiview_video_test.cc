@@ -156,7 +156,7 @@ protected:
         const std::string file = dir + "/subtitled.mkv";
         const std::string command =
             "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x180:rate=25 -i '" + subtitles +
-            "' -t 60 -c:v mpeg4 -g 25 -q:v 6 -c:s srt -y '" + file + "'";
+            "' -t 60 -c:v mpeg4 -g 25 -q:v 6 -c:s srt -disposition:s:0 default -y '" + file + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         clips->push_back(file);
     }
