@@ -146,9 +146,10 @@ def click_control(session, number, name, done):
     """The active tile's controls hide after 4 s: a press on its picture shows them again, as a
     user does before reaching for one of its buttons. Returns once done() holds."""
     tree = session.atspi
-    for _ in range(6):
+    for attempt in range(6):
         x, y, w, h = tree.box(slot(session, number))
-        session.click(x + w // 3, y + h // 2)
+        # Never where the pointer already is: xdotool's synchronous move would wait for ever.
+        session.click(x + w // 3 + 5 + 3 * attempt, y + h // 2 + 5)
         try:
             button = find_in_slot(session, number, "the %s button" % name, role="push button",
                                   name=name, timeout=4)
@@ -244,9 +245,10 @@ def overlap(a, b):
 def controls_fit(session, number, picture):
     """Shows the tile's controls, checks where they lie and keeps a picture of the screen."""
     tree = session.atspi
-    for _ in range(6):
+    for attempt in range(6):
         box = tree.box(slot(session, number))
-        session.click(box[0] + box[2] // 3, box[1] + box[3] // 2)
+        # Never where the pointer already is: xdotool's synchronous move would wait for ever.
+        session.click(box[0] + box[2] // 3 + 5 + 3 * attempt, box[1] + box[3] // 2 + 5)
         try:
             buttons = [find_in_slot(session, number, "the %s button" % name,
                                     role="push button", name=name, timeout=3)
