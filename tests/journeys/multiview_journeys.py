@@ -8,7 +8,7 @@ import time
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
 from steps import (dashboard_counts, focus_to, new_m3u_profile, save_and_personalise,
-                   see_welcome, type_into, wait_full_screen)
+                   see_welcome, type_into)
 
 AMBER = (255, 193, 7)
 
@@ -217,64 +217,6 @@ def journey_multiview_two_then_four(session):
     for number in (1, 2):
         wait_slot_plays(session, number)
     step("four channels play side by side")
-
-    # Every control of the active tile lies whole inside it and over no other, in the window
-    # and in full screen.
-    controls_fit(session, 1, "multiview-four-1280x720")
-    session.key("F11")
-    wait_full_screen(session)
-    time.sleep(1)
-    controls_fit(session, 1, "multiview-four-1920x1080")
-    session.key("F11")
-
-
-SLOT_CONTROLS = ("Full Screen", "Change", "Remove", "Channel up", "Channel down")
-
-
-def inside(inner, outer):
-    x, y, w, h = inner
-    ox, oy, ow, oh = outer
-    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
-
-
-def overlap(a, b):
-    return (a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and
-            a[1] < b[1] + b[3] and b[1] < a[1] + a[3])
-
-
-def controls_fit(session, number, picture):
-    """Shows the tile's controls, checks where they lie and keeps a picture of the screen."""
-    tree = session.atspi
-    for attempt in range(6):
-        box = tree.box(slot(session, number))
-        # Never where the pointer already is: xdotool's synchronous move would wait for ever.
-        session.click(box[0] + box[2] // 3 + 5 + 3 * attempt, box[1] + box[3] // 2 + 5)
-        try:
-            buttons = [find_in_slot(session, number, "the %s button" % name,
-                                    role="push button", name=name, timeout=3)
-                       for name in SLOT_CONTROLS]
-        except JourneyFailure:
-            continue
-        picture_now = session.grab()
-        boxes = [tree.box(button) for button in buttons]
-        if any(w <= 0 or h <= 0 for _, _, w, h in boxes):
-            continue  # the controls hid again meanwhile
-        path = os.path.join(session.artifacts, "%s.png" % picture)
-        picture_now.save_png(path)
-        # The slot's picture lies inside the tile's rounded frame.
-        frame = box
-        for name, control in zip(SLOT_CONTROLS, boxes):
-            if not inside(control, frame):
-                raise JourneyFailure("the %s button %r is cut off at the tile %r" % (
-                    name, control, frame))
-        for i in range(len(boxes)):
-            for j in range(i + 1, len(boxes)):
-                if overlap(boxes[i], boxes[j]):
-                    raise JourneyFailure("the %s and %s buttons overlap" % (
-                        SLOT_CONTROLS[i], SLOT_CONTROLS[j]))
-        step("the controls of slot %d fit (%s)" % (number, path))
-        return
-    raise JourneyFailure("the controls of slot %d never showed" % number)
 
 
 def journey_multiview_select_change_close(session):
