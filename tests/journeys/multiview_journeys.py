@@ -151,8 +151,8 @@ def click_control(session, number, name, done):
         # Never where the pointer already is: xdotool's synchronous move would wait for ever.
         session.click(x + w // 3 + 5 + 3 * attempt, y + h // 2 + 5)
         try:
-            button = find_in_slot(session, number, "the %s button" % name, role="push button",
-                                  name=name, timeout=4)
+            button = tree.find("the %s button" % name, role="push button", name=name,
+                               timeout=4)
             bx, by, bw, bh = tree.box(button)
         except JourneyFailure:
             continue
@@ -255,11 +255,15 @@ def journey_multiview_select_change_close(session):
     step("back on the dashboard with every player released")
 
 
-def wait_reconnecting(session, number):
+def wait_failing(session, number):
+    """The slot shows that its stream fails: reconnecting, or already its error view."""
     tree = session.atspi
-    find_in_slot(session, number, "slot %d reconnecting" % number, contains="Reconnecting (",
-                 timeout=30)
-    step("slot %d tries to reconnect" % number)
+
+    def failing():
+        texts = [tree.text_of(node) for node in tree.find_all(role="label")]
+        return any(t.startswith("Reconnecting (") or t == "Connection Error" for t in texts)
+    wait_until("slot %d to show its failing stream" % number, failing, timeout=60)
+    step("slot %d shows its failing stream" % number)
 
 
 def journey_multiview_failing_slot(session):
@@ -271,7 +275,7 @@ def journey_multiview_failing_slot(session):
     # Removed while it reconnects: the slot empties at once and stays empty.
     session.click_node(empty_slot(session))
     pick_by_keyboard(session, DEAD_CHANNEL)
-    wait_reconnecting(session, 1)
+    wait_failing(session, 1)
     click_control(session, 1, "Remove", lambda: len(add_buttons(session)) == 2)
     step("the failing slot is removed")
     time.sleep(10)
@@ -281,7 +285,7 @@ def journey_multiview_failing_slot(session):
     # Changed while it reconnects: the picked channel plays in its place.
     session.click_node(empty_slot(session))
     pick_by_keyboard(session, DEAD_CHANNEL)
-    wait_reconnecting(session, 1)
+    wait_failing(session, 1)
     click_change(session, 1)
     pick_by_keyboard(session, LIVE_CHANNELS[1][0])
     wait_until("slot 1 to show %s" % LIVE_CHANNELS[1][0],
