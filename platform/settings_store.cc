@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -144,10 +145,7 @@ sqlite3* openAt(const std::string& path, bool& transient) {
     return db;
 }
 
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t nowMs() { return wallNowMs(); }
 
 // Moves a damaged database and its journal files aside; an old journal left in place would be
 // replayed into the fresh store.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/core/stored_url.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/json_text.h"
@@ -29,8 +30,7 @@ void logLine(std::string_view prefix, std::string_view error) {
 }  // namespace
 
 std::int64_t nowEpochMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return platform::wallNowMs();
 }
 
 std::string _channelCacheFile(std::string_view profileUrl) {

@@ -26,6 +26,7 @@
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
+#include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
@@ -350,7 +351,7 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
 
 TEST_F(BrowserWindow, LiveListShowsNowAndNextAndEnterHandsOffOnce) {
     using namespace guide::testing;
-    const auto now = Clock::now();
+    const auto now = platform::wallNow();
     const std::string guideXml = document(
         programme("news.tr", now - std::chrono::minutes(30), now + std::chrono::minutes(30),
                   "News Hour") +

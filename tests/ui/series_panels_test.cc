@@ -12,6 +12,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/guide/epg_service.h"
 #include "app/library/download_records.h"
+#include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "tests/guide/xmltv_test_support.h"
@@ -190,7 +191,7 @@ protected:
     void SetUp() override {
         SeriesPanels::SetUp();
         using namespace guide::testing;
-        const auto now = Clock::now();
+        const auto now = platform::wallNow();
         provider.put("guide.xml", document(programme("news.tr", now - std::chrono::minutes(30),
                                                      now + std::chrono::minutes(30), "News Hour") +
                                            programme("news.tr", now + std::chrono::minutes(30),

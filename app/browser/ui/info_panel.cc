@@ -5,6 +5,7 @@
 #include "app/browser/ui/panel_style.h"
 #include "app/core/localisation.h"
 #include "engine/focus.h"
+#include "platform/clock.h"
 
 namespace valdora::browser {
 
@@ -222,7 +223,7 @@ void InfoPanel::updateGuideBlock() {
     }
     m_guideSpinner.stop();
     m_guideLoading.hide();
-    m_guideBox.set_visible(m_guideBox.update(m_guide, tvgId, std::chrono::system_clock::now()));
+    m_guideBox.set_visible(m_guideBox.update(m_guide, tvgId, platform::wallNow()));
 }
 
 // The download button shows unless the answer for this address is known to be "downloaded";

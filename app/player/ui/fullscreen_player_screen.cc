@@ -19,6 +19,7 @@
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
+#include "platform/clock.h"
 
 namespace valdora::player {
 
@@ -635,7 +636,7 @@ void FullscreenPlayerScreen::showGuideBox() {
     if (isLive()) {
         std::string channelId(m_controller->currentEntry().get(Field::TvgId));
         shown = m_guideBox.update(guide::EpgService::instance(), channelId,
-                                  std::chrono::system_clock::now());
+                                  platform::wallNow());
     }
     m_guideBox.set_visible(shown);
 }

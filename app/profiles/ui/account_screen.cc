@@ -24,6 +24,7 @@
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 
@@ -464,7 +465,7 @@ struct AccountScreen::Impl {
     Gtk::Widget* buildXtreamAccountInfoCard() {
         std::optional<XtreamAccountCard> info =
             xtreamAccountCard(activeUrl, maxConnections, activeConnections, expDate,
-                              std::chrono::system_clock::now());
+                              platform::wallNow());
         if (!info) {
             return nullptr;
         }
