@@ -133,6 +133,28 @@ def journey_pointer_preview(session):
     step("the preview plays again")
 
 
+def wait_resumed(session, opened, failure):
+    """Waits, once the player opened at `opened`, for its seek bar to show a position a movie
+    started from its beginning could not have reached; returns what the bar read."""
+    tree = session.atspi
+    wait_full_screen(session)
+    x, y, w, h = video_box(session)
+    seen = []
+
+    def resumed():
+        # The bar shows what plays; until the resume seek lands it may read 0.
+        bar = find_while(session, "the controls bar's seek bar",
+                         wiggle(session, x + w // 2, y + h // 2), role="slider")
+        seen.append(tree.name(bar))
+        # From its beginning the movie would be no further than the time since it opened.
+        return shown_seconds(seen[-1]) - (time.monotonic() - opened) >= 25 or None
+    try:
+        wait_until("the movie resumed past 30 s", resumed, timeout=40)
+    except JourneyFailure:
+        raise JourneyFailure("%s; the bar read %s" % (failure, seen))
+    return seen[-1]
+
+
 def journey_movie_resume(session):
     catalogue = Catalogue(session)
     catalogue.make_clips()
@@ -165,22 +187,8 @@ def journey_movie_resume(session):
                      name=MOVIES[0][0], timeout=20)
     session.click_node(item)
     opened = time.monotonic()
-    wait_full_screen(session)
-    x, y, w, h = video_box(session)
-    seen = []
-
-    def resumed():
-        # The bar shows what plays; until the resume seek lands it may read 0.
-        bar = find_while(session, "the controls bar's seek bar",
-                         wiggle(session, x + w // 2, y + h // 2), role="slider")
-        seen.append(tree.name(bar))
-        # A movie started from its beginning would be no further than the time since it opened.
-        return shown_seconds(seen[-1]) - (time.monotonic() - opened) >= 25 or None
-    try:
-        wait_until("the movie resumed past 30 s", resumed, timeout=40)
-    except JourneyFailure:
-        raise JourneyFailure("the movie never showed a resumed position; the bar read %s" % seen)
-    step("the movie resumed at its position (%s)" % seen[-1])
+    shown = wait_resumed(session, opened, "the movie never showed a resumed position")
+    step("the movie resumed at its position (%s)" % shown)
 
 
 def preview_movie_by_pointer(session, what):
@@ -220,22 +228,8 @@ def journey_resume_after_full_screen(session):
     session.click_node(tree.find("the full-screen button", role="push button",
                                  name="FULL SCREEN", timeout=20))
     opened = time.monotonic()
-    wait_full_screen(session)
-    x, y, w, h = video_box(session)
-    seen = []
-
-    def resumed():
-        bar = find_while(session, "the controls bar's seek bar",
-                         wiggle(session, x + w // 2, y + h // 2), role="slider")
-        seen.append(tree.name(bar))
-        # From its beginning the movie would be no further than the time since it opened.
-        return shown_seconds(seen[-1]) - (time.monotonic() - opened) >= 25 or None
-    try:
-        wait_until("the movie resumed past 30 s", resumed, timeout=40)
-    except JourneyFailure:
-        raise JourneyFailure("the movie started again from its beginning; the bar read %s"
-                             % seen)
-    step("FULL SCREEN went on from the movie's resume point (%s)" % seen[-1])
+    shown = wait_resumed(session, opened, "the movie started again from its beginning")
+    step("FULL SCREEN went on from the movie's resume point (%s)" % shown)
 
 
 JOURNEYS = {
