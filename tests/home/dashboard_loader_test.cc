@@ -236,13 +236,17 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
         std::string url;
         std::string expected;  // exact message, or its start when `prefixOnly`
         bool prefixOnly = false;
+        // Only the timeout case waits the short head time; the others get room for a TLS
+        // handshake on a loaded machine.
+        std::chrono::milliseconds head{15000};
     };
     const Case cases[] = {
         {provider().url("/nowhere.m3u"),
          "HTTP 404 — " + connection + "\n404 Not Found"},
         {provider().url("/empty.m3u?status=500&status_body=file"), "HTTP 500 — " + connection},
         {provider().url("/empty.m3u?status=503&stall_after=0"), "HTTP 503 — " + connection},
-        {provider().url("/rejected.m3u?delay_head=9000"), core::t("timeout_error")},
+        {provider().url("/rejected.m3u?delay_head=9000"), core::t("timeout_error"), false,
+         std::chrono::milliseconds(4000)},
         {provider().tlsUrl("/rejected.m3u"), core::t("ssl_error")},
         {"http://127.0.0.1:1/refused.m3u", core::t("socket_error")},
         {"http://[bad/x.m3u", core::t("format_error")},
@@ -251,7 +255,9 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
         {provider().url("/rejected.m3u"), core::t("empty_channel_list")},
     };
     for (const Case& c : cases) {
-        LoadRun run(c.url);
+        LoaderTimings timings = LoadRun::shortTimings();
+        timings.playlistHead = c.head;
+        LoadRun run(c.url, timings);
         const DashboardFields& f = run.go();
         EXPECT_FALSE(f.isLoading) << c.url;
         ASSERT_TRUE(f.errorText.has_value()) << c.url;
