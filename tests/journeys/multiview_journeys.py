@@ -6,9 +6,10 @@ import os
 import time
 
 from harness import JourneyFailure, step, wait_until
+from browser_journeys import inside
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
 from steps import (dashboard_counts, focus_to, new_m3u_profile, save_and_personalise,
-                   see_welcome, type_into)
+                   see_welcome, type_into, wait_full_screen)
 
 AMBER = (255, 193, 7)
 
@@ -166,6 +167,76 @@ def click_control(session, number, name, done):
     raise JourneyFailure("the %s button of slot %d never acted" % (name, number))
 
 
+def white_share(picture, box):
+    """The share of the box's samples that are near white: the channel buttons' thin arrows
+    take a few of them, the picture under the buttons none."""
+    samples = picture.samples(box)
+    return len([p for p in samples if min(p) > 200]) / max(1, len(samples))
+
+
+def red_share_of(picture, box):
+    """The share of the box's samples that are the Remove icon's red."""
+    samples = picture.samples(box)
+    return len([p for p in samples if p[0] > 180 and p[1] < 110 and p[2] < 110]) / \
+        max(1, len(samples))
+
+
+CONTROLS = ("Remove", "Channel up", "Channel down")
+
+
+def controls_in(tree, tile):
+    """The boxes of the showing controls that lie over the tile, by name."""
+    x, y, w, h = tile
+    boxes = {}
+    for node in tree.find_all(role="push button"):
+        name = tree.name(node)
+        if name in CONTROLS:
+            box = tree.box(node)
+            cx, cy = box[0] + box[2] // 2, box[1] + box[3] // 2
+            if box[2] > 0 and x <= cx < x + w and y <= cy < y + h:
+                boxes[name] = box
+    return boxes
+
+
+def controls_drawn(session, number, size):
+    """A press on the playing picture of the active tile shows its controls: the Remove button's
+    red icon and the channel buttons' white arrows are drawn over the picture, inside the tile.
+    The controls hide again after 4 s, and the tree is read slowly under load: the buttons are
+    found in one reading and the screen is grabbed once. The screen is kept as evidence."""
+    tree = session.atspi
+    for attempt in range(6):
+        # Read again each time: the tiles move while the window changes its size.
+        tile = tree.box(slot(session, number))
+        x, y, w, h = tile
+        session.click(x + w // 3 + 9 + 3 * attempt, y + h // 2 + 7)
+        time.sleep(0.5)
+        try:
+            boxes = controls_in(tree, tile)
+        except Exception as error:  # the tree changes under a walk, or answers late: try again
+            step("the tree could not be read (%r)" % error)
+            continue
+        picture = session.grab()
+        if len(boxes) < len(CONTROLS):
+            step("slot %d shows only %s" % (number, sorted(boxes)))
+            continue
+        for name, box in boxes.items():
+            if not inside(box, tile):
+                raise JourneyFailure("the %s button at %r runs past slot %d's tile %r at %s"
+                                     % (name, box, number, tile, size))
+        shares = (red_share_of(picture, boxes["Remove"]),
+                  white_share(picture, boxes["Channel up"]),
+                  white_share(picture, boxes["Channel down"]))
+        step("slot %d's controls: red %.2f, white %.2f and %.2f" % ((number,) + shares))
+        if shares[0] > 0.05 and shares[1] > 0.004 and shares[2] > 0.004:
+            path = os.path.join(session.artifacts, "%s-slot%d-%s.png"
+                                % (session.name, number, size))
+            picture.save_png(path)
+            step("slot %d's controls are drawn over its picture at %s (%s)" % (number, size, path))
+            return
+    raise JourneyFailure("slot %d's Remove and channel buttons are never drawn over its playing "
+                         "picture at %s" % (number, size))
+
+
 def picker_open(session):
     return session.atspi.find_all(role="text", name="Search by channel name...")
 
@@ -204,6 +275,7 @@ def journey_multiview_two_then_four(session):
     session.click_node(tree.find("slot 2's Add Channel", role="push button", name="Add Channel"))
     pick_by_pointer(session, row=1)
     wait_slot_plays(session, 2)
+    controls_drawn(session, 1, "two-1280x720")
 
     session.click_node(tree.find("the layout choice 4", role="push button", name="4"))
     wait_until("two more empty slots", lambda: len(add_buttons(session)) == 2, timeout=10)
@@ -217,6 +289,10 @@ def journey_multiview_two_then_four(session):
     for number in (1, 2):
         wait_slot_plays(session, number)
     step("four channels play side by side")
+    controls_drawn(session, 1, "four-1280x720")
+    session.key("F11")
+    wait_full_screen(session)
+    controls_drawn(session, 1, "four-1920x1080")
 
 
 def journey_multiview_select_change_close(session):
@@ -229,6 +305,7 @@ def journey_multiview_select_change_close(session):
     pick_by_keyboard(session, LIVE_CHANNELS[1][0])
     wait_slot_plays(session, 2)
     wait_active(session, 1)
+    controls_drawn(session, 1, "two-1280x720")
     before = mpv_threads(session.app.pid)
     step("%d libmpv threads while two slots play" % before)
 

@@ -133,6 +133,15 @@ void showIf(Gtk::Widget& widget, bool shown) {
     }
 }
 
+// For the layers over the picture that come and go: an overlay child first shown after the
+// slot's video view began to draw is never drawn over the picture, so these stay shown and only
+// their child visibility changes, as the full-screen player's layers do.
+void revealIf(Gtk::Widget& layer, bool shown) {
+    if (layer.get_child_visible() != shown) {
+        layer.set_child_visible(shown);
+    }
+}
+
 
 }  // namespace
 
@@ -290,9 +299,10 @@ void SlotTile::build() {
     named(m_down, "Channel down");
     m_channelButtons.pack_start(m_up, false, false);
     m_channelButtons.pack_start(m_down, false, false);
+    m_channelButtons.show_all();
     m_channelButtons.set_no_show_all(true);
-    m_channelButtons.show_all_children();
     m_overlay.add_overlay(m_channelButtons);
+    revealIf(m_channelButtons, false);
 
     // Over the picture, above the bottom bar while that shows; the pointer goes through.
     m_subtitle.set_halign(Gtk::ALIGN_CENTER);
@@ -489,6 +499,7 @@ void SlotTile::buildBottomBar() {
     m_bottomBar.show();
     m_bottomBar.set_no_show_all(true);
     m_overlay.add_overlay(m_bottomBar);
+    revealIf(m_bottomBar, false);
 }
 
 bool SlotTile::showsVideo() const {
@@ -637,8 +648,8 @@ void SlotTile::updateBars() {
     showIf(m_topBar, entry.has_value());
     const bool active = m_state.activeSlot() == m_slot;
     const bool controls = entry && active && m_state.controlsVisible();
-    showIf(m_bottomBar, controls);
-    showIf(m_channelButtons, controls);
+    revealIf(m_bottomBar, controls);
+    revealIf(m_channelButtons, controls);
     int barHeight = 0;
     if (controls) {
         int minimum = 0;
