@@ -9,7 +9,6 @@
 #include "app/browser/category_rows.h"
 #include "app/browser/continue_watching.h"
 #include "app/browser/favorite_toggle.h"
-#include "app/browser/favorites.h"
 #include "app/browser/info_panel_rules.h"
 #include "app/browser/pane_layout.h"
 #include "app/browser/series_entries.h"
@@ -24,6 +23,7 @@
 #include "app/browser/ui/pane_row.h"
 #include "app/browser/ui/rating_buttons.h"
 #include "app/browser/vod_ratings.h"
+#include "app/catalogue/favorites.h"
 #include "app/catalogue/grouping.h"
 #include "app/core/active_profile.h"
 #include "app/core/app_notifiers.h"
@@ -703,7 +703,8 @@ void MainContentScreen::_selectCategory(std::string key) {
 void MainContentScreen::_toggleCategoryFavorite(std::string name) {
     // The player may have changed the stored list since the screen opened. A list that cannot
     // be read is left as it is: saving over it would lose every favourite.
-    if (readFavorites(platform::settings(), m_state._favorites) == FavoritesLoad::Unreadable) {
+    if (readFavorites(platform::settings(), m_state._favorites) ==
+        catalogue::FavoritesLoad::Unreadable) {
         _reportUnreadableFavorites();
         return;
     }
