@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/browser/favorites.h"
 #include "app/browser/pane_layout.h"
+#include "app/catalogue/favorites.h"
 #include "platform/text.h"
 
 namespace valdora::browser {
@@ -349,7 +349,7 @@ void MainContentScreenState::selectFirstCategoryIfFavsEmpty() {
 }
 
 void MainContentScreenState::_recomputeFavTitles() {
-    const std::string_view type = favoriteModeType(mode);
+    const std::string_view type = catalogue::favoriteModeType(mode);
     std::unordered_set<std::string_view> seen;
     std::vector<std::string_view> candidates;
     for (const auto& favorite : _favorites) {

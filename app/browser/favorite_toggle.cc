@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/browser/favorites.h"
+#include "app/catalogue/favorites.h"
 
 namespace valdora::browser {
 
@@ -35,12 +35,12 @@ FavoriteToggle toggleFavoriteIn(std::vector<ChannelRecord>& favorites, const Cha
 
 bool refreshFavorites(const platform::SettingsStore& store, std::vector<ChannelRecord>& favorites) {
     switch (readFavorites(store, favorites)) {
-        case FavoritesLoad::Missing:
+        case catalogue::FavoritesLoad::Missing:
             favorites.clear();
             return true;
-        case FavoritesLoad::Loaded:
+        case catalogue::FavoritesLoad::Loaded:
             return true;
-        case FavoritesLoad::Unreadable:
+        case catalogue::FavoritesLoad::Unreadable:
             return false;
     }
     return false;

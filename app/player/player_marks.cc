@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/browser/favorites.h"
+#include "app/catalogue/favorites.h"
 
 namespace valdora::player {
 
@@ -22,7 +22,7 @@ bool isFavorite(const std::vector<ChannelRecord>& favorites, const ChannelRecord
 FavoriteToggleResult toggleFavorite(platform::SettingsStore& store, const ChannelRecord& entry) {
     FavoriteToggleResult result;
     const std::string url(entry.get(Field::Url));
-    if (browser::readFavorites(store, result.favorites) == browser::FavoritesLoad::Unreadable) {
+    if (catalogue::readFavorites(store, result.favorites) == catalogue::FavoritesLoad::Unreadable) {
         result.outcome = FavoriteToggle::Unreadable;
         return result;
     }
@@ -38,7 +38,7 @@ FavoriteToggleResult toggleFavorite(platform::SettingsStore& store, const Channe
         result.favorites.push_back(entry);
         result.outcome = FavoriteToggle::Added;
     }
-    if (!browser::writeFavorites(store, result.favorites)) {
+    if (!catalogue::writeFavorites(store, result.favorites)) {
         result.outcome = FavoriteToggle::NotStored;
     }
     return result;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/browser/browser_state.h"
-#include "app/browser/favorites.h"
+#include "app/catalogue/favorites.h"
 #include "platform/settings_store.h"
 #include "tests/browser/state_fixture.h"
 #include "tests/support/test_env.h"
@@ -14,6 +14,11 @@
 namespace valdora::browser {
 namespace {
 
+using catalogue::FavoritesLoad;
+using catalogue::kFavoritesKey;
+using catalogue::ParsedFavorites;
+using catalogue::parseFavorites;
+using catalogue::readFavorites;
 using fixture::apply;
 using fixture::entry;
 using fixture::grouped;

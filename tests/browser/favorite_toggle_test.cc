@@ -7,7 +7,7 @@
 
 #include "app/browser/browser_state.h"
 #include "app/browser/favorite_toggle.h"
-#include "app/browser/favorites.h"
+#include "app/catalogue/favorites.h"
 #include "platform/settings_store.h"
 #include "tests/browser/state_fixture.h"
 #include "tests/support/test_env.h"
@@ -16,6 +16,10 @@ namespace valdora::browser {
 namespace {
 
 using catalogue::ChannelRecord;
+using catalogue::FavoritesLoad;
+using catalogue::kFavoritesKey;
+using catalogue::readFavorites;
+using catalogue::writeFavorites;
 using fixture::entry;
 
 std::vector<std::string> urls(const std::vector<ChannelRecord>& records) {

@@ -10,9 +10,9 @@ import pyatspi
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, PANEL_SERIES, Catalogue, write
-from steps import click_first_channel, close_player_by_keys, dashboard_counts, focus_to, \
-    new_m3u_profile, new_xtream_profile, on_list_item, save_and_personalise, see_welcome, \
-    type_into, video_box, wait_full_screen
+from steps import click_first_channel, close_player_by_keys, dashboard_counts, \
+    focus_movie_in_grid, focus_to, inside, new_m3u_profile, new_xtream_profile, \
+    save_and_personalise, see_welcome, type_into, video_box, wait_full_screen
 
 MOVIE = MOVIES[0][0]
 MOVIE_CATEGORY = MOVIES[0][1]
@@ -63,11 +63,7 @@ def journey_continue_watching(session):
     session.start_app()
     tree = session.atspi
     new_m3u_profile(session, catalogue)
-    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
-    session.key("Return")
-    movie = tree.description(focus_to(session, "a movie in the grid", on_list_item))
-    if movie != MOVIE:
-        raise JourneyFailure("the focused item %r is not the playlist's movie" % movie)
+    focus_movie_in_grid(session, MOVIE)
     if continue_tiles(tree):
         raise JourneyFailure("the strip shows before anything was watched")
     session.key("Return")
@@ -250,12 +246,6 @@ class DeadChannelCatalogue(Catalogue):
             DEAD_CHANNEL, LIVE_CHANNELS[0][1], DEAD_CHANNEL, self.session.url("missing/dead.ts"))
         write(path, head + "\n" + dead + rest)
         return url
-
-
-def inside(box, outer):
-    x, y, w, h = box
-    ox, oy, ow, oh = outer
-    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
 
 
 def apart(a, b):

@@ -7,8 +7,8 @@ import time
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import MOVIES, Catalogue
-from steps import (close_player_by_keys, focus_to, new_m3u_profile, on_list_item, video_box,
-                   wait_full_screen)
+from steps import (close_player_by_keys, focus_movie_in_grid, focus_to, new_m3u_profile,
+                   on_list_item, video_box, wait_full_screen)
 
 MOVIE = MOVIES[0][0]
 # Slow enough to watch: the clip (about 5 MB) takes about a minute to arrive, so the transfer
@@ -57,11 +57,7 @@ def start_movie_download(session):
     """From the dashboard: the movie in full screen, its download button, the dialog sent to
     the background, and back on the dashboard."""
     tree = session.atspi
-    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
-    session.key("Return")
-    movie = tree.description(focus_to(session, "a movie in the grid", on_list_item))
-    if movie != MOVIE:
-        raise JourneyFailure("the focused item %r is not the playlist's movie" % movie)
+    focus_movie_in_grid(session, MOVIE)
     session.key("Return")
     wait_full_screen(session)
     session.wait_for_motion("the movie to play", video_box(session), timeout=40)

@@ -6,10 +6,10 @@ import os
 import time
 
 from harness import JourneyFailure, step, wait_until
-from browser_journeys import inside
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from steps import (dashboard_counts, focus_to, new_m3u_profile, save_and_personalise,
-                   see_welcome, type_into, wait_full_screen)
+from steps import (dashboard_counts, focus_to, inside, new_m3u_profile, pick_by_keyboard,
+                   save_and_personalise, see_welcome, slot, type_into, wait_full_screen,
+                   wait_slot_plays)
 
 AMBER = (255, 193, 7)
 
@@ -59,10 +59,6 @@ def enter_multiview(session):
     step("the multi-view shows")
 
 
-def slot(session, number):
-    return session.atspi.find("slot %d" % number, role="panel", name="Slot %d" % number)
-
-
 def find_in_slot(session, number, what, role=None, name=None, contains=None, timeout=20):
     """A showing node of the given kind that lies over slot number's picture."""
     tree = session.atspi
@@ -88,40 +84,12 @@ def empty_slot(session):
                               name="Add Channel")
 
 
-def pick_by_keyboard(session, query):
-    """In the open picker: types into the search field, goes down into the list, picks."""
-    tree = session.atspi
-    try:
-        tree.wait_focus("the picker's search field",
-                        lambda n: tree.name(n) == "Search by channel name...", timeout=5)
-    except JourneyFailure:
-        # Opened by the pointer: the user clicks into the field before typing.
-        session.click_node(tree.find("the picker's search field", role="text",
-                                     name="Search by channel name..."))
-    session.type_text(query)
-    time.sleep(0.5)
-    session.key("Down")
-    # The list names its focused item in its description; the pick itself shows whether Down
-    # moved the keyboard focus there (Return in the search field picks nothing).
-    channels = tree.find("the picker's channel list", role="list", name="Channel Picker")
-    wait_until("%r first in the picker" % query,
-               lambda: query.lower() in tree.description(channels).lower(), timeout=15)
-    time.sleep(0.3)
-    session.key("Return")
-
-
 def pick_by_pointer(session, row=0):
     """In the open picker: clicks a row of the list (the first category's tab is shown)."""
     tree = session.atspi
     channels = tree.find("the picker's channel list", role="list", name="Channel Picker")
     x, y, w, h = tree.box(channels)
     session.click(x + w // 2, y + 6 + 26 + row * 58)
-
-
-def wait_slot_plays(session, number):
-    session.wait_for_motion("slot %d to play" % number, session.atspi.box(slot(session, number)),
-                            timeout=40)
-    step("slot %d plays" % number)
 
 
 def is_amber(pixel):

@@ -11,8 +11,9 @@ import pyatspi
 
 from harness import JourneyFailure, difference, step, wait_until
 from catalogue import write
-from steps import (dashboard_counts, focus_to, on_list_item, save_and_personalise, see_welcome,
-                   type_into, video_box, wait_full_screen)
+from steps import (dashboard_counts, find_while, focus_movie_in_grid, focus_to, menu_rows,
+                   move_pointer, on_list_item, press_action, save_and_personalise, see_welcome,
+                   shown_seconds, type_into, video_box, wait_full_screen, wiggle)
 
 MOVIE = "Two Voices"
 LIVE = "Menu News"
@@ -76,42 +77,11 @@ def to_dashboard(session, **subtitles):
 
 
 def open_movie(session):
-    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
-    session.key("Return")
-    movie = session.atspi.description(focus_to(session, "the movie in the grid", on_list_item))
-    if movie != MOVIE:
-        raise JourneyFailure("the focused item %r is not the playlist's movie" % movie)
+    focus_movie_in_grid(session, MOVIE)
     session.key("Return")
     wait_full_screen(session)
     session.wait_for_motion("the movie to play", video_box(session), timeout=40)
     step("the movie plays full screen")
-
-
-def move_pointer(session, x, y):
-    session.assert_app_alive()
-    subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))],
-                   env=session.env, check=True)
-
-
-def wiggle(session, x, y):
-    """A pointer move near (x, y), which shows the controls bar."""
-    def move():
-        move_pointer(session, x, y)
-        move_pointer(session, x + 20, y)
-    return move
-
-
-def find_while(session, what, refresh, attempts=8, **query):
-    """Finds a node that shows only for a few seconds after `refresh()` (the overlays, the
-    controls bar): the player renders video meanwhile, so a walk of the tree can be slow."""
-    tree = session.atspi
-    for _ in range(attempts):
-        refresh()
-        try:
-            return tree.find(what, timeout=2.5, **query)
-        except JourneyFailure:
-            continue
-    raise JourneyFailure("%s never showed" % what)
 
 
 def shown_box(session, what, node, near):
@@ -148,47 +118,6 @@ def press_in_bar(session, what, seek_bar, before=None, **query):
     node = find_while(session, what, wiggle(session, *near), node=seek_bar.parent, **query)
     bx, by, bw, bh = shown_box(session, what, node, near)
     return click_in_bar(session, bx + bw // 2, by + bh // 2, before)
-
-
-def press_action(session, name):
-    """Shows the overlays with a tap on the picture and presses the action button `name`. The
-    row keeps its place, so a button found once is pressed at the same spot again."""
-    x, y, w, h = video_box(session)
-
-    def show_overlays():
-        session.click(x + w // 2, y + h // 3)
-        time.sleep(0.3)
-
-    def in_action_row():
-        # The controls bar at the foot has an audio button of the same name.
-        for node in session.atspi.find_all(role="push button", name=name):
-            box = session.atspi.box(node)
-            # A button that faded out meanwhile reads as having no area.
-            if box[2] > 0 and box[3] > 0 and y <= box[1] < y + h // 4:
-                return box
-        return None
-
-    boxes = session.__dict__.setdefault("action_boxes", {})
-    if name not in boxes:
-        for _ in range(8):
-            show_overlays()
-            try:
-                boxes[name] = wait_until("the %s button" % name, in_action_row, timeout=2.5)
-                break
-            except JourneyFailure:
-                continue
-        else:
-            raise JourneyFailure("the %s button never showed in the action row" % name)
-    show_overlays()
-    bx, by, bw, bh = boxes[name]
-    session.click(bx + bw // 2, by + bh // 2)
-
-
-def menu_rows(session, first):
-    """The rows of the menu just opened, once its row `first` shows."""
-    tree = session.atspi
-    tree.find("the menu row %r" % first, role="push button", name=first, timeout=10)
-    return tree
 
 
 def choose_by_keys(session, what, row, downs):
@@ -355,12 +284,6 @@ def journey_subtitle_menu_and_rate(session):
     find_while(session, "the rate button at 2x", wiggle(session, *near), node=bar.parent,
                role="push button", name="2x")
     step("the rate button runs fast-forward at 2x")
-
-
-def shown_seconds(position):
-    """The seconds of the position part of "MM:SS / MM:SS"."""
-    minutes, seconds = position.split(" / ")[0].split(":")[-2:]
-    return int(minutes) * 60 + int(seconds)
 
 
 def stored_value(db, key):

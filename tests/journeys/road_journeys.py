@@ -4,11 +4,10 @@ import time
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from playermenu_journeys import find_while, shown_seconds, wiggle
-from steps import (click_first_channel, close_player_by_keys, dashboard_counts, focus_to,
-                   new_m3u_profile,
-                   new_xtream_profile, on_list_item, save_and_personalise, see_welcome,
-                   type_into, video_box, wait_full_screen)
+from steps import (click_first_channel, close_player_by_keys, dashboard_counts, find_while,
+                   focus_to, new_m3u_profile, new_xtream_profile, on_list_item,
+                   save_and_personalise, see_welcome, shown_seconds, type_into, video_box,
+                   wait_full_screen, wiggle)
 
 
 def journey_first_start(session):

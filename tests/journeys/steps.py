@@ -1,5 +1,8 @@
 """Small steps that journeys of every area share: focus moves, typing, the first profile."""
 
+import subprocess
+import time
+
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES
 
@@ -118,8 +121,6 @@ def wait_full_screen(session):
     wait_until("the window to fill the screen", full, timeout=30)
 
 
-import subprocess  # noqa: E402  (the steps below start a helper program)
-
 CLIPBOARD_OWNER = r"""
 import sys
 import gi
@@ -216,3 +217,125 @@ def close_player_by_keys(session):
              lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
              key="Tab", limit=20)
     session.key("Return")
+
+
+def focus_movie_in_grid(session, movie):
+    """From the dashboard by keys: the movie tile, Enter, and the focus on the grid's item,
+    which must be `movie`."""
+    focus_to(session, "the movie tile", lambda t, n: t.name(n).upper() == "MOVIE")
+    session.key("Return")
+    shown = session.atspi.description(focus_to(session, "the movie in the grid", on_list_item))
+    if shown != movie:
+        raise JourneyFailure("the focused item %r is not the playlist's movie" % shown)
+
+
+def move_pointer(session, x, y):
+    session.assert_app_alive()
+    subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))],
+                   env=session.env, check=True)
+
+
+def wiggle(session, x, y):
+    """A pointer move near (x, y), which shows the controls bar."""
+    def move():
+        move_pointer(session, x, y)
+        move_pointer(session, x + 20, y)
+    return move
+
+
+def find_while(session, what, refresh, attempts=8, **query):
+    """Finds a node that shows only for a few seconds after `refresh()` (the overlays, the
+    controls bar): the player renders video meanwhile, so a walk of the tree can be slow."""
+    tree = session.atspi
+    for _ in range(attempts):
+        refresh()
+        try:
+            return tree.find(what, timeout=2.5, **query)
+        except JourneyFailure:
+            continue
+    raise JourneyFailure("%s never showed" % what)
+
+
+def press_action(session, name):
+    """Shows the overlays with a tap on the picture and presses the action button `name`. The
+    row keeps its place, so a button found once is pressed at the same spot again."""
+    x, y, w, h = video_box(session)
+
+    def show_overlays():
+        session.click(x + w // 2, y + h // 3)
+        time.sleep(0.3)
+
+    def in_action_row():
+        # The controls bar at the foot has an audio button of the same name.
+        for node in session.atspi.find_all(role="push button", name=name):
+            box = session.atspi.box(node)
+            # A button that faded out meanwhile reads as having no area.
+            if box[2] > 0 and box[3] > 0 and y <= box[1] < y + h // 4:
+                return box
+        return None
+
+    boxes = session.__dict__.setdefault("action_boxes", {})
+    if name not in boxes:
+        for _ in range(8):
+            show_overlays()
+            try:
+                boxes[name] = wait_until("the %s button" % name, in_action_row, timeout=2.5)
+                break
+            except JourneyFailure:
+                continue
+        else:
+            raise JourneyFailure("the %s button never showed in the action row" % name)
+    show_overlays()
+    bx, by, bw, bh = boxes[name]
+    session.click(bx + bw // 2, by + bh // 2)
+
+
+def menu_rows(session, first):
+    """The rows of the menu just opened, once its row `first` shows."""
+    tree = session.atspi
+    tree.find("the menu row %r" % first, role="push button", name=first, timeout=10)
+    return tree
+
+
+def shown_seconds(position):
+    """The seconds of the position part of "MM:SS / MM:SS"."""
+    minutes, seconds = position.split(" / ")[0].split(":")[-2:]
+    return int(minutes) * 60 + int(seconds)
+
+
+def slot(session, number):
+    return session.atspi.find("slot %d" % number, role="panel", name="Slot %d" % number)
+
+
+def pick_by_keyboard(session, query):
+    """In the open picker: types into the search field, goes down into the list, picks."""
+    tree = session.atspi
+    try:
+        tree.wait_focus("the picker's search field",
+                        lambda n: tree.name(n) == "Search by channel name...", timeout=5)
+    except JourneyFailure:
+        # Opened by the pointer: the user clicks into the field before typing.
+        session.click_node(tree.find("the picker's search field", role="text",
+                                     name="Search by channel name..."))
+    session.type_text(query)
+    time.sleep(0.5)
+    session.key("Down")
+    # The list names its focused item in its description; the pick itself shows whether Down
+    # moved the keyboard focus there (Return in the search field picks nothing).
+    channels = tree.find("the picker's channel list", role="list", name="Channel Picker")
+    wait_until("%r first in the picker" % query,
+               lambda: query.lower() in tree.description(channels).lower(), timeout=15)
+    time.sleep(0.3)
+    session.key("Return")
+
+
+def wait_slot_plays(session, number):
+    session.wait_for_motion("slot %d to play" % number, session.atspi.box(slot(session, number)),
+                            timeout=40)
+    step("slot %d plays" % number)
+
+
+def inside(box, outer):
+    x, y, w, h = box
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh

@@ -8,10 +8,9 @@ import subprocess
 
 from harness import JourneyFailure, step
 from catalogue import make_clip, write
-from steps import (click_first_channel, dashboard_counts, focus_to, on_list_item,
-                   save_and_personalise, see_welcome, type_into, video_box, wait_full_screen)
-from multiview_journeys import pick_by_keyboard, wait_slot_plays
-from playermenu_journeys import menu_rows, press_action
+from steps import (click_first_channel, dashboard_counts, focus_to, menu_rows, on_list_item,
+                   pick_by_keyboard, press_action, save_and_personalise, see_welcome, type_into,
+                   video_box, wait_full_screen, wait_slot_plays)
 
 LATIN = "Latin Tags"
 LATIN_MOVIE = "Latin Film"

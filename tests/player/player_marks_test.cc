@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/browser/favorites.h"
+#include "app/catalogue/favorites.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::player {
@@ -46,9 +46,9 @@ TEST_F(PlayerMarks, TheToggleReadsTheListWrittenElsewhereSinceTheScreenOpened) {
     ASSERT_EQ(toggleFavorite(*store, entry).outcome, FavoriteToggle::Added);
     // The content browser adds one meanwhile.
     std::vector<ChannelRecord> now;
-    ASSERT_EQ(browser::readFavorites(*store, now), browser::FavoritesLoad::Loaded);
+    ASSERT_EQ(catalogue::readFavorites(*store, now), catalogue::FavoritesLoad::Loaded);
     now.push_back(ChannelRecord{{"name", "Other"}, {"url", "http://o"}});
-    ASSERT_TRUE(browser::writeFavorites(*store, now));
+    ASSERT_TRUE(catalogue::writeFavorites(*store, now));
     FavoriteToggleResult removed = toggleFavorite(*store, entry);
     EXPECT_EQ(removed.outcome, FavoriteToggle::Removed);
     EXPECT_EQ(stored(), R"([{"name":"Other","url":"http://o"}])");

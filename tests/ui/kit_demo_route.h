@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/home/ui/clock_text.h"
-#include "app/home/ui/tv_back_button.h"
-#include "app/home/ui/tv_scrollable_focus.h"
 #include "app/home/ui/watch_history_item.h"
+#include "app/widgets/clock_text.h"
+#include "app/widgets/tv_back_button.h"
+#include "app/widgets/tv_scrollable_focus.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "engine/row_list.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/browser/category_rows.h"
-#include "app/home/ui/tv_scrollable_focus.h"
+#include "app/widgets/tv_scrollable_focus.h"
 #include "engine/material_icon.h"
 
 namespace valdora::browser {

@@ -6,7 +6,7 @@
 #include "app/browser/continue_watching.h"
 #include "app/core/app_info.h"
 #include "app/core/localisation.h"
-#include "app/home/view_metrics.h"
+#include "app/widgets/view_metrics.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 

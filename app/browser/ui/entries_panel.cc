@@ -3,9 +3,10 @@
 #include <utility>
 
 #include "app/browser/series_entries.h"
-#include "app/browser/ui/panel_style.h"
 #include "app/core/localisation.h"
-#include "app/home/ui/tv_back_button.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/panel_style.h"
+#include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 
@@ -16,9 +17,7 @@ using catalogue::Field;
 
 namespace {
 
-constexpr engine::MaterialGlyph kFilmIcon{"movie", 0xE02C};
-constexpr engine::MaterialGlyph kPlayOutline{"play_circle_outline", 0xE039};
-constexpr engine::MaterialGlyph kPauseFilled{"pause_circle_filled", 0xE035};
+using namespace icons;
 // The full-screen button over an episode row: its distance from the row's end, and the room
 // the row's content leaves it.
 constexpr int kRowFullScreenInset = 10;
@@ -74,10 +73,10 @@ struct EntriesPanel::Row {
     Gtk::Overlay frame;
     Gtk::Button button;
     Gtk::Box content{Gtk::ORIENTATION_HORIZONTAL, 10};
-    engine::MaterialIcon icon{kPlayOutline, 28};
+    engine::MaterialIcon icon{kPlayCircleOutline, 28};
     Gtk::Label label;
     Gtk::Button fullScreen;
-    engine::MaterialIcon fullScreenIcon{kFullScreenGlyph, 22};
+    engine::MaterialIcon fullScreenIcon{kFullscreen, 22};
     ChannelRecord entry;
     bool current = false;
     // Cut before the parts go: a focused button reports losing the focus as it is destroyed.
@@ -94,7 +93,7 @@ EntriesPanel::EntriesPanel(Actions actions)
       m_actions(std::move(actions)),
       m_backdrop(1280, 180, engine::ImageFit::Cover),
       m_thumbnail(45, 65, engine::ImageFit::Cover),
-      m_downloadIcon(kDownloadGlyph, 24) {
+      m_downloadIcon(kFileDownload, 24) {
     addStyle(*this, "vep-panel");
     buildHeader();
     m_summary.set_xalign(0);
@@ -134,7 +133,7 @@ void EntriesPanel::buildHeader() {
     Gdk::RGBA box("black");
     box.set_alpha(0.26);
     m_thumbnail.setPlaceholderFill(box);
-    m_thumbnail.setPlaceholderGlyph(kFilmIcon, 18, dimWhite());
+    m_thumbnail.setPlaceholderGlyph(kMovie, 18, dimWhite());
     m_thumbnail.set_valign(Gtk::ALIGN_CENTER);
     m_title.set_xalign(0);
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -352,7 +351,7 @@ Gtk::Button& EntriesPanel::episodeFullScreenButton(std::size_t index) {
 
 void EntriesPanel::restyleRow(Row& row) {
     const bool lit = row.current || row.button.has_focus();
-    row.icon.setGlyph(row.current ? kPauseFilled : kPlayOutline);
+    row.icon.setGlyph(row.current ? kPauseCircleFilled : kPlayCircleOutline);
     row.icon.setColor(lit ? Gdk::RGBA(kPanelAmber) : dimWhite());
 }
 

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "app/browser/ui/panel_style.h"
 #include "app/core/localisation.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/panel_style.h"
 #include "engine/focus.h"
 #include "platform/clock.h"
 
@@ -14,9 +15,7 @@ using catalogue::Field;
 
 namespace {
 
-constexpr engine::MaterialGlyph kHeartFilled{"favorite", 0xE87D};
-constexpr engine::MaterialGlyph kHeartOutline{"favorite_border", 0xE87E};
-constexpr engine::MaterialGlyph kGuideIcon{"format_list_bulleted", 0xE241};
+using namespace icons;
 constexpr const char* kPink = "#EC4899";
 
 const char* kInfoCss =
@@ -57,10 +56,10 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
     : m_actions(std::move(actions)),
       m_guide(guide),
       m_backdrop(960, 540, engine::ImageFit::Cover),
-      m_guideIcon(kGuideIcon, 20),
-      m_fullScreenIcon(kFullScreenGlyph, 24),
-      m_downloadIcon(kDownloadGlyph, 22),
-      m_favoriteIcon(kHeartOutline, 22) {
+      m_guideIcon(kGuideList, 20),
+      m_fullScreenIcon(kFullscreen, 24),
+      m_downloadIcon(kFileDownload, 22),
+      m_favoriteIcon(kFavouriteBorder, 22) {
     // Backdrop, shade and content share the one cell, drawn in that order; neither picture nor
     // shade sets the panel's size.
     m_backdrop.set_size_request(1, 1);
@@ -193,7 +192,7 @@ void InfoPanel::update(const View& view) {
     m_download.set_tooltip_text(core::t("download_vod"));
     m_download.get_accessible()->set_name(core::t("download_vod"));
     askDownloaded();
-    m_favoriteIcon.setGlyph(view.favorite ? kHeartFilled : kHeartOutline);
+    m_favoriteIcon.setGlyph(view.favorite ? kFavourite : kFavouriteBorder);
     m_favorite.get_accessible()->set_name(core::t("favs_category"));
     const bool withBackdrop = !m_parts.guide && drawableBackdrop(view.backdrop);
     m_backdrop.set_visible(withBackdrop);

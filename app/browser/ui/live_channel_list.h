@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/browser/key_rule.h"
-#include "app/browser/ui/poster_grid_images.h"
 #include "app/catalogue/channel_record.h"
 #include "app/guide/epg_service.h"
+#include "app/widgets/poster_grid_images.h"
 #include "engine/row_list.h"
 
 namespace valdora::browser {

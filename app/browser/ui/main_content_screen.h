@@ -15,7 +15,7 @@
 #include "app/browser/browser_state.h"
 #include "app/browser/middle_pane_host.h"
 #include "app/catalogue/channel_record.h"
-#include "app/home/ui/tv_scrollable_focus.h"
+#include "app/widgets/tv_scrollable_focus.h"
 #include "engine/fitted_label.h"
 #include "engine/material_icon.h"
 #include "engine/navigator.h"

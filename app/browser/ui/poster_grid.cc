@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/home/view_metrics.h"
+#include "app/widgets/view_metrics.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"
 

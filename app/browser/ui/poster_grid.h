@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/browser/key_rule.h"
-#include "app/browser/ui/poster_grid_images.h"
 #include "app/catalogue/channel_record.h"
+#include "app/widgets/poster_grid_images.h"
 #include "engine/key_actions.h"
 #include "engine/tile_grid.h"
 

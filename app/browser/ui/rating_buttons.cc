@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/browser/ui/panel_style.h"
 #include "app/browser/vod_ratings.h"
 #include "app/core/localisation.h"
+#include "app/widgets/panel_style.h"
 
 namespace valdora::browser {
 

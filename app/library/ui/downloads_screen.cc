@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "app/core/localisation.h"
-#include "app/home/ui/tv_back_button.h"
 #include "app/library/download_engine.h"
 #include "app/library/ui/download_confirm.h"
 #include "app/library/ui/download_dialogs.h"
 #include "app/library/ui/download_progress_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "platform/log.h"

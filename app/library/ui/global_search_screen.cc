@@ -6,9 +6,9 @@
 
 #include "app/browser/ui/main_content_screen.h"
 #include "app/core/localisation.h"
-#include "app/home/ui/tv_back_button.h"
 #include "app/library/ui/page_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"

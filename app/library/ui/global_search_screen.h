@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/browser/debounce.h"
-#include "app/browser/ui/poster_grid_images.h"
 #include "app/catalogue/channel_record.h"
 #include "app/library/global_search.h"
+#include "app/widgets/poster_grid_images.h"
 #include "engine/navigator.h"
 #include "engine/row_list.h"
 #include "platform/task.h"

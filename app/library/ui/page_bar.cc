@@ -1,6 +1,6 @@
 #include "app/library/ui/page_bar.h"
 
-#include "app/home/ui/tv_back_button.h"
+#include "app/widgets/tv_back_button.h"
 
 namespace valdora::library {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/browser/ui/poster_grid_images.h"
 #include "app/multiview/multi_view_rules.h"
 #include "app/multiview/ui/multi_view_scroll_behavior.h"
+#include "app/widgets/poster_grid_images.h"
 #include "engine/row_list.h"
 
 namespace valdora::multiview {

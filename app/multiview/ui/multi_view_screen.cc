@@ -1,9 +1,9 @@
 #include "app/multiview/ui/multi_view_screen.h"
 
 #include "app/core/localisation.h"
-#include "app/home/ui/tv_back_button.h"
 #include "app/multiview/ui/mpv_slot_player.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/widgets/tv_back_button.h"
 #include "engine/frame_wait.h"
 
 namespace valdora::multiview {

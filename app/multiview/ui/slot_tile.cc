@@ -7,6 +7,7 @@
 #include "app/multiview/multi_view_rules.h"
 #include "app/multiview/ui/mpv_slot_player.h"
 #include "app/player/player_view_rules.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/key_actions.h"
 
 namespace valdora::multiview {
@@ -15,21 +16,7 @@ namespace {
 
 using catalogue::Field;
 
-constexpr engine::MaterialGlyph kAdd{"add", 0xE145};
-constexpr engine::MaterialGlyph kError{"error", 0xE000};
-constexpr engine::MaterialGlyph kRefresh{"refresh", 0xE5D5};
-constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
-constexpr engine::MaterialGlyph kVolumeUp{"volume_up", 0xE050};
-constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
-constexpr engine::MaterialGlyph kReplay10{"replay_10", 0xE059};
-constexpr engine::MaterialGlyph kForward10{"forward_10", 0xE056};
-constexpr engine::MaterialGlyph kPlay{"play_arrow", 0xE037};
-constexpr engine::MaterialGlyph kPause{"pause", 0xE034};
-constexpr engine::MaterialGlyph kFullscreen{"fullscreen", 0xE5D0};
-constexpr engine::MaterialGlyph kSwap{"swap_horiz", 0xE8D4};
-constexpr engine::MaterialGlyph kRemove{"remove_circle", 0xE15C};
-constexpr engine::MaterialGlyph kUp{"keyboard_arrow_up", 0xE316};
-constexpr engine::MaterialGlyph kDown{"keyboard_arrow_down", 0xE313};
+using namespace icons;
 
 constexpr double kTileMargin = 4;
 constexpr int kSubtitleSide = 16;
@@ -235,8 +222,8 @@ SlotTile::SlotTile(int slot, MultiViewScreenState& state, std::function<void(int
       m_fullscreen(kFullscreen, white()),
       m_change(kSwap, white()),
       m_remove(kRemove, red()),
-      m_up(kUp, white()),
-      m_down(kDown, white()) {
+      m_up(kArrowUp, white()),
+      m_down(kArrowDown, white()) {
     build();
     update();
 }

@@ -16,6 +16,7 @@
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_actions.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
@@ -32,17 +33,7 @@ using catalogue::Field;
 // idle would wait behind it for as long as it repaints.
 constexpr int kBeforeRedraw = Glib::PRIORITY_HIGH_IDLE;
 
-constexpr engine::MaterialGlyph kErrorGlyph{"error", 0xE000};
-constexpr engine::MaterialGlyph kBedtime{"bedtime", 0xEF44};
-constexpr engine::MaterialGlyph kFavouriteBorder{"favorite_border", 0xE87E};
-constexpr engine::MaterialGlyph kHome{"home", 0xE88A};
-constexpr engine::MaterialGlyph kSubtitles{"subtitles", 0xE048};
-constexpr engine::MaterialGlyph kAudio{"audiotrack", 0xE3A1};
-constexpr engine::MaterialGlyph kSpeed{"speed", 0xE9E4};
-constexpr engine::MaterialGlyph kFitScreen{"fit_screen", 0xEA10};
-constexpr engine::MaterialGlyph kCrop{"crop", 0xE3BE};
-constexpr engine::MaterialGlyph kAspectRatio{"aspect_ratio", 0xE85B};
-constexpr engine::MaterialGlyph kDownload{"download", 0xF090};
+using namespace icons;
 
 constexpr unsigned kOverlayHideMs = 3000;
 constexpr unsigned kVolumeHideMs = 2000;
@@ -147,7 +138,7 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     addPlayerStyle(m_spinner, "valdora-player-spinner");
     m_spinnerBox.pack_start(m_spinner, true, true);
 
-    auto* icon = Gtk::manage(new engine::MaterialIcon(kErrorGlyph, 56));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(kError, 56));
     icon->setColor(Gdk::RGBA("#EF4444"));
     icon->set_halign(Gtk::ALIGN_CENTER);
     m_errorTitle.set_justify(Gtk::JUSTIFY_CENTER);

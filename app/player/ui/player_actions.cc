@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "app/browser/favorites.h"
+#include "app/catalogue/favorites.h"
 #include "app/core/localisation.h"
 #include "app/player/player_marks.h"
 #include "app/player/ui/controls_bar.h"
@@ -382,8 +382,8 @@ platform::Task<void> PlayerActions::runQuickActions() {
 // Favourites and the start channel.
 
 void PlayerActions::_loadFavorites() {
-    if (browser::readFavorites(platform::settings(), m_favorites) ==
-        browser::FavoritesLoad::Unreadable) {
+    if (catalogue::readFavorites(platform::settings(), m_favorites) ==
+        catalogue::FavoritesLoad::Unreadable) {
         m_favorites.clear();
     }
     showLooks();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/browser/ui/poster_grid_images.h"
 #include "app/catalogue/category_channels.h"
+#include "app/widgets/poster_grid_images.h"
 #include "engine/key_actions.h"
 #include "engine/row_list.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/core/app_notifiers.h"
 #include "app/core/localisation.h"
-#include "app/home/ui/tv_back_button.h"
 #include "app/player/ui/player_menu.h"
+#include "app/widgets/tv_back_button.h"
 #include "platform/settings_store.h"
 
 namespace valdora::player {

@@ -6,6 +6,7 @@
 
 #include "app/core/app_info.h"
 #include "app/core/localisation.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::player {
 
@@ -13,11 +14,7 @@ namespace {
 
 using catalogue::Field;
 
-constexpr engine::MaterialGlyph kArrowUp{"keyboard_arrow_up", 0xE316};
-constexpr engine::MaterialGlyph kArrowDown{"keyboard_arrow_down", 0xE313};
-constexpr engine::MaterialGlyph kLiveTv{"live_tv", 0xE639};
-constexpr engine::MaterialGlyph kRewind{"fast_rewind", 0xE020};
-constexpr engine::MaterialGlyph kForward{"fast_forward", 0xE01F};
+using namespace icons;
 constexpr int kArrowIcon = 40;
 constexpr int kTileLogo = 28;
 constexpr int kTileIcon = 18;

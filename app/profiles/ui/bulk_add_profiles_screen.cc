@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "app/core/localisation.h"
-#include "app/home/ui/tv_back_button.h"
 #include "app/profiles/bulk_add.h"
 #include "app/profiles/profile_list.h"
+#include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"

@@ -1,4 +1,4 @@
-#include "app/home/ui/clock_text.h"
+#include "app/widgets/clock_text.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "app/browser/ui/panel_style.h"
+#include "app/widgets/panel_style.h"
 
 namespace valdora::browser {
 

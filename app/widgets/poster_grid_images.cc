@@ -1,4 +1,4 @@
-#include "app/browser/ui/poster_grid_images.h"
+#include "app/widgets/poster_grid_images.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/home/view_metrics.h"
+#include "app/widgets/view_metrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,12 @@
 // One style sheet per panel, shared by its widgets, with the class a widget is drawn by; and
-// the icons and colours both panels of the right and middle panes share.
+// the colours both panels of the right and middle panes share.
 #pragma once
 
 #include <gtkmm.h>
 
-#include "engine/material_icon.h"
-
 namespace valdora::browser {
 
 // What both panels draw alike.
-inline constexpr engine::MaterialGlyph kFullScreenGlyph{"fullscreen", 0xE5D0};
-inline constexpr engine::MaterialGlyph kDownloadGlyph{"file_download", 0xE2C4};
 inline constexpr const char* kPanelAmber = "#FFC107";
 // Artwork hosts refuse requests without a browser's User-Agent.
 inline constexpr const char* kArtworkAgent = "Mozilla/5.0";

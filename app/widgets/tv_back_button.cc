@@ -1,4 +1,4 @@
-#include "app/home/ui/tv_back_button.h"
+#include "app/widgets/tv_back_button.h"
 
 #include "app/core/localisation.h"
 #include "engine/navigator.h"

@@ -1,4 +1,4 @@
-#include "app/browser/favorites.h"
+#include "app/catalogue/favorites.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,10 +7,7 @@
 #include "platform/json_text.h"
 #include "platform/log.h"
 
-namespace valdora::browser {
-
-using catalogue::ChannelRecord;
-using catalogue::Field;
+namespace valdora::catalogue {
 
 ParsedFavorites parseFavorites(std::string_view json) {
     nlohmann::ordered_json doc;
@@ -94,4 +91,4 @@ std::string_view favoriteTitleOf(const ChannelRecord& entry) {
     return entry.get(Field::Name);
 }
 
-}  // namespace valdora::browser
+}  // namespace valdora::catalogue

@@ -1,4 +1,4 @@
-#include "app/home/ui/tv_scrollable_focus.h"
+#include "app/widgets/tv_scrollable_focus.h"
 
 namespace valdora::home {
 

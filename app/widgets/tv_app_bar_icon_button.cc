@@ -1,4 +1,4 @@
-#include "app/home/ui/tv_app_bar_icon_button.h"
+#include "app/widgets/tv_app_bar_icon_button.h"
 
 #include <utility>
 
