@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/catalogue/grouping.h"
+#include "platform/task.h"
 #include "platform/text.h"
 
 namespace valdora::library {
@@ -75,7 +76,66 @@ std::vector<std::uint32_t> searchCatalogue(const catalogue::Catalogue& channels,
     return found;
 }
 
+namespace {
+
+using HistoryWrite = std::optional<std::vector<std::string>>;
+
+// The history writes of the process: whether one is on a worker, the next one waiting and the
+// last one asked for, which is the history until the writes have landed.
+struct HistoryWrites {
+    bool running = false;
+    std::optional<HistoryWrite> waiting;
+    HistoryWrite latest;
+};
+
+HistoryWrites& historyWrites() {
+    static HistoryWrites writes;
+    return writes;
+}
+
+void writeHistory(platform::SettingsStore& store, const HistoryWrite& history) {
+    if (history) {
+        store.setStringList(kSearchHistoryKey, *history);
+    } else {
+        store.remove(kSearchHistoryKey);
+    }
+}
+
+platform::Task<void> runHistoryWrites() {
+    HistoryWrites& writes = historyWrites();
+    writes.running = true;
+    while (writes.waiting) {
+        HistoryWrite history = std::move(*writes.waiting);
+        writes.waiting.reset();
+        auto write =
+            platform::onWorker([store = &platform::settings(), history = std::move(history)] {
+                writeHistory(*store, history);
+            });
+        co_await write;
+    }
+    writes.running = false;
+}
+
+}  // namespace
+
+void storeSearchHistory(HistoryWrite history) {
+    HistoryWrites& writes = historyWrites();
+    writes.latest = history;
+    writes.waiting = std::move(history);
+    if (!writes.running) {
+        runHistoryWrites().detach();
+    }
+}
+
+bool searchHistoryWritePending() {
+    const HistoryWrites& writes = historyWrites();
+    return writes.running || writes.waiting.has_value();
+}
+
 std::vector<std::string> loadSearchHistory(const platform::SettingsStore& store) {
+    if (searchHistoryWritePending()) {
+        return historyWrites().latest.value_or(std::vector<std::string>{});
+    }
     return store.getStringList(kSearchHistoryKey).value_or(std::vector<std::string>{});
 }
 

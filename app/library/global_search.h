@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,18 @@ struct SearchIndex {
                                                          std::string_view query,
                                                          std::string_view filter);
 
-// The stored history, newest first; empty when missing.
+// The stored history, newest first; empty when missing. While a write asked for by
+// storeSearchHistory has not landed, the history it writes.
 [[nodiscard]] std::vector<std::string> loadSearchHistory(const platform::SettingsStore& store);
+
+// Stores `history` under kSearchHistoryKey, or removes the key when it is `std::nullopt`. The
+// store commits each write to disk, which can outlast a frame, so the write runs on a worker;
+// writes land one at a time in the order they were asked for, and one asked for while another
+// runs replaces any still waiting. Main loop only; the main loop must run for it to finish.
+void storeSearchHistory(std::optional<std::vector<std::string>> history);
+
+// Whether a history write asked for by storeSearchHistory has not landed yet.
+[[nodiscard]] bool searchHistoryWritePending();
 
 // `history` with the trimmed `text` moved or put in front, at most ten entries; unchanged when
 // the trimmed text is empty.

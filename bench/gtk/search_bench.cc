@@ -3,11 +3,16 @@
 // The main loop is run one iteration at a time and each iteration is timed, so a handler that
 // blocks it shows as a long iteration. Output, one line a query:
 //   query="..." results=N keystroke_handler_worst_ms=H keystroke_worst_ms=X
-//       settle_to_results_ms=Y settle_worst_block_ms=Z
+//       settle_to_results_ms=Y settle_worst_block_ms=Z longest_turn_ms=L window_layouts=W
+// and a last line over all queries:
+//   search longest_turn_ms=L turns_over_4ms=N window_layouts=W
 // keystroke_handler_worst_ms: the longest text change (the field's change handlers);
 // keystroke_worst_ms: the longest main-loop iteration while typing (redraws of the field);
 // settle_to_results_ms: from the iteration in which the debounce fired to the one that put the
-// results on screen; settle_worst_block_ms: the longest iteration in that span.
+// results on screen; settle_worst_block_ms: the longest iteration in that span;
+// longest_turn_ms: the longest main-loop turn from the first character to the results (the
+// larger of keystroke_worst_ms and settle_worst_block_ms); window_layouts: how many times the
+// whole window was laid out again in that time (0 when only the result list changes).
 // Usage: bench_search PLAYLIST.m3u   (run under xvfb-run -a)
 #include <gtkmm.h>
 
@@ -32,6 +37,24 @@ double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+constexpr double kTurnTargetMs = 4;
+
+// The main-loop turns of one typed query and what they add up to over all queries.
+struct Turns {
+    double longest = 0;
+    int overTarget = 0;
+    int windowLayouts = 0;
+
+    void add(double turnMs) {
+        longest = std::max(longest, turnMs);
+        if (turnMs > kTurnTargetMs) {
+            ++overTarget;
+        }
+    }
+};
+
+Turns allTurns;
+
 // One main-loop iteration (blocking for at most a moment); returns how long it ran.
 Clock::duration iterate() {
     const auto start = Clock::now();
@@ -40,6 +63,13 @@ Clock::duration iterate() {
         return Clock::duration::zero();
     }
     return Clock::now() - start;
+}
+
+// An iteration while a query is typed or settles: counted in the figures over all queries.
+Clock::duration typingIterate() {
+    const Clock::duration took = iterate();
+    allTurns.add(ms(took));
+    return took;
 }
 
 }  // namespace
@@ -73,6 +103,8 @@ int main(int argc, char** argv) {
     window.show_all();
     bool shown = false;
     search->signalResultsShown().connect([&] { shown = true; });
+    int windowLayouts = 0;
+    window.signal_size_allocate().connect([&](Gtk::Allocation&) { ++windowLayouts; });
 
     // Let the window map and the index be made before the first query.
     for (auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
@@ -86,6 +118,7 @@ int main(int argc, char** argv) {
             iterate();
         }
         shown = false;
+        const int layoutsBefore = windowLayouts;
         double keystrokeWorst = 0;
         double handlerWorst = 0;
         // Characters as the user types them (UTF-8 sequences kept whole).
@@ -102,7 +135,7 @@ int main(int argc, char** argv) {
             handlerWorst = std::max(handlerWorst, ms(Clock::now() - keyStart));
             for (auto until = Clock::now() + std::chrono::milliseconds(120);
                  Clock::now() < until;) {
-                keystrokeWorst = std::max(keystrokeWorst, ms(iterate()));
+                keystrokeWorst = std::max(keystrokeWorst, ms(typingIterate()));
             }
         }
         // Until the debounce fires: still typing time.
@@ -111,7 +144,7 @@ int main(int argc, char** argv) {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!shown && Clock::now() < deadline) {
             const bool before = search->query() == typed;
-            const auto took = iterate();
+            const auto took = typingIterate();
             if (!before && search->query() == typed) {
                 settled = Clock::now() - took;
             }
@@ -124,10 +157,14 @@ int main(int argc, char** argv) {
         const double settleToResults = shown ? ms(Clock::now() - settled) : -1;
         std::printf(
             "query=\"%s\" results=%zu keystroke_handler_worst_ms=%.2f keystroke_worst_ms=%.2f "
-            "settle_to_results_ms=%.2f settle_worst_block_ms=%.2f\n",
+            "settle_to_results_ms=%.2f settle_worst_block_ms=%.2f longest_turn_ms=%.2f "
+            "window_layouts=%d\n",
             query.c_str(), search->results().size(), handlerWorst, keystrokeWorst, settleToResults,
-            settleWorst);
+            settleWorst, std::max(keystrokeWorst, settleWorst), windowLayouts - layoutsBefore);
         std::fflush(stdout);
+        allTurns.windowLayouts += windowLayouts - layoutsBefore;
     }
+    std::printf("search longest_turn_ms=%.2f turns_over_%.0fms=%d window_layouts=%d\n",
+                allTurns.longest, kTurnTargetMs, allTurns.overTarget, allTurns.windowLayouts);
     return 0;
 }

@@ -4,8 +4,13 @@
 
 #include <clocale>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/settings_store.h"
+#include "platform/task.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::library {
 namespace {
@@ -134,6 +139,44 @@ TEST(GlobalSearch, HistoryKeepsTenTrimmedUniqueEntriesNewestFirst) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(historyWith(c.before, c.text), c.after) << "'" << c.text << "'";
+    }
+}
+
+// Writes run on a worker: they land in the order asked for, the last one wins over any still
+// waiting, and the history reads as the last one asked for until then.
+TEST(GlobalSearch, HistoryWritesLandInOrderAndReadAsAskedMeanwhile) {
+    platform::useSettingsStore(
+        platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
+    using History = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::vector<std::optional<History>> writes;
+        std::optional<History> stored;
+    };
+    const std::vector<Case> cases = {
+        {"one write", {History{"gece"}}, History{"gece"}},
+        {"the last of three",
+         {History{"a"}, History{"b", "a"}, History{"c", "b", "a"}},
+         History{"c", "b", "a"}},
+        {"a clear after a write", {History{"a"}, std::nullopt}, std::nullopt},
+        {"a write after a clear", {std::nullopt, History{"b"}}, History{"b"}},
+    };
+    for (const Case& c : cases) {
+        platform::settings().setStringList(kSearchHistoryKey, {"old"});
+        for (const auto& write : c.writes) {
+            storeSearchHistory(write);
+        }
+        EXPECT_EQ(loadSearchHistory(platform::settings()), c.stored.value_or(History{}))
+            << c.name << ": before the writes land";
+        auto wait = []() -> platform::Task<void> {
+            while (searchHistoryWritePending()) {
+                co_await platform::sleepFor(5);
+            }
+        }();
+        ASSERT_TRUE(platform::runUntilDone(wait)) << c.name;
+        EXPECT_EQ(platform::settings().getStringList(kSearchHistoryKey), c.stored) << c.name;
+        EXPECT_EQ(loadSearchHistory(platform::settings()), c.stored.value_or(History{}))
+            << c.name << ": after";
     }
 }
 

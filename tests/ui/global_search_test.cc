@@ -51,6 +51,11 @@ protected:
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
         core::appLanguage().set("en");
     }
+    // The next test's store replaces this one: no history write may still be on its way.
+    void TearDown() override { EXPECT_TRUE(historyWritten()); }
+    static bool historyWritten() {
+        return pumpUntil([] { return !searchHistoryWritePending(); }, 3000);
+    }
     GlobalSearchScreen* open() {
         navigator.push(std::make_unique<engine::Screen>());
         auto screen = std::make_unique<GlobalSearchScreen>(sample(), "http://127.0.0.1:1/l.m3u");
@@ -91,16 +96,19 @@ TEST_F(GlobalSearch, PausedQueriesSearchAndEnterTheHistoryTrimmed) {
     EXPECT_EQ(screen->query(), " gece");
     EXPECT_EQ(shown(*screen), (std::vector<std::string>{"Kara Gece S01E01"}))
         << "the leading space is searched";
+    ASSERT_TRUE(historyWritten());
     EXPECT_EQ(platform::settings().getStringList("search_history"),
               (std::vector<std::string>{"gece", "old"}));
 
     // Spaces only: a real query, not stored.
     screen->field().set_text("   ");
     ASSERT_TRUE(pumpUntil([&] { return settled(*screen, "   "); }, 3000));
+    ASSERT_TRUE(historyWritten());
     EXPECT_EQ(platform::settings().getStringList("search_history"),
               (std::vector<std::string>{"gece", "old"}));
 
     screen->_clearHistory();
+    ASSERT_TRUE(historyWritten());
     EXPECT_FALSE(platform::settings().contains("search_history"));
 }
 
@@ -137,6 +145,7 @@ TEST_F(GlobalSearch, ClearingAndRecentSearchesCancelAPendingQuery) {
     EXPECT_EQ(screen->query(), "sabah");
     EXPECT_EQ(shown(*screen), std::vector<std::string>{"Sabah"});
     EXPECT_EQ(screen->field().get_text(), "sabah");
+    ASSERT_TRUE(historyWritten());
     EXPECT_EQ(platform::settings().getStringList("search_history"),
               (std::vector<std::string>{"sabah", "gece"}))
         << "applying an entry leaves the history order";

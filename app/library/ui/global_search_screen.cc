@@ -394,7 +394,7 @@ void GlobalSearchScreen::_saveToHistory(const std::string& text) {
     if (updated == m_history && platform::text::trim(text).empty()) {
         return;
     }
-    platform::settings().setStringList(kSearchHistoryKey, updated);
+    storeSearchHistory(updated);
     m_history = std::move(updated);
     if (m_query.empty()) {
         showBody();
@@ -420,7 +420,7 @@ void GlobalSearchScreen::_applyHistory(std::string entry) {
 }
 
 void GlobalSearchScreen::_clearHistory() {
-    platform::settings().remove(kSearchHistoryKey);
+    storeSearchHistory(std::nullopt);
     m_history.clear();
     showBody();
 }
