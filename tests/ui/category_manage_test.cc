@@ -56,6 +56,18 @@ protected:
         window.add(root);
         window.show_all();
     }
+    // The manager of the movie categories News, Sport and Kids of the profile "abc", over a
+    // plain route.
+    CategoryManageScreen* openManager() {
+        navigator.push(std::make_unique<engine::Screen>());
+        auto screen = std::make_unique<CategoryManageScreen>(
+            "Movie", List{"News", "Sport", "Kids"}, std::string("abc"));
+        CategoryManageScreen* page = screen.get();
+        navigator.push(std::move(screen));
+        pumpFor(100);
+        return page;
+    }
+
     Gtk::Window window;
     Gtk::Overlay root;
     engine::Navigator navigator;
@@ -63,12 +75,7 @@ protected:
 
 TEST_F(CategoryManage, EveryChangeIsStoredAtOnceUnderTheProfilesKeys) {
     platform::settings().setStringList("category_order_Movie_756227931", {"Kids", "Gone"});
-    navigator.push(std::make_unique<engine::Screen>());
-    auto screen = std::make_unique<CategoryManageScreen>("Movie", List{"News", "Sport", "Kids"},
-                                                         std::string("abc"));
-    CategoryManageScreen* page = screen.get();
-    navigator.push(std::move(screen));
-    pumpFor(100);
+    CategoryManageScreen* page = openManager();
     EXPECT_EQ(page->arrangement().ordered, (List{"Kids", "News", "Sport"}));
     EXPECT_FALSE(platform::settings().contains("hidden_categories_Movie_756227931"))
         << "nothing is stored before the first change";
@@ -96,6 +103,46 @@ TEST_F(CategoryManage, EveryChangeIsStoredAtOnceUnderTheProfilesKeys) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Moved to: Series"), shown.end());
     page->_setTypeOverride("Sport", "auto");
     EXPECT_EQ(platform::settings().getString("category_type_override_756227931"), "{}");
+}
+
+TEST_F(CategoryManage, TheFocusStaysOnTheMovedRowAndOnTheSwitchThatWasTurned) {
+    testing::activate(window);
+    CategoryManageScreen* page = openManager();
+    auto focusedRowName = [&]() -> std::string {
+        for (Gtk::Widget* at = window.get_focus(); at; at = at->get_parent()) {
+            if (at->get_name() == "category-row") {
+                return labelsOf(*at).empty() ? "" : labelsOf(*at).front();
+            }
+        }
+        return "nothing";
+    };
+
+    // The switch of "Sport" turned off by a key: the rows are made again, the focus stays on it.
+    std::vector<Gtk::Switch*> switches = switchesOf(*page);
+    ASSERT_EQ(switches.size(), 3u);
+    switches[1]->grab_focus();
+    testing::tapKey(window, GDK_KEY_space);
+    pumpFor(100);
+    EXPECT_EQ(page->arrangement().hidden, List{"Sport"});
+    EXPECT_NE(dynamic_cast<Gtk::Switch*>(window.get_focus()), nullptr);
+    EXPECT_EQ(focusedRowName(), "Sport");
+
+    // "News" moved down with its handle focused: the focus moves along with the row.
+    auto handleOf = [&](const std::string& category) -> Gtk::Widget* {
+        Gtk::Widget* row = findWidget(*page, [&](Gtk::Widget& w) {
+            return w.get_name() == "category-row" && labelsOf(w).front() == category;
+        });
+        return row ? findWidget(*row, [](Gtk::Widget& w) {
+            return dynamic_cast<Gtk::Button*>(&w) != nullptr;
+        })
+                   : nullptr;
+    };
+    ASSERT_NE(handleOf("News"), nullptr);
+    handleOf("News")->grab_focus();
+    page->moveRow(0, 3);
+    pumpFor(100);
+    EXPECT_EQ(page->arrangement().ordered, (List{"Sport", "Kids", "News"}));
+    EXPECT_EQ(focusedRowName(), "News");
 }
 
 }  // namespace

@@ -66,6 +66,15 @@ void CategoryManageScreen::rebuild() {
 }
 
 void CategoryManageScreen::buildRows() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    std::string focused;
+    for (const auto& [key, control] : m_rowControls) {
+        if (control == focus) {
+            focused = key;
+        }
+    }
+    m_rowControls.clear();
     for (Gtk::Widget* child : m_rows.get_children()) {
         gtk_widget_destroy(child->gobj());
     }
@@ -73,6 +82,15 @@ void CategoryManageScreen::buildRows() {
         m_rows.pack_start(*row(i), false, false);
     }
     m_rows.show_all();
+    if (auto same = m_rowControls.find(focused); same != m_rowControls.end()) {
+        same->second->grab_focus();
+    }
+}
+
+Gtk::Widget* CategoryManageScreen::rowControl(const std::string& part, const std::string& category,
+                                              Gtk::Widget* control) {
+    m_rowControls[part + "\n" + category] = control;
+    return control;
 }
 
 // A row's own controls must not be destroyed inside their signals: rows are made again later.
@@ -143,7 +161,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
         };
         pick(this, index, handle).detach();
     });
-    line->pack_start(*handle, false, false);
+    line->pack_start(*rowControl("handle", name, handle), false, false);
 
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     texts->set_valign(Gtk::ALIGN_CENTER);
@@ -184,7 +202,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
         };
         pick(this, name, reclassify).detach();
     });
-    line->pack_end(*reclassify, false, false);
+    line->pack_end(*rowControl("reclassify", name, reclassify), false, false);
 
     auto* visible = Gtk::manage(new Gtk::Switch());
     visible->set_active(!hidden);
@@ -192,7 +210,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     visible->get_accessible()->set_name(name);
     visible->property_active().signal_changed().connect(
         [this, name, visible] { setVisible(name, visible->get_active()); });
-    line->pack_end(*visible, false, false);
+    line->pack_end(*rowControl("switch", name, visible), false, false);
     card->add(*line);
     return card;
 }

@@ -23,6 +23,7 @@
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "engine/primary_button.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
@@ -60,7 +61,7 @@ constexpr const char* kButtonFocusCss = "button:focus { box-shadow: 0 0 0 3px wh
 
 // A file dialog for one file of any type; completes with the chosen local path ("" otherwise).
 platform::Task<std::string> pickOneFile(Gtk::Window* parent) {
-    auto dialog = Gtk::FileChooserNative::create("", Gtk::FILE_CHOOSER_ACTION_OPEN);
+    auto dialog = Gtk::FileChooserNative::create(t("pick_m3u_file"), Gtk::FILE_CHOOSER_ACTION_OPEN);
     if (parent) {
         dialog->set_transient_for(*parent);
     }
@@ -293,11 +294,8 @@ struct WelcomeScreen::Impl {
         column.pack_start(personalize, false, false);
 
         saveButton.set_name("welcome-save");
-        addCss(saveButton,
-               std::string("button { background-image: none; background-color: #FFC107;"
-                           " color: black; border-radius: 10px; padding: 12px; border: none; }"
-                           " button label { font-weight: bold; color: black; }") +
-                   kButtonFocusCss);
+        engine::makePrimaryButton(saveButton);
+        addCss(saveButton, "button { padding: 12px; }");
         saveButton.signal_clicked().connect([this] { self.save().detach(); });
         play.set_name("welcome-play");
         play.set_size_request(48, 48);
@@ -594,10 +592,7 @@ struct WelcomeScreen::Impl {
         address->signal_map().connect([address] { address->grab_focus(); });
         auto* go = Gtk::manage(new Gtk::Button(t("play")));
         go->set_name("single-stream-play");
-        addCss(*go, std::string("button { background-image: none; background-color: #FFC107;"
-                                " color: black; border: none; }"
-                                " button label { color: black; font-weight: bold; }") +
-                        kButtonFocusCss);
+        engine::makePrimaryButton(*go);
         go->signal_clicked().connect(submit);
         inputRow->pack_start(*address, true, true);
         inputRow->pack_start(*go, false, false);
@@ -642,7 +637,7 @@ struct WelcomeScreen::Impl {
         bool failed = false;
         std::string target;
         try {
-            auto picked = core::_pickAndApplyBackupFile(window());
+            auto picked = core::_pickAndApplyBackupFile(window(), t("restore_from_backup"));
             bool applied = co_await picked;
             if (!applied || !watch.alive() || !shown()) {
                 co_return;
