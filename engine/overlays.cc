@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kHostStateKey = "valdora-overlay-host";
 constexpr int kMenuMaxHeight = 420;
+// The theme's focus ring is 2.5 px wide, drawn outside its control.
+constexpr unsigned kFocusRingRoom = 4;
 
 // Deletes a widget from an idle: the call that closes a layer often comes from a signal of one
 // of the layer's own widgets.
@@ -312,6 +314,9 @@ void Layer::scrollWhenTooTall() {
     m_scroller.add(*m_content);
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(m_scroller.get_child())) {
         viewport->set_shadow_type(Gtk::SHADOW_NONE);
+        // Room for the focus ring of a control at the content's edge, which the scroller clips;
+        // the card's padding is that much smaller.
+        viewport->set_border_width(kFocusRingRoom);
         viewport->set_focus_vadjustment(m_scroller.get_vadjustment());
         viewport->show();
     }

@@ -408,6 +408,31 @@ TEST_F(WelcomeTest, RestoreOpensTheFirstRestoredProfileOrRefusesAForeignFile) {
     EXPECT_EQ(navigator.depth(), 1u);
 }
 
+TEST_F(WelcomeTest, TheNewAndTheEditPagePaintTheSameBackground) {
+    auto background = [](Gtk::Widget& page) {
+        GdkRGBA* colour = nullptr;
+        GtkStyleContext* context = gtk_widget_get_style_context(page.gobj());
+        gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color",
+                              &colour, nullptr);
+        gchar* named = colour ? gdk_rgba_to_string(colour) : nullptr;
+        std::string text = named ? named : "none";
+        g_free(named);
+        gdk_rgba_free(colour);
+        return text;
+    };
+    startFirstRun();
+    const std::string fresh = background(*welcome());
+    EXPECT_EQ(fresh, "rgb(15,23,42)") << "the page's own slate background";
+    const std::string url = "http://127.0.0.1:9/a.m3u";
+    ASSERT_TRUE(platform::settings().setString(
+        core::kProfilesKey, R"([{"name":"A","url":")" + core::_encodeUrl(url) + R"("}])"));
+    auto edit = std::make_unique<WelcomeScreen>(url);
+    WelcomeScreen* editing = edit.get();
+    navigator.push(std::move(edit));
+    pumpFor(50);
+    EXPECT_EQ(background(*editing), fresh);
+}
+
 TEST_F(WelcomeTest, TheSingleStreamSheetOpensWithTheFocusInItsAddressField) {
     testing::activate(window);
     startFirstRun();

@@ -182,6 +182,9 @@ struct WelcomeScreen::Impl {
 
     void build() {
         self.set_name("welcome-screen");
+        // The page paints its own background: shown inside the first route or pushed over
+        // another screen, it looks the same.
+        addCss(self, "box { background-color: #0F172A; }");
         scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroller.set_vexpand(true);
         column.set_size_request(kColumnWidth, -1);
