@@ -352,7 +352,8 @@ void Layer::takeFocus() {
     // Content that placed the focus itself when it was shown (a field to type into) keeps it;
     // moving on from there would land on the control after it.
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(m_card.gobj()));
-    GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+    GtkWidget* focus =
+        GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
     if (focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(m_card.gobj()))) {
         return;
     }

@@ -274,7 +274,8 @@ TEST_F(AccountScreenTest, AfterADeleteTheFocusGoesToTheNextCardNeverToABin) {
         bin->grab_focus();
         testing::tapKey(window, GDK_KEY_Return);
         ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 8000));
-        Gtk::Button* confirm = testing::findButton(*engine::openOverlays(navigator).back(), "Delete");
+        Gtk::Button* confirm =
+            testing::findButton(*engine::openOverlays(navigator).back(), "Delete");
         ASSERT_NE(confirm, nullptr);
         confirm->grab_focus();
         testing::tapKey(window, GDK_KEY_Return);

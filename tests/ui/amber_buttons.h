@@ -16,7 +16,9 @@ namespace valdora::testing {
 
 // The relative luminance of a colour, and the contrast of two colours (1 to 21).
 inline double luminance(const GdkRGBA& c) {
-    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
 }
 inline double contrast(const GdkRGBA& a, const GdkRGBA& b) {
@@ -65,8 +67,7 @@ inline std::vector<std::string> illegibleAmberButtons(Gtk::Widget& root) {
             if (auto* label = dynamic_cast<Gtk::Label*>(&w)) {
                 GdkRGBA colour;
                 GtkStyleContext* context = gtk_widget_get_style_context(w.gobj());
-                gtk_style_context_get_color(context, gtk_style_context_get_state(context),
-                                            &colour);
+                gtk_style_context_get_color(context, gtk_style_context_get_state(context), &colour);
                 if (contrast(colour, background) < 4.5) {
                     faults.push_back("\"" + label->get_text() + "\" " + state);
                 }

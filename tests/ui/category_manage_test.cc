@@ -60,8 +60,8 @@ protected:
     // plain route.
     CategoryManageScreen* openManager() {
         navigator.push(std::make_unique<engine::Screen>());
-        auto screen = std::make_unique<CategoryManageScreen>(
-            "Movie", List{"News", "Sport", "Kids"}, std::string("abc"));
+        auto screen = std::make_unique<CategoryManageScreen>("Movie", List{"News", "Sport", "Kids"},
+                                                             std::string("abc"));
         CategoryManageScreen* page = screen.get();
         navigator.push(std::move(screen));
         pumpFor(100);
@@ -132,9 +132,9 @@ TEST_F(CategoryManage, TheFocusStaysOnTheMovedRowAndOnTheSwitchThatWasTurned) {
         Gtk::Widget* row = findWidget(*page, [&](Gtk::Widget& w) {
             return w.get_name() == "category-row" && labelsOf(w).front() == category;
         });
-        return row ? findWidget(*row, [](Gtk::Widget& w) {
-            return dynamic_cast<Gtk::Button*>(&w) != nullptr;
-        })
+        return row ? findWidget(
+                         *row,
+                         [](Gtk::Widget& w) { return dynamic_cast<Gtk::Button*>(&w) != nullptr; })
                    : nullptr;
     };
     ASSERT_NE(handleOf("News"), nullptr);

@@ -97,8 +97,8 @@ protected:
             options.onDone = [&ended](bool, std::optional<std::string>) { ++ended; };
             transfers.push_back(_downloadVodToDisk(
                 {}, title, "Movie",
-                s_provider->url("/show/" + std::to_string(episode) + ".mp4?stall_after=" +
-                                std::to_string(stallAfter) + "&t=" + title),
+                s_provider->url("/show/" + std::to_string(episode) +
+                                ".mp4?stall_after=" + std::to_string(stallAfter) + "&t=" + title),
                 std::move(options)));
         }
         return transfers;
@@ -248,22 +248,21 @@ TEST_F(DownloadsScreenTest, CancellingOneTransferByKeysLeavesTheFocusOffTheDestr
     // Pressed from the keyboard: the button has the focus when it acts.
     cancel->grab_focus();
     static_cast<Gtk::Button*>(cancel)->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return ended == 1 && page.resumableEntries().size() == 1; },
-                          10000))
+    ASSERT_TRUE(pumpUntil([&] { return ended == 1 && page.resumableEntries().size() == 1; }, 10000))
         << ended << " ended, " << page.resumableEntries().size() << " resumable";
     pumpFor(50);
     ASSERT_NE(named(page, "downloads-cancel-all"), nullptr) << "the second transfer still runs";
     Gtk::Widget* focus = shell.window.get_focus();
     const std::string focused = focus ? focus->get_name() : "nothing";
-    EXPECT_FALSE(focused.starts_with("downloads-cancel") || focused.starts_with("downloads-delete") ||
+    EXPECT_FALSE(focused.starts_with("downloads-cancel") ||
+                 focused.starts_with("downloads-delete") ||
                  focused.starts_with("downloads-discard"))
         << "the focus went to " << focused;
     EXPECT_NE(focus, nullptr) << "the focus is kept on the page";
 
     static_cast<Gtk::Button*>(named(page, "downloads-cancel-all"))->clicked();
     dialogButton("Cancel All")->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return ended >= 2 && activeDownloads().value()->empty(); },
-                          10000));
+    ASSERT_TRUE(pumpUntil([&] { return ended >= 2 && activeDownloads().value()->empty(); }, 10000));
 }
 
 TEST_F(DownloadsScreenTest, DeletingAsksFirstAndEndsInTheEmptyPage) {

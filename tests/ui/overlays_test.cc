@@ -233,10 +233,9 @@ TEST_F(OverlaysTest, AFocusedControlAtTheEdgeOfADialogShowsItsWholeRing) {
     close->grab_focus();
     pumpFor(30);
     // The ring is drawn 2.5 px around the control; the scroller around the content clips it.
-    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(
-        findWidget(topLayer(), [](Gtk::Widget& w) {
-            return dynamic_cast<Gtk::ScrolledWindow*>(&w) != nullptr;
-        }));
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findWidget(topLayer(), [](Gtk::Widget& w) {
+        return dynamic_cast<Gtk::ScrolledWindow*>(&w) != nullptr;
+    }));
     ASSERT_NE(scroller, nullptr);
     int x = 0;
     int y = 0;

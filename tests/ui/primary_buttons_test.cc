@@ -110,9 +110,8 @@ TEST_F(PrimaryButtons, EveryAmberButtonOfTheProfileScreensHasADarkLabel) {
 TEST_F(PrimaryButtons, TheBulkAddButtonTheRetryButtonAndTheStreamSheetHaveADarkLabel) {
     auto bulk = std::make_unique<profiles::BulkAddProfilesScreen>(std::set<std::string>{},
                                                                   std::set<std::string>{});
-    Gtk::Widget& adding = show(std::move(bulk), [](Gtk::Widget& s) {
-        return named(s, "bulk-add-editor") != nullptr;
-    });
+    Gtk::Widget& adding = show(
+        std::move(bulk), [](Gtk::Widget& s) { return named(s, "bulk-add-editor") != nullptr; });
     auto* editor = dynamic_cast<Gtk::TextView*>(named(adding, "bulk-add-editor"));
     ASSERT_NE(editor, nullptr);
     editor->get_buffer()->set_text("http://127.0.0.1:1/a.m3u\nhttp://127.0.0.1:1/b.m3u\n");
@@ -122,19 +121,18 @@ TEST_F(PrimaryButtons, TheBulkAddButtonTheRetryButtonAndTheStreamSheetHaveADarkL
 
     const std::string missing = provider.url("/missing.m3u");
     storeProfile(missing);
-    Gtk::Widget& failed = show(std::make_unique<home::DashboardScreen>(missing),
-                               [](Gtk::Widget& s) { return named(s, "dashboard-retry") != nullptr; });
+    Gtk::Widget& failed =
+        show(std::make_unique<home::DashboardScreen>(missing),
+             [](Gtk::Widget& s) { return named(s, "dashboard-retry") != nullptr; });
     EXPECT_EQ(joined(testing::illegibleAmberButtons(failed)), "") << "dashboard error view";
     navigator.pop();
 
-    Gtk::Widget& welcome =
-        show(std::make_unique<profiles::WelcomeScreen>(),
-             [](Gtk::Widget& s) { return named(s, "welcome-play") != nullptr; });
+    Gtk::Widget& welcome = show(std::make_unique<profiles::WelcomeScreen>(),
+                                [](Gtk::Widget& s) { return named(s, "welcome-play") != nullptr; });
     static_cast<Gtk::Button*>(named(welcome, "welcome-play"))->clicked();
     ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 3000));
     pumpFor(50);
-    EXPECT_EQ(joined(testing::illegibleAmberButtons(*engine::openOverlays(navigator).back())),
-              "")
+    EXPECT_EQ(joined(testing::illegibleAmberButtons(*engine::openOverlays(navigator).back())), "")
         << "single-stream sheet";
 }
 

@@ -17,8 +17,7 @@ public:
     virtual platform::Task<std::string> pickJsonToOpen(Gtk::Window* parent, std::string title) = 0;
     // A path to save to, offering `suggestedName`, in a dialog titled `title`; the dialog asks
     // before it names an existing file. "" when cancelled.
-    virtual platform::Task<std::string> pickSavePath(Gtk::Window* parent,
-                                                     std::string suggestedName,
+    virtual platform::Task<std::string> pickSavePath(Gtk::Window* parent, std::string suggestedName,
                                                      std::string title) = 0;
 };
 
