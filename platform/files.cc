@@ -64,18 +64,61 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view content, mode_t mode) {
-    std::string tmp = path + ".tmp-XXXXXX";
-    int fd = g_mkstemp_full(tmp.data(), O_WRONLY | O_CLOEXEC, static_cast<int>(mode));
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAllTo(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) {
-        syncDir(parentOf(path));
-        return true;
+    AtomicStreamWriter writer(path, mode);
+    return writer.write(content) && writer.commit();
+}
+
+AtomicStreamWriter::AtomicStreamWriter(const std::string& path, mode_t mode)
+    : m_path(path), m_tmp(path + ".tmp-XXXXXX") {
+    // g_mkstemp_full adds O_CREAT | O_EXCL: a fresh file of its own, never an existing one.
+    m_fd = g_mkstemp_full(m_tmp.data(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW, static_cast<int>(mode));
+    if (m_fd < 0) {
+        m_tmp.clear();
+        return;
     }
-    ::unlink(tmp.c_str());
-    return false;
+    // The umask may have narrowed the mode on creation; set the one asked for.
+    if (::fchmod(m_fd, mode) != 0)
+        m_failed = true;
+}
+
+AtomicStreamWriter::~AtomicStreamWriter() {
+    discard();
+}
+
+bool AtomicStreamWriter::isOpen() const {
+    return m_fd >= 0;
+}
+
+bool AtomicStreamWriter::write(std::string_view chunk) {
+    if (m_fd < 0 || m_failed)
+        return false;
+    if (!writeAllTo(m_fd, chunk))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool AtomicStreamWriter::commit() {
+    if (m_fd < 0)
+        return false;
+    bool ok = !m_failed && ::fsync(m_fd) == 0;
+    ok = (::close(m_fd) == 0) && ok;
+    m_fd = -1;
+    if (!ok || ::rename(m_tmp.c_str(), m_path.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    m_tmp.clear();
+    syncDir(parentOf(m_path));
+    return true;
+}
+
+void AtomicStreamWriter::discard() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_tmp.empty())
+        ::unlink(m_tmp.c_str());
+    m_tmp.clear();
 }
 
 StreamWriter::StreamWriter(const std::string& path, mode_t mode) {

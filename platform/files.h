@@ -20,6 +20,33 @@ std::optional<std::string> readWholeFile(const std::string& path);
 [[nodiscard]] bool writeFileAtomic(const std::string& path, std::string_view content,
                                    mode_t mode = 0600);
 
+// Writes a file in chunks into a temporary file beside `path`, opened without following links and
+// created with `mode` before anything is written; commit() syncs it and renames it over `path`.
+// Until commit() succeeds the file at `path` stays as it was (a link planted there is replaced,
+// never written through); a writer destroyed without a successful commit() removes its
+// temporary file.
+class AtomicStreamWriter {
+public:
+    explicit AtomicStreamWriter(const std::string& path, mode_t mode = 0600);
+    ~AtomicStreamWriter();
+    AtomicStreamWriter(const AtomicStreamWriter&) = delete;
+    AtomicStreamWriter& operator=(const AtomicStreamWriter&) = delete;
+
+    // False when the temporary file could not be created.
+    bool isOpen() const;
+    // False once any write failed; later writes do nothing.
+    bool write(std::string_view chunk);
+    // True only when every write, the sync, the close and the rename succeeded.
+    [[nodiscard]] bool commit();
+
+private:
+    void discard();
+    std::string m_path;
+    std::string m_tmp;
+    int m_fd = -1;
+    bool m_failed = false;
+};
+
 // Creates or empties a file and writes it in chunks; finish() syncs and closes it.
 // A writer destroyed without finish() closes the file as it stands.
 class StreamWriter {

@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/callback_guard.h"
 #include "platform/text.h"
 
 namespace valdora::platform {
@@ -183,7 +184,7 @@ void sendCurrent(const StatePtr& s);
 
 void readNext(const StatePtr& s);
 
-void onRead(GObject* source, GAsyncResult* res, gpointer data) {
+void handleRead(GObject* source, GAsyncResult* res, gpointer data) {
     StatePtr s = release(data);
     GError* error = nullptr;
     GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), res, &error);
@@ -241,6 +242,10 @@ void onRead(GObject* source, GAsyncResult* res, gpointer data) {
     readNext(s);
 }
 
+void onRead(GObject* source, GAsyncResult* res, gpointer data) {
+    guarded("http read", [&] { handleRead(source, res, data); });
+}
+
 void readNext(const StatePtr& s) {
     g_input_stream_read_bytes_async(s->body, kReadSize, G_PRIORITY_DEFAULT, s->cancellable, onRead,
                                     hold(s));
@@ -263,7 +268,7 @@ void collectHead(State& s) {
     }
 }
 
-void onSent(GObject* source, GAsyncResult* res, gpointer data) {
+void handleSent(GObject* source, GAsyncResult* res, gpointer data) {
     StatePtr s = release(data);
     GError* error = nullptr;
     GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), res, &error);
@@ -337,6 +342,10 @@ void onSent(GObject* source, GAsyncResult* res, gpointer data) {
     readNext(s);
 }
 
+void onSent(GObject* source, GAsyncResult* res, gpointer data) {
+    guarded("http send", [&] { handleSent(source, res, data); });
+}
+
 // Prepares s->message (headers, range, decoding, certificate check) and sends it.
 void sendCurrent(const StatePtr& s) {
     SoupMessage* msg = s->message;
@@ -376,18 +385,22 @@ void sendCurrent(const StatePtr& s) {
 gboolean onHeadDeadline(gpointer data) {
     StatePtr s = *static_cast<StatePtr*>(data);
     s->headTimer = 0;
-    fail(s, HttpErrorKind::Timeout,
-         "No response within " + std::to_string(s->request.headTimeout->count()) + " ms from " +
-             s->request.url);
+    guarded("http deadline", [&s] {
+        fail(s, HttpErrorKind::Timeout,
+             "No response within " + std::to_string(s->request.headTimeout->count()) +
+                 " ms from " + s->request.url);
+    });
     return G_SOURCE_REMOVE;
 }
 
 gboolean onTotalDeadline(gpointer data) {
     StatePtr s = *static_cast<StatePtr*>(data);
     s->totalTimer = 0;
-    fail(s, HttpErrorKind::Timeout,
-         "Transfer not finished within " + std::to_string(s->request.totalTimeout->count()) +
-             " ms from " + s->request.url);
+    guarded("http deadline", [&s] {
+        fail(s, HttpErrorKind::Timeout,
+             "Transfer not finished within " + std::to_string(s->request.totalTimeout->count()) +
+                 " ms from " + s->request.url);
+    });
     return G_SOURCE_REMOVE;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/log.h"
@@ -144,10 +145,7 @@ sqlite3* openAt(const std::string& path, bool& transient) {
     return db;
 }
 
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t nowMs() { return wallNowMs(); }
 
 // Moves a damaged database and its journal files aside; an old journal left in place would be
 // replayed into the fresh store.
@@ -273,6 +271,24 @@ bool SettingsStore::setString(std::string_view key, std::string_view value) {
     Statement stmt(m_db, kUpsert);
     return stmt.bindText(1, key) && stmt.bindText(2, typeName(Type::String)) &&
            stmt.bindText(3, value) && stmt.step() == SQLITE_DONE;
+}
+
+bool SettingsStore::setStrings(
+    const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+    if (!execAll(m_db, "BEGIN IMMEDIATE")) {
+        return false;
+    }
+    for (const auto& [key, value] : values) {
+        if (!setString(key, value)) {
+            execAll(m_db, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!execAll(m_db, "COMMIT")) {
+        execAll(m_db, "ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 bool SettingsStore::setInt(std::string_view key, std::int64_t value) {

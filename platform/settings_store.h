@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -34,6 +35,8 @@ public:
     bool setDouble(std::string_view key, double value);
     bool setBool(std::string_view key, bool value);
     bool setStringList(std::string_view key, const std::vector<std::string>& value);
+    // Writes every (key, text) pair in one transaction: all are committed, or none.
+    bool setStrings(const std::vector<std::pair<std::string_view, std::string_view>>& values);
     bool remove(std::string_view key);
 
     bool contains(std::string_view key) const;

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/callback_guard.h"
+
 namespace valdora::browser {
 
 Debounce::~Debounce() {
@@ -29,7 +31,7 @@ int Debounce::fire(void* self) {
     debounce->m_source = 0;
     auto action = std::exchange(debounce->m_action, nullptr);
     if (action) {
-        action();
+        platform::guarded("debounce", action);
     }
     return G_SOURCE_REMOVE;
 }

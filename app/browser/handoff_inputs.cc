@@ -116,6 +116,10 @@ std::optional<std::chrono::milliseconds> startPositionFor(
         double seconds = std::isfinite(*previewPositionSeconds) ? *previewPositionSeconds : 0;
         return std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000.0));
     }
+    return storedStartPosition(entry);
+}
+
+std::optional<std::chrono::milliseconds> storedStartPosition(const ChannelRecord& entry) {
     auto key = resumeKeyFor(entry);
     if (!key) {
         return std::nullopt;

@@ -49,6 +49,11 @@ struct HandoffSelection {
     const catalogue::ChannelRecord& entry, const std::optional<catalogue::ChannelRecord>& selectedItem,
     std::optional<double> previewPositionSeconds);
 
+// The stored resume point "pos_" + h of an entry, when it is above 0; none when it is absent or
+// cannot be read.
+[[nodiscard]] std::optional<std::chrono::milliseconds> storedStartPosition(
+    const catalogue::ChannelRecord& entry);
+
 // The resume key of an entry: "pos_" + its "urlHash", else + urlHashCode of its "url"; none
 // without either.
 [[nodiscard]] std::optional<std::string> resumeKeyFor(const catalogue::ChannelRecord& entry);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "app/browser/handoff_inputs.h"
+#include "app/player/playback_history.h"
 #include "app/player/playback_options.h"
 #include "app/player/player_config.h"
 #include "app/player/player_recipe.h"
@@ -16,6 +19,23 @@ namespace valdora::browser {
 using catalogue::ChannelRecord;
 using catalogue::Field;
 using player::PlaybackPlayer;
+
+namespace {
+
+// Where the preview of `entry` starts, in seconds: the stored resume point of a movie or an
+// episode.
+std::optional<double> resumePointOf(const ChannelRecord& entry) {
+    if (!player::isResumableType(entry.get(Field::Type))) {
+        return std::nullopt;
+    }
+    auto start = storedStartPosition(entry);
+    if (!start) {
+        return std::nullopt;
+    }
+    return static_cast<double>(start->count()) / 1000.0;
+}
+
+}  // namespace
 
 LivePreviewController::~LivePreviewController() {
     if (_previewPlayer) {
@@ -58,6 +78,54 @@ platform::Task<void> LivePreviewController::recordHwdecLater(std::weak_ptr<Playb
     }
 }
 
+bool LivePreviewController::currentStart(std::uint64_t generation) const {
+    return generation == _previewGeneration && _previewPlayer && !m_closed;
+}
+
+void LivePreviewController::watchStream(const std::shared_ptr<PlaybackPlayer>& player,
+                                        std::uint64_t generation, std::string type) {
+    auto watch = m_lifetime.watch();
+    std::weak_ptr<PlaybackPlayer> weak = player;
+    player->onLoaded = [this, watch, generation] {
+        if (watch.alive() && currentStart(generation) && m_opening) {
+            m_opening = false;
+            m_env.changed();
+        }
+    };
+    player->onBuffering = [this, watch, generation](bool buffering) {
+        if (watch.alive() && currentStart(generation) && m_buffering != buffering) {
+            m_buffering = buffering;
+            m_env.changed();
+        }
+    };
+    player->onErrorText = [this, watch, generation](const std::string& error) {
+        if (watch.alive()) {
+            streamReported(generation, player::classifyStreamError(error));
+        }
+    };
+    player->onEnded = [this, watch, generation, weak, type](const std::string& error) {
+        auto alive = weak.lock();
+        if (watch.alive() && alive) {
+            streamReported(generation, player::classifyStreamEnd(error, type, alive->position(),
+                                                                 alive->duration()));
+        }
+    };
+}
+
+void LivePreviewController::streamReported(std::uint64_t generation, player::StreamReport report) {
+    // The preview tries no other decoding mode: a codec error ends it like any failure.
+    if (report != player::StreamReport::Failed && report != player::StreamReport::CodecError) {
+        return;
+    }
+    if (!currentStart(generation) || _previewError || !m_env.shown()) {
+        return;
+    }
+    _previewError = true;
+    m_opening = false;
+    m_buffering = false;
+    m_env.changed();
+}
+
 platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
     if (m_closed) {
         co_return;
@@ -75,6 +143,8 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
     _previewError = false;
     _previewPlayer.reset();
     _previewController = false;
+    m_opening = false;
+    m_buffering = false;
     m_env.changed();
 
     if (old) {
@@ -116,11 +186,18 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
         }
         _previewPlayer = created;
         _previewController = true;
+        m_opening = true;
+        watchStream(created, generation, std::string(entry.get(Field::Type)));
         // The video view is put in place now: its render context must exist before the
         // media is opened.
         m_env.changed();
 
         const bool autoPlay = platform::settings().getBool(player::kAutoPlayKey).value_or(true);
+        // A movie or an episode goes on from its resume point, so that its hand-off to the
+        // full-screen player carries on from there too.
+        if (auto start = resumePointOf(entry)) {
+            created->setProperty("start", player::seekTargetText(*start));
+        }
         // A start that completes while the full-screen player is up must stay silent.
         player::openMedia(*created, address, autoPlay && !m_handoff);
         created->setVolume(_previewVolume * 100.0);

@@ -10,6 +10,7 @@
 
 #include "app/catalogue/channel_record.h"
 #include "app/player/playback_controller.h"
+#include "app/player/playback_options.h"
 #include "platform/lifetime.h"
 #include "platform/task.h"
 
@@ -62,6 +63,10 @@ public:
     // The screen is disposed: as closeForScreen, without waiting for the release.
     void disposeForScreen();
 
+    // The video shows but has no pictures to give: its media is opening, or playback waits
+    // for the network.
+    bool waiting() const { return _previewController && (m_opening || m_buffering); }
+
     std::uint64_t _previewGeneration = 0;
     std::shared_ptr<player::PlaybackPlayer> _previewPlayer;
     // The video output of `_previewPlayer` is bound; the video shows only while it is.
@@ -72,10 +77,17 @@ public:
 private:
     platform::Task<void> stopAndRelease(std::shared_ptr<player::PlaybackPlayer> player);
     platform::Task<void> recordHwdecLater(std::weak_ptr<player::PlaybackPlayer> player);
+    // Follows what the player of this start reports: opening, buffering, failures.
+    void watchStream(const std::shared_ptr<player::PlaybackPlayer>& player,
+                     std::uint64_t generation, std::string type);
+    void streamReported(std::uint64_t generation, player::StreamReport report);
+    bool currentStart(std::uint64_t generation) const;
 
     PreviewEnvironment& m_env;
     platform::Lifetime m_lifetime;
     bool m_handoff = false;
+    bool m_opening = false;
+    bool m_buffering = false;
     // The screen is closing or disposed: no preview starts any more.
     bool m_closed = false;
 };

@@ -112,6 +112,19 @@ TmdbConfig readTmdbConfig(const platform::SettingsStore& store) {
     return config;
 }
 
+void applyTmdbEnvironment(platform::SettingsStore& store, const EnvironmentLookup& lookup) {
+    const std::pair<const char*, std::string_view> settings[] = {
+        {kTmdbApiKeyVariable, kTmdbApiKeyKey},
+        {kTmdbApiEndpointVariable, kTmdbApiEndpointKey},
+        {kTmdbImageEndpointVariable, kTmdbImageEndpointKey},
+    };
+    for (const auto& [variable, key] : settings) {
+        if (const char* value = lookup(variable)) {
+            (void)store.setString(key, value);
+        }
+    }
+}
+
 std::string artworkKey(TmdbKind kind, std::string_view title) {
     return std::string(kind == TmdbKind::Tv ? "tv|" : "movie|") + std::string(title);
 }

@@ -3,6 +3,7 @@
 // functions but for the settings read.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,19 @@ struct TmdbConfig {
 
 // The stored configuration; missing values take their defaults (an empty key).
 [[nodiscard]] TmdbConfig readTmdbConfig(const platform::SettingsStore& store);
+
+// How a user supplies the three values: environment variables read at start. A variable that is
+// set, even to the empty text, replaces its stored value (an empty key switches the lookups off);
+// one that is not set leaves it.
+inline constexpr const char* kTmdbApiKeyVariable = "VALDORA_TMDB_API_KEY";
+inline constexpr const char* kTmdbApiEndpointVariable = "VALDORA_TMDB_API_ENDPOINT";
+inline constexpr const char* kTmdbImageEndpointVariable = "VALDORA_TMDB_IMAGE_ENDPOINT";
+
+// Looks a variable up: its value, or null when it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// Stores the values of the variables that are set. Main loop only.
+void applyTmdbEnvironment(platform::SettingsStore& store, const EnvironmentLookup& lookup);
 
 // "movie|" + title or "tv|" + title, the title unchanged.
 [[nodiscard]] std::string artworkKey(TmdbKind kind, std::string_view title);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 
 #include "app/core/stored_url.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/json_text.h"
@@ -28,8 +30,7 @@ void logLine(std::string_view prefix, std::string_view error) {
 }  // namespace
 
 std::int64_t nowEpochMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return platform::wallNowMs();
 }
 
 std::string _channelCacheFile(std::string_view profileUrl) {
@@ -87,7 +88,7 @@ void appendRecordJson(std::string& out, const ChannelRecord& record) {
 }
 
 void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request) {
-    platform::files::StreamWriter writer(request.path, 0600);
+    platform::files::AtomicStreamWriter writer(request.path, 0600);
     if (!writer.isOpen()) {
         throw std::runtime_error("cannot open " + request.path);
     }
@@ -111,7 +112,7 @@ void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request) {
     }
     chunk += "]}";
     writer.write(chunk);
-    if (!writer.finish()) {
+    if (!writer.commit()) {
         throw std::runtime_error("cannot write " + request.path);
     }
 }
@@ -120,27 +121,35 @@ namespace {
 
 using simdjson::ondemand::json_type;
 
+// The members of the record being read, as views into the parser's string buffer (which holds
+// every unescaped text until the next document) or into `owned` for values of other types.
+struct RecordScratch {
+    std::vector<ChannelRecord::MemberView> members;
+    std::deque<std::string> owned;
+};
+
 // Reads one record object; false when the document turns out to be damaged.
-bool decodeRecord(simdjson::ondemand::object object, ChannelRecord::Builder& builder) {
-    builder.clear();
+bool decodeRecord(simdjson::ondemand::object object, RecordScratch& scratch) {
+    scratch.members.clear();
+    scratch.owned.clear();
     for (auto field : object) {
         std::string_view key;
         if (field.unescaped_key().get(key)) return false;
         simdjson::ondemand::value value;
         if (field.value().get(value)) return false;
-        json_type type;
-        if (value.type().get(type)) return false;
-        if (type == json_type::string) {
-            std::string_view text;
-            if (value.get_string().get(text)) return false;
-            builder.set(key, text);
-            continue;
+        // Nearly every value is a string: read it as one, and only a refusal by type (which
+        // leaves the value unread) takes the general way.
+        std::string_view text;
+        auto error = value.get_string().get(text);
+        if (error) {
+            if (error != simdjson::INCORRECT_TYPE) return false;
+            // Keep a copy of the key across the value's decoding.
+            key = scratch.owned.emplace_back(key);
+            auto form = platform::json::textForm(value);
+            if (!form) return false;
+            text = scratch.owned.emplace_back(std::move(*form));
         }
-        // The key's text lives in the parser's buffer; keep a copy across the value's decoding.
-        std::string ownKey(key);
-        auto text = platform::json::textForm(value);
-        if (!text) return false;
-        builder.set(ownKey, *text);
+        scratch.members.push_back({fieldOf(key), key, text});
     }
     return true;
 }
@@ -160,7 +169,7 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
     simdjson::ondemand::array array;
     if (value.get_array().get(array)) return false;
     out.channelsState = DecodedChannelCache::Channels::Ok;
-    ChannelRecord::Builder builder;
+    RecordScratch scratch;
     for (auto element : array) {
         simdjson::ondemand::value item;
         if (element.get(item)) return false;
@@ -172,9 +181,9 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
         }
         simdjson::ondemand::object object;
         if (item.get_object().get(object)) return false;
-        if (!decodeRecord(object, builder)) return false;
+        if (!decodeRecord(object, scratch)) return false;
         if (out.channelsState == DecodedChannelCache::Channels::Ok) {
-            out.channels.push_back(builder.build());
+            out.channels.push_back(ChannelRecord::fromMembers(scratch.members));
         }
     }
     return true;

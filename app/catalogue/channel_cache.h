@@ -53,8 +53,9 @@ void appendRecordJson(std::string& out, const ChannelRecord& record);
 // Appends a JSON string with the standard escapes; other characters stay as UTF-8.
 void appendJsonString(std::string& out, std::string_view text);
 
-// Runs on a worker; writes the file record by record (created 0600, emptied if it exists).
-// Throws std::runtime_error when the file cannot be written.
+// Runs on a worker; writes the file record by record into a temporary file beside it (created
+// 0600, never through a link) and renames that over it, so a failed write keeps the previous
+// cache. Throws std::runtime_error when the file cannot be written.
 void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request);
 
 // Runs on a worker. Nothing when the text is not JSON or not an object.

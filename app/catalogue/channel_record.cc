@@ -14,6 +14,29 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Other)> k
     "name",   "tvgName",   "tvgId",       "url",    "logo",     "category",    "type",
     "showTitle", "episodeInfo", "season", "seriesId", "placeholder", "urlHash"};
 
+// Byte-wise equality, cheaper than a library call for the short names of members.
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// The known fields grouped by the length of their names: fieldOf runs for every member read.
+struct FieldsOfLength {
+    std::array<std::uint8_t, 3> fields;
+    std::uint8_t count;
+};
+constexpr auto kFieldsByLength = [] {
+    std::array<FieldsOfLength, 16> table{};
+    for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
+        FieldsOfLength& slot = table[kFieldNames[i].size()];
+        slot.fields[slot.count++] = static_cast<std::uint8_t>(i);
+    }
+    return table;
+}();
+
 struct Entry {
     std::uint32_t valueOff;
     std::uint32_t valueLen;
@@ -40,9 +63,13 @@ std::string_view fieldName(Field field) {
 }
 
 Field fieldOf(std::string_view key) {
-    for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-        if (kFieldNames[i] == key) {
-            return static_cast<Field>(i);
+    if (key.size() >= kFieldsByLength.size()) {
+        return Field::Other;
+    }
+    const FieldsOfLength& candidates = kFieldsByLength[key.size()];
+    for (std::size_t i = 0; i < candidates.count; ++i) {
+        if (sameText(kFieldNames[candidates.fields[i]], key)) {
+            return static_cast<Field>(candidates.fields[i]);
         }
     }
     return Field::Other;
@@ -181,6 +208,88 @@ bool ChannelRecord::operator==(const ChannelRecord& other) const {
     return true;
 }
 
+ChannelRecord::Rep* ChannelRecord::allocate(std::size_t count, std::size_t chars) {
+    if (chars > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("ChannelRecord: record too large");
+    }
+    void* block = ::operator new(sizeof(Rep) + count * sizeof(Entry) + chars);
+    Rep* rep = static_cast<Rep*>(block);
+    new (&rep->refs) std::atomic<std::uint32_t>(1);
+    rep->count = static_cast<std::uint32_t>(count);
+    return rep;
+}
+
+namespace {
+bool sameKey(const ChannelRecord::MemberView& a, const ChannelRecord::MemberView& b) {
+    return a.field == b.field && (a.field != Field::Other || sameText(a.key, b.key));
+}
+}  // namespace
+
+ChannelRecord ChannelRecord::fromMembers(std::span<const MemberView> members) {
+    constexpr std::size_t kInline = 32;
+    if (members.size() > kInline) {
+        Builder builder;
+        for (const MemberView& member : members) {
+            if (member.field == Field::Other) builder.set(member.key, member.value);
+            else builder.set(member.field, member.value);
+        }
+        return builder.build();
+    }
+    // The first member of each key (by position in `members`), each with the value of the key's
+    // last member; left uninitialised past `count`, as this runs for every record read.
+    std::uint8_t keyAt[kInline];
+    std::uint8_t valueAt[kInline];
+    std::size_t count = 0;
+    std::size_t chars = 0;
+    std::uint32_t seen = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const MemberView& member = members[i];
+        if (member.field == Field::Other &&
+            member.key.size() > std::numeric_limits<std::uint16_t>::max()) {
+            throw std::length_error("ChannelRecord: key too long");
+        }
+        // A known field not seen before needs no search.
+        const auto bit = static_cast<std::uint32_t>(1u << static_cast<unsigned>(member.field));
+        std::size_t slot = count;
+        if (member.field == Field::Other || (seen & bit)) {
+            slot = 0;
+            while (slot < count && !sameKey(members[keyAt[slot]], member)) {
+                ++slot;
+            }
+        }
+        seen |= bit;
+        if (slot == count) {
+            keyAt[count++] = static_cast<std::uint8_t>(i);
+            chars += member.field == Field::Other ? member.key.size() : 0;
+        } else {
+            chars -= members[valueAt[slot]].value.size();
+        }
+        valueAt[slot] = static_cast<std::uint8_t>(i);
+        chars += member.value.size();
+    }
+    if (count == 0) return {};
+    Rep* rep = allocate(count, chars);
+    char* out = rep->chars();
+    std::uint32_t offset = 0;
+    auto put = [&](std::string_view text) {
+        if (!text.empty()) std::memcpy(out + offset, text.data(), text.size());
+        offset += static_cast<std::uint32_t>(text.size());
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const MemberView& keyed = members[keyAt[i]];
+        std::string_view value = members[valueAt[i]].value;
+        std::uint16_t keyLen = 0;
+        if (keyed.field == Field::Other) {
+            put(keyed.key);
+            keyLen = static_cast<std::uint16_t>(keyed.key.size());
+        }
+        rep->entries()[i] =
+            Entry{offset, static_cast<std::uint32_t>(value.size()), keyLen, keyed.field};
+        put(value);
+    }
+    return ChannelRecord(rep);
+}
+
 ChannelRecord::Builder::Member* ChannelRecord::Builder::findMember(Field field,
                                                                     std::string_view key) {
     for (auto& member : m_members) {
@@ -240,14 +349,7 @@ ChannelRecord ChannelRecord::Builder::build() const {
     for (const auto& member : m_members) {
         chars += member.keyLen + member.valueLen;
     }
-    if (chars > std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("ChannelRecord: record too large");
-    }
-    std::size_t bytes = sizeof(Rep) + m_members.size() * sizeof(Entry) + chars;
-    void* block = ::operator new(bytes);
-    Rep* rep = static_cast<Rep*>(block);
-    new (&rep->refs) std::atomic<std::uint32_t>(1);
-    rep->count = static_cast<std::uint32_t>(m_members.size());
+    Rep* rep = allocate(m_members.size(), chars);
     Entry* entries = rep->entries();
     char* out = rep->chars();
     std::uint32_t offset = 0;

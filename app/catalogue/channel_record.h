@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,16 @@ public:
 
     bool operator==(const ChannelRecord& other) const;
 
+    // One member as a parser holds it: `key` counts only for Field::Other.
+    struct MemberView {
+        Field field;
+        std::string_view key;
+        std::string_view value;
+    };
+    // A record of these members in this order, made in one step without copying them first; a
+    // repeated key keeps its first place and takes the later value, as Builder::set does.
+    static ChannelRecord fromMembers(std::span<const MemberView> members);
+
     // Collects members and makes one record from them; reusable after build().
     class Builder {
     public:
@@ -96,6 +107,8 @@ public:
 private:
     struct Rep;
     explicit ChannelRecord(Rep* rep) : m_rep(rep) {}
+    // A block for `count` members and `chars` bytes of text, holding one reference.
+    static Rep* allocate(std::size_t count, std::size_t chars);
     std::optional<std::size_t> indexOf(Field field, std::string_view key) const;
     void release() noexcept;
     Rep* m_rep = nullptr;

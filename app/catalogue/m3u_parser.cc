@@ -1,7 +1,11 @@
 #include "app/catalogue/m3u_parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "app/catalogue/text_match.h"
@@ -10,6 +14,9 @@
 namespace valdora::catalogue {
 
 namespace {
+
+// Below this a playlist is parsed on one thread: starting more costs more than they save.
+constexpr std::size_t kMinChunkBytes = 256 * 1024;
 
 constexpr std::string_view kUnknownName = "Bilinmeyen İçerik";
 constexpr std::string_view kDefaultCategory = "Genel";
@@ -299,7 +306,12 @@ bool WordsPattern::matches(std::string_view text) const {
             if (text.find(word) != std::string_view::npos) return true;
             continue;
         }
+        // A word that starts with a character without case is looked for by that character.
+        const char first = word[0];
+        const char lower = match::asciiLower(first);
+        const bool caseless = lower < 'a' || lower > 'z';
         for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+            if (caseless && (i = text.find(first, i)) == std::string_view::npos) break;
             if (match::asciiNoCaseAt(text, i, word)) return true;
         }
     }
@@ -384,28 +396,18 @@ std::string_view _determineType(std::string_view title, std::string_view normali
     return classify(traits, title, hasVodExtension, lowerUrl);
 }
 
-PlaylistParseResult _parseM3UIsolate(std::string_view text) {
-    PlaylistParseResult result;
+namespace {
+
+// Parses the entries whose #EXTINF line starts in [begin, end) of `text` into `out`. The
+// look-ahead for an entry's address may read past `end`; chunks cut by entryBoundaryFrom never
+// need it to.
+void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
+                  std::vector<ChannelRecord>& out) {
     LineCursor lines{text};
     std::string lineScratch, urlScratch, logoScratch, lowerUrl;
-
-    std::size_t pos = 0;
-    for (int n = 0; n < 10 && !lines.atEnd(pos); ++n) {
-        std::size_t next = 0;
-        std::string_view line = cleanView(lines.line(pos, next), lineScratch);
-        pos = next;
-        if (line.substr(0, 7) == "#EXTM3U") {
-            if (auto url = _reEpgUrl.firstGroup(line)) {
-                result.epgUrl = std::string(match::trim(*url));
-            }
-            break;
-        }
-    }
-
     CategoryMemo categories;
-    ChannelRecord::Builder builder;
-    pos = 0;
-    while (!lines.atEnd(pos)) {
+    std::size_t pos = begin;
+    while (pos < end && !lines.atEnd(pos)) {
         std::size_t next = 0;
         std::string_view raw = lines.line(pos, next);
         if (raw.empty() || !cleanStartsWith(raw, "#EXTINF")) {
@@ -453,21 +455,118 @@ PlaylistParseResult _parseM3UIsolate(std::string_view text) {
 
         lowerInto(url, lowerUrl);
         bool vodExtension = _reVodExt.matches(lowerUrl);
-        std::string_view title =
-            match::utf16Length(tvgName) > match::utf16Length(name) ? tvgName : name;
+        std::string_view title = tvgName == name ? name
+                                 : match::utf16Length(tvgName) > match::utf16Length(name)
+                                     ? tvgName
+                                     : name;
         std::string_view type = classify(categories.get(category), title, vodExtension, lowerUrl);
 
-        builder.clear();
-        builder.set(Field::Name, name)
-            .set(Field::TvgName, tvgName)
-            .set(Field::TvgId, attributes.tvgId.value_or(""))
-            .set(Field::Url, url)
-            .set(Field::Logo, logo)
-            .set(Field::Category, category)
-            .set(Field::Type, type);
-        result.channels.push_back(builder.build());
+        const ChannelRecord::MemberView members[] = {
+            {Field::Name, {}, name},
+            {Field::TvgName, {}, tvgName},
+            {Field::TvgId, {}, attributes.tvgId.value_or("")},
+            {Field::Url, {}, url},
+            {Field::Logo, {}, logo},
+            {Field::Category, {}, category},
+            {Field::Type, {}, type}};
+        out.push_back(ChannelRecord::fromMembers(members));
+    }
+}
+
+// The first line start after `from` at which the scan above is sure to stand: the line after an
+// address line (cleaned, neither empty nor a '#' line). An entry's look-ahead stops at the first
+// address line, so no scan ever steps over one. Past the end of the text when there is none.
+std::size_t entryBoundaryFrom(std::string_view text, std::size_t from) {
+    LineCursor lines{text};
+    std::string scratch;
+    const void* feed = std::memchr(text.data() + from, '\n', text.size() - from);
+    if (!feed) return std::string_view::npos;
+    std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
+    while (!lines.atEnd(pos)) {
+        std::size_t next = 0;
+        std::string_view line = cleanView(lines.line(pos, next), scratch);
+        if (!line.empty() && line[0] != '#') return next;
+        pos = next;
+    }
+    return std::string_view::npos;
+}
+
+// Where the chunks of `text` start, in order, ending with npos.
+std::vector<std::size_t> chunkStarts(std::string_view text, std::size_t chunks,
+                                     std::size_t minChunkBytes) {
+    chunks = std::max<std::size_t>(1, std::min(chunks, text.size() / std::max<std::size_t>(
+                                                                       1, minChunkBytes)));
+    std::vector<std::size_t> starts{0};
+    for (std::size_t k = 1; k < chunks; ++k) {
+        std::size_t cut = entryBoundaryFrom(text, text.size() / chunks * k);
+        if (cut >= text.size()) break;
+        if (cut > starts.back()) starts.push_back(cut);
+    }
+    starts.push_back(std::string_view::npos);
+    return starts;
+}
+
+std::string epgUrlOf(std::string_view text) {
+    LineCursor lines{text};
+    std::string scratch;
+    std::size_t pos = 0;
+    for (int n = 0; n < 10 && !lines.atEnd(pos); ++n) {
+        std::size_t next = 0;
+        std::string_view line = cleanView(lines.line(pos, next), scratch);
+        pos = next;
+        if (line.substr(0, 7) == "#EXTM3U") {
+            if (auto url = _reEpgUrl.firstGroup(line)) return std::string(match::trim(*url));
+            break;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
+                                     std::size_t minChunkBytes) {
+    PlaylistParseResult result;
+    result.epgUrl = epgUrlOf(text);
+    std::vector<std::size_t> starts = chunkStarts(text, chunks, minChunkBytes);
+    std::size_t count = starts.size() - 1;
+    std::vector<std::vector<ChannelRecord>> parts(count);
+    std::vector<std::exception_ptr> failures(count);
+    auto parsePart = [&](std::size_t k) {
+        try {
+            parseEntries(text, starts[k], starts[k + 1], parts[k]);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(count - 1);
+    for (std::size_t k = 1; k < count; ++k) {
+        workers.emplace_back(parsePart, k);
+    }
+    parsePart(0);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    if (count == 1) {
+        result.channels = std::move(parts[0]);
+        return result;
+    }
+    std::size_t total = 0;
+    for (const auto& part : parts) total += part.size();
+    result.channels.reserve(total);
+    for (auto& part : parts) {
+        std::move(part.begin(), part.end(), std::back_inserter(result.channels));
     }
     return result;
+}
+
+PlaylistParseResult _parseM3UIsolate(std::string_view text) {
+    return parseM3UInChunks(text, std::max(1u, std::thread::hardware_concurrency()),
+                            kMinChunkBytes);
 }
 
 }  // namespace valdora::catalogue

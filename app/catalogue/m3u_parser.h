@@ -17,8 +17,14 @@ struct PlaylistParseResult {
     std::string epgUrl;                   // empty when the header names none
 };
 
-// Runs on a worker; takes and returns plain values; never fails on malformed text.
+// Runs on a worker; takes and returns plain values; never fails on malformed text. Large
+// playlists are cut into chunks at entry boundaries, parsed on all cores and joined in order.
 [[nodiscard]] PlaylistParseResult _parseM3UIsolate(std::string_view text);
+
+// The same parse with the entries cut into at most `chunks` pieces of at least `minChunkBytes`
+// bytes, each parsed on a thread of its own; the result does not depend on the cut.
+[[nodiscard]] PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
+                                                   std::size_t minChunkBytes);
 
 // "Live", "Movie" or "Series".
 [[nodiscard]] std::string_view _determineType(std::string_view title,

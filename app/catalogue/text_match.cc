@@ -65,6 +65,9 @@ std::size_t lineTerminatorAt(std::string_view s, std::size_t i) {
 }
 
 std::string_view trim(std::string_view s) {
+    // Nearly every text starts and ends with a visible ASCII character: nothing to trim.
+    auto visibleAscii = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; };
+    if (s.empty() || (visibleAscii(s.front()) && visibleAscii(s.back()))) return s;
     std::size_t begin = 0;
     std::size_t end = s.size();
     auto nextLine = [](std::string_view t, std::size_t i) {  // U+0085 trims but is not \s

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/app_info.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
@@ -106,7 +107,12 @@ std::optional<Json> storedValue(const platform::SettingsStore& store, const std:
 
 // Local time as 2024-05-01T13:45:10.123, with three more digits when the microseconds need them.
 std::string exportTimestamp() {
-    GDateTime* now = g_date_time_new_now_local();
+    const std::int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  platform::wallNow().time_since_epoch())
+                                  .count();
+    GDateTime* second = g_date_time_new_from_unix_local(nowUs / 1000000);
+    GDateTime* now = g_date_time_add(second, nowUs % 1000000);
+    g_date_time_unref(second);
     gchar* seconds = g_date_time_format(now, "%Y-%m-%dT%H:%M:%S");
     int micros = g_date_time_get_microsecond(now);
     char fraction[16];

@@ -65,12 +65,6 @@ void updateAllowedHosts(const std::vector<std::string>& hosts) {
     allowedHosts() = std::set<std::string>(hosts.begin(), hosts.end());
 }
 
-void addAllowedHost(const std::string& host) {
-    if (!host.empty()) {
-        allowedHosts().insert(host);
-    }
-}
-
 void _syncAllowedHosts(const std::vector<ProfileRecord>& profiles) {
     std::vector<std::string> hosts;
     for (const auto& profile : profiles) {

@@ -26,10 +26,6 @@ public:
 // Replaces the allowed hosts with `hosts` (duplicates collapse).
 void updateAllowedHosts(const std::vector<std::string>& hosts);
 
-// Adds one host and keeps the others, so that loading a guide from its own server does not
-// lock out the profiles' self-signed servers. An empty host adds nothing.
-void addAllowedHost(const std::string& host);
-
 // Replaces the allowed hosts with the URI hosts of the profiles' unscrambled "url" values; a
 // "url" that does not parse or has no host adds nothing.
 void _syncAllowedHosts(const std::vector<ProfileRecord>& profiles);

@@ -13,6 +13,8 @@
 #include "app/core/active_profile.h"
 #include "app/core/app_info.h"
 #include "app/core/xtream_api.h"
+#include "platform/callback_guard.h"
+#include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/json_text.h"
 #include "platform/text.h"
@@ -87,7 +89,7 @@ AccountAnswer classifyAccount(const HttpResponse& response) {
         return {status(kStatusExpired, expiry)};
     }
     // Compared in whole seconds: an expiry past the year 2262 has no nanosecond form.
-    const auto now = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto now = std::chrono::ceil<std::chrono::seconds>(platform::wallNow());
     if (expiry && *expiry < now) {
         return {status(kStatusExpired, expiry)};
     }
@@ -162,7 +164,7 @@ void startBodyTimer(const ProbePtr& probe) {
         [](gpointer data) -> gboolean {
             ProbePtr p = *static_cast<ProbePtr*>(data);
             p->bodyTimer = 0;
-            p->decideFromSample();
+            platform::guarded("playlist probe", [&p] { p->decideFromSample(); });
             p->cancel->cancel();
             return G_SOURCE_REMOVE;
         },

@@ -1959,6 +1959,31 @@ constexpr TranslationRow kRows[] = {
       "настройки.",
       "A porta {port} está em uso por outro programa, então o telefone não consegue abrir a "
       "página de configuração."}},
+    {"qr_pin_locked",
+     {"Çok fazla hatalı PIN girildi; kurulum sayfası şimdilik hiçbir şey kabul etmiyor. Bu siz "
+      "değilseniz, ağınızdaki biri PIN'i tahmin etmeye çalışıyor olabilir.",
+      "Too many wrong PINs were entered, so the setup page accepts nothing for now. If that was "
+      "not you, someone on your network may be trying to guess the PIN.",
+      "Es wurden zu viele falsche PINs eingegeben, daher nimmt die Einrichtungsseite vorerst "
+      "nichts an. Wenn Sie das nicht waren, versucht vielleicht jemand in Ihrem Netzwerk, die PIN "
+      "zu erraten.",
+      "Se introdujeron demasiados PIN incorrectos, así que la página de configuración no acepta "
+      "nada por ahora. Si no fuiste tú, alguien en tu red podría estar intentando adivinar el PIN.",
+      "Trop de codes PIN erronés ont été saisis : la page de configuration n'accepte plus rien "
+      "pour le moment. Si ce n'était pas vous, quelqu'un sur votre réseau essaie peut-être de "
+      "deviner le code PIN.",
+      "Слишком много неверных PIN-кодов, поэтому страница настройки пока ничего не принимает. "
+      "Если это были не вы, возможно, кто-то в вашей сети пытается подобрать PIN-код.",
+      "Foram digitados PINs incorretos demais, por isso a página de configuração não aceita nada "
+      "por enquanto. Se não foi você, alguém na sua rede pode estar tentando adivinhar o PIN."}},
+    {"qr_pin_continue",
+     {"Yeni PIN ile devam et",
+      "Continue with a new PIN",
+      "Mit neuer PIN fortfahren",
+      "Continuar con un PIN nuevo",
+      "Continuer avec un nouveau code PIN",
+      "Продолжить с новым PIN-кодом",
+      "Continuar com um novo PIN"}},
     {"subtitles",
      {"Altyazılar",
       "Subtitles",

@@ -178,9 +178,9 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
         if (!host) {
             co_return Outcome{std::nullopt, kErrInvalidUrl};
         }
-        // Added beside the profiles' hosts, so their self-signed servers keep working.
+        // The guide's host alone: no host of an earlier guide stays trusted.
         if (!host->empty()) {
-            core::addAllowedHost(*host);
+            core::updateAllowedHosts({*host});
         }
 
         platform::HttpRequest request;

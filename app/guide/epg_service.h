@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/guide/xmltv_parser.h"
+#include "platform/clock.h"
 #include "platform/notifier.h"
 #include "platform/task.h"
 
@@ -25,7 +26,7 @@ struct EpgProgram {
     std::string desc;
 
     // Elapsed share 0..1 in whole seconds; 0 outside the programme or for one under a second.
-    [[nodiscard]] double progress(TimePoint now = std::chrono::system_clock::now()) const;
+    [[nodiscard]] double progress(TimePoint now = platform::wallNow()) const;
     // "HH:mm - HH:mm" in local time.
     [[nodiscard]] std::string timeRange() const;
 
@@ -70,13 +71,13 @@ public:
     // The first programme of the channel that started strictly before `now` and ends strictly
     // after it.
     [[nodiscard]] std::optional<EpgProgram> getCurrentProgram(
-        const std::string& channelId, TimePoint now = std::chrono::system_clock::now()) const;
+        const std::string& channelId, TimePoint now = platform::wallNow()) const;
     // The first programme of the channel that starts strictly after `now`.
     [[nodiscard]] std::optional<EpgProgram> getNextProgram(
-        const std::string& channelId, TimePoint now = std::chrono::system_clock::now()) const;
+        const std::string& channelId, TimePoint now = platform::wallNow()) const;
     // The channel's programmes that overlap local midnight of `now`'s day to 24 hours later.
     [[nodiscard]] std::vector<EpgProgram> getTodayPrograms(
-        const std::string& channelId, TimePoint now = std::chrono::system_clock::now()) const;
+        const std::string& channelId, TimePoint now = platform::wallNow()) const;
 
     [[nodiscard]] const std::unordered_map<std::string, std::vector<EpgProgram>>& programs()
         const {

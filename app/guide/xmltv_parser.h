@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace valdora::guide {
 
 // One programme as the parser worker hands it back. Times are milliseconds since the epoch.
@@ -56,7 +58,7 @@ struct GuideLimits {
 // and nothing is fetched from the network.
 [[nodiscard]] ProgrammeTable _parseXmlTvIsolate(
     std::string_view body,
-    std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+    std::chrono::system_clock::time_point now = platform::wallNow(),
     const GuideLimits& limits = {});
 
 }  // namespace valdora::guide

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/callback_guard.h"
 #include "platform/task.h"
 
 namespace valdora::home {
@@ -37,7 +38,7 @@ public:
             [](gpointer data) -> gboolean {
                 auto state = *static_cast<std::shared_ptr<State>*>(data);
                 state->timer = 0;
-                settle(*state);
+                platform::guarded("wait deadline", [&state] { settle(*state); });
                 return G_SOURCE_REMOVE;
             },
             new std::shared_ptr<State>(m_state),

@@ -54,6 +54,10 @@ struct DashboardScreenState::Shared {
     GuideStarter startGuide;
     std::int64_t maxPlaylistBytes = kMaxPlaylistBytes;
     DashboardFields fields;
+    // Carried by every request of a load, so that a load the user abandons ends its transfer
+    // instead of waiting on a server that has stopped sending.
+    std::shared_ptr<platform::HttpCancel> cancel = std::make_shared<platform::HttpCancel>();
+    bool abandoned = false;
 };
 
 namespace {
@@ -63,7 +67,7 @@ using SharedPtr = std::shared_ptr<DashboardScreenState::Shared>;
 // Applies a change of the view's fields and tells the view, only while the dashboard is shown.
 template <typename Fn>
 void change(DashboardScreenState::Shared& s, const Watch& watch, Fn fn) {
-    if (!watch.alive()) {
+    if (!watch.alive() || s.abandoned) {
         return;
     }
     fn(s.fields);
@@ -95,7 +99,7 @@ std::string storedEpgOverride() {
 // The guide address of a finished load: the user's override, else the catalogue's own.
 void startGuide(DashboardScreenState::Shared& s, const Watch& watch, const std::string& own) {
     // A dashboard no longer shown must not replace the guide of the one now shown.
-    if (!watch.alive()) {
+    if (!watch.alive() || s.abandoned) {
         return;
     }
     std::string address = storedEpgOverride();
@@ -208,6 +212,7 @@ platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch w
                        {"Connection", "keep-alive"}};
     request.headTimeout = s->timings.playlistHead;
     request.failOnHttpStatus = false;
+    request.cancel = s->cancel;
     std::chrono::milliseconds errorBodyWait = s->timings.errorBody;
     const auto limit = static_cast<std::size_t>(s->maxPlaylistBytes);
     auto onHead = [dl, bounded, errorBodyWait, limit](const platform::HttpResponse& head) mutable {
@@ -290,6 +295,7 @@ platform::Task<CategoryMap> fetchCategories(SharedPtr s, core::XtreamCredentials
     request.url = core::xtreamActionUrl(creds.server, creds.username, creds.password, action);
     request.totalTimeout = s->timings.panelShort;
     request.failOnHttpStatus = false;
+    request.cancel = s->cancel;
     platform::HttpResult result = co_await platform::HttpClient::shared().get(std::move(request));
     if (!result.ok()) {
         logFailure(errorText(result));
@@ -330,6 +336,7 @@ platform::Task<std::vector<ChannelRecord>> fetchStreams(SharedPtr s, core::Xtrea
     request.url = core::xtreamActionUrl(creds.server, creds.username, creds.password, action);
     request.totalTimeout = s->timings.panelList;
     request.failOnHttpStatus = false;
+    request.cancel = s->cancel;
     platform::HttpResult result = co_await platform::HttpClient::shared().get(std::move(request));
     if (!result.ok()) {
         platform::log(std::string(logPrefix) + core::sanitizeUrlForLog(errorText(result)));
@@ -385,6 +392,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
         request.url = core::xtreamApiUrl(creds->server, creds->username, creds->password);
         request.totalTimeout = s->timings.panelShort;
         request.failOnHttpStatus = false;
+        request.cancel = s->cancel;
         platform::HttpResult account =
             co_await platform::HttpClient::shared().get(std::move(request));
         if (!account.ok()) {
@@ -406,6 +414,12 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
         auto info = body.find("user_info");
         if (info == body.end() || !info->is_object()) {
             platform::log("[Xtream] user_info alanı boş — kimlik bilgileri hatalı");
+            failLoad(*s, watch, core::t("xtream_auth_error"));
+            co_return;
+        }
+        // Panels answer wrong credentials with status 200 and an account refused by "auth" 0.
+        if (jsonMemberText(*info, "auth") == "0") {
+            platform::log("[Xtream] Auth reddedildi (auth 0) — kimlik bilgileri hatalı");
             failLoad(*s, watch, core::t("xtream_auth_error"));
             co_return;
         }
@@ -546,8 +560,67 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
 
 }  // namespace
 
+namespace {
+
+// The length of the tag name at `at` (ASCII letters and digits), 0 when none starts there.
+std::size_t tagNameLength(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && g_ascii_isalnum(text[end])) {
+        ++end;
+    }
+    return end - at;
+}
+
+bool sameAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The page without the elements a browser does not show as page text: its head (with the
+// title, which error pages repeat as their heading), scripts and styles. An element left open
+// stays as it is.
+std::string withoutHiddenElements(std::string_view text) {
+    static constexpr std::string_view kHidden[] = {"head", "title", "script", "style"};
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        if (at < copied) {
+            continue;
+        }
+        const std::string_view name = text.substr(at + 1, tagNameLength(text, at + 1));
+        const bool hidden = std::any_of(std::begin(kHidden), std::end(kHidden),
+                                        [&](std::string_view h) { return sameAscii(name, h); });
+        if (!hidden) {
+            continue;
+        }
+        std::optional<std::size_t> end;
+        for (std::size_t close = text.find("</", at); close != std::string_view::npos;
+             close = text.find("</", close + 2)) {
+            if (sameAscii(text.substr(close + 2, name.size()), name)) {
+                std::size_t gt = text.find('>', close);
+                if (gt != std::string_view::npos) {
+                    end = gt + 1;
+                }
+                break;
+            }
+        }
+        if (!end) {
+            continue;
+        }
+        out.append(text.substr(copied, at - copied));
+        out += ' ';
+        copied = *end;
+    }
+    out.append(text.substr(std::min(copied, text.size())));
+    return out;
+}
+
+}  // namespace
+
 std::string serverErrorDetail(std::string_view body) {
-    std::string text = core::sanitizeUrlForLog(platform::text::decodeUtf8Lenient(body));
+    std::string text = withoutHiddenElements(
+        core::sanitizeUrlForLog(platform::text::decodeUtf8Lenient(body)));
     // Every tag becomes one space.
     std::string untagged;
     untagged.reserve(text.size());
@@ -624,6 +697,11 @@ DashboardScreenState::DashboardScreenState(std::string url, std::function<void()
     : DashboardScreenState(std::move(url), std::move(onChange), Options{}) {}
 
 DashboardScreenState::~DashboardScreenState() = default;
+
+void DashboardScreenState::abandon() {
+    m_shared->abandoned = true;
+    m_shared->cancel->cancel();
+}
 
 const std::string& DashboardScreenState::url() const {
     return m_shared->url;

@@ -86,6 +86,9 @@ public:
 
     // Starts _fetchM3UOnce without awaiting it.
     void initState();
+    // The user leaves a load: its running request ends, and the load touches no field, calls no
+    // listener and starts no guide from now on.
+    void abandon();
     // The error view's retry: back to the loading state, then a new load, not awaited.
     void retry();
 

@@ -19,6 +19,7 @@
 #include "app/core/log_sanitiser.h"
 #include "app/library/download_names.h"
 #include "app/library/download_wake_lock.h"
+#include "platform/callback_guard.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/http_client.h"
@@ -267,10 +268,12 @@ void releaseWaitingEngine(const std::shared_ptr<Attempt>& attempt) {
         [](gpointer data) -> gboolean {
             std::unique_ptr<std::weak_ptr<Attempt>> weak(
                 static_cast<std::weak_ptr<Attempt>*>(data));
-            if (auto a = weak->lock(); a && !a->finished) {
-                a->wake();
-                a->cancel->cancel();
-            }
+            platform::guarded("download cancel", [&weak] {
+                if (auto a = weak->lock(); a && !a->finished) {
+                    a->wake();
+                    a->cancel->cancel();
+                }
+            });
             return G_SOURCE_REMOVE;
         },
         new std::weak_ptr<Attempt>(attempt), nullptr);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "platform/json_text.h"
 #include "platform/settings_store.h"
 
@@ -107,9 +108,7 @@ platform::Task<void> _saveDownloadedItem(std::string path, std::string sourceUrl
                                          std::string type) {
     Json list = readList(kDownloadedItemsKey).value_or(Json::array());
     removeMatching(list, "path", path);
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
+    auto now = platform::wallNowMs();
     list.push_back(Json{{"path", path},
                         {"title", title},
                         {"sourceUrl", sourceUrl},

@@ -3,11 +3,26 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/catalogue/grouping.h"
 #include "platform/text.h"
 
 namespace valdora::library {
 
 using catalogue::Field;
+
+std::string seriesTitleOf(const catalogue::ChannelRecord& record) {
+    if (std::string_view show = record.get(Field::ShowTitle); !show.empty()) {
+        return std::string(show);
+    }
+    std::string title =
+        catalogue::_extractSeriesInfo(record.get(Field::TvgName), record.get(Field::Name))
+            .showTitle;
+    // The browser lists no show under the placeholder title or a blank one.
+    if (title == catalogue::kUntitledSeries || platform::text::trim(title).empty()) {
+        return {};
+    }
+    return title;
+}
 
 std::shared_ptr<const SearchIndex> buildSearchIndex(const catalogue::Catalogue& channels) {
     auto index = std::make_shared<SearchIndex>();
@@ -16,9 +31,12 @@ std::shared_ptr<const SearchIndex> buildSearchIndex(const catalogue::Catalogue& 
     }
     index->names.reserve(channels->size());
     index->shows.reserve(channels->size());
+    index->series.reserve(channels->size());
     for (const catalogue::ChannelRecord& record : *channels) {
         index->names.push_back(platform::text::toLower(record.get(Field::Name)));
         index->shows.push_back(platform::text::toLower(record.get(Field::ShowTitle)));
+        index->series.push_back(record.get(Field::Type) == "Series" ? seriesTitleOf(record)
+                                                                     : std::string());
     }
     return index;
 }
@@ -33,7 +51,7 @@ std::vector<std::uint32_t> searchCatalogue(const catalogue::Catalogue& channels,
     const std::string q = platform::text::toLower(query);
     const bool all = filter == "All";
     std::unordered_set<std::string_view> seriesTaken;
-    const std::size_t count = std::min(channels->size(), index.names.size());
+    const std::size_t count = std::min(channels->size(), index.series.size());
     for (std::size_t i = 0; i < count; ++i) {
         const catalogue::ChannelRecord& record = (*channels)[i];
         const std::string_view type = record.get(Field::Type);
@@ -47,7 +65,7 @@ std::vector<std::uint32_t> searchCatalogue(const catalogue::Catalogue& channels,
             continue;
         }
         if (type == "Series") {
-            const std::string_view show = record.get(Field::ShowTitle);
+            const std::string_view show = index.series[i];
             if (!show.empty() && !seriesTaken.insert(show).second) {
                 continue;
             }

@@ -20,7 +20,14 @@ inline constexpr std::size_t kSearchHistoryLimit = 10;
 struct SearchIndex {
     std::vector<std::string> names;
     std::vector<std::string> shows;
+    // Per record, the show a "Series" record belongs to (`seriesTitleOf`); empty for others.
+    std::vector<std::string> series;
 };
+
+// The title the Series browser groups a "Series" record under: its "showTitle" when not empty,
+// else the show named in its names ("Show S01 E02" -> "Show"); empty when it names none, so
+// that such records stay apart and play as they are.
+[[nodiscard]] std::string seriesTitleOf(const catalogue::ChannelRecord& record);
 
 // Runs on a worker; reads the shared catalogue, which nobody changes.
 [[nodiscard]] std::shared_ptr<const SearchIndex> buildSearchIndex(
@@ -29,7 +36,8 @@ struct SearchIndex {
 // Positions in `channels` of the records that match `query` (as typed: not trimmed) under the
 // type filter ("All", "Live", "Movie", "Series"), in catalogue order. Live entries match on their
 // name, others on name or show title; a series is listed once, through its first match with that
-// exact show title. An empty query matches nothing. Runs on a worker or the main loop.
+// exact series title (`seriesTitleOf`). An empty query matches nothing. Runs on a worker or the
+// main loop.
 [[nodiscard]] std::vector<std::uint32_t> searchCatalogue(const catalogue::Catalogue& channels,
                                                          const SearchIndex& index,
                                                          std::string_view query,

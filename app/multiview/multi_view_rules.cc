@@ -22,9 +22,12 @@ std::string_view categoryOf(const ChannelRecord& record) {
 }
 
 bool isLogOnlySlotError(std::string_view text) {
+    // Without a sound device libmpv also ends a stream that has only sound with its error for
+    // a failed audio output: a slot would reconnect to it for ever.
     return text.find("seek") != std::string_view::npos ||
            text.find("Seek") != std::string_view::npos ||
-           text.find("ffmpeg") != std::string_view::npos || player::isAudioDeviceFailure(text);
+           text.find("ffmpeg") != std::string_view::npos || player::isAudioDeviceFailure(text) ||
+           text == kAudioOutputFailed;
 }
 
 std::string _formatDuration(double seconds) {
@@ -73,6 +76,39 @@ SlotGeometry slotGeometry(int layoutCount, const Shares& shares, double width, d
                          {bottomLeft, bottomY, kDividerSize, h - top},
                          {0, top, width, kDividerSize}};
     return geometry;
+}
+
+SlotControlsFit fitSlotControls(double innerWidth, double innerHeight, int rowButtons) {
+    SlotControlsFit fit;
+    const int gaps = std::max(0, rowButtons - 1);
+    // The widest padding at which the row fits across the tile.
+    const double rowRoom = innerWidth - kSlotBarPaddingX - gaps * kSlotRowSpacing -
+                           rowButtons * kSlotIcon;
+    fit.rowPadding = rowButtons > 0 ? std::clamp(static_cast<int>(std::floor(
+                                                     rowRoom / (2.0 * rowButtons))),
+                                                 0, kSlotButtonPadding)
+                                    : kSlotButtonPadding;
+    const int barHeight = kSlotBarPaddingY + kSlotIcon + 2 * fit.rowPadding +
+                          (rowButtons > 3 ? kSlotProgressHeight : 0);
+    fit.columnBottom = std::max(kSlotColumnBottom, barHeight);
+    // Two buttons and the gap between them, both shrinking together: 2 × (icon + 2p) + p.
+    const double band = innerHeight - kSlotColumnTop - fit.columnBottom;
+    const int padding = std::clamp(static_cast<int>(std::floor((band - 2 * kSlotIcon) / 5)), 0,
+                                   kSlotButtonPadding);
+    fit.columnPadding = padding;
+    fit.columnSpacing = padding;
+    const int column = 2 * (kSlotIcon + 2 * padding) + padding;
+    if (band < column) {
+        // Too short even for the smallest buttons: centred between the top and the bottom bar,
+        // or in the whole tile when there is not even room for that.
+        const double free = innerHeight - fit.columnBottom - column;
+        fit.columnTop = free > 0 ? static_cast<int>(free / 2) : 0;
+        if (free <= 0) {
+            fit.columnBottom = std::max(0, static_cast<int>((innerHeight - column) / 2));
+            fit.columnTop = fit.columnBottom;
+        }
+    }
+    return fit;
 }
 
 const CategoryList& PickerCatalogue::ofType(std::string_view type) const {

@@ -22,8 +22,11 @@ inline constexpr const char* kDefaultCategory = "Diğer";
 [[nodiscard]] std::string_view typeOf(const catalogue::ChannelRecord& record);
 [[nodiscard]] std::string_view categoryOf(const catalogue::ChannelRecord& record);
 
+// libmpv's text for a stream that ended because no audio output could be opened.
+inline constexpr std::string_view kAudioOutputFailed = "audio output initialization failed";
+
 // A player error that is only logged: texts about seeking or naming "ffmpeg", and libmpv's
-// report that no audio device opened (a machine without sound still shows the picture).
+// reports that no audio device opened (a machine without sound still shows the picture).
 [[nodiscard]] bool isLogOnlySlotError(std::string_view text);
 
 // "00:00" for zero, else "m:ss"-style with two-digit minutes and seconds ("01:05"), and the
@@ -60,6 +63,31 @@ struct SlotGeometry {
 };
 [[nodiscard]] SlotGeometry slotGeometry(int layoutCount, const Shares& shares, double width,
                                         double height);
+
+// How the round buttons over the active slot fit its tile (the area inside the tile's margin):
+// at full size (an 18-px icon with 8 px of padding) when there is room, smaller in a small tile,
+// so that the bottom row never runs past the tile's side and the channel buttons stay between
+// the top bar and the bottom bar.
+struct SlotControlsFit {
+    int rowPadding = 8;     // of the bottom bar's buttons
+    int columnPadding = 8;  // of the channel up and down buttons
+    int columnSpacing = 8;  // between them
+    int columnTop = 40;     // the band the channel buttons are centred in: its distance from the
+    int columnBottom = 60;  // inner top and from the inner bottom
+    bool operator==(const SlotControlsFit&) const = default;
+};
+inline constexpr int kSlotIcon = 18;
+inline constexpr int kSlotButtonPadding = 8;
+inline constexpr int kSlotRowSpacing = 6;
+inline constexpr int kSlotBarPaddingX = 20;
+inline constexpr int kSlotBarPaddingY = 22;
+// The progress bar of a movie or an episode above the row, with the bar's spacing.
+inline constexpr int kSlotProgressHeight = 24;
+inline constexpr int kSlotColumnTop = 40;
+inline constexpr int kSlotColumnBottom = 60;
+// `rowButtons`: 6 for a movie or an episode (with the progress bar), else 3.
+[[nodiscard]] SlotControlsFit fitSlotControls(double innerWidth, double innerHeight,
+                                              int rowButtons);
 
 // One type's categories in order of first appearance, each with its entries in catalogue order.
 using CategoryList = std::vector<std::pair<std::string, std::vector<catalogue::ChannelRecord>>>;

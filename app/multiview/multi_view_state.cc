@@ -166,14 +166,16 @@ platform::Task<void> MultiViewScreenState::_initPlayer(int slot, std::string url
         installed = true;
         m_failed[slot] = false;
         m_reconnecting[slot] = false;
+        m_opened[slot] = false;
         m_zoom[slot] = player::ZoomState{};
         m_env.changed();
 
         std::optional<ChannelRecord> record = m_slotChannels[slot];
         subscribe(slot, created, record);
         player::openMedia(*created, url, true);
+        // The open call only queues the stream: the retry count starts afresh once it has
+        // really opened (the Opened event), so a stream that never opens reaches the error view.
         if (live() && current(slot, generation)) {
-            m_retryCounts[slot] = 0;
             m_reconnecting[slot] = false;
             m_env.changed();
             applySound(slot);
@@ -211,6 +213,15 @@ void MultiViewScreenState::subscribe(int slot, const std::shared_ptr<SlotPlayer>
             m_env.changed();
         }
     }));
+    list.push_back(player->subscribe(SlotEvent::Opened, [this, watch, slot](const std::string&) {
+        if (watch.alive()) {
+            m_retryCounts[slot] = 0;
+            m_opened[slot] = true;
+            if (m_env.shown()) {
+                m_env.changed();
+            }
+        }
+    }));
     // The progress bar shows only on the active slot: other slots do not redraw for it.
     for (SlotEvent event : {SlotEvent::Position, SlotEvent::Duration}) {
         list.push_back(player->subscribe(event, [this, watch, slot](const std::string&) {
@@ -224,7 +235,9 @@ void MultiViewScreenState::subscribe(int slot, const std::shared_ptr<SlotPlayer>
 void MultiViewScreenState::onSlotError(int slot, const std::optional<ChannelRecord>& record,
                                        const std::string& text) {
     platform::log(slotTag(slot) + "Error: " + core::sanitizeUrlForLog(text));
-    if (isLogOnlySlotError(text)) {
+    // A failing stream reports itself more than once (a log line, then the end of the file):
+    // while its reconnect is pending, further reports add no round to the count.
+    if (isLogOnlySlotError(text) || m_reconnecting[slot]) {
         return;
     }
     if (live() && record) {
@@ -343,17 +356,22 @@ void MultiViewScreenState::_changeChannel(int slot, int delta) {
     }
     const long long count = static_cast<long long>(list.size());
     const long long next = ((it - list.begin() + delta) % count + count) % count;
-    m_slotChannels[slot] = *list[static_cast<std::size_t>(next)];
-    m_env.changed();
-    _initPlayer(slot, std::string(m_slotChannels[slot]->get(Field::Url))).detach();
+    startEntry(slot, *list[static_cast<std::size_t>(next)]);
 }
 
 void MultiViewScreenState::pickChannel(int slot, ChannelRecord record) {
-    if (!validSlot(slot)) {
-        return;
+    if (validSlot(slot)) {
+        startEntry(slot, std::move(record));
     }
+}
+
+void MultiViewScreenState::startEntry(int slot, ChannelRecord record) {
     std::string url(record.get(Field::Url));
     m_slotChannels[slot] = std::move(record);
+    // Another entry is no reconnect: it starts at once, with no rounds counted against it.
+    m_retryCounts[slot] = 0;
+    m_reconnecting[slot] = false;
+    m_failed[slot] = false;
     m_env.changed();
     _initPlayer(slot, std::move(url)).detach();
 }
@@ -362,6 +380,8 @@ void MultiViewScreenState::_clearSlot(int slot) {
     if (!validSlot(slot)) {
         return;
     }
+    // A start still on its way must neither store the address again nor build a player.
+    ++m_startGeneration[slot];
     _disposePlayer(slot).detach();
     _saveSlot(slot, "");
     m_slotChannels[slot].reset();
@@ -416,6 +436,17 @@ void MultiViewScreenState::_togglePlayPause(int slot) {
         return;
     }
     m_players[slot]->setProperty("pause", m_players[slot]->slotState().playing ? "yes" : "no");
+    if (m_env.shown()) {
+        m_env.changed();
+    }
+}
+
+void MultiViewScreenState::pauseForBackground() {
+    for (const auto& player : m_players) {
+        if (player) {
+            player->setProperty("pause", "yes");
+        }
+    }
     if (m_env.shown()) {
         m_env.changed();
     }
@@ -603,6 +634,18 @@ int MultiViewScreenState::retryCount(int slot) const {
 const player::ZoomState& MultiViewScreenState::zoom(int slot) const {
     static const player::ZoomState none;
     return validSlot(slot) ? m_zoom[slot] : none;
+}
+
+bool MultiViewScreenState::showsProgress(int slot) const {
+    switch (status(slot)) {
+        case SlotStatus::Starting:
+        case SlotStatus::Reconnecting:
+            return true;
+        case SlotStatus::Playing:
+            return !m_opened[slot] || (m_players[slot] && m_players[slot]->slotState().buffering);
+        default:
+            return false;
+    }
 }
 
 SlotStatus MultiViewScreenState::status(int slot) const {

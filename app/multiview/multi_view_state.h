@@ -80,6 +80,8 @@ public:
     void _selectActiveSlot(int slot);
     void _toggleMute();
     void _togglePlayPause(int slot);
+    // The application went to the background: every slot pauses, and nothing resumes them.
+    void pauseForBackground();
     void _seekRelative(int slot, double seconds);
     // The progress bar: to whole milliseconds, without showing the controls.
     void seekTo(int slot, std::int64_t milliseconds);
@@ -110,6 +112,10 @@ public:
     int retryCount(int slot) const;
     const player::ZoomState& zoom(int slot) const;
     SlotStatus status(int slot) const;
+    // The slot shows its progress ring: while it starts or waits to reconnect, and over the
+    // video until the stream has opened and whenever it is buffering, so a slot is never a
+    // silent black box.
+    bool showsProgress(int slot) const;
     // The volume the sound rule gives the slot's player.
     double volumeFor(int slot) const;
     const PickerCatalogue& pickerCatalogue() const { return m_picker; }
@@ -120,6 +126,8 @@ private:
     bool current(int slot, std::uint64_t generation) const;
     platform::Task<void> _disposePlayer(int slot);
     void _saveSlot(int slot, const std::string& url);
+    // The slot takes a newly chosen entry and starts it.
+    void startEntry(int slot, catalogue::ChannelRecord record);
     void applySound(int slot);
     void applySoundToAll();
     void subscribe(int slot, const std::shared_ptr<SlotPlayer>& player,
@@ -146,6 +154,8 @@ private:
     std::array<bool, kSlotCount> m_failed{};
     std::array<bool, kSlotCount> m_reconnecting{};
     std::array<int, kSlotCount> m_retryCounts{};
+    // The current player's stream has opened (Opened since the player was installed).
+    std::array<bool, kSlotCount> m_opened{};
     std::array<player::ZoomState, kSlotCount> m_zoom{};
     std::array<MultiViewEnvironment::Clock::time_point, kSlotCount> m_lastProgressAt{};
     std::array<std::chrono::microseconds, kSlotCount> m_lastPosition{};

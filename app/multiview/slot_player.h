@@ -23,7 +23,8 @@ struct SlotPlayerState {
 };
 
 // The events a slot subscribes to; an error event carries its text, the others an empty one.
-enum class SlotEvent { ErrorText, Playing, Position, Duration };
+// Opened: the stream answered and its file loaded (a stream that never opens never sends it).
+enum class SlotEvent { ErrorText, Playing, Position, Duration, Opened };
 
 class SlotPlayer : public player::PlaybackPlayer {
 public:

@@ -35,10 +35,6 @@ const catalogue::ChannelRecord& emptyRecord() {
     return record;
 }
 
-bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
-
 std::int64_t wholeSeconds(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0) {
         return 0;
@@ -356,18 +352,17 @@ platform::Task<void> PlaybackController::runSeekSequence(std::shared_ptr<ResumeW
 void PlaybackController::handleErrorText(std::uint64_t generation, const std::string& error) {
     const std::string sanitised = core::sanitizeUrlForLog(error);
     platform::log("[Video] libmpv hata: " + sanitised);
-    if (isAudioDeviceFailure(error)) {
+    const StreamReport report = classifyStreamError(error);
+    if (report == StreamReport::Harmless) {
         return;
     }
-    bool codec = contains(error, "codec") || contains(error, "Codec");
-    if (codec && m_codecRetry < kMaxCodecRetries && current(generation)) {
+    // Out of other decoding modes, a codec error is a failure like any other.
+    if (report == StreamReport::CodecError && m_codecRetry < kMaxCodecRetries &&
+        current(generation)) {
         ++m_codecRetry;
         platform::log("[Video] Codec hatası, retry #" + std::to_string(m_codecRetry) + " (" +
                       (m_codecRetry == 1 ? "auto-safe" : "no") + ")");
         runCodecReopen(generation).detach();
-        return;
-    }
-    if (contains(error, "seek") || contains(error, "Seek")) {
         return;
     }
     if (current(generation)) {

@@ -50,6 +50,10 @@ public:
     // The stream ended: at its end, the last frame kept (`error` empty), or by a failure
     // (libmpv's text).
     std::function<void(const std::string& error)> onEnded;
+    // The media is open; its pictures follow.
+    std::function<void()> onLoaded;
+    // Playback waits for the network to fill its cache (true), or goes on again (false).
+    std::function<void(bool buffering)> onBuffering;
 };
 
 // What the controller needs of its screen, its clock and the window.

@@ -143,4 +143,27 @@ bool streamEndIsFailure(std::string_view type, double position, double duration)
     return position < duration - kEndTolerance;
 }
 
+StreamReport classifyStreamError(std::string_view error) {
+    auto has = [&](std::string_view part) { return error.find(part) != std::string_view::npos; };
+    if (isAudioDeviceFailure(error)) {
+        return StreamReport::Harmless;
+    }
+    if (has("codec") || has("Codec")) {
+        return StreamReport::CodecError;
+    }
+    if (has("seek") || has("Seek")) {
+        return StreamReport::Harmless;
+    }
+    return StreamReport::Failed;
+}
+
+StreamReport classifyStreamEnd(std::string_view error, std::string_view type, double position,
+                               double duration) {
+    if (!error.empty()) {
+        return classifyStreamError(error);
+    }
+    return streamEndIsFailure(type, position, duration) ? StreamReport::Failed
+                                                        : StreamReport::Completed;
+}
+
 }  // namespace valdora::player

@@ -58,4 +58,21 @@ inline constexpr std::string_view kPlayerTitle = "Valdora IPTV Player";
 // seconds short of its end. Only a movie or episode played to its end is complete.
 [[nodiscard]] bool streamEndIsFailure(std::string_view type, double position, double duration);
 
+// How a player's error view takes what libmpv reports: the full-screen player and the preview
+// read every report through these, so both show a failure for the same reasons.
+enum class StreamReport {
+    Harmless,    // the picture plays on: a missing sound device, a seek that failed
+    Completed,   // a movie or episode played to its end; its last frame stays
+    CodecError,  // the decoder failed; another decoding mode may still play it
+    Failed,      // the stream failed
+};
+
+// An error text: a log error (playbackErrorText) or the end-of-file error.
+[[nodiscard]] StreamReport classifyStreamError(std::string_view error);
+
+// The stream of an entry of `type` ended: with libmpv's `error` text, or, with none, at
+// `position` of `duration` seconds.
+[[nodiscard]] StreamReport classifyStreamEnd(std::string_view error, std::string_view type,
+                                             double position, double duration);
+
 }  // namespace valdora::player

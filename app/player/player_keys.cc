@@ -58,7 +58,12 @@ PlayerCommand decidePlayerKey(PlayerKey key, const PlayerKeyState& state) {
         case PlayerKey::Right:
             return horizontal(state, true);
         case PlayerKey::Up:
-            return state.overlaysShown ? PlayerCommand::Ignore : PlayerCommand::VolumeUp;
+            if (!state.overlaysShown) {
+                return PlayerCommand::VolumeUp;
+            }
+            // The way out comes first: the first step into the shown overlays is their back
+            // button, never under an open panel.
+            return state.controlFocused ? PlayerCommand::Ignore : PlayerCommand::FocusBackButton;
         case PlayerKey::Down:
             return state.overlaysShown ? PlayerCommand::Ignore : PlayerCommand::VolumeDown;
         case PlayerKey::ChannelUp:
@@ -69,6 +74,8 @@ PlayerCommand decidePlayerKey(PlayerKey key, const PlayerKeyState& state) {
             return PlayerCommand::QuickActions;
         case PlayerKey::Back:
             return back(state);
+        case PlayerKey::FocusStep:
+            return state.controlFocused ? PlayerCommand::Ignore : PlayerCommand::FocusBackButton;
         case PlayerKey::Other:
             break;
     }

@@ -22,6 +22,7 @@ enum class PlayerKey {
     ChannelDown,   // Channel Down, Media Next Track
     QuickActions,  // Context Menu, F1, Info
     Back,          // Escape, Go Back
+    FocusStep,     // Tab, Shift+Tab: keyboard focus traversal
     Other,
 };
 
@@ -37,6 +38,8 @@ struct PlayerKeyState {
     bool panelOpen = false;
     // Fast-forward or rewind is running.
     bool specialPlayback = false;
+    // One of the screen's controls holds the keyboard focus (else the screen takes the keys).
+    bool controlFocused = false;
 };
 
 enum class PlayerCommand {
@@ -58,6 +61,8 @@ enum class PlayerCommand {
     ClosePanel,
     OpenPanel,
     ShowOverlays,
+    // Shows the overlays and puts the keyboard focus on their back button.
+    FocusBackButton,
 };
 
 [[nodiscard]] PlayerCommand decidePlayerKey(PlayerKey key, const PlayerKeyState& state);

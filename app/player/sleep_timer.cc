@@ -31,9 +31,12 @@ void SleepTimer::tick() {
     }
     m_minutesLeft = 0;
     m_host.stopTicks();
-    // A menu or dialog over the player would otherwise keep it open: the user's timer must
-    // close it in every case, so those layers go first.
-    m_host.dismissLayers();
+    // The user is choosing something in a menu or dialog over the player: the countdown ends
+    // and the player plays on.
+    if (!m_host.screenOnTop()) {
+        m_host.changed();
+        return;
+    }
     m_host.closeScreen();
 }
 

@@ -1,5 +1,5 @@
 // The full-screen player's sleep timer: a countdown in whole minutes, one tick a minute, that
-// closes the player when it reaches zero. The clock and the screen are reached through Host, so
+// closes the player when it reaches zero unless a menu or dialog is open over it. The clock and the screen are reached through Host, so
 // the countdown runs under a fake clock in tests.
 #pragma once
 
@@ -19,8 +19,8 @@ public:
         virtual void stopTicks() = 0;
         // Whether the player screen is still on the route stack.
         virtual bool screenShown() const = 0;
-        // Closes every menu and dialog open over the player.
-        virtual void dismissLayers() = 0;
+        // Whether the player screen is the top-most route: no menu or dialog is open over it.
+        virtual bool screenOnTop() const = 0;
         // Takes the player screen off the route stack (its disposal releases the player).
         virtual void closeScreen() = 0;
         // The minutes left changed.

@@ -60,15 +60,37 @@ std::vector<core::ProfileRecord> profileListToUpdate(platform::SettingsStore& st
     }
 }
 
-std::vector<core::ProfileRecord> updateProfileList(
+namespace {
+
+// Reads the list to change, lets `change` edit it, and has `write` store the list's text.
+std::vector<core::ProfileRecord> changeProfileList(
     const std::function<void(std::vector<core::ProfileRecord>&)>& change,
-    platform::SettingsStore& store) {
+    platform::SettingsStore& store, const std::function<bool(const std::string&)>& write) {
     std::vector<core::ProfileRecord> profiles = profileListToUpdate(store);
     change(profiles);
-    if (!store.setString(core::kProfilesKey, profileListText(profiles))) {
+    if (!write(profileListText(profiles))) {
         throw ProfileListNotSaved("iptv_profiles could not be written");
     }
     return profiles;
+}
+
+}  // namespace
+
+std::vector<core::ProfileRecord> updateProfileList(
+    const std::function<void(std::vector<core::ProfileRecord>&)>& change,
+    platform::SettingsStore& store) {
+    return changeProfileList(change, store, [&store](const std::string& text) {
+        return store.setString(core::kProfilesKey, text);
+    });
+}
+
+std::vector<core::ProfileRecord> updateProfileListAndActive(
+    const std::function<void(std::vector<core::ProfileRecord>&)>& change,
+    std::string_view activeUrl, platform::SettingsStore& store) {
+    return changeProfileList(change, store, [&store, activeUrl](const std::string& text) {
+        return store.setStrings(
+            {{core::kProfilesKey, text}, {core::kActiveProfileUrlKey, activeUrl}});
+    });
 }
 
 std::string restoredProfileUrl(platform::SettingsStore& store) {

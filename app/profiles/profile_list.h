@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/active_profile.h"
@@ -43,6 +44,12 @@ public:
 std::vector<core::ProfileRecord> updateProfileList(
     const std::function<void(std::vector<core::ProfileRecord>&)>& change,
     platform::SettingsStore& store = platform::settings());
+
+// As updateProfileList, and stores `activeUrl` (scrambled) under "active_profile_url" in the
+// same transaction: the new list and the active profile are written together or not at all.
+std::vector<core::ProfileRecord> updateProfileListAndActive(
+    const std::function<void(std::vector<core::ProfileRecord>&)>& change,
+    std::string_view activeUrl, platform::SettingsStore& store = platform::settings());
 
 // The plain address of the profile to open after a restore: the active one, else the first
 // stored one; empty when there is none. Throws ProfileListUnreadable.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/profile_status.h"
+#include "platform/clock.h"
 #include "platform/task.h"
 
 namespace valdora::profiles {
@@ -44,7 +45,7 @@ public:
     };
 
     explicit ProfileStatusCheck(ProfileStatusCache& cache, Probe probe = core::_probeProfile,
-                                Clock clock = std::chrono::system_clock::now);
+                                Clock clock = platform::wallNow);
 
     // Checks the plain addresses in order (an empty one is skipped). Returns at once when a
     // check is running: the request is dropped, not queued. Unless `force`, a result younger

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -92,6 +93,68 @@ std::optional<std::string> bodyText(const QrSetupRequest& request) {
     return text;
 }
 
+// Compares without stopping at the first difference, so the time an answer takes tells
+// nothing of how close a guess came.
+bool sameInConstantTime(std::string_view a, std::string_view b) {
+    volatile unsigned char difference = a.size() == b.size() ? 0 : 1;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        difference = difference | static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return difference == 0;
+}
+
+// Bidi marks, embeddings, overrides and isolates: they reorder the text drawn after them.
+bool isBidiControl(gunichar c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isControl(gunichar c) {
+    return g_unichar_type(c) == G_UNICODE_CONTROL;
+}
+
+// The name without control characters (NUL, line breaks...) and bidi marks, which the profile
+// manager would draw broken or reversed.
+std::string cleanName(std::string_view name) {
+    std::string kept;
+    const char* at = name.data();
+    const char* end = name.data() + name.size();
+    while (at < end) {
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            ++at;
+            continue;
+        }
+        const char* next = g_utf8_next_char(at);
+        if (!isControl(c) && !isBidiControl(c)) {
+            kept.append(at, next);
+        }
+        at = next;
+    }
+    return kept;
+}
+
+// An address is one word: white space or a control character in it could smuggle another
+// argument or line into whatever later reads it.
+bool isOneWord(std::string_view address) {
+    const char* at = address.data();
+    const char* end = address.data() + address.size();
+    while (at < end) {
+        const gunichar c = g_utf8_get_char_validated(at, end - at);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || isControl(c) ||
+            platform::text::isPatternSpace(c)) {
+            return false;
+        }
+        at = g_utf8_next_char(at);
+    }
+    return true;
+}
+
+bool isUsableAddress(const std::string& address) {
+    return isOneWord(address) && isWebAddress(address);
+}
+
 }  // namespace
 
 std::string encrypt(std::string_view plain, std::string_view pin) {
@@ -107,12 +170,17 @@ std::optional<std::string> decrypt(std::string_view base64, std::string_view pin
     return utf16ToUtf8(xorWithPin(platform::text::toUtf16(*bytes), pin));
 }
 
-QrSetupHandler::QrSetupHandler(std::string pin, std::string language)
-    : m_pin(std::move(pin)), m_language(std::move(language)) {}
+QrSetupHandler::QrSetupHandler(std::string pin, std::string language, std::string shownHost,
+                               SetupClock clock)
+    : m_pin(std::move(pin)),
+      m_language(std::move(language)),
+      m_shownHost(std::move(shownHost)),
+      m_clock(std::move(clock)) {}
 
 void QrSetupHandler::setPin(std::string pin) {
     m_pin = std::move(pin);
     m_wrongPins = 0;
+    m_lastWrongPin.reset();
 }
 
 QrSetupReply QrSetupHandler::text(int status, std::string_view key) const {
@@ -122,10 +190,27 @@ QrSetupReply QrSetupHandler::text(int status, std::string_view key) const {
     return reply;
 }
 
+QrSetupReply QrSetupHandler::tooLarge() const {
+    return text(413, "error_bad_request");
+}
+
 QrSetupReply QrSetupHandler::wrongPin() {
     QrSetupReply reply = text(400, "error_invalid_pin");
-    reply.pinExhausted = ++m_wrongPins == kWrongPinLimit;
+    m_lastWrongPin = m_clock();
+    reply.lockedOut = ++m_wrongPins == kWrongPinLimit;
     return reply;
+}
+
+// A page elsewhere (another site, or a name that resolves to this machine) names another Host
+// or Origin; a cross-site form cannot send application/json without a preflight, which this
+// service never answers.
+bool QrSetupHandler::fromShownPage(const QrSetupRequest& request) const {
+    return request.host == m_shownHost &&
+           (!request.origin || *request.origin == "http://" + m_shownHost);
+}
+
+bool QrSetupHandler::pinCheckWaits() const {
+    return m_lastWrongPin && m_clock() - *m_lastWrongPin < kPinCheckGap;
 }
 
 QrSetupReply QrSetupHandler::handle(const QrSetupRequest& request) {
@@ -135,9 +220,25 @@ QrSetupReply QrSetupHandler::handle(const QrSetupRequest& request) {
     if (request.path != "/submit" || request.method != "POST") {
         return {404, "", std::string(kNotFound)};
     }
+    if (!fromShownPage(request)) {
+        return {403, "", "Forbidden"};
+    }
+    if (platform::text::toLower(request.mediaType) != "application/json") {
+        return text(415, "error_bad_request");
+    }
     if (request.body.size() > kMaxBodyBytes) {
         return text(400, "error_bad_request");
     }
+    if (lockedOut()) {
+        return text(429, "error_invalid_pin");
+    }
+    if (pinCheckWaits()) {
+        return text(429, "error_server");
+    }
+    return submit(request);
+}
+
+QrSetupReply QrSetupHandler::submit(const QrSetupRequest& request) {
     nlohmann::json body;
     std::optional<std::string> decoded = bodyText(request);
     if (!decoded) {
@@ -161,7 +262,8 @@ QrSetupReply QrSetupHandler::handle(const QrSetupRequest& request) {
     if (challenge.empty()) {
         return text(400, "error_invalid_pin");
     }
-    if (decrypt(challenge, m_pin) != std::string(kChallengeWord)) {
+    const std::optional<std::string> word = decrypt(challenge, m_pin);
+    if (!word || !sameInConstantTime(*word, kChallengeWord)) {
         return wrongPin();
     }
     std::string url;
@@ -176,14 +278,14 @@ QrSetupReply QrSetupHandler::handle(const QrSetupRequest& request) {
         const std::string user = field("user");
         const std::string pass = field("pass");
         if (!server.empty() && !user.empty() && !pass.empty()) {
-            if (!isWebAddress(server)) {
+            if (!isUsableAddress(server)) {
                 return text(400, "error_bad_request");
             }
             url = "xtream://" + server + ":::" + user + ":::" + pass;
         }
     } else {
         url = field("m3uUrl");
-        if (!url.empty() && !isWebAddress(url)) {
+        if (!url.empty() && !isUsableAddress(url)) {
             return text(400, "error_bad_request");
         }
     }
@@ -192,7 +294,7 @@ QrSetupReply QrSetupHandler::handle(const QrSetupRequest& request) {
     }
     std::optional<std::string> typedName = member(body, "name");
     const std::string name =
-        typedName ? platform::text::trim(*typedName) : std::string(kDefaultName);
+        typedName ? platform::text::trim(cleanName(*typedName)) : std::string(kDefaultName);
     if (url.empty() || name.empty() || name.size() > kMaxNameBytes) {
         return text(400, "error_bad_request");
     }
@@ -201,14 +303,58 @@ QrSetupReply QrSetupHandler::handle(const QrSetupRequest& request) {
     return reply;
 }
 
-bool peerAllowed(std::string_view address) {
-    GInetAddress* inet = g_inet_address_new_from_string(std::string(address).c_str());
+namespace {
+
+std::optional<std::uint32_t> ipv4Number(const std::string& text) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
+        return std::nullopt;
+    }
+    return ntohl(parsed.s_addr);
+}
+
+// Whether `address` lies in the subnet of one of the interfaces' addresses. A prefix of 0 would
+// take in every address and is left out.
+bool inOwnSubnet(const std::string& address, const std::vector<NetworkInterface>& own) {
+    const std::optional<std::uint32_t> peer = ipv4Number(address);
+    if (!peer) {
+        return false;
+    }
+    for (const NetworkInterface& entry : own) {
+        for (std::size_t i = 0; i < entry.ipv4.size() && i < entry.prefixLengths.size(); ++i) {
+            const int prefix = entry.prefixLengths[i];
+            const std::optional<std::uint32_t> mine = ipv4Number(entry.ipv4[i]);
+            if (!mine || prefix <= 0 || prefix > 32) {
+                continue;
+            }
+            const std::uint32_t mask = prefix == 32 ? UINT32_MAX : ~(UINT32_MAX >> prefix);
+            if ((*peer & mask) == (*mine & mask)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int prefixLength(const sockaddr* netmask) {
+    if (netmask == nullptr || netmask->sa_family != AF_INET) {
+        return 0;
+    }
+    const auto* mask = reinterpret_cast<const sockaddr_in*>(netmask);
+    return __builtin_popcount(ntohl(mask->sin_addr.s_addr));
+}
+
+}  // namespace
+
+bool peerAllowed(std::string_view address, const std::vector<NetworkInterface>& own) {
+    const std::string text(address);
+    GInetAddress* inet = g_inet_address_new_from_string(text.c_str());
     if (inet == nullptr) {
         return false;
     }
     const bool allowed = g_inet_address_get_is_loopback(inet) ||
                          g_inet_address_get_is_site_local(inet) ||
-                         g_inet_address_get_is_link_local(inet);
+                         g_inet_address_get_is_link_local(inet) || inOwnSubnet(text, own);
     g_object_unref(inet);
     return allowed;
 }
@@ -262,6 +408,7 @@ std::vector<NetworkInterface> listNetworkInterfaces() {
             named = list.end() - 1;
         }
         named->ipv4.push_back(text);
+        named->prefixLengths.push_back(prefixLength(at->ifa_netmask));
     }
     freeifaddrs(all);
     return list;

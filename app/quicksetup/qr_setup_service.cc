@@ -29,34 +29,76 @@ void later(std::shared_ptr<bool> live, std::function<void()> action) {
         [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
-std::string requestCharset(SoupServerMessage* message) {
-    GHashTable* params = nullptr;
-    soup_message_headers_get_content_type(soup_server_message_get_request_headers(message),
-                                          &params);
+struct ContentType {
+    std::string mediaType;
     std::string charset;
+};
+
+ContentType requestContentType(SoupServerMessage* message) {
+    GHashTable* params = nullptr;
+    const char* mediaType = soup_message_headers_get_content_type(
+        soup_server_message_get_request_headers(message), &params);
+    ContentType type{mediaType ? mediaType : "", ""};
     if (params != nullptr) {
         if (const char* value = static_cast<const char*>(g_hash_table_lookup(params, "charset"))) {
-            charset = value;
+            type.charset = value;
         }
         g_hash_table_destroy(params);
     }
-    return charset;
+    return type;
+}
+
+std::optional<std::string> requestHeader(SoupServerMessage* message, const char* name) {
+    const char* value =
+        soup_message_headers_get_one(soup_server_message_get_request_headers(message), name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// Ends a request that must not be read on: its connection is closed under it.
+void cutConnection(SoupServerMessage* message) {
+    if (GSocket* socket = soup_server_message_get_socket(message)) {
+        g_socket_close(socket, nullptr);
+    }
+}
+
+// Where a request keeps the count of its body's bytes read so far.
+constexpr const char* kBodyBytesKey = "valdora-body-bytes";
+
+// Counts the body as it arrives, whatever its transfer encoding (a chunked body announces no
+// length), and cuts the connection once the count passes the cap, so no more is held.
+void countBodyBytes(SoupServerMessage* message, GBytes* chunk, gpointer) {
+    const gsize count = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(message), kBodyBytesKey)) +
+                        g_bytes_get_size(chunk);
+    g_object_set_data(G_OBJECT(message), kBodyBytesKey, GSIZE_TO_POINTER(count));
+    if (count > kMaxBodyBytes) {
+        cutConnection(message);
+    }
+}
+
+std::vector<NetworkInterface> ownInterfaces() {
+    try {
+        return listNetworkInterfaces();
+    } catch (const std::exception& error) {
+        platform::log(std::string("[QR Setup] IP tespit hatası: ") + error.what());
+        return {};
+    }
 }
 
 }  // namespace
 
-QrSetupService::QrSetupService(int port) : m_port(port) {}
+QrSetupService::QrSetupService(int port, SetupClock clock)
+    : m_port(port), m_clock(std::move(clock)) {}
 
 QrSetupService::~QrSetupService() {
     stopServer();
 }
 
-void QrSetupService::startServer(std::string pin, std::string language, ProfileCallback onProfile,
-                                 PinCallback onPinExhausted, bool loopbackOnly) {
+void QrSetupService::startServer(std::string pin, std::string language, std::string shownAddress,
+                                 ProfileCallback onProfile, LockedOutCallback onLockedOut,
+                                 bool loopbackOnly) {
     stopServer();
-    m_handler = std::make_unique<QrSetupHandler>(std::move(pin), std::move(language));
     m_onProfile = std::move(onProfile);
-    m_onPinExhausted = std::move(onPinExhausted);
+    m_onLockedOut = std::move(onLockedOut);
     SoupServer* server = soup_server_new("server-header", "Valdora", nullptr);
     soup_server_add_handler(server, nullptr, &QrSetupService::onRequest, this, nullptr);
     g_signal_connect(server, "request-started",
@@ -77,6 +119,10 @@ void QrSetupService::startServer(std::string pin, std::string language, ProfileC
     }
     m_server = server;
     m_live = std::make_shared<bool>(true);
+    m_handler =
+        std::make_unique<QrSetupHandler>(std::move(pin), std::move(language),
+                                         shownAddress + ":" + std::to_string(boundPort()), m_clock);
+    m_ownInterfaces = ownInterfaces();
 }
 
 void QrSetupService::stopServer() {
@@ -115,7 +161,7 @@ int QrSetupService::boundPort() const {
 
 // A request gets a deadline from its first byte: a client that sends too slowly (or never
 // finishes) loses its connection instead of holding it open. Bodies that announce more than the
-// cap are refused before they are read.
+// cap are refused before they are read; bodies that grow past it lose their connection.
 void QrSetupService::watchRequest(SoupServerMessage* message) {
     g_object_ref(message);
     struct Deadline {
@@ -126,9 +172,7 @@ void QrSetupService::watchRequest(SoupServerMessage* message) {
         G_PRIORITY_DEFAULT, kRequestTimeoutMs,
         [](gpointer data) -> gboolean {
             auto* deadline = static_cast<Deadline*>(data);
-            if (GSocket* socket = soup_server_message_get_socket(deadline->message)) {
-                g_socket_close(socket, nullptr);
-            }
+            cutConnection(deadline->message);
             auto& deadlines = deadline->service->m_deadlines;
             if (deadlines.erase(deadline->message) == 1) {
                 g_object_unref(deadline->message);
@@ -148,14 +192,17 @@ void QrSetupService::watchRequest(SoupServerMessage* message) {
     };
     g_signal_connect(message, "finished", G_CALLBACK(finished), this);
     g_signal_connect(message, "disconnected", G_CALLBACK(finished), this);
-    g_signal_connect(message, "got-headers", G_CALLBACK(+[](SoupServerMessage* started, gpointer) {
+    g_signal_connect(message, "got-headers",
+                     G_CALLBACK(+[](SoupServerMessage* started, gpointer self) {
                          goffset length = soup_message_headers_get_content_length(
                              soup_server_message_get_request_headers(started));
                          if (length > static_cast<goffset>(kMaxBodyBytes)) {
-                             soup_server_message_set_status(started, 413, nullptr);
+                             auto* service = static_cast<QrSetupService*>(self);
+                             service->respond(started, service->m_handler->tooLarge());
                          }
                      }),
-                     nullptr);
+                     this);
+    g_signal_connect(message, "got-chunk", G_CALLBACK(countBodyBytes), nullptr);
 }
 
 void QrSetupService::onRequest(SoupServer*, SoupServerMessage* message, const char* path,
@@ -164,25 +211,40 @@ void QrSetupService::onRequest(SoupServer*, SoupServerMessage* message, const ch
 }
 
 void QrSetupService::serve(SoupServerMessage* message, const char* path) {
-    const std::string method = soup_server_message_get_method(message);
-    const char* peer = soup_server_message_get_remote_host(message);
-    QrSetupReply reply;
-    if (soup_server_message_get_status(message) == 413) {
-        reply = {413, "", "error_bad_request"};
-    } else if (peer == nullptr || !peerAllowed(peer)) {
-        reply = {403, "", "Forbidden"};
-    } else {
-        SoupMessageBody* body = soup_server_message_get_request_body(message);
-        QrSetupRequest request{method, path ? path : "",
-                               body && body->data ? std::string(body->data, body->length) : "",
-                               requestCharset(message)};
-        reply = m_handler->handle(request);
+    if (soup_server_message_get_status(message) != 0) {
+        return;  // answered on its headers
     }
+    const char* peer = soup_server_message_get_remote_host(message);
+    if (peer == nullptr || !peerAllowed(peer, m_ownInterfaces)) {
+        respond(message, {403, "", "Forbidden"});
+        return;
+    }
+    SoupMessageBody* body = soup_server_message_get_request_body(message);
+    const ContentType type = requestContentType(message);
+    QrSetupRequest request{soup_server_message_get_method(message),
+                           path ? path : "",
+                           body && body->data ? std::string(body->data, body->length) : "",
+                           type.charset,
+                           type.mediaType,
+                           requestHeader(message, "Host").value_or(""),
+                           requestHeader(message, "Origin")};
+    QrSetupReply reply = m_handler->handle(request);
+    respond(message, reply);
+    if (reply.profile && m_onProfile) {
+        later(m_live, [this, profile = *reply.profile] { m_onProfile(profile); });
+    }
+    if (reply.lockedOut && m_onLockedOut) {
+        later(m_live, [this] { m_onLockedOut(); });
+    }
+}
+
+void QrSetupService::respond(SoupServerMessage* message, const QrSetupReply& reply) {
     if (!reply.logError.empty()) {
         platform::log("[QR Setup] İstek işleme hatası: " + reply.logError);
     }
-    platform::log("[QR Setup] " + method + " " + (path ? path : "") + " " +
-                  std::to_string(reply.status));
+    const char* path = g_uri_get_path(soup_server_message_get_uri(message));
+    platform::log(std::string("[QR Setup] ") + soup_server_message_get_method(message) + " " +
+                  (path ? path : "") + " " + std::to_string(reply.status));
     soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
     if (reply.contentType.empty()) {
         // Without a content type set_response would drop the body; the error texts go alone.
@@ -191,12 +253,6 @@ void QrSetupService::serve(SoupServerMessage* message, const char* path) {
     } else {
         soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY,
                                          reply.body.data(), reply.body.size());
-    }
-    if (reply.profile && m_onProfile) {
-        later(m_live, [this, profile = *reply.profile] { m_onProfile(profile); });
-    }
-    if (reply.pinExhausted && m_onPinExhausted) {
-        later(m_live, [this] { m_onPinExhausted(); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/quicksetup/qr_setup_handler.h"
 
@@ -25,21 +26,25 @@ public:
     // Runs from the main loop after the reply went out, never inside the request handler, so a
     // callback may stop or destroy the service.
     using ProfileCallback = std::function<void(QrProfile)>;
-    using PinCallback = std::function<void()>;
+    using LockedOutCallback = std::function<void()>;
 
-    explicit QrSetupService(int port = kQrSetupPort);
+    explicit QrSetupService(int port = kQrSetupPort,
+                            SetupClock clock = std::chrono::steady_clock::now);
     ~QrSetupService();
     QrSetupService(const QrSetupService&) = delete;
     QrSetupService& operator=(const QrSetupService&) = delete;
 
     // Stops a running server, then listens on every IPv4 address (or only on 127.0.0.1) of the
-    // port. `onPinExhausted` runs when the wrong-PIN limit was reached. Throws
-    // std::runtime_error when it cannot listen (the port is taken).
-    void startServer(std::string pin, std::string language, ProfileCallback onProfile,
-                     PinCallback onPinExhausted = {}, bool loopbackOnly = false);
+    // port. `shownAddress` is the address the screen shows: submissions must be sent to it.
+    // `onLockedOut` runs when the wrong-PIN limit was reached; from then on every submission is
+    // refused until setPin. Throws std::runtime_error when it cannot listen (the port is taken).
+    void startServer(std::string pin, std::string language, std::string shownAddress,
+                     ProfileCallback onProfile, LockedOutCallback onLockedOut = {},
+                     bool loopbackOnly = false);
     // Closes the server and every open connection; nothing when none runs.
     void stopServer();
-    // A new PIN for the running server; the wrong-PIN count starts again.
+    // A new PIN for the running server, once the user chose to go on after the wrong-PIN limit:
+    // the count starts again and submissions are taken again.
     void setPin(std::string pin);
 
     bool running() const { return m_server != nullptr; }
@@ -55,12 +60,16 @@ private:
                           GHashTable* query, gpointer self);
     void serve(SoupServerMessage* message, const char* path);
     void watchRequest(SoupServerMessage* message);
+    // Sets the answer's status and body, with its log line.
+    void respond(SoupServerMessage* message, const QrSetupReply& reply);
 
     int m_port;
+    SetupClock m_clock;
     SoupServer* m_server = nullptr;
     std::unique_ptr<QrSetupHandler> m_handler;
+    std::vector<NetworkInterface> m_ownInterfaces;
     ProfileCallback m_onProfile;
-    PinCallback m_onPinExhausted;
+    LockedOutCallback m_onLockedOut;
     // Read by callbacks deferred to the main loop: false once the server they came from stopped.
     std::shared_ptr<bool> m_live;
     std::map<SoupServerMessage*, guint> m_deadlines;

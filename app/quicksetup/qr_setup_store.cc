@@ -8,7 +8,6 @@
 #include "app/core/active_profile.h"
 #include "app/core/stored_url.h"
 #include "app/profiles/profile_list.h"
-#include "platform/log.h"
 
 namespace valdora::quicksetup {
 
@@ -30,14 +29,11 @@ std::string drawSetupPin() {
 void storeReceivedProfile(const QrProfile& profile, platform::SettingsStore& store) {
     (void)profiles::readProfileList(store);
     const std::string scrambled = core::_encodeUrl(profile.url);
-    profiles::updateProfileList(
+    profiles::updateProfileListAndActive(
         [&](std::vector<core::ProfileRecord>& list) {
             list.push_back({{"name", profile.name}, {"url", scrambled}});
         },
-        store);
-    if (!store.setString(core::kActiveProfileUrlKey, scrambled)) {
-        platform::log("[QR Setup] Etkin profil kaydedilemedi");
-    }
+        scrambled, store);
 }
 
 }  // namespace valdora::quicksetup

@@ -12,9 +12,10 @@ namespace valdora::quicksetup {
 // Four digits from 1000 to 9999, drawn uniformly from the system's secure random source.
 [[nodiscard]] std::string drawSetupPin();
 
-// Appends {"name", "url" scrambled} to the stored profiles and makes it the active profile. A
-// stored list that cannot be read is never replaced: throws profiles::ProfileListUnreadable
-// (nothing written) or profiles::ProfileListNotSaved.
+// Appends {"name", "url" scrambled} to the stored profiles and makes it the active profile, in
+// one transaction. A stored list that cannot be read is never replaced: throws
+// profiles::ProfileListUnreadable (nothing written) or profiles::ProfileListNotSaved (nothing
+// written either).
 void storeReceivedProfile(const QrProfile& profile,
                           platform::SettingsStore& store = platform::settings());
 

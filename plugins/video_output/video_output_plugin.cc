@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/callback_guard.h"
 #include "platform/log.h"
 
 namespace valdora::plugins {
@@ -142,9 +143,12 @@ private:
         // At idle priority a new frame waits for input and painting, and the other idles of
         // the main loop (the toolkit's focus announcements among them) run beside it: a picture
         // that takes a whole frame to draw never starves them.
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &MpvVideoView::onUpdateIdle,
-                        new std::shared_ptr<RenderLink>(link->shared_from_this()),
-                        [](gpointer p) { delete static_cast<std::shared_ptr<RenderLink>*>(p); });
+        platform::guarded("video frame", [link] {
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT_IDLE, &MpvVideoView::onUpdateIdle,
+                new std::shared_ptr<RenderLink>(link->shared_from_this()),
+                [](gpointer p) { delete static_cast<std::shared_ptr<RenderLink>*>(p); });
+        });
     }
 
     // The idle holds the link, so a view gone in the meantime only leaves a no-op behind.

@@ -2,6 +2,8 @@
 // their bounds, and the lookups and the poster run against the test provider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -239,6 +241,51 @@ TEST_F(TmdbProviderTest, FailedLookupsCacheNothingAndNoResultIsFinal) {
         TmdbConfig{"k", "http://127.0.0.1:9", "http://127.0.0.1:9"}, "de");
     EXPECT_FALSE(lookup(unreachable, TmdbKind::Movie, "Matrix").answered);
     EXPECT_EQ(unreachable->_tmdbBackdropCache.size(), 0u);
+}
+
+// What a user does: the three variables at start fill the settings, and the browser's lookup,
+// made from the stored settings, asks the provider. Without a key nothing is asked.
+TEST_F(TmdbProviderTest, TheEnvironmentAtStartFillsTheSettingsTheLookupUses) {
+    m_provider->put("tmdb/search_movie/Matrix.json",
+                    R"({"results":[{"id":603,"poster_path":"/m.jpg","overview":"Neo"}]})");
+    const std::string key = config().apiKey;
+    const std::string api = m_provider->url("") + "/";
+    const std::string images = m_provider->url("img");
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> environment;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, false},
+        {"all three",
+         {{kTmdbApiKeyVariable, key},
+          {kTmdbApiEndpointVariable, api},
+          {kTmdbImageEndpointVariable, images}},
+         true},
+        // Set, the empty key replaces the stored one and switches the lookups off.
+        {"empty key", {{kTmdbApiKeyVariable, ""}}, false},
+    };
+    auto& store = platform::settings();
+    std::size_t asked = 0;
+    for (const Case& c : cases) {
+        applyTmdbEnvironment(store, [&](const char* name) -> const char* {
+            auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        });
+        auto art = std::make_shared<TmdbArtwork>(readTmdbConfig(store), "en");
+        const TmdbLookupResult result = lookup(art, TmdbKind::Movie, "Matrix");
+        EXPECT_EQ(result.answered, c.asks) << c.label;
+        if (c.asks) {
+            ++asked;
+            EXPECT_EQ(result.poster, images + "/t/p/w500/m.jpg") << c.label;
+            EXPECT_EQ(art->_tmdbOverviewCache.get("movie|Matrix"), "Neo") << c.label;
+        }
+        std::string log = requests();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')), asked)
+            << c.label << ":\n" << log;
+    }
+    EXPECT_EQ(store.getString(kTmdbApiEndpointKey), api) << "kept when no longer set";
 }
 
 TEST_F(TmdbProviderTest, WithoutAKeyNothingIsAskedAndNoRunStarts) {

@@ -1,15 +1,20 @@
 #include "app/catalogue/channel_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/catalogue/m3u_parser.h"
 #include "platform/files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::catalogue {
@@ -37,6 +42,71 @@ TEST(ChannelCache, WritesTheExactFormat) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A catalogue whose cache takes about `bytes` bytes.
+Catalogue catalogueOfAbout(std::size_t bytes) {
+    std::vector<ChannelRecord> records;
+    for (std::size_t written = 0; written < bytes; written += 100) {
+        records.push_back(ChannelRecord{{"name", std::string(80, 'n')}, {"url", "http://h/1"}});
+    }
+    return std::make_shared<const std::vector<ChannelRecord>>(std::move(records));
+}
+
+// Writes a small cache at `path`, then a large one that the disk cannot take: the large write
+// fails and the small cache stays byte for byte, with no temporary file left beside it.
+void expectFailedWriteKeepsThePreviousCache(const std::string& dir,
+                                            const std::function<void()>& fillDisk) {
+    std::string path = dir + "/channel_cache_1.json";
+    auto small = std::make_shared<const std::vector<ChannelRecord>>(
+        std::vector<ChannelRecord>{ChannelRecord{{"name", "A"}, {"url", "http://h/1"}}});
+    _writeChannelCacheIsolate({path, 1, kNow, "http://g", small});
+    std::string before = testing::readAll(path);
+    ASSERT_FALSE(before.empty());
+    fillDisk();
+    EXPECT_THROW(_writeChannelCacheIsolate({path, 1, kNow, "http://g", catalogueOfAbout(4 << 20)}),
+                 std::runtime_error);
+    std::string after = testing::readAll(path);
+    EXPECT_TRUE(after == before) << "the previous cache became " << after.size() << " bytes";
+    EXPECT_EQ(platform::files::listDir(dir), std::vector<std::string>{"channel_cache_1.json"});
+    auto read = readChannelCacheFile(path, kNow);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->channels == *small);
+}
+
+TEST(ChannelCache, FailedWriteOnAFullDiskKeepsThePreviousCache) {
+    {
+        SCOPED_TRACE("writes past a size limit fail");
+        std::string dir = testing::makeTempDir("limit");
+        std::optional<testing::FileSizeLimit> limit;
+        expectFailedWriteKeepsThePreviousCache(dir, [&] { limit.emplace(1 << 20); });
+    }
+    // A small tmpfs runs out of space for real; mounting one needs the right to mount.
+    std::string dir = testing::makeTempDir("tmpfs");
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here; the size-limit case ran";
+    }
+    SCOPED_TRACE("a full tmpfs");
+    expectFailedWriteKeepsThePreviousCache(dir, [] {});
+    ::umount2(dir.c_str(), MNT_DETACH);
+}
+
+TEST(ChannelCache, WriterReplacesALinkPlantedAtTheCacheName) {
+    std::string dir = testing::makeTempDir("link");
+    std::string victim = testing::makeTempDir("victim") + "/victim";
+    testing::writeAll(victim, "precious");
+    std::string path = dir + "/channel_cache_1.json";
+    ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+    auto channels = std::make_shared<const std::vector<ChannelRecord>>(
+        std::vector<ChannelRecord>{ChannelRecord{{"name", "A"}}});
+    _writeChannelCacheIsolate({path, 1, 1234, "", channels});
+    EXPECT_EQ(testing::readAll(victim), "precious");
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(testing::readAll(path),
+              "{\"v\":1,\"ts\":1234,\"epgUrl\":\"\",\"channels\":[{\"name\":\"A\"}]}");
 }
 
 TEST(ChannelCache, ValidityTests) {
@@ -89,6 +159,19 @@ TEST(ChannelCache, NonStringMembersReadAsTheirTextForm) {
     EXPECT_EQ(r.get("d"), "2.0");
     EXPECT_EQ(r.get("e"), "true");
     EXPECT_EQ(r.get("name"), "xç");
+}
+
+TEST(ChannelCache, RepeatedKeysKeepTheirFirstPlaceAndTakeTheLastValue) {
+    std::string path = testing::makeTempDir("repeats") + "/channel_cache_1.json";
+    testing::writeAll(path, "{\"v\":1,\"ts\":" + std::to_string(kNow) +
+                                ",\"channels\":[{\"name\":\"A\",\"zeta\":\"1\",\"url\":\"u\","
+                                "\"name\":\"B\",\"zeta\":2,\"type\":\"Live\",\"zeta\":\"3\"},{}]}");
+    auto cache = readChannelCacheFile(path, kNow);
+    ASSERT_TRUE(cache);
+    ASSERT_EQ(cache->channels.size(), 2u);
+    EXPECT_TRUE(cache->channels[0] ==
+                (ChannelRecord{{"name", "B"}, {"zeta", "3"}, {"url", "u"}, {"type", "Live"}}));
+    EXPECT_TRUE(cache->channels[1].empty());
 }
 
 TEST(ChannelCache, RoundTripKeepsRecordsOrderAndKeys) {

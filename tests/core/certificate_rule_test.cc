@@ -90,14 +90,6 @@ TEST_F(CertificateRuleTest, SingleStreamHostReplacesTheProfileHosts) {
     EXPECT_FALSE(fetch().ok);
 }
 
-TEST_F(CertificateRuleTest, GuideHostIsAddedBesideTheProfileHosts) {
-    _syncAllowedHosts({ProfileRecord{{"name", "Ev"}, {"url", s_provider->tlsUrl("/list.m3u")}}});
-    addAllowedHost("guide.example");
-    Outcome outcome = fetch();
-    EXPECT_TRUE(outcome.ok) << outcome.log;
-    EXPECT_EQ(_allowedHosts(), (std::set<std::string>{"127.0.0.1", "guide.example"}));
-}
-
 TEST_F(CertificateRuleTest, StandardPortIsRefusedEvenForAnAllowedHost) {
     updateAllowedHosts({"panel.example"});
     ::testing::internal::CaptureStderr();

@@ -108,7 +108,8 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     ASSERT_EQ(expected.size(), 236u);
     expected.insert(expected.end(),
                     {"profile_list_unreadable", "profile_not_saved", "back", "preview",
-                     "profile_move_up", "profile_move_down", "qr_port_in_use"});
+                     "profile_move_up", "profile_move_down", "qr_port_in_use",
+                     "qr_pin_locked", "qr_pin_continue"});
     expected.insert(expected.end(),
                     {"subtitles", "playback_speed", "video_fit", "favorites_unreadable"});
     expected.insert(expected.end(), {"search"});

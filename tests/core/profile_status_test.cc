@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/task.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
@@ -33,7 +34,7 @@ std::string describe(const ProfileStatus& s) {
 }
 
 sys_seconds wholeSecondsFromNow(std::chrono::seconds offset) {
-    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + offset;
+    return std::chrono::floor<std::chrono::seconds>(platform::wallNow()) + offset;
 }
 
 std::string epoch(sys_seconds t) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/core/http_overrides_native.h"
+#include "platform/clock.h"
 #include "platform/task.h"
 #include "tests/guide/xmltv_test_support.h"
 #include "tests/support/provider.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::guide {
 namespace {
@@ -30,7 +32,7 @@ constexpr const char* kErrLoad = "EPG yüklenirken hata oluştu. İnternet bağl
 // ---- EpgProgram ------------------------------------------------------------------------------
 
 TEST(EpgProgram, ProgressAndTimeRange) {
-    // The tests run in Europe/Istanbul (UTC+3 all year).
+    const valdora::testing::ScopedTimeZone zone("Europe/Istanbul");  // UTC+3 all year
     const auto start = utc(2024, 1, 1, 7, 0, 0);  // 10:00 local
     struct Case {
         const char* name;
@@ -70,9 +72,10 @@ TEST(EpgProgram, ProgressAndTimeRange) {
 
 class EpgServiceTest : public ::testing::Test {
 protected:
-    // Full hour (UTC) at or before the real clock: the guide lies around it, so the parse
-    // window (taken from the real clock) keeps it.
-    const Clock::time_point base = testing::fromSeconds(toSeconds(Clock::now()) / 3600 * 3600);
+    // Full hour (UTC) at or before the clock the guide reads: the guide lies around it, so the
+    // parse window keeps it.
+    const Clock::time_point base =
+        testing::fromSeconds(toSeconds(platform::wallNow()) / 3600 * 3600);
 
     std::string guide() const {
         return document(programme("c1", base - 1h, base, "Önceki") +
@@ -174,7 +177,7 @@ TEST_F(EpgServiceTest, FarTimesHoldAtTheClocksEnds) {
 
 TEST_F(EpgServiceTest, TodayCoversLocalMidnightToMidnightPlusADay) {
     // Tomorrow's local midnight lies inside the 48-hour window of the load.
-    std::time_t t = Clock::to_time_t(Clock::now());
+    std::time_t t = Clock::to_time_t(platform::wallNow());
     std::tm parts{};
     localtime_r(&t, &parts);
     parts.tm_mday += 1;
@@ -353,12 +356,19 @@ TEST_F(EpgServiceTest, ASupersededLoadDropsItsResult) {
     }
 }
 
-TEST_F(EpgServiceTest, GuideHostJoinsTheAllowedHosts) {
+// Each guide load leaves its own host alone trusted: neither the profiles' hosts nor the host of
+// an earlier guide stay.
+TEST_F(EpgServiceTest, EachGuideLoadReplacesTheAllowedHosts) {
     provider.put("guide.xml", guide());
     core::updateAllowedHosts({"panel.example"});
     EpgService service;
+    std::string byName = provider.url("/guide.xml");
+    byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+    load(service, byName);
+    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"localhost"}));
+    service.reset();
     load(service, provider.url("/guide.xml"));
-    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1", "panel.example"}));
+    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
     core::updateAllowedHosts({});
 }
 

@@ -239,7 +239,7 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
     };
     const Case cases[] = {
         {provider().url("/nowhere.m3u"),
-         "HTTP 404 — " + connection + "\n404 Not Found 404 Not Found"},
+         "HTTP 404 — " + connection + "\n404 Not Found"},
         {provider().url("/empty.m3u?status=500&status_body=file"), "HTTP 500 — " + connection},
         {provider().url("/empty.m3u?status=503&stall_after=0"), "HTTP 503 — " + connection},
         {provider().url("/rejected.m3u?delay_head=9000"), core::t("timeout_error")},
@@ -346,6 +346,26 @@ TEST_F(LoaderTest, ClosedDashboardStartsNoGuideButStillWritesTheCache) {
     EXPECT_TRUE(spinUntil([&] { return platform::files::exists(cacheFileOf(url)); }));
 }
 
+// A load abandoned while its server has stopped sending after the head ends its transfer: it
+// does not wait on the server, and it touches nothing.
+TEST_F(LoaderTest, AnAbandonedLoadEndsItsStalledTransferAndTouchesNothing) {
+    provider().put("stalled.m3u", playlistOfSize(5000));
+    for (const std::string& url : {provider().url("/stalled.m3u?stall_after=100"),
+                                  provider().url("/stalled.m3u?stall_after=100&chunked=1")}) {
+        LoadRun run(url);
+        run.task = run.state->_fetchM3UOnce();
+        ASSERT_TRUE(spinUntil([&] { return !run.progress.empty(); })) << url;
+        const std::size_t notified = run.progress.size();
+        run.state->abandon();
+        EXPECT_TRUE(platform::runUntilDone(run.task, 10000)) << "still waiting on " << url;
+        EXPECT_EQ(run.progress.size(), notified) << url;
+        EXPECT_TRUE(run.state->fields().isLoading) << url;
+        EXPECT_FALSE(run.state->fields().errorText.has_value()) << url;
+        EXPECT_FALSE(platform::files::exists(cacheFileOf(url))) << url;
+        EXPECT_TRUE(run.guides.empty()) << url;
+    }
+}
+
 TEST_F(LoaderTest, RetryStartsOverAndLoads) {
     const std::string url = provider().url("/later.m3u");
     LoadRun run(url);
@@ -380,6 +400,15 @@ TEST(ServerErrorDetail, StripsTagsAndSpacesAndCuts) {
         {"", ""},
         {"<html>\n<body>  <h1>Not\tFound</h1>\n</body></html>", "Not Found"},
         {"a<b>c", "a c"},
+        // The title and what else the page does not show are not its text.
+        {"<html><head><title>404 Not Found</title></head><body><h1>404 Not Found</h1>"
+         "</body></html>",
+         "404 Not Found"},
+        {"<HTML><HEAD><TITLE>Oops</TITLE><STYLE>p{}</STYLE></HEAD><p>Gone</p>"
+         "<script>x<1</script>!",
+         "Gone !"},
+        {"<title>Left open", "Left open"},
+        {"<header>Top</header>", "Top"},
         {"a < b", "a < b"},
         {"x\xC2\xA0\xC2\xA0y\r\n z", "x y z"},
         {"see http://h/live/user/secret/1.ts", "see http://h/live/***/***//1.ts"},
@@ -620,6 +649,10 @@ TEST_F(PanelTest, AccountAndCatalogueFailures) {
         {"account 404", std::nullopt, false, "", auth},
         {"no user_info", R"({"server_info":{}})", false, "", auth},
         {"null user_info", R"({"user_info":null})", false, "", auth},
+        // Wrong credentials: a 200 answer whose account is refused.
+        {"auth 0", R"({"user_info":{"auth":0}})", false, "", auth},
+        {"auth \"0\", active", R"({"user_info":{"auth":"0","status":"Active"}})", false, "",
+         auth},
         {"account not JSON", "<html>", false, "",
          core::t("connection_error") + "\n(Account answer is not JSON)"},
         {"account nested too deep",

@@ -1,14 +1,18 @@
 """The content browser's own lists: continue watching, favourites and the recommendations of a
-liked movie, by keyboard and pointer."""
+liked movie, by keyboard and pointer; a movie's summary looked up on TMDB with the key given at
+start."""
 
+import json
+import os
 import time
 
 import pyatspi
 
 from harness import JourneyFailure, step, wait_until
-from catalogue import MOVIES, Catalogue
-from steps import close_player_by_keys, focus_to, new_m3u_profile, \
-    new_xtream_profile, on_list_item, video_box, wait_full_screen
+from catalogue import LIVE_CHANNELS, MOVIES, PANEL_SERIES, Catalogue, write
+from steps import click_first_channel, close_player_by_keys, dashboard_counts, focus_to, \
+    new_m3u_profile, new_xtream_profile, on_list_item, save_and_personalise, see_welcome, \
+    type_into, video_box, wait_full_screen
 
 MOVIE = MOVIES[0][0]
 MOVIE_CATEGORY = MOVIES[0][1]
@@ -195,8 +199,136 @@ def journey_like_for_you(session):
     step("the like and its recommendations are kept across a restart")
 
 
+TMDB_KEY = "0123456789abcdef0123456789abcdef"
+TMDB_SUMMARY = "Two detectives and the harbour town that keeps its secrets."
+
+
+def journey_browser_tmdb_summary(session):
+    """The TMDB key and addresses given as environment variables at start: the opened series
+    shows the summary the (loopback) TMDB answers with."""
+    catalogue = Catalogue(session)
+    tmdb = os.path.join(session.web, "tmdb")
+    write(os.path.join(tmdb, "api_key"), TMDB_KEY)
+    write(os.path.join(tmdb, "search_tv", PANEL_SERIES.replace(" ", "_") + ".json"),
+          json.dumps({"results": [{"id": 7, "poster_path": None, "backdrop_path": None,
+                                   "overview": TMDB_SUMMARY}]}))
+    session.env["VALDORA_TMDB_API_KEY"] = TMDB_KEY
+    session.env["VALDORA_TMDB_API_ENDPOINT"] = session.url("")
+    session.env["VALDORA_TMDB_IMAGE_ENDPOINT"] = session.url("")
+    session.start_app()
+    tree = session.atspi
+    new_xtream_profile(session, catalogue)
+    session.click_node(tree.find("the series tile", role="push button", name="SERIES"))
+    grid = wait_until("the series grid", lambda: next(
+        (n for n in tree.find_all(role="list") if tree.description(n) == PANEL_SERIES), None),
+        timeout=30)
+    x, y, w, h = tree.box(grid)
+    session.click(x + 50, y + 70)
+    tree.find("the series' summary", role="label", name=TMDB_SUMMARY, timeout=30)
+    with open(os.path.join(tmdb, "requests.log"), encoding="utf-8") as log:
+        asked = log.read()
+    if "/3/search/tv?api_key=***&query=" not in asked:
+        raise JourneyFailure("TMDB was not asked for the series: %r" % asked)
+    step("the series shows its TMDB summary")
+
+
+DEAD_CHANNEL = "Dead Channel"
+PREVIEW_ERROR = "Connection error. Check your internet."
+# From one row of the channel list to the next: a row and the gap below it.
+ROW_STEP = 92
+
+
+class DeadChannelCatalogue(Catalogue):
+    """The playlist with, first of all, a channel whose stream answers 404."""
+
+    def playlist(self):
+        url = super().playlist()
+        path = os.path.join(self.web, "playlist.m3u")
+        with open(path, encoding="utf-8") as f:
+            head, rest = f.read().split("\n", 1)
+        dead = '#EXTINF:-1 tvg-name="%s" group-title="%s",%s\n%s\n' % (
+            DEAD_CHANNEL, LIVE_CHANNELS[0][1], DEAD_CHANNEL, self.session.url("missing/dead.ts"))
+        write(path, head + "\n" + dead + rest)
+        return url
+
+
+def inside(box, outer):
+    x, y, w, h = box
+    ox, oy, ow, oh = outer
+    return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+def apart(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax + aw <= bx or bx + bw <= ax or ay + ah <= by or by + bh <= ay
+
+
+def red_share(session, box):
+    """The share of the box's samples that are the error icon's red."""
+    samples = session.grab().samples(box)
+    red = [p for p in samples if p[0] > 180 and p[1] < 110 and p[2] < 110]
+    return len(red) / max(1, len(samples))
+
+
+def preview_error_in_layout(session, size):
+    """The preview's error icon shows red inside the window, and the information panel's
+    full-screen button lies inside the window beside it; the screen is kept as evidence."""
+    tree = session.atspi
+    icon = tree.find("the preview's error icon", name=PREVIEW_ERROR, timeout=30)
+    wait_until("the error icon drawn red", lambda: red_share(session, tree.box(icon)) > 0.02,
+               timeout=20)
+    window = session.window_box()
+    button = tree.find("the full-screen button", role="push button", name="FULL SCREEN")
+    for what, node in (("the error icon", icon), ("the full-screen button", button)):
+        if not inside(tree.box(node), window):
+            raise JourneyFailure("%s at %r is cut off by the window %r at %s"
+                                 % (what, tree.box(node), window, size))
+    if not apart(tree.box(icon), tree.box(button)):
+        raise JourneyFailure("the error icon %r and the full-screen button %r overlap at %s"
+                             % (tree.box(icon), tree.box(button), size))
+    path = os.path.join(session.artifacts, "%s-preview-%s.png" % (session.name, size))
+    session.grab().save_png(path)
+    step("the preview shows the error icon at %s (%s)" % (size, path))
+
+
+def journey_preview_dead_channel(session):
+    """A channel whose stream answers 404 shows the red error icon in the preview, at the
+    window's size and in full screen, and a working channel plays there next."""
+    catalogue = DeadChannelCatalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    url = catalogue.playlist()
+    see_welcome(session)
+    type_into(session, "Profile Name", "Journey M3U")
+    type_into(session, "M3U Link", url)
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
+    channel = click_first_channel(session)
+    if channel != DEAD_CHANNEL:
+        raise JourneyFailure("the first channel is %r, not %r" % (channel, DEAD_CHANNEL))
+    preview_error_in_layout(session, "1280x720")
+    session.key("F11")
+    wait_full_screen(session)
+    preview_error_in_layout(session, "1920x1080")
+    session.key("F11")
+    leave_full_screen(session)
+
+    channels = tree.find("the channel list", role="list", name="Live Channels")
+    x, y, w, h = tree.box(channels)
+    session.click(x + w // 2, y + 40 + ROW_STEP)
+    preview = tree.find("the preview", name="Preview", timeout=30)
+    session.wait_for_motion("the next channel to play in the preview", tree.box(preview),
+                            timeout=40)
+    tree.gone("the error icon", name=PREVIEW_ERROR)
+    step("a working channel plays in the preview after the dead one")
+
+
 JOURNEYS = {
+    "browser_preview_dead_channel": journey_preview_dead_channel,
     "browser_continue_watching": journey_continue_watching,
     "browser_favourite_from_dashboard": journey_favourite_from_dashboard,
     "browser_like_for_you": journey_like_for_you,
+    "browser_tmdb_summary": journey_browser_tmdb_summary,
 }

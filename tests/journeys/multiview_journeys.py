@@ -6,8 +6,9 @@ import os
 import time
 
 from harness import JourneyFailure, step, wait_until
-from catalogue import LIVE_CHANNELS, Catalogue
-from steps import dashboard_counts, focus_to, new_m3u_profile
+from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
+from steps import (dashboard_counts, focus_to, new_m3u_profile, save_and_personalise,
+                   see_welcome, type_into)
 
 AMBER = (255, 193, 7)
 
@@ -23,8 +24,57 @@ def open_multiview(session):
     step("the multi-view shows")
 
 
+DEAD_CHANNEL = "Dead Channel"
+
+
+class DeadChannelCatalogue(Catalogue):
+    """The journeys' playlist with one more live channel, whose address answers 404."""
+
+    def playlist(self):
+        url = super().playlist()
+        path = os.path.join(self.web, "playlist.m3u")
+        with open(path, "a", encoding="utf-8") as f:
+            f.write('#EXTINF:-1 tvg-name="%s" group-title="News",%s\n%s\n'
+                    % (DEAD_CHANNEL, DEAD_CHANNEL, self.session.url("live/missing.ts")))
+        return url
+
+
+def open_multiview_with_dead_channel(session):
+    catalogue = DeadChannelCatalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    see_welcome(session)
+    type_into(session, "Profile Name", "Journey M3U")
+    type_into(session, "M3U Link", catalogue.playlist())
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
+    enter_multiview(session)
+
+
+def enter_multiview(session):
+    tree = session.atspi
+    session.click_node(tree.find("the Multi-View button", role="push button", name="Multi-View"))
+    tree.find("the multi-view's title", contains="Multi-View Media Split", timeout=30)
+    step("the multi-view shows")
+
+
 def slot(session, number):
     return session.atspi.find("slot %d" % number, role="panel", name="Slot %d" % number)
+
+
+def find_in_slot(session, number, what, role=None, name=None, contains=None, timeout=20):
+    """A showing node of the given kind that lies over slot number's picture."""
+    tree = session.atspi
+
+    def probe():
+        sx, sy, sw, sh = tree.box(slot(session, number))
+        for node in tree.find_all(role=role, name=name, contains=contains):
+            x, y, w, h = tree.box(node)
+            cx, cy = x + w // 2, y + h // 2
+            if w > 0 and h > 0 and sx <= cx < sx + sw and sy <= cy < sy + sh:
+                return node
+        return None
+    return wait_until(what, probe, timeout=timeout)
 
 
 def add_buttons(session):
@@ -92,27 +142,36 @@ def wait_active(session, number):
     step("slot %d is active" % number)
 
 
-def click_change(session, number):
+def click_control(session, number, name, done):
     """The active tile's controls hide after 4 s: a press on its picture shows them again, as a
-    user does before reaching for its Change button."""
+    user does before reaching for one of its buttons. Returns once done() holds."""
     tree = session.atspi
-    for _ in range(6):
+    for attempt in range(6):
         x, y, w, h = tree.box(slot(session, number))
-        session.click(x + w // 3, y + h // 2)
+        # Never where the pointer already is: xdotool's synchronous move would wait for ever.
+        session.click(x + w // 3 + 5 + 3 * attempt, y + h // 2 + 5)
         try:
-            button = tree.find("the Change button", role="push button", name="Change", timeout=4)
+            button = tree.find("the %s button" % name, role="push button", name=name,
+                               timeout=4)
             bx, by, bw, bh = tree.box(button)
         except JourneyFailure:
             continue
         if bx >= 0 and by >= 0:
             session.click(bx + bw // 2, by + bh // 2)
             try:
-                tree.find("the picker's search field", role="text",
-                          name="Search by channel name...", timeout=10)
+                wait_until("the %s button to act" % name, done, timeout=10)
                 return
             except JourneyFailure:
                 continue
-    raise JourneyFailure("the Change button never opened the picker")
+    raise JourneyFailure("the %s button of slot %d never acted" % (name, number))
+
+
+def picker_open(session):
+    return session.atspi.find_all(role="text", name="Search by channel name...")
+
+
+def click_change(session, number):
+    click_control(session, number, "Change", lambda: picker_open(session))
 
 
 def mpv_threads(pid):
@@ -196,7 +255,70 @@ def journey_multiview_select_change_close(session):
     step("back on the dashboard with every player released")
 
 
+def wait_failing(session, number):
+    """The slot shows that its stream fails: reconnecting, or already its error view."""
+    tree = session.atspi
+
+    def failing():
+        texts = [tree.text_of(node) for node in tree.find_all(role="label")]
+        return any(t.startswith("Reconnecting (") or t == "Connection Error" for t in texts)
+    wait_until("slot %d to show its failing stream" % number, failing, timeout=60)
+    step("slot %d shows its failing stream" % number)
+
+
+def journey_multiview_failing_slot(session):
+    """A channel that answers 404: its slot can be removed and changed while it reconnects,
+    ends in the error view after its retries, and a removed slot stays gone."""
+    open_multiview_with_dead_channel(session)
+    tree = session.atspi
+
+    # Removed while it reconnects: the slot empties at once and stays empty.
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, DEAD_CHANNEL)
+    wait_failing(session, 1)
+    click_control(session, 1, "Remove", lambda: len(add_buttons(session)) == 2)
+    step("the failing slot is removed")
+    time.sleep(10)
+    if len(add_buttons(session)) != 2:
+        raise JourneyFailure("the removed slot came back")
+
+    # Changed while it reconnects: the picked channel plays in its place.
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, DEAD_CHANNEL)
+    wait_failing(session, 1)
+    click_change(session, 1)
+    pick_by_keyboard(session, LIVE_CHANNELS[1][0])
+    wait_until("slot 1 to show %s" % LIVE_CHANNELS[1][0],
+               lambda: LIVE_CHANNELS[1][0] in tree.description(slot(session, 1)), timeout=15)
+    wait_slot_plays(session, 1)
+    step("the failing slot was changed to a working channel")
+
+    # Left alone, the stream that never opens ends in the error view, whose close empties it.
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, DEAD_CHANNEL)
+    find_in_slot(session, 2, "slot 2's error view", role="label", contains="Connection Error",
+                 timeout=90)
+    step("the failing slot shows its error view after its retries")
+    find_in_slot(session, 2, "the error view's retry", role="push button", name="Try Again")
+    close = find_in_slot(session, 2, "the error view's close", role="push button",
+                         name="Remove")
+    session.click_node(close)
+    wait_until("slot 2 to be empty", lambda: len(add_buttons(session)) == 1, timeout=10)
+
+    # The next opening brings back the working channel and nothing of the failing one.
+    session.key("Escape")
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
+    enter_multiview(session)
+    wait_until("slot 1 to come back with %s" % LIVE_CHANNELS[1][0],
+               lambda: LIVE_CHANNELS[1][0] in tree.description(slot(session, 1)), timeout=15)
+    wait_slot_plays(session, 1)
+    if len(add_buttons(session)) != 1:
+        raise JourneyFailure("a removed slot came back on the next opening")
+    step("only the working channel came back")
+
+
 JOURNEYS = {
     "multiview_two_then_four": journey_multiview_two_then_four,
     "multiview_select_change_close": journey_multiview_select_change_close,
+    "multiview_failing_slot": journey_multiview_failing_slot,
 }

@@ -70,7 +70,9 @@ def overlays_hidden():
     time.sleep(4)
 
 
-def journey_player_zapping(session):
+def play_first_live_channel(session):
+    """From a new profile through the live channel list of every channel to its first one,
+    played full screen; answers the picture's box."""
     catalogue = Catalogue(session)
     catalogue.make_clips()
     session.start_app()
@@ -91,6 +93,13 @@ def journey_player_zapping(session):
     box = video_box(session)
     session.wait_for_motion("the first channel to play", box, timeout=40)
     step("full screen plays %r" % first)
+    return box
+
+
+def journey_player_zapping(session):
+    tree = session.atspi
+    box = play_first_live_channel(session)
+    first = LIVE_CHANNELS[0][0]
 
     # With the overlays hidden the arrows zap: two quick presses open only the third entry.
     overlays_hidden()
@@ -127,6 +136,59 @@ def journey_player_zapping(session):
     step("the up arrow zapped to %r" % first)
 
 
+def entries_list(session):
+    """The channel-list panel's list, once it names its focused row."""
+    tree = session.atspi
+
+    def shown():
+        for node in tree.find_all(role="list"):
+            if tree.name(node) not in ("Categories", "Live Channels") and \
+                    tree.description(fresh(tree, node)):
+                return node
+        return None
+    return wait_until("the category's channels", shown, timeout=60)
+
+
+def focus_back_button(session):
+    """Tab from the picture: the first control it reaches is the overlays' back button."""
+    tree = session.atspi
+    session.key("Tab")
+    tree.wait_focus("the back button", lambda n: tree.name(n) == "Back", timeout=60)
+    step("the first Tab reached the back button")
+
+
+def journey_player_way_out(session):
+    """The keyboard and the pointer find the way out: the first Tab lands on the back button,
+    the arrows stay inside the open panels, and the back button closes the player from over an
+    open panel."""
+    tree = session.atspi
+    box = play_first_live_channel(session)
+    overlays_hidden()
+    focus_back_button(session)
+
+    # Escape opens the panel on its categories, Enter shows the entries of one; Right stays in
+    # them, so Enter plays the focused entry and closes the panel.
+    session.key("Escape")
+    panel_list(session, "the category list", "Categories")
+    session.key("Return")
+    entries_list(session)
+    session.key("Right")
+    session.key("Return")
+    tree.gone("the panel to close after the pick", role="list", name="Categories", timeout=60)
+    step("Right stayed in the panel; Enter played its entry")
+    session.wait_for_motion("the picked channel to play", box, timeout=40)
+
+    # Over the open panel the back button shows and closes the player.
+    focus_back_button(session)
+    session.key("Escape")
+    panel_list(session, "the category list", "Categories")
+    session.click_node(tree.find("the back button", role="push button", name="Back",
+                                 timeout=30))
+    tree.find("the channel list again", role="list", name="Live Channels", timeout=60)
+    step("the back button over the open panel closed the player")
+
+
 JOURNEYS = {
     "player_zapping": journey_player_zapping,
+    "player_way_out": journey_player_way_out,
 }

@@ -19,9 +19,9 @@ LIVE = "Menu News"
 MOVIE_SECONDS = 200
 
 
-def make_tracks_clip(path, seconds):
-    """An H.264 clip with two audio tracks (German titled, English untitled) and a Turkish
-    subtitle track."""
+def make_tracks_clip(path, seconds, subtitle_language="tur", subtitle_default=False):
+    """An H.264 clip with two audio tracks (German titled, English untitled) and a subtitle
+    track, Turkish unless told; a default subtitle track shows from the start."""
     srt = path + ".srt"
     # A line every two seconds: a track chosen mid-way shows its next line at once.
     cues = []
@@ -39,16 +39,17 @@ def make_tracks_clip(path, seconds):
          "-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p",
          "-c:a", "aac", "-b:a", "64k", "-c:s", "srt",
          "-metadata:s:a:0", "language=ger", "-metadata:s:a:0", "title=Deutsch",
-         "-metadata:s:a:1", "language=eng", "-metadata:s:s:0", "language=tur",
-         "-t", str(seconds), path],
+         "-metadata:s:a:1", "language=eng", "-metadata:s:s:0", "language=" + subtitle_language]
+        + (["-disposition:s:0", "default"] if subtitle_default else [])
+        + ["-t", str(seconds), path],
         check=True)
 
 
-def playlist(session):
+def playlist(session, **subtitles):
     """One live channel and one movie, both playing the clip with its tracks."""
     clip = os.path.join(session.web, "clips", "tracks.mkv")
     os.makedirs(os.path.dirname(clip), exist_ok=True)
-    make_tracks_clip(clip, MOVIE_SECONDS)
+    make_tracks_clip(clip, MOVIE_SECONDS, **subtitles)
     # Served under the names a live stream and a movie file have (the type follows the name).
     for name in ("live/menus.ts", "movie/menus.mp4"):
         target = os.path.join(session.web, name)
@@ -64,8 +65,8 @@ def playlist(session):
     return url("menus.m3u")
 
 
-def to_dashboard(session):
-    url = playlist(session)
+def to_dashboard(session, **subtitles):
+    url = playlist(session, **subtitles)
     session.start_app()
     see_welcome(session)
     type_into(session, "Profile Name", "Menus")
@@ -289,6 +290,73 @@ def journey_controls_bar(session):
     step("the favourite button stored the movie")
 
 
+def close_menu(session, row):
+    session.key("Escape")
+    session.atspi.gone("the menu to close", role="push button", name=row)
+
+
+def save_screen(session, name):
+    path = os.path.join(session.artifacts, "%s-%s.png" % (session.name, name))
+    session.grab().save_png(path)
+    step("screen saved: " + path)
+
+
+def journey_subtitle_menu_and_rate(session):
+    """A movie whose English subtitle shows from the start: its subtitle menu opens by the
+    action row's button, the S key and the controls bar's button, and the bar carries the rate
+    button between the position and the subtitle button."""
+    to_dashboard(session, subtitle_language="eng", subtitle_default=True)
+    open_movie(session)
+    tree = session.atspi
+    tree.find("the subtitle on the picture", role="label", name="Merhaba", timeout=30)
+    step("the subtitle shows on the picture")
+
+    press_action(session, "Subtitles")
+    menu_rows(session, "Subtitles Off")
+    tree.find("the English track", role="push button", name="EN eng", timeout=10)
+    step("the action row's button opened the subtitle menu")
+    close_menu(session, "EN eng")
+
+    session.key("s")
+    menu_rows(session, "Subtitles Off")
+    step("S opened the subtitle menu")
+    close_menu(session, "Subtitles Off")
+
+    x, y, w, h = video_box(session)
+    bar = find_while(session, "the controls bar's seek bar",
+                     wiggle(session, x + w // 2, y + h // 2), role="slider")
+    save_screen(session, "movie-controls")
+    press_in_bar(session, "the bar's subtitle button", bar, role="push button", name="Altyazı")
+    menu_rows(session, "Subtitles Off")
+    step("the controls bar's button opened the subtitle menu")
+    close_menu(session, "Subtitles Off")
+
+    near = (x + w // 2, y + h // 2)
+    rate = find_while(session, "the bar's rate button", wiggle(session, *near),
+                      node=bar.parent, role="push button", name="1x")
+    rate_box = shown_box(session, "the rate button", rate, near)
+    subtitle = find_while(session, "the bar's subtitle button", wiggle(session, *near),
+                          node=bar.parent, role="push button", name="Altyazı")
+    subtitle_box = shown_box(session, "the subtitle button", subtitle, near)
+    if not (rate_box[0] + rate_box[2] <= subtitle_box[0] and
+            rate_box[0] + rate_box[2] <= x + w and rate_box[1] + rate_box[3] <= y + h):
+        raise JourneyFailure("the rate button %r is not whole, left of the subtitle button %r"
+                             % (rate_box, subtitle_box))
+    # Its text is drawn: along a line across the button, points of it stand out lighter than
+    # the picture and the bar's gradient (which changes only upwards) behind it.
+    wiggle(session, *near)()
+    points = session.grab().samples(rate_box, 16)
+    lines = [points[i:i + 15] for i in range(0, len(points), 15)]
+    if not any(max(map(sum, line)) - min(map(sum, line)) > 120 for line in lines):
+        raise JourneyFailure("the rate button at %r shows no text" % (rate_box,))
+    save_screen(session, "movie-rate")
+    step("the rate button shows 1x between the position and the subtitle button")
+    click_in_bar(session, rate_box[0] + rate_box[2] // 2, rate_box[1] + rate_box[3] // 2)
+    find_while(session, "the rate button at 2x", wiggle(session, *near), node=bar.parent,
+               role="push button", name="2x")
+    step("the rate button runs fast-forward at 2x")
+
+
 def shown_seconds(position):
     """The seconds of the position part of "MM:SS / MM:SS"."""
     minutes, seconds = position.split(" / ")[0].split(":")[-2:]
@@ -375,4 +443,5 @@ JOURNEYS = {
     "playermenu_tracks_and_speed": journey_tracks_and_speed,
     "playermenu_controls_bar": journey_controls_bar,
     "playermenu_player_settings": journey_player_settings,
+    "playermenu_subtitle_menu_and_rate": journey_subtitle_menu_and_rate,
 }

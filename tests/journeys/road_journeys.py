@@ -72,6 +72,30 @@ def journey_xtream_profile(session):
     new_xtream_profile(session, catalogue)
 
 
+def journey_xtream_wrong_password(session):
+    """A panel account with a wrong password: the dashboard says the credentials are wrong, not
+    that the channel list could not be read."""
+    catalogue = Catalogue(session)
+    catalogue.panel()
+    session.start_app()
+    tree = session.atspi
+    see_welcome(session)
+    focus_to(session, "the Xtream tab", lambda t, n: t.name(n) == "Xtream API")
+    session.key("Return")
+    type_into(session, "Profile Name", "Wrong Password")
+    type_into(session, "Server URL", session.url(""))
+    type_into(session, "Username", "viewer")
+    type_into(session, "Password", "not-the-secret")
+    save_and_personalise(session)
+    tree.find("the error view's retry button", role="push button", name="Try Again", timeout=60)
+    tree.find("the wrong-credentials text", role="label",
+              name="Invalid Xtream credentials. Please check and retry.", timeout=10)
+    if tree.find_all(role="label",
+                     name="Could not retrieve channel list from server. Please try again."):
+        raise JourneyFailure("the error view calls a refused account a failed channel list")
+    step("the error view says the credentials are wrong")
+
+
 def player_back_arrow(session):
     """The full-screen player's back arrow, brought up with a tap on the picture as a user
     would: a tap shows the overlays, or hides them when they were up."""
@@ -109,6 +133,28 @@ def journey_pointer_preview(session):
     step("the preview plays again")
 
 
+def wait_resumed(session, opened, failure):
+    """Waits, once the player opened at `opened`, for its seek bar to show a position a movie
+    started from its beginning could not have reached; returns what the bar read."""
+    tree = session.atspi
+    wait_full_screen(session)
+    x, y, w, h = video_box(session)
+    seen = []
+
+    def resumed():
+        # The bar shows what plays; until the resume seek lands it may read 0.
+        bar = find_while(session, "the controls bar's seek bar",
+                         wiggle(session, x + w // 2, y + h // 2), role="slider")
+        seen.append(tree.name(bar))
+        # From its beginning the movie would be no further than the time since it opened.
+        return shown_seconds(seen[-1]) - (time.monotonic() - opened) >= 25 or None
+    try:
+        wait_until("the movie resumed past 30 s", resumed, timeout=40)
+    except JourneyFailure:
+        raise JourneyFailure("%s; the bar read %s" % (failure, seen))
+    return seen[-1]
+
+
 def journey_movie_resume(session):
     catalogue = Catalogue(session)
     catalogue.make_clips()
@@ -141,22 +187,49 @@ def journey_movie_resume(session):
                      name=MOVIES[0][0], timeout=20)
     session.click_node(item)
     opened = time.monotonic()
-    wait_full_screen(session)
-    x, y, w, h = video_box(session)
-    seen = []
+    shown = wait_resumed(session, opened, "the movie never showed a resumed position")
+    step("the movie resumed at its position (%s)" % shown)
 
-    def resumed():
-        # The bar shows what plays; until the resume seek lands it may read 0.
-        bar = find_while(session, "the controls bar's seek bar",
-                         wiggle(session, x + w // 2, y + h // 2), role="slider")
-        seen.append(tree.name(bar))
-        # A movie started from its beginning would be no further than the time since it opened.
-        return shown_seconds(seen[-1]) - (time.monotonic() - opened) >= 25 or None
-    try:
-        wait_until("the movie resumed past 30 s", resumed, timeout=40)
-    except JourneyFailure:
-        raise JourneyFailure("the movie never showed a resumed position; the bar read %s" % seen)
-    step("the movie resumed at its position (%s)" % seen[-1])
+
+def preview_movie_by_pointer(session, what):
+    """A click on the movie's poster, and its preview playing."""
+    tree = session.atspi
+    grid = wait_until("the movie grid", lambda: [
+        n for n in tree.find_all(role="list") if tree.description(n) == MOVIES[0][0]],
+        timeout=30)[0]
+    x, y, w, h = tree.box(grid)
+    session.click(x + 50, y + 70)
+    preview = tree.find("the preview", name="Preview", timeout=30)
+    session.wait_for_motion(what, tree.box(preview), timeout=40)
+
+
+def journey_resume_after_full_screen(session):
+    """Movies, a movie's preview, FULL SCREEN, some seconds watched, back; the same movie's
+    preview and FULL SCREEN again go on from where it was left, not from its beginning."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    session.click_node(tree.find("the movie tile", role="push button", name="MOVIE"))
+    preview_movie_by_pointer(session, "the movie to play in the preview")
+    session.click_node(tree.find("the full-screen button", role="push button",
+                                 name="FULL SCREEN", timeout=20))
+    wait_full_screen(session)
+    session.wait_for_motion("the movie to play full screen", video_box(session), timeout=40)
+    started = time.monotonic()
+    while time.monotonic() - started < 36:
+        session.assert_app_alive()
+        time.sleep(1)
+    close_player_by_keys(session)
+    step("the movie closed after 36 s full screen")
+
+    preview_movie_by_pointer(session, "the movie to play in the preview again")
+    session.click_node(tree.find("the full-screen button", role="push button",
+                                 name="FULL SCREEN", timeout=20))
+    opened = time.monotonic()
+    shown = wait_resumed(session, opened, "the movie started again from its beginning")
+    step("FULL SCREEN went on from the movie's resume point (%s)" % shown)
 
 
 def journey_single_stream(session):
@@ -190,6 +263,8 @@ JOURNEYS = {
     "single_stream": journey_single_stream,
     "broken_address": journey_broken_address,
     "xtream_profile": journey_xtream_profile,
+    "xtream_wrong_password": journey_xtream_wrong_password,
     "pointer_preview": journey_pointer_preview,
     "movie_resume": journey_movie_resume,
+    "resume_after_full_screen": journey_resume_after_full_screen,
 }

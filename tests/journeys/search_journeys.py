@@ -1,13 +1,21 @@
-"""Global search from the dashboard, played from a result; the guide settings page loads the
-user's own guide address."""
+"""Global search from the dashboard, played from a result, and a show found once that opens in
+the Series browser (M3U and panel); the guide settings page loads the user's own guide address."""
 
 import os
 
 import pyatspi
 
-from harness import step, wait_until
-from catalogue import MOVIES, Catalogue, write
-from steps import focus_to, focused_list_item, new_m3u_profile, video_box, wait_full_screen
+from harness import JourneyFailure, step, wait_until
+from catalogue import LIVE_CHANNELS, MOVIES, PANEL_SERIES, Catalogue, write
+from steps import (dashboard_counts, focus_to, focused_list_item, new_m3u_profile,
+                   new_xtream_profile, save_and_personalise, see_welcome, type_into, video_box,
+                   wait_full_screen)
+
+# An M3U show of six episodes in two seasons, and a movie whose name shares the searched word.
+SHOW = "Ocean Detectives"
+EPISODES = ["%s S%02d E%02d" % (SHOW, season, episode)
+            for season in (1, 2) for episode in (1, 2, 3)]
+SHOW_MOVIE = "Ocean Life"
 
 
 def journey_play_result(session):
@@ -34,6 +42,74 @@ def journey_play_result(session):
     wait_full_screen(session)
     session.wait_for_motion("the result to play", video_box(session), timeout=40)
     step("the result plays full screen")
+
+
+def open_search(session):
+    tree = session.atspi
+    session.click_node(tree.find("the dashboard's search button", role="push button",
+                                 name="Search", timeout=20))
+    field = tree.find("the search field", role="text", name="Search Live TV, Movie or Series...",
+                      timeout=20)
+    tree.wait_focus("the search field", lambda n: tree.name(n) == tree.name(field))
+    return tree.find("the start text", role="label", name="Type to start searching...")
+
+
+def seasons_shown(session, seasons):
+    tree = session.atspi
+    for season in seasons:
+        tree.find("the chip of season %d" % season, role="push button",
+                  name="SEASON %d" % season, timeout=30)
+    step("the Series browser opens on the show, its seasons shown")
+
+
+def journey_search_show_once(session):
+    """Typing a word of an M3U show lists the show once, followed by the next match; a tap on
+    it opens the Series browser on that show."""
+    url = session.url
+    lines = ["#EXTM3U"]
+    for i, (name, group) in enumerate(LIVE_CHANNELS, 1):
+        lines += ['#EXTINF:-1 group-title="%s",%s' % (group, name), url("live/%d.ts" % i)]
+    for i, name in enumerate(EPISODES, 1):
+        lines += ['#EXTINF:-1 group-title="Series",%s' % name, url("series/%d.mp4" % i)]
+    lines += ['#EXTINF:-1 group-title="Movies",%s' % SHOW_MOVIE, url("movie/1.mp4")]
+    write(os.path.join(session.web, "shows.m3u"), "\n".join(lines) + "\n")
+    session.start_app()
+    tree = session.atspi
+    see_welcome(session)
+    type_into(session, "Profile Name", "Journey Shows")
+    type_into(session, "M3U Link", url("shows.m3u"))
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": 1, "SERIES": len(EPISODES)})
+    open_search(session)
+    session.type_text("ocean")
+    results = tree.find("the result list", role="list", name="Search", timeout=20)
+    focus_to(session, "the first result", lambda t, n: focused_list_item(t) == EPISODES[0],
+             key="Tab")
+    session.key("Down")
+    try:
+        wait_until("the second result", lambda: focused_list_item(tree) == SHOW_MOVIE,
+                   timeout=10)
+    except JourneyFailure:
+        raise JourneyFailure("the result after the show is %r, not the movie %r"
+                             % (focused_list_item(tree), SHOW_MOVIE))
+    step("the show is one result, the movie the next")
+    x, y, w, h = tree.box(results)
+    session.click(x + w // 3, y + 30)
+    seasons_shown(session, (1, 2))
+
+
+def journey_search_panel_show(session):
+    """A panel series found by search opens the Series browser on it, with its seasons."""
+    catalogue = Catalogue(session)
+    session.start_app()
+    new_xtream_profile(session, catalogue)
+    open_search(session)
+    session.type_text(PANEL_SERIES.lower())
+    session.atspi.find("the result list", role="list", name="Search", timeout=20)
+    focus_to(session, "the show's result", lambda t, n: focused_list_item(t) == PANEL_SERIES,
+             key="Tab")
+    session.key("Return")
+    seasons_shown(session, (1, 2))
 
 
 def journey_guide_settings(session):
@@ -93,6 +169,8 @@ def journey_hide_category(session):
 
 
 JOURNEYS = {
+    "search_show_once": journey_search_show_once,
+    "search_panel_show": journey_search_panel_show,
     "search_hide_category": journey_hide_category,
     "search_play_result": journey_play_result,
     "search_guide_settings": journey_guide_settings,

@@ -135,7 +135,7 @@ def journey_series_episodes(session):
 
 def journey_series_cached_episodes(session):
     """The episodes are fetched once: after a restart the series opens with the panel's answer
-    gone, from the stored episode cache."""
+    gone, from the stored episode cache; an episode row's full-screen button plays it."""
     catalogue = Catalogue(session)
     catalogue.make_clips()
     session.start_app()
@@ -150,6 +150,14 @@ def journey_series_cached_episodes(session):
     open_series_by_pointer(session, open_series_browser(session))
     wait_rows(session, ["Episode 1", "Episode 2"])
     step("the series opens again from the episode cache")
+
+    # The full-screen button at the end of an episode's row plays that episode full screen.
+    session.click_node(tree.find("the second episode's full-screen button", role="push button",
+                                 name="FULL SCREEN: Episode 2", timeout=20))
+    # A tap on the row would only preview it: the window would stay at its size.
+    wait_full_screen(session)
+    session.wait_for_motion("the episode to play full screen", video_box(session), timeout=40)
+    step("the row's full-screen button plays its episode full screen")
 
 
 def journey_series_live_guide(session):

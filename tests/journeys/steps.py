@@ -202,17 +202,17 @@ def keys_at_once(session, *names):
 
 
 def close_player_by_keys(session):
-    """Escape shows the player's overlays (it never closes the player), Tab puts the focus on
-    their back button, which keeps them up, and Enter closes the player."""
+    """Escape shows the player's hidden overlays; over shown ones it opens the channel panel,
+    which a second Escape closes with the overlays left up. Tab then puts the focus on their back
+    button, which keeps them up, and Enter closes the player."""
     tree = session.atspi
+    before = tree.focus()
     session.key("Escape")
-    session.key("Tab")
-    try:
-        tree.wait_focus("the player's back button",
-                        lambda n: tree.name(n) == "Back" and tree.role(n) == "push button",
-                        timeout=60)
-    except JourneyFailure:
-        focus_to(session, "the player's back button",
-                 lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
-                 key="Tab", limit=20)
+    node = tree.wait_focus_moved(before)
+    if node is not None and tree.name(node) == "Categories":
+        session.key("Escape")
+        tree.wait_focus_moved(node)
+    focus_to(session, "the player's back button",
+             lambda t, n: t.name(n) == "Back" and t.role(n) == "push button",
+             key="Tab", limit=20)
     session.key("Return")

@@ -50,11 +50,9 @@ TEST(GlobalSearch, MatchesByTypeFilterAndListsEachSeriesOnce) {
         {"dizi", "All", {"Dizi|Dizi"}},
         {"gece",
          "All",
-         {"Gece Yarısı|", "S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|",
-          "Gece Bölüm 2|"}},
-        {"gece",
-         "Series",
-         {"S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|", "Gece Bölüm 2|"}},
+         {"Gece Yarısı|", "S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|"}},
+        // Two episodes of the show "Gece" named in their names: one result.
+        {"gece", "Series", {"S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|"}},
         {"gece", "Movie", {"Gece Yarısı|"}},
         {"gece", "Live", {}},
         {"GECE YAR", "All", {"Gece Yarısı|"}},
@@ -77,6 +75,34 @@ TEST(GlobalSearch, MatchesByTypeFilterAndListsEachSeriesOnce) {
         EXPECT_EQ(names(channels, searchCatalogue(channels, *index, c.query, c.filter)), c.expected)
             << "'" << c.query << "' " << c.filter;
     }
+}
+
+// M3U episodes carry no "showTitle": the show comes from their names, as the Series browser
+// groups them, so that a show is one result and its title is the one the browser selects.
+TEST(GlobalSearch, EachShowIsOneResultUnderTheTitleTheBrowserGroups) {
+    const catalogue::Catalogue channels =
+        std::make_shared<const std::vector<ChannelRecord>>(std::vector<ChannelRecord>{
+            {{"name", "Ocean Detectives S01 E01"}, {"type", "Series"}},
+            {{"name", "Ocean Detectives S01 E02"}, {"type", "Series"}},
+            {{"name", "Ocean Detectives S02 E01"}, {"type", "Series"}},
+            {{"name", "Ocean Life"}, {"type", "Movie"}},
+            {{"name", "Deep Ocean 1"}, {"tvgName", "Deep Ocean S01E01"}, {"type", "Series"}},
+            {{"name", "Deep Ocean S01E02"}, {"type", "Series"}},
+            // A panel series: one placeholder named after the show.
+            {{"name", "Ocean Panel"}, {"type", "Series"}, {"seriesId", "7"}},
+            // Names that name no show stay apart.
+            {{"name", "S01E01 Ocean"}, {"type", "Series"}},
+            {{"name", "S01E02 Ocean"}, {"type", "Series"}},
+        });
+    const auto index = buildSearchIndex(channels);
+    std::vector<std::string> found;
+    for (std::uint32_t at : searchCatalogue(channels, *index, "ocean", "All")) {
+        found.push_back(std::string((*channels)[at].get("name")) + "|" + index->series[at]);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"Ocean Detectives S01 E01|Ocean Detectives",
+                                               "Ocean Life|", "Deep Ocean 1|Deep Ocean",
+                                               "Ocean Panel|Ocean Panel", "S01E01 Ocean|",
+                                               "S01E02 Ocean|"}));
 }
 
 TEST(GlobalSearch, LowerCasingIgnoresATurkishProcessLocale) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/core/app_notifiers.h"
+#include "platform/clock.h"
 #include "tests/guide/xmltv_test_support.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
@@ -21,6 +22,7 @@ using guide::testing::programme;
 using guide::testing::utc;
 
 TEST(GuideRows, CurrentIsStrictlyInsideAndPastHasEnded) {
+    const valdora::testing::ScopedTimeZone zone("Europe/Istanbul");
     const auto now = utc(2024, 3, 1, 12, 0, 0);
     struct Case {
         const char* what;
@@ -37,7 +39,7 @@ TEST(GuideRows, CurrentIsStrictlyInsideAndPastHasEnded) {
     for (const Case& c : cases) {
         EXPECT_EQ(classifyProgram(EpgProgram{"T", c.start, c.end, ""}, now), c.expected) << c.what;
     }
-    // 20:30 UTC is 23:30 in Istanbul, the tests' time zone.
+    // 20:30 UTC is 23:30 in Istanbul.
     EXPECT_EQ(startTimeText(EpgProgram{"T", utc(2024, 2, 29, 20, 30, 0), now, ""}), "23:30");
 }
 
@@ -75,7 +77,7 @@ protected:
         return task.result();
     }
     const guide::TimePoint base = guide::testing::fromSeconds(
-        guide::testing::toSeconds(std::chrono::system_clock::now()) / 3600 * 3600);
+        guide::testing::toSeconds(platform::wallNow()) / 3600 * 3600);
     std::unique_ptr<platform::SettingsStore> store;
     valdora::testing::Provider provider;
     EpgService service{std::chrono::milliseconds(20000)};

@@ -23,6 +23,50 @@ TEST(MultiViewRules, DurationsReadAsMinutesAndSecondsWithHoursWhenThereAreAny) {
     }
 }
 
+// The round buttons over a tile keep inside it: the bottom row within its width, the channel
+// buttons between the top bar's band and the bottom bar, smaller only where the tile is small.
+TEST(MultiViewRules, TheSlotControlsShrinkToStayInsideASmallTile) {
+    struct Case {
+        double width, height;
+        int rowButtons;
+        bool fullSize;
+    };
+    const Case cases[] = {
+        {623, 299, 3, true},   // four slots at 1280 x 720
+        {623, 299, 6, true},   // the same with a movie
+        {943, 479, 6, true},   // four slots at 1920 x 1080
+        {623, 170, 3, false},  // a short tile: smaller channel buttons
+        {623, 90, 6, false},   // the row divider dragged far down
+        {180, 299, 6, false},  // a narrow tile: a smaller bottom row
+        {150, 60, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                     std::to_string(c.rowButtons) + " buttons");
+        const SlotControlsFit fit = fitSlotControls(c.width, c.height, c.rowButtons);
+        if (c.fullSize) {
+            EXPECT_EQ(fit.rowPadding, 8);
+            EXPECT_EQ(fit.columnPadding, 8);
+            EXPECT_EQ(fit.columnSpacing, 8);
+            EXPECT_EQ(fit.columnTop, 40);
+        } else {
+            EXPECT_LT(std::min(fit.rowPadding, fit.columnPadding), 8);
+        }
+        const int row = c.rowButtons * (kSlotIcon + 2 * fit.rowPadding) +
+                        (c.rowButtons - 1) * kSlotRowSpacing + kSlotBarPaddingX;
+        EXPECT_LE(row, c.width) << "the bottom row runs past the tile's side";
+        const int bar = kSlotBarPaddingY + kSlotIcon + 2 * fit.rowPadding +
+                        (c.rowButtons > 3 ? kSlotProgressHeight : 0);
+        const int column = 2 * (kSlotIcon + 2 * fit.columnPadding) + fit.columnSpacing;
+        EXPECT_LE(fit.columnTop + column + fit.columnBottom, c.height)
+            << "the channel buttons reach past the tile";
+        if (c.height >= bar + column) {
+            EXPECT_GE(fit.columnBottom, bar) << "the channel buttons lie over the bottom bar";
+        }
+        EXPECT_GE(fit.columnTop, 0);
+    }
+}
+
 TEST(MultiViewRules, DividerSharesStopAtFifteenAndEightyFivePercent) {
     EXPECT_DOUBLE_EQ(dragShare(0.5, 100, 1000), 0.6);
     EXPECT_DOUBLE_EQ(dragShare(0.5, -5000, 1000), kMinShare);

@@ -50,6 +50,9 @@ public:
             if (failOpen) {
                 throw std::runtime_error("loading failed");
             }
+            if (opens) {
+                emit(SlotEvent::Opened);
+            }
         }
     }
     void setVolume(double value) override { volumeSet = value; }
@@ -103,6 +106,8 @@ public:
     std::string hwdec;
     double volumeSet = -1;
     bool failOpen = false;
+    // Whether the stream answers once it is asked for (a 404 never does).
+    bool opens = true;
     bool stopped = false;
     bool released = false;
     unsigned releaseDelayMs = 0;
@@ -133,6 +138,7 @@ public:
         auto player = std::make_shared<FakeSlotPlayer>(static_cast<int>(players.size()) + 1,
                                                        m_clock, journal);
         player->failOpen = failOpen;
+        player->opens = streamsOpen;
         players.push_back(player);
         co_return player;
     }
@@ -161,6 +167,7 @@ public:
     bool isShown = true;
     bool failCreate = false;
     bool failOpen = false;
+    bool streamsOpen = true;
     std::vector<unsigned> createDelaysMs;
     int changes = 0;
 
@@ -322,6 +329,145 @@ TEST_F(SlotModel, AStreamThatOpensButKeepsFailingReconnectsForEverAtCountOne) {
     EXPECT_EQ(env.players.size(), 7u);
 }
 
+// A channel that answers 404: libmpv logs the failure and then ends the file with an error, and
+// the stream never opens. Each start counts one round, and the fourth failing start shows the
+// error view instead of reconnecting for ever.
+TEST_F(SlotModel, AStreamThatNeverOpensReachesTheErrorViewAfterThreeReconnects) {
+    open(kNews);
+    env.streamsOpen = false;
+    state->pickChannel(0, kNews[0]);
+    auto failStart = [&] {
+        env.players.back()->emit(SlotEvent::ErrorText, "Failed to open http://127.0.0.1:9/a.");
+        env.players.back()->emit(SlotEvent::ErrorText, "loading failed");
+    };
+    for (int expected : {1, 2, 3}) {
+        failStart();
+        EXPECT_EQ(state->retryCount(0), expected);
+        EXPECT_EQ(state->status(0), SlotStatus::Reconnecting);
+        clock.advance(4000);
+        EXPECT_EQ(state->status(0), SlotStatus::Playing);
+    }
+    failStart();
+    EXPECT_EQ(state->status(0), SlotStatus::Failed);
+    clock.advance(60000);
+    EXPECT_EQ(env.players.size(), 4u) << "the failed slot kept reconnecting";
+
+    // A stream that opens starts its count afresh.
+    env.streamsOpen = true;
+    state->_initPlayer(0, urlOf(kNews[0])).detach();
+    EXPECT_EQ(state->retryCount(0), 0);
+    EXPECT_EQ(state->status(0), SlotStatus::Playing);
+}
+
+// Remove and Change act at once in every state of a failing slot, and nothing of the failing
+// stream comes back: no reconnect, no late player, no stored address.
+TEST_F(SlotModel, RemoveAndChangeActAtOnceOnAFailingSlot) {
+    struct Case {
+        const char* name;
+        int errorsBefore;     // failing starts before the user acts
+        bool startInFlight;   // the user acts while a start is still building its player
+    };
+    const Case cases[] = {
+        {"reconnecting", 1, false},
+        {"reconnecting, two rounds", 2, false},
+        {"failed", 4, false},
+        {"while a reconnect builds its player", 1, true},
+    };
+    for (const Case& c : cases) {
+        for (bool change : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (change ? ", changed" : ", removed"));
+            platform::settings().remove(slotUrlKey(0));
+            open(kNews);
+            env.streamsOpen = false;
+            env.players.clear();
+            env.createDelaysMs.clear();
+            state->pickChannel(0, kNews[0]);
+            for (int round = 0; round < c.errorsBefore; ++round) {
+                env.players.back()->emit(SlotEvent::ErrorText, "loading failed");
+                if (round + 1 < c.errorsBefore) {
+                    clock.advance(4000);
+                }
+            }
+            if (c.startInFlight) {
+                env.createDelaysMs = {1000};
+                clock.advance(4000);
+            }
+            env.streamsOpen = true;
+            const std::size_t before = env.players.size();
+            if (change) {
+                state->pickChannel(0, kNews[1]);
+                EXPECT_EQ(state->status(0), SlotStatus::Playing);
+                EXPECT_EQ(state->retryCount(0), 0);
+            } else {
+                state->_clearSlot(0);
+                EXPECT_EQ(state->status(0), SlotStatus::Empty);
+            }
+            clock.advance(30000);
+            if (change) {
+                ASSERT_TRUE(state->slotChannel(0));
+                EXPECT_EQ(urlOf(*state->slotChannel(0)), urlOf(kNews[1]));
+                EXPECT_EQ(state->status(0), SlotStatus::Playing);
+                ASSERT_NE(slotPlayer(0), nullptr);
+                EXPECT_EQ(slotPlayer(0)->opened, urlOf(kNews[1]));
+                EXPECT_EQ(platform::settings().getString(slotUrlKey(0)), urlOf(kNews[1]));
+            } else {
+                EXPECT_EQ(state->status(0), SlotStatus::Empty);
+                EXPECT_EQ(state->player(0), nullptr) << "a late start took the emptied slot";
+                EXPECT_FALSE(platform::settings().getString(slotUrlKey(0)))
+                    << "the removed slot would come back on the next opening";
+            }
+            for (const auto& player : env.players) {
+                if (player.get() != state->player(0)) {
+                    EXPECT_TRUE(player->released) << "player " << player->id << " was left";
+                }
+            }
+            const std::size_t started = (change ? 1u : 0u) + (c.startInFlight ? 1u : 0u);
+            EXPECT_EQ(env.players.size(), before + started)
+                << "the failing stream was started again";
+            state.reset();
+        }
+    }
+}
+
+// The tile shows its progress ring whenever there is no picture to wait for silently: while it
+// starts, while a reconnect waits, and over the video until the stream opens or while it buffers.
+TEST_F(SlotModel, TheProgressRingShowsUntilTheStreamOpensAndWhileItBuffers) {
+    open(kNews);
+    env.streamsOpen = false;
+    env.createDelaysMs = {1000};
+    state->pickChannel(0, kNews[0]);
+    EXPECT_EQ(state->status(0), SlotStatus::Starting);
+    EXPECT_TRUE(state->showsProgress(0));
+    clock.advance(1000);
+    ASSERT_EQ(state->status(0), SlotStatus::Playing);
+    EXPECT_TRUE(state->showsProgress(0)) << "a black slot with no ring while the stream opens";
+    env.players.back()->emit(SlotEvent::ErrorText, "loading failed");
+    EXPECT_TRUE(state->showsProgress(0));
+    clock.advance(4000);
+    ASSERT_EQ(state->status(0), SlotStatus::Playing);
+    EXPECT_TRUE(state->showsProgress(0)) << "the reconnected slot went black with no ring";
+    const int changes = env.changes;
+    env.players.back()->emit(SlotEvent::Opened);
+    EXPECT_GT(env.changes, changes) << "the opened stream does not redraw its tile";
+    EXPECT_FALSE(state->showsProgress(0));
+    env.players.back()->state.buffering = true;
+    EXPECT_TRUE(state->showsProgress(0));
+    state->_clearSlot(0);
+    EXPECT_FALSE(state->showsProgress(0));
+}
+
+TEST_F(SlotModel, GoingToTheBackgroundPausesEverySlot) {
+    open(kNews);
+    state->setLayout(4);
+    for (int i : {0, 2, 3}) {
+        state->pickChannel(i, kNews[static_cast<std::size_t>(i)]);
+    }
+    state->pauseForBackground();
+    for (int i : {0, 2, 3}) {
+        EXPECT_EQ(slotPlayer(i)->properties["pause"], "yes") << "slot " << i;
+    }
+}
+
 TEST_F(SlotModel, OnlyRealStreamErrorsStartAReconnect) {
     struct Case {
         const char* text;
@@ -335,6 +481,8 @@ TEST_F(SlotModel, OnlyRealStreamErrorsStartAReconnect) {
         {"ffmpeg/demuxer: hls: bad segment", false},
         // A machine without sound must not lose its picture every 4 s.
         {"Could not open/initialize audio device -> no sound.", false},
+        // ... nor a stream with sound only, which libmpv then ends with this error.
+        {"audio output initialization failed", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -494,10 +642,11 @@ TEST_F(SlotModel, ClosingStopsTimersThenDrawsOneFrameThenReleasesThenPops) {
     auto closing = state->_closeScreen();
     state->_closeScreen().detach();
     const Journal expected = {"p1 unsubscribe", "p1 unsubscribe", "p1 unsubscribe",
-                              "p1 unsubscribe", "p2 unsubscribe", "p2 unsubscribe",
-                              "p2 unsubscribe", "p2 unsubscribe", "frame",
-                              "p1 stop",        "p1 release",     "p2 stop",
-                              "p2 release",     "pop"};
+                              "p1 unsubscribe", "p1 unsubscribe", "p2 unsubscribe",
+                              "p2 unsubscribe", "p2 unsubscribe", "p2 unsubscribe",
+                              "p2 unsubscribe", "frame",          "p1 stop",
+                              "p1 release",     "p2 stop",        "p2 release",
+                              "pop"};
     EXPECT_EQ(env.journal, expected);
     EXPECT_EQ(state->player(0), nullptr);
     EXPECT_FALSE(state->controller(1));

@@ -1,17 +1,17 @@
 // File helpers and per-user folders.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::platform {
@@ -30,25 +30,7 @@ std::vector<std::string> sortedListing(const std::string& dir) {
     return names;
 }
 
-// Makes every write past `bytes` fail (EFBIG) while alive, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST(Files, AtomicWriteReplacesContentWithTheGivenMode) {
     std::string dir = testing::makeTempDir();
@@ -81,6 +63,62 @@ TEST(Files, FailedAtomicWriteKeepsTheOldContentAndLeavesNoTemporaryFile) {
     EXPECT_EQ(sortedListing(dir), (std::vector<std::string>{"data.json", "taken"}));
 
     EXPECT_FALSE(files::writeFileAtomic(dir + "/missing/data.json", "x"));
+}
+
+TEST(Files, AtomicStreamWriterCreatesOwnerOnlyBesideThePathAndRenamesOnCommit) {
+    std::string dir = testing::makeTempDir();
+    std::string path = dir + "/data.json";
+    testing::writeAll(path, "old");
+    mode_t old = ::umask(0);
+    {
+        files::AtomicStreamWriter writer(path);
+        ::umask(old);
+        ASSERT_TRUE(writer.isOpen());
+        // Before the first byte: a temporary file of the owner alone; the old file untouched.
+        auto names = sortedListing(dir);
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0], "data.json");
+        EXPECT_EQ(names[1].rfind("data.json.tmp-", 0), 0u) << names[1];
+        EXPECT_EQ(modeOf(dir + "/" + names[1]), 0600u);
+        EXPECT_TRUE(writer.write("ne"));
+        EXPECT_TRUE(writer.write("w"));
+        EXPECT_EQ(files::readWholeFile(path), "old");
+        EXPECT_TRUE(writer.commit());
+        EXPECT_FALSE(writer.write("late"));
+    }
+    EXPECT_EQ(files::readWholeFile(path), "new");
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(sortedListing(dir), std::vector<std::string>{"data.json"});
+
+    // Given up without a commit: the temporary file goes, the old content stays.
+    {
+        files::AtomicStreamWriter writer(path);
+        EXPECT_TRUE(writer.write("abandoned"));
+    }
+    EXPECT_EQ(files::readWholeFile(path), "new");
+    EXPECT_EQ(sortedListing(dir), std::vector<std::string>{"data.json"});
+}
+
+TEST(Files, AtomicStreamWriterReplacesAPlantedLinkInsteadOfWritingThroughIt) {
+    std::string dir = testing::makeTempDir();
+    std::string victim = testing::makeTempDir() + "/victim";
+    testing::writeAll(victim, "precious");
+    ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+    std::string path = dir + "/data.json";
+    ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+
+    files::AtomicStreamWriter writer(path);
+    ASSERT_TRUE(writer.isOpen());
+    EXPECT_TRUE(writer.write("mine"));
+    EXPECT_TRUE(writer.commit());
+
+    EXPECT_EQ(files::readWholeFile(victim), "precious");
+    EXPECT_EQ(modeOf(victim), 0644u);
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(files::readWholeFile(path), "mine");
 }
 
 TEST(Files, StreamWriterEmptiesTheFileAndSetsItsMode) {

@@ -175,6 +175,30 @@ TEST(SettingsStore, WritesAreVisibleToAnotherConnectionAtOnce) {
     sqlite3_close(other);
 }
 
+// A write that fails half way (here a trigger refuses the second key, as a kill or a full disk
+// would stop it) leaves neither value: the first one is rolled back.
+TEST(SettingsStore, StringsWrittenTogetherAreAllOrNothing) {
+    std::string path = storePath();
+    auto store = SettingsStore::open(path);
+    ASSERT_TRUE(store->setStrings({{"first", "1"}, {"second", "2"}}));
+    EXPECT_EQ(store->getString("first"), "1");
+    EXPECT_EQ(store->getString("second"), "2");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "CREATE TRIGGER refuse_second BEFORE UPDATE ON settings"
+                           " WHEN NEW.key = 'second' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(store->setStrings({{"first", "one"}, {"second", "two"}}));
+    EXPECT_EQ(store->getString("first"), "1") << "the first write was rolled back";
+    EXPECT_EQ(store->getString("second"), "2");
+    EXPECT_TRUE(store->setString("first", "after")) << "no transaction was left open";
+    EXPECT_EQ(SettingsStore::open(path)->getString("first"), "after");
+}
+
 TEST(SettingsStore, FilesAreOwnerOnlyWhateverTheUmask) {
     std::string path = storePath();
     mode_t old = ::umask(0);

@@ -909,6 +909,35 @@ TEST(StreamEnd, OnlyAMovieOrEpisodePlayedToItsEndIsComplete) {
     }
 }
 
+// The reports both error views read: the full-screen player's and the preview's.
+TEST(StreamReports, ErrorTextsAndEndsByKind) {
+    struct Case {
+        const char* error;
+        const char* type;
+        double position;
+        StreamReport report;
+    };
+    const Case cases[] = {
+        {"Could not open/initialize audio device -> no sound.", "Live", 0, StreamReport::Harmless},
+        {"Seek failed", "Movie", 0, StreamReport::Harmless},
+        {"seek: not possible", "Movie", 0, StreamReport::Harmless},
+        {"Failed to initialize a decoder for codec 'hevc'.", "Movie", 0,
+         StreamReport::CodecError},
+        {"loading failed", "Live", 0, StreamReport::Failed},
+        {"tcp: Connection refused", "Movie", 0, StreamReport::Failed},
+        {"", "Movie", 74, StreamReport::Completed},
+        {"", "Movie", 40, StreamReport::Failed},
+        {"", "Live", 75, StreamReport::Failed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(classifyStreamEnd(c.error, c.type, c.position, 75), c.report)
+            << "\"" << c.error << "\" " << c.type << " at " << c.position;
+        if (*c.error != '\0') {
+            EXPECT_EQ(classifyStreamError(c.error), c.report) << c.error;
+        }
+    }
+}
+
 TEST_F(Fixture, AStreamThatEndsOrDropsShowsWhatHappened) {
     open({live("http://127.0.0.1/live.ts")});
     player(0).positionValue = 90;

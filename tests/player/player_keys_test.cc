@@ -47,7 +47,7 @@ TEST(PlayerKeys, KeyMapByEntryTypeOverlaysPanelAndRate) {
         // L and J are handled on every type (the rate itself checks the type).
         {Key::FastForward, Kind::Live, false, false, false, Command::CycleForward},
         {Key::Rewind, Kind::Live, true, false, false, Command::CycleRewind},
-        // Arrows with the overlays shown move the focus.
+        // Arrows with the overlays shown move the focus (a control holds it here).
         {Key::Left, Kind::OnDemand, true, false, false, Command::Ignore},
         {Key::Right, Kind::Live, true, false, false, Command::Ignore},
         {Key::Up, Kind::Live, true, false, false, Command::Ignore},
@@ -75,10 +75,38 @@ TEST(PlayerKeys, KeyMapByEntryTypeOverlaysPanelAndRate) {
         {Key::Other, Kind::Live, false, false, false, Command::Ignore},
     };
     for (const auto& c : cases) {
-        PlayerKeyState state{c.kind, c.overlays, c.panel, c.special};
+        PlayerKeyState state{c.kind, c.overlays, c.panel, c.special, true};
         EXPECT_EQ(decidePlayerKey(c.key, state), c.expected)
             << "key " << static_cast<int>(c.key) << " kind " << static_cast<int>(c.kind)
             << " overlays " << c.overlays << " panel " << c.panel << " special " << c.special;
+    }
+}
+
+// While the screen itself takes the keys, the first Tab, or Up over the shown overlays, goes to
+// their back button; once a control holds the focus both move it as usual.
+TEST(PlayerKeys, TheFirstFocusStepGoesToTheBackButton) {
+    struct Case {
+        Key key;
+        bool overlays;
+        bool panel;
+        bool focused;
+        Command expected;
+    } cases[] = {
+        {Key::FocusStep, true, false, false, Command::FocusBackButton},
+        {Key::FocusStep, false, false, false, Command::FocusBackButton},
+        {Key::FocusStep, true, true, false, Command::FocusBackButton},
+        {Key::FocusStep, true, false, true, Command::Ignore},
+        {Key::Up, true, false, false, Command::FocusBackButton},
+        {Key::Up, true, true, false, Command::FocusBackButton},
+        {Key::Up, true, true, true, Command::Ignore},
+        {Key::Up, false, false, false, Command::VolumeUp},
+        {Key::Down, true, false, false, Command::Ignore},
+    };
+    for (const auto& c : cases) {
+        PlayerKeyState state{Kind::OnDemand, c.overlays, c.panel, false, c.focused};
+        EXPECT_EQ(decidePlayerKey(c.key, state), c.expected)
+            << "key " << static_cast<int>(c.key) << " overlays " << c.overlays << " panel "
+            << c.panel << " focused " << c.focused;
     }
 }
 

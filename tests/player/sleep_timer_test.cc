@@ -1,5 +1,5 @@
 // The sleep countdown under a fake clock: one tick a minute, a new timer replaces the running
-// one, and at zero every menu over the player goes before the player closes.
+// one, and at zero the player closes, unless a menu or dialog is open over it.
 #include "app/player/sleep_timer.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,7 @@ public:
     }
     void stopTicks() override { m_tick = nullptr; }
     bool screenShown() const override { return shown; }
-    void dismissLayers() override {
-        calls.push_back("dismiss layers");
-        layersOpen = 0;
-    }
+    bool screenOnTop() const override { return layersOpen == 0; }
     void closeScreen() override {
         calls.push_back(layersOpen == 0 ? "close" : "close under a menu");
         shown = false;
@@ -63,7 +60,7 @@ TEST(SleepTimer, CountsDownAMinuteATickAndClosesThePlayerAtZero) {
     EXPECT_EQ(timer.minutesLeft(), 0);
     EXPECT_FALSE(timer.running());
     EXPECT_FALSE(clock.ticking());
-    EXPECT_EQ(clock.calls, (std::vector<std::string>{"start", "dismiss layers", "close"}));
+    EXPECT_EQ(clock.calls, (std::vector<std::string>{"start", "close"}));
 }
 
 TEST(SleepTimer, ANewTimerReplacesTheRunningOneAndCancelStopsIt) {
@@ -81,15 +78,19 @@ TEST(SleepTimer, ANewTimerReplacesTheRunningOneAndCancelStopsIt) {
     EXPECT_TRUE(clock.shown);
 }
 
-TEST(SleepTimer, AMenuOpenOverThePlayerIsClosedBeforeThePlayerCloses) {
+TEST(SleepTimer, AtZeroUnderAnOpenMenuTheCountdownEndsAndThePlayerStays) {
     FakeClock clock;
     SleepTimer timer(clock);
     timer.start(15);
     clock.pass(14);
     clock.layersOpen = 2;
+    const int changesBefore = clock.changes;
     clock.pass(1);
-    EXPECT_EQ(clock.calls, (std::vector<std::string>{"start", "dismiss layers", "close"}));
-    EXPECT_FALSE(clock.shown);
+    EXPECT_EQ(timer.minutesLeft(), 0);
+    EXPECT_FALSE(clock.ticking());
+    EXPECT_EQ(clock.calls, (std::vector<std::string>{"start"}));
+    EXPECT_TRUE(clock.shown);
+    EXPECT_EQ(clock.changes, changesBefore + 1) << "the badge goes";
 }
 
 TEST(SleepTimer, ATickAfterTheScreenWentDoesNothing) {

@@ -13,6 +13,7 @@
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
 #include "app/profiles/profile_list.h"
+#include "platform/clock.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::profiles {
@@ -146,7 +147,7 @@ TEST(ProfileManagerEdit, SaveBuildsTheRecordInKeyOrderAndKeepsTheStoredPin) {
 
 TEST(ProfileManagerAccountCard, ShownForAnActivePanelAccountWithItsExpiryRules) {
     core::appLanguage().set("en");
-    const auto now = std::chrono::system_clock::now();
+    const auto now = platform::wallNow();
     auto in = [&](std::chrono::seconds offset) {
         return std::to_string(
             std::chrono::duration_cast<std::chrono::seconds>((now + offset).time_since_epoch())

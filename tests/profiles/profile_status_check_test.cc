@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/task.h"
 #include "tests/support/provider.h"
 
@@ -182,7 +183,7 @@ TEST(ProfileStatusCheck, ProviderStatusesOfPanelAndPlaylistProfiles) {
     testing::Provider expired;
     const std::string future =
         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                           (std::chrono::system_clock::now() + 24h * 30).time_since_epoch())
+                           (platform::wallNow() + 24h * 30).time_since_epoch())
                            .count());
     active.put("panel/account.json",
                R"({"user_info":{"auth":1,"status":"Active","exp_date":")" + future + R"("}})");

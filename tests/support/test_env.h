@@ -22,4 +22,17 @@ void writeAll(const std::string& path, const std::string& content);
 // Runs `fn` with standard error sent to a file and returns what was written there.
 std::string capturedStderr(const std::function<void()>& fn);
 
+// Sets the time zone for a scope, for a test whose expected texts are local times of one zone
+// whichever zone the suite runs in.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 }  // namespace valdora::testing

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/clock.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::testing {
@@ -36,6 +38,25 @@ void removeTree(const std::string& path) {
     g_rmdir(path.c_str());
 }
 
+// VALDORA_TEST_CLOCK=HH:MM moves the clock every unit reads to that local time of today, so the
+// suite can prove that no test depends on the hour it runs at.
+void placeClockAt(const char* hourMinute) {
+    int hour = 0;
+    int minute = 0;
+    if (!hourMinute || std::sscanf(hourMinute, "%d:%d", &hour, &minute) != 2)
+        return;
+    GDateTime* now = g_date_time_new_now_local();
+    GDateTime* target = g_date_time_new_local(g_date_time_get_year(now), g_date_time_get_month(now),
+                                              g_date_time_get_day_of_month(now), hour, minute,
+                                              g_date_time_get_seconds(now));
+    const GTimeSpan shift = g_date_time_difference(target, now);
+    g_date_time_unref(target);
+    g_date_time_unref(now);
+    platform::setWallClockOffset(std::chrono::microseconds(shift));
+    std::fprintf(stderr, "[test] the clock reads %02d:%02d local time (%s)\n", hour, minute,
+                 g_getenv("TZ"));
+}
+
 void setUpSandbox() {
     char* root = g_dir_make_tmp("valdora-test-XXXXXX", nullptr);
     g_root = root;
@@ -51,15 +72,20 @@ void setUpSandbox() {
         g_mkdir_with_parents(path.c_str(), 0700);
         g_setenv(var, path.c_str(), TRUE);
     }
-    g_setenv("TZ", "Europe/Istanbul", TRUE);
+    const char* zone = g_getenv("VALDORA_TEST_TZ");
+    g_setenv("TZ", zone && *zone ? zone : "Europe/Istanbul", TRUE);
     g_setenv("LANG", "C.UTF-8", TRUE);
     g_unsetenv("LC_ALL");
     std::setlocale(LC_ALL, "C.UTF-8");
     tzset();
+    placeClockAt(g_getenv("VALDORA_TEST_CLOCK"));
 }
+
 }  // namespace
 
-const std::string& sandboxRoot() { return g_root; }
+const std::string& sandboxRoot() {
+    return g_root;
+}
 
 std::string makeTempDir(const std::string& prefix) {
     std::string templ = g_root + "/" + prefix + "-XXXXXX";
@@ -92,6 +118,17 @@ std::string capturedStderr(const std::function<void()>& fn) {
     close(saved);
     std::fclose(out);
     return readAll(path);
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone)
+    : m_previous(g_getenv("TZ") ? g_getenv("TZ") : "") {
+    g_setenv("TZ", zone, TRUE);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    g_setenv("TZ", m_previous.c_str(), TRUE);
+    tzset();
 }
 
 }  // namespace valdora::testing

@@ -20,11 +20,13 @@
 #include "app/browser/ui/middle_panel.h"
 #include "app/core/ui/app_host.h"
 #include "app/guide/epg_service.h"
+#include "app/player/playback_history.h"
 #include "app/player/playback_options.h"
 #include "app/player/ui/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
+#include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
@@ -181,6 +183,12 @@ protected:
             "-c:v mpeg4 -g 10 -q:v 8 -y '" +
             *movieFile + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        liveFile = new std::string(dir + "/live.ts");
+        command =
+            "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x90:rate=10 -t 60 "
+            "-c:v mpeg2video -g 10 -q:v 8 -f mpegts -y '" +
+            *liveFile + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     void SetUp() override {
@@ -201,6 +209,7 @@ protected:
         window->show_all();
         provider.put("media/alpha.mkv", testing::readAll(*movieFile));
         provider.put("media/beta.mkv", testing::readAll(*movieFile));
+        provider.put("media/live.ts", testing::readAll(*liveFile));
     }
 
     void TearDown() override {
@@ -244,7 +253,15 @@ protected:
             15000);
     }
 
+    // Clicks the row at `index` of the live list, which chooses its channel and previews it.
+    static void clickChannel(BrowserStandIn& browser, std::size_t index) {
+        engine::RowList& list = browser.middle->liveList().list();
+        engine::CellRect row = list.layout().cellRect(index);
+        testing::click(list.canvas(), row.x + row.width / 2, row.y + row.height / 2);
+    }
+
     static std::string* movieFile;
+    static std::string* liveFile;
     testing::Provider provider;
     std::unique_ptr<Gtk::Window> window;
     engine::View* view = nullptr;
@@ -252,6 +269,7 @@ protected:
 };
 
 std::string* BrowserWindow::movieFile = nullptr;
+std::string* BrowserWindow::liveFile = nullptr;
 
 TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
     // Beta has a red poster; Alpha's "logo" is not an http address and shows the placeholder.
@@ -333,7 +351,7 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
 
 TEST_F(BrowserWindow, LiveListShowsNowAndNextAndEnterHandsOffOnce) {
     using namespace guide::testing;
-    const auto now = Clock::now();
+    const auto now = platform::wallNow();
     const std::string guideXml = document(
         programme("news.tr", now - std::chrono::minutes(30), now + std::chrono::minutes(30),
                   "News Hour") +
@@ -397,11 +415,77 @@ TEST_F(BrowserWindow, LiveListShowsNowAndNextAndEnterHandsOffOnce) {
     guide.reset();
 }
 
+// A channel whose stream answers 404 shows the spinner while it opens and then the error icon;
+// one that stops sending shows the spinner again while the player waits for it.
+TEST_F(BrowserWindow, AStreamThatCannotPlayShowsTheErrorAndAStalledOneTheSpinner) {
+    const std::size_t liveSize = testing::readAll(*liveFile).size();
+    GroupedCatalogue grouped;
+    auto channel = [&](const std::string& name, const std::string& path) {
+        return ChannelRecord{
+            {"name", name}, {"url", provider.url(path)}, {"type", "Live"}, {"category", "TV"}};
+    };
+    grouped.categories.push_back(CategoryGroup{
+        "TV",
+        {TitleGroup{"Gone", {channel("Gone", "/media/gone.ts?delay_head=2500")}},
+         TitleGroup{"Stalling",
+                    {channel("Stalling", "/media/live.ts?stall_after=" +
+                                             std::to_string(liveSize / 8))}}}});
+    auto& browser = open("Live", std::move(grouped));
+    LivePreview& preview = *browser.preview;
+
+    clickChannel(browser, 0);
+    ASSERT_TRUE(pumpUntil([&] { return browser.title == "Gone"; }, 3000));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return preview.shownPage() == "video" && preview.videoSpinnerShown(); }, 2500))
+        << "no spinner while the stream opens: " << preview.shownPage();
+    EXPECT_TRUE(pumpUntil([&] { return preview.shownPage() == "error"; }, 15000))
+        << "the 404 leaves the page " << preview.shownPage();
+
+    clickChannel(browser, 1);
+    ASSERT_TRUE(pumpUntil([&] { return browser.title == "Stalling"; }, 3000));
+    ASSERT_TRUE(previewPlays(preview)) << preview.shownPage();
+    EXPECT_TRUE(pumpUntil(
+        [&] { return preview.shownPage() == "video" && preview.videoSpinnerShown(); }, 30000))
+        << "no spinner once the stream stalled: " << preview.shownPage();
+}
+
+// A movie with a stored resume point previews from there, and its hand-off goes on from the
+// preview's position.
+TEST_F(BrowserWindow, AMoviePreviewsFromItsResumePointAndHandsOffFromThere) {
+    GroupedCatalogue grouped;
+    const ChannelRecord alpha = movie("Alpha", "alpha.mkv");
+    ASSERT_TRUE(platform::settings().setInt(player::resumeKey(alpha.get("url")), 40));
+    grouped.categories.push_back(CategoryGroup{"Films", {TitleGroup{"Alpha", {alpha}}}});
+    auto& browser = open("Movie", std::move(grouped));
+    engine::TileGrid& grid = browser.middle->posterGrid().grid();
+    engine::CellRect cell = grid.layout().cellRect(0);
+    testing::click(grid.canvas(), cell.x + cell.width / 2, cell.y + cell.height / 2);
+    ASSERT_TRUE(previewPlays(*browser.preview)) << browser.preview->shownPage();
+    auto* player = dynamic_cast<player::MpvPlayer*>(
+        browser.preview->controller()._previewPlayer.get());
+    ASSERT_NE(player, nullptr);
+    EXPECT_GE(player->state().position, 40) << "the preview started at "
+                                            << player->state().position;
+
+    std::vector<HandoffInputs> opened;
+    browser.handoff->setPlayerOpener([&](HandoffInputs inputs) -> platform::Task<void> {
+        opened.push_back(std::move(inputs));
+        co_return;
+    });
+    browser.handoff->_openFullscreen(*browser.item).detach();
+    ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }, 5000));
+    ASSERT_TRUE(opened[0].startPosition);
+    EXPECT_GE(opened[0].startPosition->count(), 40000);
+    platform::settings().remove(player::resumeKey(alpha.get("url")));
+}
+
 // The preview's player rules, with players that only record what they are told.
 class FakePlayer : public player::PlaybackPlayer {
 public:
     std::vector<std::string> calls;
     double vol = 100;
+    double pos = 0;
+    double dur = 0;
     bool released = false;
     // Where the screen records what was opened ("url playing" or "url paused").
     std::vector<std::string>* opened = nullptr;
@@ -421,6 +505,9 @@ public:
         return true;
     }
     void command(const std::vector<std::string>& args) override {
+        if (!args.empty()) {
+            calls.push_back(args[0]);
+        }
         if (opened && args.size() >= 2 && args[0] == "loadfile") {
             openedAt = opened->size();
             opened->push_back(args[1] + " paused");
@@ -433,8 +520,8 @@ public:
     void bindVideo(const player::VideoControllerConfig& config) override {
         calls.push_back("video hwdec=" + config.hwdec);
     }
-    double position() const override { return 0; }
-    double duration() const override { return 0; }
+    double position() const override { return pos; }
+    double duration() const override { return dur; }
     double volume() const override { return vol; }
     platform::Task<std::string> propertyText(std::string) override { co_return "no"; }
     platform::Task<void> stop() override {
@@ -600,6 +687,119 @@ TEST(LivePreviewRules, FailuresPausedStartsHandoffAndClose) {
     EXPECT_EQ(screen.made.size(), madeBefore);
     EXPECT_FALSE(preview._previewPlayer);
     EXPECT_FALSE(preview._previewError);
+}
+
+// The preview reads what its player reports by the full-screen player's rules: the spinner
+// while the media opens and while playback waits for the network, the error icon once the
+// stream failed, and nothing for a report that leaves the picture playing.
+TEST(LivePreviewRules, TheSpinnerWhileOpeningOrBufferingAndTheErrorOnceTheStreamFailed) {
+    platform::settings().remove(player::kAutoPlayKey);
+    FakeScreen screen;
+    LivePreviewController preview(screen);
+    const ChannelRecord live{{"name", "L"}, {"url", "http://h/l.ts"}, {"type", "Live"}};
+    preview._playPreview(live).detach();
+    settle(200);
+    ASSERT_EQ(screen.made.size(), 1u);
+    FakePlayer& first = *screen.made[0];
+    EXPECT_TRUE(preview.waiting()) << "the media is opening";
+    first.onLoaded();
+    EXPECT_FALSE(preview.waiting());
+    first.onBuffering(true);
+    EXPECT_TRUE(preview.waiting()) << "the stream stalled";
+    first.onBuffering(false);
+    EXPECT_FALSE(preview.waiting());
+    first.onErrorText("Could not open/initialize audio device -> no sound.");
+    first.onErrorText("Seek failed");
+    EXPECT_FALSE(preview._previewError);
+
+    struct Case {
+        const char* type;
+        const char* logError;  // reported as a log error, else as the end of the stream
+        const char* endError;
+        double position;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"Live", nullptr, "loading failed", 0, true},
+        {"Live", "tcp: Connection refused", nullptr, 0, true},
+        {"Live", nullptr, "", 30, true},
+        {"Movie", nullptr, "", 40, true},
+        {"Movie", nullptr, "", 74, false},
+        {"Movie", "Failed to initialize a decoder for codec 'hevc'.", nullptr, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + (c.logError ? c.logError : c.endError));
+        preview._playPreview(ChannelRecord{{"name", "X"}, {"url", "http://h/x"}, {"type", c.type}})
+            .detach();
+        settle(200);
+        FakePlayer& player = *screen.made.back();
+        ASSERT_EQ(preview._previewPlayer.get(), &player);
+        player.onLoaded();
+        player.pos = c.position;
+        player.dur = 75;
+        if (c.logError) {
+            player.onErrorText(c.logError);
+        } else {
+            player.onEnded(c.endError);
+        }
+        EXPECT_EQ(preview._previewError, c.failed);
+        EXPECT_FALSE(preview.waiting());
+    }
+
+    // A player already replaced reports nothing any more.
+    preview._playPreview(live).detach();
+    settle(200);
+    FakePlayer& replaced = *screen.made.back();
+    preview._playPreview(ChannelRecord{{"name", "M"}, {"url", "http://h/m"}, {"type", "Live"}})
+        .detach();
+    settle(200);
+    replaced.onEnded("loading failed");
+    replaced.onBuffering(true);
+    EXPECT_FALSE(preview._previewError);
+    EXPECT_TRUE(preview.waiting()) << "the new player is still opening";
+    screen.made.back()->onLoaded();
+    EXPECT_FALSE(preview.waiting());
+}
+
+// The preview of a movie or an episode starts at its stored resume point; a live channel, and
+// an entry with nothing stored, start where the stream does.
+TEST(LivePreviewRules, AMovieOrEpisodeStartsAtItsResumePoint) {
+    const ChannelRecord movie{{"name", "M"}, {"url", "http://h/movie.mp4"}, {"type", "Movie"}};
+    const ChannelRecord episode{
+        {"name", "E"}, {"url", "http://h/e.mp4"}, {"type", "Series"}, {"urlHash", "777"}};
+    const ChannelRecord live{{"name", "L"}, {"url", "http://h/live.ts"}, {"type", "Live"}};
+    const ChannelRecord fresh{{"name", "F"}, {"url", "http://h/fresh.mp4"}, {"type", "Movie"}};
+    ASSERT_TRUE(platform::settings().setInt(player::resumeKey("http://h/movie.mp4"), 47));
+    ASSERT_TRUE(platform::settings().setInt("pos_777", 125));
+    ASSERT_TRUE(platform::settings().setInt(player::resumeKey("http://h/live.ts"), 60));
+    platform::settings().remove(player::resumeKey("http://h/fresh.mp4"));
+    struct Case {
+        const ChannelRecord* entry;
+        std::optional<std::string> start;
+    };
+    const Case cases[] = {
+        {&movie, "start=47.0000"}, {&episode, "start=125.0000"}, {&live, std::nullopt},
+        {&fresh, std::nullopt}};
+    FakeScreen screen;
+    LivePreviewController preview(screen);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry->get("name"));
+        preview._playPreview(*c.entry).detach();
+        settle(200);
+        const auto& calls = screen.made.back()->calls;
+        const auto load = std::find(calls.begin(), calls.end(), "loadfile");
+        ASSERT_NE(load, calls.end());
+        const auto start = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.starts_with("start=");
+        });
+        if (c.start) {
+            ASSERT_NE(start, calls.end());
+            EXPECT_EQ(*start, *c.start);
+            EXPECT_LT(start, load) << "set before the media is opened";
+        } else {
+            EXPECT_EQ(start, calls.end());
+        }
+    }
 }
 
 }  // namespace

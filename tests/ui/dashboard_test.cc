@@ -472,6 +472,27 @@ TEST_F(Dashboard, TilesAndHistoryOpenTheBrowserOrThePlayer) {
     EXPECT_EQ(navigator.top(), dashboard);
 }
 
+// A server that stops sending after the head keeps the loading view up: its back arrow and the
+// back key lead to the profile editor, as in the error view.
+TEST_F(Dashboard, AStalledLoadCanBeLeftByTheBackArrowOrTheBackKey) {
+    provider.put("stalled.m3u", kPlaylist);
+    const std::string url = provider.url("/stalled.m3u?stall_after=10");
+    storeProfile(url);
+    const std::function<void(Shell&)> ways[] = {
+        [](Shell& shell) { clickNamed(*shell.dashboard, "dashboard-loading-back"); },
+        [](Shell& shell) { EXPECT_TRUE(shell.navigator.back()); }};
+    for (const auto& leave : ways) {
+        Shell shell(url);
+        ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->state().fields().loadProgress > 0; },
+                              15000));
+        EXPECT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Loading);
+        leave(shell);
+        EXPECT_EQ(shell.navigator.depth(), 1u);
+        EXPECT_NE(topAs<profiles::WelcomeScreen>(shell.navigator), nullptr);
+        pumpFor(100);
+    }
+}
+
 TEST_F(Dashboard, ErrorViewLeadsToTheEditorAndTheProfileSwitch) {
     const std::string url = provider.url("/missing.m3u");
     provider.put("other.m3u", kPlaylist);

@@ -13,6 +13,7 @@
 #include "app/library/ui/epg_guide_screen.h"
 #include "app/library/ui/epg_settings_screen.h"
 #include "engine/navigator.h"
+#include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "tests/guide/xmltv_test_support.h"
 #include "tests/support/provider.h"
@@ -28,9 +29,9 @@ using guide::testing::programme;
 using testing::findWidget;
 using testing::pumpUntil;
 
-// Local midnight of today.
+// Local midnight of today, by the clock the guide reads.
 guide::TimePoint localMidnight() {
-    GDateTime* now = g_date_time_new_now_local();
+    GDateTime* now = g_date_time_new_from_unix_local(guide::testing::toSeconds(platform::wallNow()));
     GDateTime* midnight =
         g_date_time_new_local(g_date_time_get_year(now), g_date_time_get_month(now),
                               g_date_time_get_day_of_month(now), 0, 0, 0);
@@ -65,8 +66,8 @@ protected:
 };
 
 TEST_F(EpgScreens, TheCardFollowsARunningLoadAndABlankSaveLeavesIt) {
-    const auto base = localMidnight() + 12h;
-    provider.put("g.xml", document(programme("c1", base, base + 1h, "Noon")));
+    const auto now = platform::wallNow();
+    provider.put("g.xml", document(programme("c1", now - 10min, now + 50min, "On Air")));
     auto running = service.loadEpg(provider.url("/g.xml?delay_head=1000"));
     auto screen = std::make_unique<EpgSettingsScreen>(service);
     EpgSettingsScreen* page = screen.get();
@@ -106,7 +107,7 @@ TEST_F(EpgScreens, TodaysGuideStartsWithYesterdaysLateProgrammeAndMarksTheCurren
 }
 
 TEST_F(EpgScreens, AChannelTheGuideDoesNotKnowShowsNoProgrammeInfo) {
-    const auto now = std::chrono::system_clock::now();
+    const auto now = platform::wallNow();
     provider.put("g.xml", document(programme("c1", now - 10min, now + 10min, "On Air")));
     auto load = service.loadEpg(provider.url("/g.xml"));
     ASSERT_TRUE(platform::runUntilDone(load, 30000));

@@ -18,7 +18,9 @@
 #include "app/core/ui/app_host.h"
 #include "app/library/download_engine.h"
 #include "app/player/playback_history.h"
+#include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/player/ui/player_actions.h"
 #include "app/player/ui/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
@@ -414,6 +416,37 @@ ChannelRecord clip(const testing::Provider& provider, const std::string& name,
                          {"category", category}};
 }
 
+// A switch of category that lands on the same index draws the new category's neighbours, and a
+// tap on a tile plays the channel it shows.
+TEST_F(PlayerWindow, TheNearbyStripFollowsASwitchOfCategoryToTheSameIndex) {
+    auto channels = [](const std::string& category) {
+        std::vector<ChannelRecord> list;
+        for (const char* suffix : {" 1", " 2", " 3"}) {
+            list.push_back(ChannelRecord{{"name", category + suffix},
+                                         {"url", "http://127.0.0.1:1/" + category + suffix},
+                                         {"type", "Live"},
+                                         {"category", category}});
+        }
+        return list;
+    };
+    FullscreenPlayerScreen::CategoryChannels categories = {{"News", channels("News")},
+                                                           {"Sport", channels("Sport")}};
+    FullscreenPlayerScreen screen(channels("News"), 0, std::nullopt, categories);
+    auto tileNames = [&] {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < screen.nearbyStrip().shownIndexes().size(); ++i) {
+            names.push_back(screen.nearbyStrip().tile(i).get_accessible()->get_name());
+        }
+        return names;
+    };
+    EXPECT_EQ(tileNames(), (std::vector<std::string>{"News 2", "News 3"}));
+    screen._switchToChannel("Sport", 0);
+    EXPECT_EQ(screen.entryName(), "Sport 1");
+    EXPECT_EQ(tileNames(), (std::vector<std::string>{"Sport 2", "Sport 3"}));
+    screen.nearbyStrip().tile(1).clicked();
+    EXPECT_EQ(screen.entryName(), "Sport 3");
+}
+
 // Three clips of one category and one of another: the arrows zap within the list without
 // opening the entries passed over, and the panel, opened by keys, switches to the other one.
 TEST_F(PlayerWindow, ArrowsZapToTheThirdClipAndThePanelSwitchesCategory) {
@@ -521,6 +554,141 @@ TEST_F(PlayerWindow, TabAfterASwitchFromThePanelReachesTheOverlaysNotTheClosingP
     pumpFor(3500);
     EXPECT_EQ(window->get_focus(), &screen.backButton()) << "the focus outlives the panel's fade";
     EXPECT_TRUE(screen.overlaysShown());
+}
+
+// The widget's box in the coordinates of `screen`.
+Gdk::Rectangle boxIn(Gtk::Widget& widget, Gtk::Widget& screen) {
+    int x = 0;
+    int y = 0;
+    widget.translate_coordinates(screen, 0, 0, x, y);
+    return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+}
+
+// The keyboard way out: the first Tab or Up from the shown overlays lands on the back button,
+// which an open panel never covers; inside the open panels the arrows stay in their lists.
+TEST_F(PlayerWindow, TheBackButtonComesFirstAndTheArrowsStayInsideTheOpenPanels) {
+    for (const char* name : {"one", "two", "three", "sport"}) {
+        provider.put(std::string(name) + ".mkv", testing::readAll(*movieFile));
+    }
+    std::vector<ChannelRecord> news = {clip(provider, "one", "News"),
+                                       clip(provider, "two", "News"),
+                                       clip(provider, "three", "News")};
+    FullscreenPlayerScreen::CategoryChannels categories = {
+        {"News", news}, {"Sport", {clip(provider, "sport", "Sport")}}};
+    auto owned = std::make_unique<FullscreenPlayerScreen>(news, 0, std::nullopt, categories);
+    auto& screen = *owned;
+    navigator.push(std::move(owned));
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    ASSERT_TRUE(screen.overlaysShown());
+    testing::tapKey(*window, GDK_KEY_Up);
+    EXPECT_EQ(window->get_focus(), &screen.backButton()) << "Up from the shown overlays";
+    window->unset_focus();
+    ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
+    testing::tapKey(*window, GDK_KEY_Tab);
+    EXPECT_TRUE(screen.overlaysShown());
+    EXPECT_EQ(window->get_focus(), &screen.backButton()) << "the first Tab";
+
+    // Escape opens the panel on its categories; Right stays there until a category is picked,
+    // then crosses to its entries and no further; Left comes back.
+    window->unset_focus();
+    testing::tapKey(*window, GDK_KEY_Escape);
+    ASSERT_TRUE(screen.categoryPanelOpen());
+    pumpFor(100);
+    auto& categoryRows = screen.panels().categoryList().canvas();
+    auto& entryRows = screen.panels().entryList().canvas();
+    ASSERT_TRUE(categoryRows.is_focus());
+    struct Step {
+        guint key;
+        Gtk::Widget* focused;
+    } steps[] = {
+        {GDK_KEY_Right, &categoryRows}, {GDK_KEY_Left, &categoryRows},
+        {GDK_KEY_Up, &categoryRows},    {GDK_KEY_Return, &entryRows},
+        {GDK_KEY_Right, &entryRows},    {GDK_KEY_Up, &entryRows},
+        {GDK_KEY_Left, &categoryRows},  {GDK_KEY_Right, &entryRows},
+        {GDK_KEY_Down, &entryRows},     {GDK_KEY_Down, &entryRows},
+        {GDK_KEY_Down, &entryRows},     {GDK_KEY_Right, &entryRows},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        testing::tapKey(*window, steps[i].key);
+        pumpFor(30);
+        EXPECT_EQ(window->get_focus(), steps[i].focused)
+            << "step " << i << ": "
+            << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj())
+                                    : "nothing");
+    }
+    EXPECT_TRUE(screen.categoryPanelOpen());
+    EXPECT_EQ(screen.entryName(), "one") << "no strip channel was played";
+
+    // The back button shows over the open panel: the pointer over it finds it on top.
+    pumpFor(300);
+    Gdk::Rectangle back = boxIn(screen.backButton(), screen);
+    EXPECT_TRUE(screen.backButton().get_child_visible());
+    int originX = 0;
+    int originY = 0;
+    screen.pointerArea().get_window()->get_origin(originX, originY);
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_device_warp(pointer, gdk_screen_get_default(),
+                    originX + back.get_x() + back.get_width() / 2,
+                    originY + back.get_y() + back.get_height() / 2);
+    gdk_display_sync(gdk_display_get_default());
+    pumpFor(100);
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    gpointer owner = nullptr;
+    if (under) {
+        gdk_window_get_user_data(under, &owner);
+    }
+    EXPECT_EQ(owner, static_cast<gpointer>(screen.backButton().gobj()))
+        << (owner ? G_OBJECT_TYPE_NAME(owner) : "no widget") << " lies over the back button";
+}
+
+// The info bar and the action row share the top edge side by side: a long row (the sleep badge
+// and every button of a movie) narrows the info bar rather than covering its clock.
+TEST_F(PlayerWindow, TheActionRowNeverCoversTheInfoBar) {
+    window->resize(1280, 720);
+    auto& screen = open({ChannelRecord{{"name", "A movie with a rather long name to cut short"},
+                                       {"url", provider.url("/movie.mkv")},
+                                       {"type", "Movie"},
+                                       {"category", "Films"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.resolutionText() == "SD"; }, 10000));
+    screen.actions()._startSleepTimer(15);
+    ASSERT_TRUE(pumpUntil([&] { return screen.actions().sleepBadge().get_allocated_width() > 1; },
+                          3000));
+    pumpFor(100);
+    const Gdk::Rectangle info = boxIn(screen.infoBar(), screen);
+    const Gdk::Rectangle row = boxIn(screen.actionRow(), screen);
+    EXPECT_LE(info.get_x() + info.get_width(), row.get_x())
+        << "info bar ends at " << info.get_x() + info.get_width() << ", the row starts at "
+        << row.get_x();
+    EXPECT_LE(row.get_x() + row.get_width(), screen.get_allocated_width() - 50);
+    EXPECT_GE(screen.get_allocated_width() - (info.get_x() + info.get_width()), 380);
+}
+
+// A live entry's controls bar and its nearby-channel strip never lie over each other: while
+// the bar shows, the strip and the guide band sit above it.
+TEST_F(PlayerWindow, TheControlsBarOfALiveEntryLiesBelowTheNearbyStrip) {
+    for (const char* name : {"one", "two", "three"}) {
+        provider.put(std::string(name) + ".mkv", testing::readAll(*movieFile));
+    }
+    auto& screen = open({clip(provider, "one", "News"), clip(provider, "two", "News"),
+                         clip(provider, "three", "News")});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    ASSERT_TRUE(screen.nearbyStripShown());
+    screen._toggleOverlays();
+    screen.controlsBar().pointerMoved();
+    pumpFor(200);
+    ASSERT_TRUE(screen.controlsBar().barShown());
+    const Gdk::Rectangle strip = boxIn(screen.nearbyStrip(), screen);
+    const Gdk::Rectangle bar = boxIn(screen.controlsBar(), screen);
+    EXPECT_GT(bar.get_height(), 0);
+    EXPECT_LE(strip.get_y() + strip.get_height(), bar.get_y())
+        << "strip ends at " << strip.get_y() + strip.get_height() << ", the bar starts at "
+        << bar.get_y();
+    screen.controlsBar().pointerLeft();
+    pumpFor(200);
+    EXPECT_EQ(boxIn(screen.nearbyStrip(), screen).get_y() + strip.get_height(),
+              screen.get_allocated_height() - 4)
+        << "back at the bottom once the bar hides";
 }
 
 TEST_F(PlayerWindow, KeysSeekFastForwardPauseAndStepTheVolumeOfAMovie) {

@@ -32,6 +32,10 @@ catalogue::Catalogue sample() {
         {{"name", "Kara Gece S01E01"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
         {{"name", "Kara Gece S01E02"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
         {{"name", "Sabah"}, {"type", "Movie"}},
+        {{"name", "Ocean Detectives S01 E01"}, {"type", "Series"}, {"category", "Drama"},
+         {"url", "http://127.0.0.1:1/o1.mp4"}},
+        {{"name", "Ocean Detectives S01 E02"}, {"type", "Series"}, {"category", "Drama"},
+         {"url", "http://127.0.0.1:1/o2.mp4"}},
     });
 }
 
@@ -168,6 +172,24 @@ TEST_F(GlobalSearch, ResultsOpenThePlayerOnTheListOrTheBrowserOnTheSeries) {
     pumpFor(50);
     EXPECT_EQ(navigator.top(), screen);
     EXPECT_EQ(screen->query(), "gece");
+}
+
+// An M3U show is one result, and it opens the Series browser with that show selected.
+TEST_F(GlobalSearch, AnM3uShowIsOneResultThatOpensTheBrowserOnIt) {
+    GlobalSearchScreen* screen = open();
+    screen->field().set_text("ocean");
+    ASSERT_TRUE(pumpUntil([&] { return screen->shownBody() == "results"; }, 3000));
+    EXPECT_EQ(shown(*screen), std::vector<std::string>{"Ocean Detectives S01 E01"});
+    screen->_openResult(0);
+    auto* browser = dynamic_cast<browser::MainContentScreen*>(navigator.top());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return browser->state()._selectedTitle == "Ocean Detectives"; }, 5000))
+        << "selected: '" << browser->state()._selectedTitle << "'";
+    ASSERT_TRUE(browser->state()._selectedEntries.has_value());
+    EXPECT_EQ(browser->state()._selectedEntries->size(), 2u);
+    navigator.pop();
+    pumpFor(50);
 }
 
 }  // namespace

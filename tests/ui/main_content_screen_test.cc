@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/pane_row.h"
 #include "app/core/app_notifiers.h"
+#include "app/core/localisation.h"
 #include "engine/fitted_label.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
@@ -115,12 +117,26 @@ TEST_F(Browser, FavouritesStoredMeanwhileAreKeptByACategoryToggle) {
 TEST_F(Browser, AStoredListThatCannotBeReadIsNeverOverwrittenByAToggle) {
     Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}}), "Movie");
     ASSERT_TRUE(pumpUntil([&] { return shell.screen->shownView() == "panes"; }, 5000));
+    const catalogue::ChannelRecord entry = (*shell.screen->state().allChannels)[0];
+    // Both toggles, the category's and the entry's, keep the list and say why nothing changed.
+    const std::function<void()> toggles[] = {
+        [&] { shell.screen->_toggleCategoryFavorite("Action"); },
+        [&] { shell.screen->_toggleFavorite(entry); }};
     for (const char* stored : {"nope", R"({"name":"Kanal"})", R"([{"name":"Kanal")"}) {
-        SCOPED_TRACE(stored);
-        platform::settings().setString("iptv_favorites", stored);
-        shell.screen->_toggleCategoryFavorite("Action");
-        EXPECT_EQ(platform::settings().getString("iptv_favorites"), stored);
-        EXPECT_TRUE(shell.screen->state()._favTitles.empty());
+        for (const auto& toggle : toggles) {
+            SCOPED_TRACE(stored);
+            platform::settings().setString("iptv_favorites", stored);
+            engine::showSnackBar(*shell.screen, "before");
+            toggle();
+            EXPECT_EQ(platform::settings().getString("iptv_favorites"), stored);
+            EXPECT_TRUE(shell.screen->state()._favTitles.empty());
+            Gtk::Widget* snack = engine::shownSnackBar(*shell.screen);
+            ASSERT_NE(snack, nullptr);
+            auto* text = dynamic_cast<Gtk::Label*>(testing::findWidget(
+                *snack, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Label*>(&w) != nullptr; }));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->get_text(), core::t("favorites_unreadable"));
+        }
     }
 }
 

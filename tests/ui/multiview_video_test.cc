@@ -13,6 +13,8 @@
 #include "app/core/ui/app_host.h"
 #include "app/multiview/multi_view_state.h"
 #include "app/multiview/ui/mpv_slot_player.h"
+#include "app/multiview/multi_view_rules.h"
+#include "app/multiview/ui/channel_picker_panel.h"
 #include "app/multiview/ui/multi_view_screen.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
@@ -85,6 +87,29 @@ void realClick(Gtk::Widget& widget, double shareX, double shareY) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// A primary-button drag through the X server from one share of the widget's area to another,
+// in small steps as a hand moves.
+void realDrag(Gtk::Widget& widget, double fromX, double fromY, double toX, double toY) {
+    int x = 0, y = 0;
+    widget.get_window()->get_origin(x, y);
+    const Gtk::Allocation a = widget.get_allocation();
+    auto at = [&](double shareX, double shareY) {
+        const int px = x + (widget.get_has_window() ? 0 : a.get_x()) +
+                       static_cast<int>(a.get_width() * shareX);
+        const int py = y + (widget.get_has_window() ? 0 : a.get_y()) +
+                       static_cast<int>(a.get_height() * shareY);
+        return std::to_string(px) + " " + std::to_string(py);
+    };
+    std::string command = "xdotool mousemove --sync " + at(fromX, fromY) + " mousedown 1";
+    for (int step = 1; step <= 8; ++step) {
+        const double t = step / 8.0;
+        command += " sleep 0.03 mousemove --sync " +
+                   at(fromX + (toX - fromX) * t, fromY + (toY - fromY) * t);
+    }
+    command += " sleep 0.05 mouseup 1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 double volumeOf(SlotPlayer* player) {
     if (!player) {
         return -1;
@@ -122,6 +147,18 @@ protected:
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
             clips->push_back(file);
         }
+        // One clip carries a subtitle track with one line for its whole length.
+        const std::string subtitles = dir + "/line.srt";
+        ASSERT_EQ(std::system(("printf '1\\n00:00:00,000 --> 00:01:00,000\\n" +
+                               std::string(kSubtitleLine) + "\\n' > '" + subtitles + "'")
+                                  .c_str()),
+                  0);
+        const std::string file = dir + "/subtitled.mkv";
+        const std::string command =
+            "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x180:rate=25 -i '" + subtitles +
+            "' -t 60 -c:v mpeg4 -g 25 -q:v 6 -c:s srt -disposition:s:0 default -y '" + file + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        clips->push_back(file);
     }
 
     void SetUp() override {
@@ -141,8 +178,8 @@ protected:
         testing::activate(*window);
 
         std::vector<ChannelRecord> records;
-        const char* names[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
-        for (int i = 0; i < 5; ++i) {
+        const char* names[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"};
+        for (int i = 0; i < 6; ++i) {
             records.push_back(ChannelRecord{{"name", names[i]},
                                             {"url", (*clips)[static_cast<std::size_t>(i)]},
                                             {"category", "Clips"},
@@ -186,6 +223,7 @@ protected:
             20000);
     }
 
+    static constexpr const char* kSubtitleLine = "A line for the slot";
     static std::vector<std::string>* clips;
     std::unique_ptr<Gtk::Window> window;
     engine::View* view = nullptr;
@@ -283,6 +321,34 @@ TEST_F(MultiViewWindow, FourClipsPlaySideBySideOneIsHeardThePickerFillsASlotAndC
         << MpvSlotPlayer::instances() << " players left";
 }
 
+// A slot draws the subtitles of its stream over its picture, and the application going to the
+// background (the window minimised) pauses every slot.
+TEST_F(MultiViewWindow, SlotsDrawSubtitlesAndPauseWhenTheWindowIsMinimised) {
+    platform::settings().setString(slotUrlKey(0), (*clips)[5]);
+    MultiViewScreen& screen = open();
+    ASSERT_TRUE(everySlotShowsVideo(screen)) << "not every restored slot got its video view";
+    EXPECT_TRUE(pumpUntil([&] { return screen.tile(0).subtitleShown() == kSubtitleLine; }, 20000))
+        << "the slot shows " << screen.tile(0).subtitleShown();
+    EXPECT_EQ(screen.tile(1).subtitleShown(), "");
+
+    auto paused = [&](int slot) {
+        auto text = screen.state().player(slot)->propertyText("pause");
+        return platform::runUntilDone(text, 2000) && text.result() == "yes";
+    };
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_FALSE(paused(i)) << "slot " << i << " is paused before";
+    }
+    GdkEvent* event = gdk_event_new(GDK_WINDOW_STATE);
+    event->window_state.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    event->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+    event->window_state.new_window_state = GDK_WINDOW_STATE_ICONIFIED;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(pumpUntil([&] { return paused(i); }, 3000)) << "slot " << i << " plays on";
+    }
+}
+
 // What a screen reader reads: whether the accessible of `widget` says it has the focus.
 bool focusedForScreenReaders(Gtk::Widget& widget) {
     AtkStateSet* states = atk_object_ref_state_set(widget.get_accessible()->gobj());
@@ -325,6 +391,53 @@ TEST_F(MultiViewWindow, ThePickerGivesTheFocusBackToItsTileWhichScreenReadersSee
         EXPECT_TRUE(pumpUntil([&] { return focusedForScreenReaders(tile); }, 3000))
             << "the tile holds the focus but does not say so";
     }
+}
+
+// The picker's tab bar and list follow a mouse drag; the drag picks nothing, while a click
+// still does.
+TEST(MultiViewPicker, TheTabBarAndTheListScrollByDraggingWithTheMouse) {
+    ASSERT_TRUE(testing::startGtk()) << "no display";
+    std::vector<ChannelRecord> records;
+    for (int category = 0; category < 12; ++category) {
+        for (int entry = 0; entry < 40; ++entry) {
+            const std::string name =
+                "Channel " + std::to_string(category) + "-" + std::to_string(entry);
+            records.push_back(ChannelRecord{{"name", name},
+                                            {"url", "http://127.0.0.1:9/" + name},
+                                            {"category", "Category " + std::to_string(category)},
+                                            {"type", "Live"}});
+        }
+    }
+    const PickerCatalogue catalogue = groupForPicker(records);
+    std::vector<std::string> picked;
+    Gtk::Window window;
+    window.set_default_size(400, 600);
+    ChannelPickerPanel panel(
+        0, catalogue, [&](ChannelRecord record) { picked.emplace_back(record.get(Field::Name)); },
+        [] {});
+    window.add(panel);
+    window.show_all();
+    testing::activate(window);
+    ASSERT_TRUE(pumpUntil([&] { return panel.list().get_allocated_height() > 300; }, 5000));
+    pumpFor(300);
+
+    realDrag(panel.list().canvas(), 0.5, 0.8, 0.5, 0.2);
+    EXPECT_TRUE(pumpUntil([&] { return panel.list().scrollPosition() > 100; }, 3000))
+        << "the list did not follow the drag: " << panel.list().scrollPosition();
+    pumpFor(200);
+    EXPECT_TRUE(picked.empty()) << "the drag picked " << picked.front();
+
+    auto tabs = panel.tabScroller().get_hadjustment();
+    ASSERT_GT(tabs->get_upper(), tabs->get_page_size()) << "the tabs all fit: nothing to drag";
+    realDrag(panel.tabScroller(), 0.8, 0.5, 0.2, 0.5);
+    EXPECT_TRUE(pumpUntil([&] { return tabs->get_value() > 50; }, 3000))
+        << "the tab bar did not follow the drag: " << tabs->get_value();
+    pumpFor(200);
+    EXPECT_EQ(panel.selectedTab(), 0u) << "the drag chose a tab";
+
+    realClick(panel.list().canvas(), 0.5, 0.5);
+    EXPECT_TRUE(pumpUntil([&] { return !picked.empty(); }, 3000)) << "a click no longer picks";
+    window.remove();
 }
 
 }  // namespace

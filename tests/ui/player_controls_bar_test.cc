@@ -243,7 +243,7 @@ TEST_F(PlayerControls, TheRateButtonCyclesFastForward) {
         const std::string label = std::to_string(static_cast<int>(rate)) + "x";
         EXPECT_TRUE(pumpUntil([&] { return mpv(screen)->state().rate == rate; }, 3000))
             << "rate " << mpv(screen)->state().rate;
-        EXPECT_EQ(bar.rateButton().get_label(), label);
+        EXPECT_EQ(bar.rateShown(), label);
     }
 }
 

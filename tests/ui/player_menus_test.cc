@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/core/app_notifiers.h"
+#include "app/player/ui/controls_bar.h"
 #include "app/player/ui/player_actions.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/player_window.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {
@@ -143,6 +146,41 @@ TEST_F(PlayerMenus, TracksAndSpeedChosenInTheMenusReachThePlayer) {
     EXPECT_EQ(screen.actions().playbackRate().chosen(), 1.5);
     EXPECT_EQ(screen.specialPlayback().playbackSpeed(), 1.5) << "where fast-forward returns to";
     EXPECT_TRUE(amber(screen.actionButton(Action::Speed)));
+}
+
+// The subtitle menu opens by the action row's button, the S key and the controls bar's button,
+// each time below the action row's button; F1 opens the quick actions.
+TEST_F(PlayerMenus, TheSubtitleMenuOpensByTheButtonTheSKeyAndTheControlsBar) {
+    auto& screen = open({ChannelRecord{
+        {"name", "Tracks"}, {"url", provider.url("/tracks.mkv")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !menuTracks(mpv(screen)->state().trackList, TrackKind::Subtitle).empty(); },
+        10000))
+        << mpv(screen)->state().trackList;
+    const std::vector<std::string> expected = {"Subtitles Off", "TR tur"};
+    struct Way {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"the action row's button", [&] { screen.actionButton(Action::Subtitle).clicked(); }},
+        {"the S key", [&] { testing::tapKey(*window, GDK_KEY_s); }},
+        {"the controls bar's button", [&] { screen.controlsBar().subtitlesButton().clicked(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.open();
+        EXPECT_EQ(names(openRows(screen)), expected);
+        auto layers = engine::openOverlays(screen);
+        ASSERT_EQ(layers.size(), 1u);
+        engine::dismissOverlay(*layers.back());
+        ASSERT_TRUE(pumpUntil([&] { return engine::openOverlays(screen).empty(); }, 3000));
+        pumpFor(100);
+    }
+    testing::tapKey(*window, GDK_KEY_F1);
+    EXPECT_EQ(names(openRows(screen)),
+              (std::vector<std::string>{"Sleep Timer", "Favorilere Ekle"}));
+    engine::dismissOverlay(*engine::openOverlays(screen).back());
 }
 
 TEST_F(PlayerMenus, TheSleepMenuStartsAndCancelsTheCountdown) {

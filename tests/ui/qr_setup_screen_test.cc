@@ -1,7 +1,8 @@
 // The quick-setup screen in a real window with its service on port 8765: two quick submissions
 // store only the first profile, which becomes active and whose dashboard replaces the stack two
 // seconds later; an unreadable stored list is never replaced; a low window gets the compact
-// sizes; leaving the screen stops the service.
+// sizes; leaving the screen stops the service; five wrong PINs stop the service taking anything
+// until the user goes on, and the new PIN then shown works.
 #include "app/quicksetup/ui/qr_setup_screen.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +32,10 @@ namespace {
 using testing::pumpFor;
 using testing::pumpUntil;
 
-// Sends one submission to the service on loopback; *status gets the answer's status.
-void post(SoupSession* session, const std::string& body, int* status) {
-    SoupMessage* message = soup_message_new("POST", "http://127.0.0.1:8765/submit");
+// Sends one submission to the service at `address` (the screen's QR address: it takes
+// submissions sent there only); *status gets the answer's status.
+void post(SoupSession* session, const std::string& address, const std::string& body, int* status) {
+    SoupMessage* message = soup_message_new("POST", (address + "/submit").c_str());
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     soup_message_set_request_body_from_bytes(message, "application/json", bytes);
     g_bytes_unref(bytes);
@@ -102,8 +104,10 @@ TEST_F(QrSetupScreenTest, TheFirstProfileIsStoredMadeActiveAndOpened) {
 
     int first = 0;
     int second = 0;
-    post(session, submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u"), &first);
-    post(session, submission(screen->pin(), "Second", "http://127.0.0.1:9/b.m3u"), &second);
+    const std::string address = screen->qrAddress();
+    post(session, address, submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u"), &first);
+    post(session, address, submission(screen->pin(), "Second", "http://127.0.0.1:9/b.m3u"),
+         &second);
     ASSERT_TRUE(pumpUntil([&] { return first != 0 && second != 0; }, 10000));
     EXPECT_EQ(first, 200);
     EXPECT_EQ(second, 200) << "both phones get the success page";
@@ -136,7 +140,8 @@ TEST_F(QrSetupScreenTest, AnUnreadableStoredListIsNeverReplaced) {
     EXPECT_EQ(width, 140) << "a window lower than 500 px gets the compact sizes";
 
     int status = 0;
-    post(session, submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u"), &status);
+    const std::string address = screen->qrAddress();
+    post(session, address, submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u"), &status);
     ASSERT_TRUE(pumpUntil([&] { return engine::shownSnackBar(navigator) != nullptr; }, 10000));
     EXPECT_EQ(platform::settings().getString(core::kProfilesKey), "{broken");
     EXPECT_EQ(screen->shown(), QrSetupScreen::Shown::Waiting) << "ready for another try";
@@ -146,9 +151,58 @@ TEST_F(QrSetupScreenTest, AnUnreadableStoredListIsNeverReplaced) {
     navigator.pop();
     pumpFor(100);
     int after = 0;
-    post(session, submission("1000", "x", "http://127.0.0.1:9/a.m3u"), &after);
+    post(session, address, submission("1000", "x", "http://127.0.0.1:9/a.m3u"), &after);
     ASSERT_TRUE(pumpUntil([&] { return after != 0; }, 10000));
     EXPECT_EQ(after, -1) << "nothing listens any more";
+}
+
+// Sends one submission and waits for its status.
+int sendAndWait(SoupSession* session, const std::string& address, const std::string& body) {
+    int status = 0;
+    post(session, address, body, &status);
+    EXPECT_TRUE(pumpUntil([&] { return status != 0; }, 10000));
+    return status;
+}
+
+TEST_F(QrSetupScreenTest, FiveWrongPinsWaitForTheUserToGoOnWithANewPin) {
+    QrSetupScreen* screen = open(720);
+    ASSERT_EQ(screen->shown(), QrSetupScreen::Shown::Waiting);
+    const std::string address = screen->qrAddress();
+    const std::string pin = screen->pin();
+    const std::string wrong = pin == "1111" ? "2222" : "1111";
+    for (int i = 0; i < kWrongPinLimit; ++i) {
+        // One guess a second is checked; sooner ones are refused unchecked.
+        pumpFor(static_cast<int>(kPinCheckGap.count()) + 50);
+        EXPECT_EQ(sendAndWait(session, address, submission(wrong, "x", "http://127.0.0.1:9/a.m3u")),
+                  400);
+    }
+    ASSERT_TRUE(
+        pumpUntil([&] { return screen->shown() == QrSetupScreen::Shown::LockedOut; }, 5000));
+    EXPECT_EQ(screen->pin(), pin) << "the PIN changes only when the user goes on";
+    auto* said = dynamic_cast<Gtk::Label*>(
+        testing::findWidget(*screen, [](Gtk::Widget& w) { return w.get_name() == "qr-status"; }));
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->get_text(),
+              "Too many wrong PINs were entered, so the setup page accepts nothing for now. If "
+              "that was not you, someone on your network may be trying to guess the PIN.");
+    pumpFor(static_cast<int>(kPinCheckGap.count()) + 50);
+    EXPECT_EQ(sendAndWait(session, address, submission(pin, "x", "http://127.0.0.1:9/a.m3u")), 429)
+        << "nothing is taken, not even the right PIN";
+
+    auto* goOn = dynamic_cast<Gtk::Button*>(
+        testing::findWidget(*screen, [](Gtk::Widget& w) { return w.get_name() == "qr-continue"; }));
+    ASSERT_NE(goOn, nullptr);
+    EXPECT_EQ(goOn->get_label(), "Continue with a new PIN");
+    EXPECT_TRUE(goOn->is_focus()) << "the remote's Enter takes it";
+    goOn->clicked();
+    pumpFor(50);
+    EXPECT_EQ(screen->shown(), QrSetupScreen::Shown::Waiting);
+    EXPECT_EQ(screen->qrAddress(), address);
+    EXPECT_EQ(sendAndWait(session, address,
+                          submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u")),
+              200);
+    ASSERT_TRUE(pumpUntil([&] { return screen->shown() == QrSetupScreen::Shown::Received; }, 5000));
+    EXPECT_EQ(profiles::readProfileList().size(), 1u);
 }
 
 }  // namespace

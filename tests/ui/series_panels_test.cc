@@ -12,6 +12,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/guide/epg_service.h"
 #include "app/library/download_records.h"
+#include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "tests/guide/xmltv_test_support.h"
@@ -129,6 +130,21 @@ TEST_F(SeriesPanels, SeasonChipsRowsKeysAndTaps) {
     EXPECT_EQ(r.fullScreen, Texts{"d"});
     EXPECT_TRUE(r.tapped.empty());
 
+    // A click on a row's full-screen button plays that episode full screen; it is no tap on
+    // the row.
+    r.fullScreen.clear();
+    r.tapped.clear();
+    ASSERT_TRUE(testing::pointerClick(panel.episodeFullScreenButton(1)));
+    EXPECT_TRUE(pumpUntil([&] { return !r.fullScreen.empty() || !r.tapped.empty(); }, 3000));
+    pumpFor(100);
+    EXPECT_EQ(r.fullScreen, Texts{"d"});
+    EXPECT_TRUE(r.tapped.empty()) << "the click pressed the row";
+    // A click on the row beside the button is a tap.
+    ASSERT_TRUE(testing::pointerClick(*panel.episodeRows()[0]));
+    EXPECT_TRUE(pumpUntil([&] { return !r.tapped.empty(); }, 3000));
+    EXPECT_EQ(r.tapped, Texts{"c"});
+    EXPECT_EQ(r.fullScreen, Texts{"d"});
+
     // Another season's rows; the chips stay the same widgets.
     Gtk::Button* firstChip = panel.seasonChips()[0];
     view.selectedSeason = "10";
@@ -175,7 +191,7 @@ protected:
     void SetUp() override {
         SeriesPanels::SetUp();
         using namespace guide::testing;
-        const auto now = Clock::now();
+        const auto now = platform::wallNow();
         provider.put("guide.xml", document(programme("news.tr", now - std::chrono::minutes(30),
                                                      now + std::chrono::minutes(30), "News Hour") +
                                            programme("news.tr", now + std::chrono::minutes(30),

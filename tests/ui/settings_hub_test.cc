@@ -61,6 +61,9 @@ public:
         std::optional<std::string> path = co_await answer;
         co_return path.value_or("");
     }
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent, std::string title) override {
+        return pickJsonToOpen(parent, std::move(title));
+    }
     platform::Task<std::string> pickSavePath(Gtk::Window*, std::string name,
                                              std::string title) override {
         titles.push_back(title);

@@ -4,6 +4,9 @@
 
 #include <gtkmm.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace valdora::testing {
 
 inline guint16 keycodeFor(guint keyval) {
@@ -57,6 +60,23 @@ inline void sendButton(Gtk::Widget& widget, double x, double y, bool press) {
 inline void click(Gtk::Widget& widget, double x, double y) {
     sendButton(widget, x, y, true);
     sendButton(widget, x, y, false);
+}
+
+// A primary-button click through the X server (XTest) at the centre of `widget`, which must be
+// on screen: the window system finds the window under the pointer, as for a user's click.
+inline bool pointerClick(Gtk::Widget& widget) {
+    int x = 0;
+    int y = 0;
+    widget.get_window()->get_origin(x, y);
+    const Gtk::Allocation a = widget.get_allocation();
+    if (!widget.get_has_window()) {
+        x += a.get_x();
+        y += a.get_y();
+    }
+    const std::string command = "xdotool mousemove --sync " +
+                                std::to_string(x + a.get_width() / 2) + " " +
+                                std::to_string(y + a.get_height() / 2) + " click 1";
+    return std::system(command.c_str()) == 0;
 }
 
 }  // namespace valdora::testing

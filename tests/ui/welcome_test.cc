@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/core/http_overrides_native.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
+#include "app/core/ui/file_picker.h"
 #include "app/core/ui/startup_decider.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
@@ -380,6 +382,40 @@ TEST_F(WelcomeTest, TheFolderButtonPicksAFileThroughTheFileDialog) {
         EXPECT_EQ(entry("welcome-m3u").get_text(),
                   accept ? "file://" + dir + "/my%20list.m3u" : "http://typed/list.m3u");
     }
+}
+
+// A file dialog that cannot be shown.
+class BrokenPicker : public core::FilePicker {
+public:
+    platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string) override { return fail(); }
+    platform::Task<std::string> pickFileToOpen(Gtk::Window*, std::string) override { return fail(); }
+    platform::Task<std::string> pickSavePath(Gtk::Window*, std::string, std::string) override {
+        return fail();
+    }
+
+private:
+    static platform::Task<std::string> fail() {
+        co_await platform::sleepFor(0);
+        throw std::runtime_error("no file chooser");
+    }
+};
+
+TEST_F(WelcomeTest, AFileDialogThatFailsIsReportedAndLogged) {
+    startFirstRun();
+    entry("welcome-m3u").set_text("http://typed/list.m3u");
+    core::useFilePicker(std::make_unique<BrokenPicker>());
+    ::testing::internal::CaptureStderr();
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    g_signal_emit_by_name(entry("welcome-m3u").gobj(), "icon-press", GTK_ENTRY_ICON_SECONDARY,
+                          press);
+    gdk_event_free(press);
+    const bool reported = pumpUntil([&] { return !snackText().empty(); }, 3000);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    core::useFilePicker(nullptr);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(snackText(), "Could not pick file.");
+    EXPECT_NE(log.find("[FilePicker] hata: no file chooser"), std::string::npos) << log;
+    EXPECT_EQ(entry("welcome-m3u").get_text(), "http://typed/list.m3u");
 }
 
 TEST_F(WelcomeTest, RestoreOpensTheFirstRestoredProfileOrRefusesAForeignFile) {

@@ -19,6 +19,10 @@ namespace {
 constexpr engine::MaterialGlyph kFilmIcon{"movie", 0xE02C};
 constexpr engine::MaterialGlyph kPlayOutline{"play_circle_outline", 0xE039};
 constexpr engine::MaterialGlyph kPauseFilled{"pause_circle_filled", 0xE035};
+// The full-screen button over an episode row: its distance from the row's end, and the room
+// the row's content leaves it.
+constexpr int kRowFullScreenInset = 10;
+constexpr int kRowFullScreenWidth = 30;
 
 const char* kEntriesCss =
     ".vep-header { background-color: #1E293B; }"
@@ -65,6 +69,9 @@ Gdk::RGBA dimWhite() {
 }  // namespace
 
 struct EntriesPanel::Row {
+    // The full-screen button lies over the row rather than inside it: a button's input window
+    // covers its children, so one inside the row would only ever press the row.
+    Gtk::Overlay frame;
     Gtk::Button button;
     Gtk::Box content{Gtk::ORIENTATION_HORIZONTAL, 10};
     engine::MaterialIcon icon{kPlayOutline, 28};
@@ -260,7 +267,7 @@ void EntriesPanel::updateRows(const Episodes& episodes,
     if (episodes != m_episodes || m_rowParts.size() != episodes.size()) {
         const bool hadFocus = !m_rows.empty() && m_rowBox.get_focus_child() != nullptr;
         for (auto& row : m_rowParts) {
-            m_rowBox.remove(row->button);
+            m_rowBox.remove(row->frame);
         }
         m_rowParts.clear();
         m_rows.clear();
@@ -283,13 +290,18 @@ void EntriesPanel::updateRows(const Episodes& episodes,
             row->fullScreen.set_relief(Gtk::RELIEF_NONE);
             row->fullScreen.set_can_focus(false);
             row->fullScreen.set_valign(Gtk::ALIGN_CENTER);
+            row->fullScreen.set_halign(Gtk::ALIGN_END);
+            row->fullScreen.set_margin_end(kRowFullScreenInset);
             row->fullScreen.get_accessible()->set_name(core::t("full_screen") + ": " + label);
             row->fullScreenIcon.setColor(dimWhite());
             row->fullScreen.add(row->fullScreenIcon);
             row->content.pack_start(row->icon, Gtk::PACK_SHRINK);
             row->content.pack_start(row->label, Gtk::PACK_EXPAND_WIDGET);
-            row->content.pack_start(row->fullScreen, Gtk::PACK_SHRINK);
+            // The label stops short of the full-screen button over the row's end.
+            row->content.set_margin_end(kRowFullScreenWidth);
             row->button.add(row->content);
+            row->frame.add(row->button);
+            row->frame.add_overlay(row->fullScreen);
             Row* part = row.get();
             // Each callback copies its entry: a rebuild may destroy the row meanwhile.
             row->button.signal_clicked().connect([this, entry = episodes[i]] {
@@ -317,8 +329,8 @@ void EntriesPanel::updateRows(const Episodes& episodes,
                     restyleRow(*part);
                     return false;
                 }));
-            m_rowBox.pack_start(row->button, Gtk::PACK_SHRINK);
-            row->button.show_all();
+            m_rowBox.pack_start(row->frame, Gtk::PACK_SHRINK);
+            row->frame.show_all();
             m_rows.push_back(&row->button);
             m_rowParts.push_back(std::move(row));
         }
@@ -332,6 +344,10 @@ void EntriesPanel::updateRows(const Episodes& episodes,
         restyleRow(*row);
     }
     applyCompact();
+}
+
+Gtk::Button& EntriesPanel::episodeFullScreenButton(std::size_t index) {
+    return m_rowParts.at(index)->fullScreen;
 }
 
 void EntriesPanel::restyleRow(Row& row) {

@@ -61,6 +61,8 @@ public:
     // The season chips, episode rows and header parts the tests drive.
     const std::vector<Gtk::Button*>& seasonChips() const { return m_chips; }
     const std::vector<Gtk::Button*>& episodeRows() const { return m_rows; }
+    // The full-screen button of the episode row at `index`.
+    Gtk::Button& episodeFullScreenButton(std::size_t index);
     Gtk::Button& seasonDownloadButton() { return m_download; }
     const Gtk::Label& countLine() const { return m_count; }
     const Gtk::Label& summary() const { return m_summary; }

@@ -6,6 +6,7 @@
 #include "app/core/localisation.h"
 #include "engine/focus.h"
 #include "engine/primary_button.h"
+#include "platform/clock.h"
 
 namespace valdora::browser {
 
@@ -218,7 +219,7 @@ void InfoPanel::updateGuideBlock() {
     }
     m_guideSpinner.stop();
     m_guideLoading.hide();
-    m_guideBox.set_visible(m_guideBox.update(m_guide, tvgId, std::chrono::system_clock::now()));
+    m_guideBox.set_visible(m_guideBox.update(m_guide, tvgId, platform::wallNow()));
 }
 
 // The download button shows unless the answer for this address is known to be "downloaded";

@@ -8,6 +8,7 @@
 #include "app/core/localisation.h"
 #include "engine/material_icon.h"
 #include "app/browser/ui/poster_grid.h"
+#include "platform/clock.h"
 
 namespace valdora::browser {
 
@@ -160,7 +161,7 @@ LiveRowTexts LiveChannelList::rowTexts(std::size_t index) const {
         return texts;
     }
     const std::string id(entry->get(Field::TvgId));
-    const auto now = std::chrono::system_clock::now();
+    const auto now = platform::wallNow();
     std::optional<guide::EpgProgram> current = m_guide.getCurrentProgram(id, now);
     if (!current) {
         if (m_guide.isLoading()) {

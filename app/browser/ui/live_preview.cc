@@ -97,7 +97,9 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     addStyle(m_pages, "valdora-preview");
 
     m_empty.pack_start(*centredIcon(kTvGlyph, "rgba(255,255,255,0.24)"), true, true);
-    m_error.pack_start(*centredIcon(kErrorGlyph, "#EF4444"), true, true);
+    Gtk::Widget* errorIcon = centredIcon(kErrorGlyph, "#EF4444");
+    errorIcon->get_accessible()->set_name(core::t("connection_error"));
+    m_error.pack_start(*errorIcon, true, true);
 
     // The cover fills the area whatever its size; the picture is decoded once at a fixed size.
     m_cover.set_size_request(1, 1);
@@ -167,7 +169,10 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     m_controls.set_valign(Gtk::ALIGN_END);
     m_controls.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
     m_controls.set_reveal_child(false);
+    centre(m_videoSpinner);
+    m_videoSpinner.set_no_show_all(true);
     m_videoPage.add(m_videoBox);
+    m_videoPage.add_overlay(m_videoSpinner);
     m_videoPage.add_overlay(m_pointer);
     m_videoPage.add_overlay(m_controls);
 
@@ -206,6 +211,10 @@ Gtk::Widget* LivePreview::videoView() const {
 
 bool LivePreview::controlsShown() const {
     return m_controls.get_reveal_child();
+}
+
+bool LivePreview::videoSpinnerShown() const {
+    return m_videoSpinner.get_visible();
 }
 
 std::string LivePreview::coverUrl() const {
@@ -255,6 +264,13 @@ void LivePreview::refresh() {
         m_coverSpinner.start();
     } else {
         m_coverSpinner.stop();
+    }
+    const bool waiting = page == "video" && m_controller.waiting();
+    m_videoSpinner.set_visible(waiting);
+    if (waiting) {
+        m_videoSpinner.start();
+    } else {
+        m_videoSpinner.stop();
     }
     if (page == "video") {
         placeVideo();

@@ -38,6 +38,8 @@ public:
     Gtk::Widget* videoView() const;
     // The controls over the video are shown.
     bool controlsShown() const;
+    // The spinner over the video shows (opening or buffering).
+    bool videoSpinnerShown() const;
 
     // Options every preview player gets before it starts (tests pass "ao" = "null").
     static void setExtraPlayerOptions(std::vector<std::pair<std::string, std::string>> options);
@@ -70,6 +72,7 @@ private:
     Gtk::Spinner m_spinner;
     Gtk::Overlay m_videoPage;
     Gtk::Box m_videoBox;
+    Gtk::Spinner m_videoSpinner;
     Gtk::EventBox m_pointer;
     Gtk::Revealer m_controls;
     Gtk::Box m_controlsBox{Gtk::ORIENTATION_VERTICAL};

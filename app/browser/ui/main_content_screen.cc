@@ -704,6 +704,7 @@ void MainContentScreen::_toggleCategoryFavorite(std::string name) {
     // The player may have changed the stored list since the screen opened. A list that cannot
     // be read is left as it is: saving over it would lose every favourite.
     if (readFavorites(platform::settings(), m_state._favorites) == FavoritesLoad::Unreadable) {
+        _reportUnreadableFavorites();
         return;
     }
     const CategoryFavoriteChange change = m_state._toggleCategoryFavorite(name);
@@ -809,10 +810,19 @@ void MainContentScreen::playerClosed() {
     rebuild();
 }
 
+// The stored list is kept as it is; the user learns why the toggle changed nothing.
+void MainContentScreen::_reportUnreadableFavorites() {
+    engine::showSnackBar(*this, core::t("favorites_unreadable"), engine::SnackColour::Red);
+}
+
 void MainContentScreen::_toggleFavorite(catalogue::ChannelRecord entry) {
     const FavoriteToggle change =
         toggleStoredFavorite(platform::settings(), m_state._favorites, entry);
-    if (change == FavoriteToggle::Ignored || change == FavoriteToggle::Unreadable) {
+    if (change == FavoriteToggle::Unreadable) {
+        _reportUnreadableFavorites();
+        return;
+    }
+    if (change == FavoriteToggle::Ignored) {
         return;
     }
     if (m_state.mode == "Favs") {

@@ -141,6 +141,8 @@ public:
     void changed() override { rebuild(); }
 
 private:
+    // A toggle found the stored favourites unreadable: says so in a red snack bar.
+    void _reportUnreadableFavorites();
     void initState();
     void buildPlainView();
     void buildPanes();

@@ -71,6 +71,12 @@ public:
         co_return path;
     }
 
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent, std::string title) override {
+        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_OPEN, title);
+        std::string path = co_await choice;
+        co_return path;
+    }
+
     platform::Task<std::string> pickSavePath(Gtk::Window* parent, std::string suggestedName,
                                              std::string title) override {
         FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_SAVE, title);

@@ -1,9 +1,12 @@
 #include "app/core/ui/startup.h"
 
+#include <glib.h>
+
 #include <clocale>
 #include <exception>
 #include <string>
 
+#include "app/browser/tmdb_lookup.h"
 #include "app/core/ui/app_host.h"
 #include "app/core/ui/valdora_app.h"
 #include "engine/plugin_services.h"
@@ -56,6 +59,9 @@ platform::Task<void> main() {
     }
     loadVodGridColumns();
     settleLanguage();
+    browser::applyTmdbEnvironment(platform::settings(), [](const char* name) {
+        return static_cast<const char*>(g_getenv(name));
+    });
     // The toolkit's own texts are English; every text of the application comes from `t`.
     std::setlocale(LC_MESSAGES, "C");
     if (view) {

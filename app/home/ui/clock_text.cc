@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/clock.h"
+
 namespace valdora::home {
 
 std::string formatClockTime(std::chrono::system_clock::time_point time) {
@@ -14,7 +16,7 @@ std::string formatClockTime(std::chrono::system_clock::time_point time) {
 }
 
 ClockText::ClockText(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {
+    : m_clock(clock ? std::move(clock) : Clock(platform::wallNow)) {
     Pango::AttrList attrs;
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
     auto size = Pango::Attribute::create_attr_size(12 * PANGO_SCALE);

@@ -465,7 +465,23 @@ struct DashboardScreen::Impl {
         column->pack_start(*label(core::t("loading_content"), "font-size: 12px; color: #9E9E9E;"),
                            false, false);
         scroller->add(*column);
-        return scroller;
+        // The way out of a load that never ends, as in the error view.
+        auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        page->pack_start(*backArrow("dashboard-loading-back"), false, false);
+        page->pack_start(*scroller, true, true);
+        return page;
+    }
+
+    // The top-left back arrow of the loading and error views: the profile editor for this
+    // profile.
+    Gtk::Widget* backArrow(const char* name) {
+        auto* back =
+            Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { leaveForEditor(); }));
+        back->set_name(name);
+        back->set_halign(Gtk::ALIGN_START);
+        back->set_margin_start(12);
+        back->set_margin_top(12);
+        return back;
     }
 
     void updateLoading() {
@@ -521,18 +537,19 @@ struct DashboardScreen::Impl {
         column->pack_start(*change, false, false);
 
         auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        auto* back = Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { openEditor(); }));
-        back->set_name("dashboard-error-back");
-        back->set_halign(Gtk::ALIGN_START);
-        back->set_margin_start(12);
-        back->set_margin_top(12);
-        page->pack_start(*back, false, false);
+        page->pack_start(*backArrow("dashboard-error-back"), false, false);
         page->pack_start(*column, true, true);
         return page;
     }
 
     // The profile editor for this profile, in the dashboard's place.
     void openEditor() { replaceWith(std::make_unique<profiles::WelcomeScreen>(url)); }
+
+    // The way back of the loading and error views: a load still running is abandoned first.
+    void leaveForEditor() {
+        state->abandon();
+        openEditor();
+    }
 
     void replaceWith(std::unique_ptr<engine::Screen> screen) {
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
@@ -812,6 +829,10 @@ void DashboardScreen::rebuild() {
 }
 
 engine::BackAnswer DashboardScreen::onBack() {
+    if (m_impl->current() == Shown::Loading) {
+        m_impl->leaveForEditor();
+        return engine::BackAnswer::Stay;
+    }
     if (m_impl->current() != Shown::Home) {
         return engine::BackAnswer::Leave;
     }

@@ -8,6 +8,7 @@
 
 #include "app/guide/epg_service.h"
 #include "engine/navigator.h"
+#include "platform/clock.h"
 
 namespace valdora::library {
 
@@ -15,7 +16,7 @@ class EpgGuideScreen : public engine::Screen {
 public:
     EpgGuideScreen(std::string tvgId, std::string name, std::string logo,
                    const guide::EpgService& service = guide::EpgService::instance(),
-                   guide::TimePoint now = std::chrono::system_clock::now());
+                   guide::TimePoint now = platform::wallNow());
     // The page for programmes already looked up, marked against `now`.
     EpgGuideScreen(const std::string& name, const std::string& logo,
                    const std::vector<guide::EpgProgram>& today, guide::TimePoint now);

@@ -434,14 +434,12 @@ void GlobalSearchScreen::_openResult(std::size_t index) {
         return;
     }
     const catalogue::ChannelRecord& result = resultRecord(index);
-    std::string title(result.get(Field::ShowTitle));
-    if (title.empty()) {
-        title = std::string(result.get(Field::Name));
-    }
     engine::Navigator* navigator = engine::Navigator::of(*this);
     if (navigator == nullptr) {
         return;
     }
+    // The show as the Series browser groups it, so that the browser can select it.
+    const std::string title = m_index ? m_index->series[m_results[index]] : std::string();
     if (result.get(Field::Type) == "Series" && !title.empty()) {
         navigator->push(std::make_unique<browser::MainContentScreen>(m_channels, "Series",
                                                                      m_playlistUrl, title));

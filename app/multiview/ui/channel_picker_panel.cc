@@ -162,10 +162,29 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
         }
         return false;
     });
-    m_list.signal_tapped().connect([this](std::size_t index) { pick(index); });
+    m_list.signal_tapped().connect([this](std::size_t index) {
+        if (!m_listDrag->dragged()) {
+            pick(index);
+        }
+    });
     m_list.signal_visible_changed().connect(
         [this](std::size_t first, std::size_t last) { m_images.setVisible(first, last); });
     m_images.setSize(static_cast<int>(kLogo), static_cast<int>(kLogo));
+    // The tab bar and the list also scroll by dragging with the mouse.
+    m_tabDrag = std::make_unique<MultiViewScrollBehavior>(
+        m_tabScroller, m_tabScroller, Gtk::ORIENTATION_HORIZONTAL,
+        [this] { return m_tabScroller.get_hadjustment()->get_value(); },
+        [this](double value) {
+            auto adjustment = m_tabScroller.get_hadjustment();
+            adjustment->set_value(std::clamp(value, adjustment->get_lower(),
+                                             std::max(adjustment->get_lower(),
+                                                      adjustment->get_upper() -
+                                                          adjustment->get_page_size())));
+        });
+    m_listDrag = std::make_unique<MultiViewScrollBehavior>(
+        m_list, m_list.canvas(), Gtk::ORIENTATION_VERTICAL,
+        [this] { return m_list.scrollPosition(); },
+        [this](double value) { m_list.setScrollPosition(value); });
     m_tabsPage.pack_start(m_tabScroller, false, false);
     m_tabsPage.pack_start(m_list, true, true);
     m_area.add(m_none, "none");
@@ -222,6 +241,9 @@ void ChannelPickerPanel::showTabs() {
             button->get_style_context()->add_class("mv-tab-selected");
         }
         button->signal_clicked().connect([this, i] {
+            if (m_tabDrag->dragged()) {
+                return;
+            }
             m_tab.index = i;
             showTabs();
             showList();

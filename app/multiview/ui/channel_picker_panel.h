@@ -11,6 +11,7 @@
 
 #include "app/browser/ui/poster_grid_images.h"
 #include "app/multiview/multi_view_rules.h"
+#include "app/multiview/ui/multi_view_scroll_behavior.h"
 #include "engine/row_list.h"
 
 namespace valdora::multiview {
@@ -35,6 +36,7 @@ public:
     Gtk::Entry& searchField() { return m_search; }
     engine::RowList& list() { return m_list; }
     Gtk::Button& chip(const std::string& type);
+    Gtk::ScrolledWindow& tabScroller() { return m_tabScroller; }
 
 private:
     void refresh();
@@ -70,6 +72,8 @@ private:
     std::vector<std::unique_ptr<Gtk::Button>> m_tabButtons;
     engine::RowList m_list;
     browser::CellImages m_images;
+    std::unique_ptr<MultiViewScrollBehavior> m_tabDrag;
+    std::unique_ptr<MultiViewScrollBehavior> m_listDrag;
 };
 
 }  // namespace valdora::multiview

@@ -20,6 +20,7 @@ MpvSlotPlayer::MpvSlotPlayer(const player::MpvPlayer::Options& extra)
     m_player->onErrorText = [this](const std::string& text) { emit(SlotEvent::ErrorText, text); };
     m_errors = m_player->signalError().connect(
         [this](const std::string& text) { emit(SlotEvent::ErrorText, text); });
+    m_loaded = m_player->signalFileLoaded().connect([this] { emit(SlotEvent::Opened, ""); });
     m_properties = m_player->signalPropertyChanged().connect([this](const std::string& name) {
         if (name == "pause") {
             emit(SlotEvent::Playing, "");
@@ -33,6 +34,7 @@ MpvSlotPlayer::MpvSlotPlayer(const player::MpvPlayer::Options& extra)
 
 MpvSlotPlayer::~MpvSlotPlayer() {
     m_errors.disconnect();
+    m_loaded.disconnect();
     m_properties.disconnect();
     m_player->onErrorText = nullptr;
     // The libmpv player destroys its instance off the main loop by itself.

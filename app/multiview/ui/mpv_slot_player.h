@@ -61,6 +61,7 @@ private:
     SubscriptionId m_nextId = 0;
     bool m_counted = false;
     sigc::connection m_errors;
+    sigc::connection m_loaded;
     sigc::connection m_properties;
 };
 

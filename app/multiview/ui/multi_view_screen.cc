@@ -114,6 +114,7 @@ MultiViewScreen::MultiViewScreen(catalogue::Catalogue channels)
 MultiViewScreen::~MultiViewScreen() {
     m_redrawIdle.disconnect();
     m_startIdle.disconnect();
+    m_windowState.disconnect();
     // The views leave the tiles before their players are released.
     for (auto& tile : m_tiles) {
         tile->dropVideo();
@@ -172,6 +173,17 @@ void MultiViewScreen::buildPickerLayer() {
 void MultiViewScreen::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
     engine::Screen::on_hierarchy_changed(previousToplevel);
     Gtk::Widget* toplevel = get_toplevel();
+    m_windowState.disconnect();
+    if (auto* window = dynamic_cast<Gtk::Window*>(toplevel)) {
+        // The application going to the background pauses every slot; nothing resumes them.
+        m_windowState = window->signal_window_state_event().connect([this](GdkEventWindowState* e) {
+            if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+                (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED)) {
+                m_state->pauseForBackground();
+            }
+            return false;
+        });
+    }
     if (!m_started && engine::Navigator::of(*this) && toplevel && toplevel->get_is_toplevel()) {
         m_started = true;
         // From the loop, once the page sits in its window: the video views realise there.

@@ -82,6 +82,7 @@ private:
     bool m_redrawPending = false;
     sigc::connection m_redrawIdle;
     sigc::connection m_startIdle;
+    sigc::connection m_windowState;
 
     Gtk::Overlay m_root;
     Gtk::Box m_page{Gtk::ORIENTATION_VERTICAL};

@@ -32,6 +32,8 @@ constexpr engine::MaterialGlyph kUp{"keyboard_arrow_up", 0xE316};
 constexpr engine::MaterialGlyph kDown{"keyboard_arrow_down", 0xE313};
 
 constexpr double kTileMargin = 4;
+constexpr int kSubtitleSide = 16;
+constexpr int kSubtitleGap = 24;
 constexpr double kCornerRadius = 12;
 // The page colour the corners are painted in.
 constexpr double kPageR = 0x0F / 255.0, kPageG = 0x17 / 255.0, kPageB = 0x2A / 255.0;
@@ -268,7 +270,10 @@ void SlotTile::build() {
     m_videoBox.set_hexpand(true);
     m_videoBox.set_vexpand(true);
     addMultiViewStyle(m_videoBox, "mv-video");
-    m_videoBox.signal_size_allocate().connect([this](Gtk::Allocation&) { showVideoFrame(); });
+    m_videoBox.signal_size_allocate().connect([this](Gtk::Allocation&) {
+        showVideoFrame();
+        showSubtitles();
+    });
     m_focus.add(m_videoBox);
     m_overlay.add(m_focus);
 
@@ -276,12 +281,9 @@ void SlotTile::build() {
     buildTopBar();
     buildBottomBar();
 
-    m_channelButtons.set_spacing(8);
     m_channelButtons.set_halign(Gtk::ALIGN_END);
     m_channelButtons.set_valign(Gtk::ALIGN_CENTER);
     m_channelButtons.set_margin_end(kTileMargin + 8);
-    m_channelButtons.set_margin_top(kTileMargin + 40);
-    m_channelButtons.set_margin_bottom(kTileMargin + 60);
     m_up.setAction([this] { m_state._changeChannel(m_slot, -1); });
     m_down.setAction([this] { m_state._changeChannel(m_slot, +1); });
     named(m_up, "Channel up");
@@ -292,10 +294,58 @@ void SlotTile::build() {
     m_channelButtons.show_all_children();
     m_overlay.add_overlay(m_channelButtons);
 
+    // Over the picture, above the bottom bar while that shows; the pointer goes through.
+    m_subtitle.set_halign(Gtk::ALIGN_CENTER);
+    m_subtitle.set_valign(Gtk::ALIGN_END);
+    m_subtitle.set_margin_start(kTileMargin + kSubtitleSide);
+    m_subtitle.set_margin_end(kTileMargin + kSubtitleSide);
+    m_subtitle.set_margin_bottom(kTileMargin + kSubtitleGap);
+    m_overlay.add_overlay(m_subtitle);
+    m_overlay.set_overlay_pass_through(m_subtitle, true);
+
     m_overlay.add_overlay(m_frame);
     m_overlay.set_overlay_pass_through(m_frame, true);
     add(m_overlay);
+
+    // Above the round buttons' own style, so that a small tile can shrink them.
+    m_fitStyle = Gtk::CssProvider::create();
+    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{
+             &m_back10, &m_playPause, &m_forward10, &m_fullscreen, &m_change, &m_remove}) {
+        button->get_style_context()->add_provider(m_fitStyle,
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        button->get_style_context()->add_class("mv-fit-row");
+    }
+    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&m_up, &m_down}) {
+        button->get_style_context()->add_provider(m_fitStyle,
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        button->get_style_context()->add_class("mv-fit-column");
+    }
     show_all();
+}
+
+void SlotTile::on_size_allocate(Gtk::Allocation& allocation) {
+    // Before the overlay measures its children, so they take their new sizes in this pass.
+    fitControls(allocation.get_width(), allocation.get_height());
+    Gtk::EventBox::on_size_allocate(allocation);
+}
+
+void SlotTile::fitControls(int width, int height) {
+    const auto& entry = m_state.slotChannel(m_slot);
+    const std::string_view type = entry ? entry->get(Field::Type) : std::string_view();
+    const int rowButtons = type == "Movie" || type == "Series" ? 6 : 3;
+    const SlotControlsFit fit = fitSlotControls(width - 2 * kTileMargin,
+                                                height - 2 * kTileMargin, rowButtons);
+    if (m_fitted && fit == m_fit) {
+        return;
+    }
+    m_fitted = true;
+    m_fit = fit;
+    m_fitStyle->load_from_data(
+        "button.mv-fit-row { padding: " + std::to_string(fit.rowPadding) + "px; }" +
+        "button.mv-fit-column { padding: " + std::to_string(fit.columnPadding) + "px; }");
+    m_channelButtons.set_spacing(fit.columnSpacing);
+    m_channelButtons.set_margin_top(static_cast<int>(kTileMargin) + fit.columnTop);
+    m_channelButtons.set_margin_bottom(static_cast<int>(kTileMargin) + fit.columnBottom);
 }
 
 void SlotTile::buildCenter() {
@@ -495,6 +545,10 @@ void SlotTile::placeVideo() {
             showVideoFrame();
         } else if (name == "pause" || name == "idle-active") {
             keepAwake();
+        } else if (name == "sub-text" || name == "secondary-sub-text") {
+            showSubtitles();
+        } else if (name == "paused-for-cache") {
+            updateCenter(m_state.status(m_slot));
         }
     });
     showVideoFrame();
@@ -530,12 +584,23 @@ void SlotTile::showVideoFrame() {
     m_sentFrame = std::move(frame);
 }
 
+void SlotTile::showSubtitles() {
+    MpvSlotPlayer* player = followedPlayer();
+    m_subtitle.showFor(player ? &player->mpvState() : nullptr, m_videoBox.get_allocated_width(),
+                       m_videoBox.get_allocated_height());
+}
+
+std::string SlotTile::subtitleShown() const {
+    return m_subtitle.get_visible() ? std::string(m_subtitle.get_text()) : std::string();
+}
+
 void SlotTile::update() {
     const SlotStatus status = m_state.status(m_slot);
     const bool active = m_state.activeSlot() == m_slot;
     m_frame.setLook(active, m_focus.has_focus());
     placeVideo();
     showVideoFrame();
+    showSubtitles();
     updateCenter(status);
     updateBars();
     const auto& entry = m_state.slotChannel(m_slot);
@@ -545,7 +610,7 @@ void SlotTile::update() {
 void SlotTile::updateCenter(SlotStatus status) {
     showIf(m_addIconBox, status == SlotStatus::Empty);
     showIf(m_addButton, status == SlotStatus::Empty);
-    const bool waiting = status == SlotStatus::Reconnecting || status == SlotStatus::Starting;
+    const bool waiting = m_state.showsProgress(m_slot);
     showIf(m_waitBox, waiting);
     if (waiting) {
         m_spinner.start();
@@ -564,7 +629,7 @@ void SlotTile::updateCenter(SlotStatus status) {
     showIf(m_errorLabel, status == SlotStatus::Failed);
     showIf(m_failButtons, status == SlotStatus::Failed);
     setLabelText(m_errorLabel, core::t("connection_error_short"));
-    showIf(m_center, status != SlotStatus::Playing);
+    showIf(m_center, status != SlotStatus::Playing || waiting);
 }
 
 void SlotTile::updateBars() {
@@ -574,6 +639,12 @@ void SlotTile::updateBars() {
     const bool controls = entry && active && m_state.controlsVisible();
     showIf(m_bottomBar, controls);
     showIf(m_channelButtons, controls);
+    int barHeight = 0;
+    if (controls) {
+        int minimum = 0;
+        m_bottomBar.get_preferred_height(minimum, barHeight);
+    }
+    m_subtitle.set_margin_bottom(static_cast<int>(kTileMargin) + kSubtitleGap + barHeight);
     if (!entry) {
         return;
     }
@@ -592,6 +663,7 @@ void SlotTile::updateBars() {
     }
     const std::string_view type = entry->get(Field::Type);
     const bool timed = type == "Movie" || type == "Series";
+    fitControls(get_allocated_width(), get_allocated_height());
     showIf(m_leftGroup, timed);
     if (timed) {
         updateProgress();

@@ -13,6 +13,7 @@
 
 #include "app/multiview/multi_view_state.h"
 #include "app/player/ui/player_action_button.h"
+#include "app/player/ui/subtitle_label.h"
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
 #include "engine/screen_awake.h"
@@ -66,9 +67,19 @@ public:
     Gtk::Button& addButton() { return m_addButton; }
     Gtk::Button& speakerButton() { return m_speaker; }
     Gtk::Button& changeButton() { return m_change; }
+    Gtk::Button& removeButton() { return m_remove; }
+    Gtk::Widget& channelButtons() { return m_channelButtons; }
+    Gtk::Widget& bottomBar() { return m_bottomBar; }
+    // The subtitle text drawn over the picture; empty while none is shown.
+    std::string subtitleShown() const;
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override;
 
 private:
     void build();
+    // Sizes the round buttons and places the channel buttons for the tile's size and entry.
+    void fitControls(int width, int height);
     void buildCenter();
     void buildTopBar();
     void buildBottomBar();
@@ -77,6 +88,7 @@ private:
     void updateCenter(SlotStatus status);
     void updateBars();
     void updateProgress();
+    void showSubtitles();
     bool onKey(GdkEventKey* event);
     bool onScroll(GdkEventScroll* event);
     void keepAwake();
@@ -130,9 +142,15 @@ private:
     player::PlayerActionButton m_remove;
     bool m_settingScale = false;
 
+    player::SubtitleLabel m_subtitle;
+
     Gtk::Box m_channelButtons{Gtk::ORIENTATION_VERTICAL};
     player::PlayerActionButton m_up;
     player::PlayerActionButton m_down;
+
+    Glib::RefPtr<Gtk::CssProvider> m_fitStyle;
+    SlotControlsFit m_fit;
+    bool m_fitted = false;
 
     TileFrame m_frame;
     Glib::RefPtr<Gtk::GestureMultiPress> m_press;

@@ -265,10 +265,11 @@ PlayerControlsBar::PlayerControlsBar()
 
     addBarStyle(m_position, "valdora-controls-text");
     m_position.set_margin_start(8);
-    m_rate.set_relief(Gtk::RELIEF_NONE);
-    m_rate.set_focus_on_click(false);
-    m_rate.set_label("1x");
-    addBarStyle(m_rate, "valdora-controls-rate");
+    // The text is a label of its own with the bar's style: the button's theme text is not
+    // drawn over the picture.
+    addBarStyle(m_rateText, "valdora-controls-rate");
+    iconButton(m_rate, m_rateText, "");
+    showRate("1x", false);
     m_rate.signal_clicked().connect([this] {
         if (m_actions.cycleForwardSpeed) {
             m_actions.cycleForwardSpeed();
@@ -426,8 +427,13 @@ void PlayerControlsBar::setTrackChoices(bool subtitleChosen, bool audioChosen) {
 
 void PlayerControlsBar::setSpecialRate(double rate) {
     const bool special = rate != 1.0;
-    m_rate.set_label(std::to_string(special ? static_cast<int>(rate) : 1) + "x");
-    auto style = m_rate.get_style_context();
+    showRate(std::to_string(special ? static_cast<int>(rate) : 1) + "x", special);
+}
+
+void PlayerControlsBar::showRate(const std::string& text, bool special) {
+    m_rateText.set_text(text);
+    m_rate.get_accessible()->set_name(text);
+    auto style = m_rateText.get_style_context();
     if (special) {
         style->add_class("valdora-controls-rate-active");
     } else {

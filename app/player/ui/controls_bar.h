@@ -90,6 +90,7 @@ public:
     Gtk::Button& forward30Button() { return m_forward30; }
     Gtk::Button& volumeButton() { return m_volume; }
     Gtk::Button& rateButton() { return m_rate; }
+    std::string rateShown() const { return m_rateText.get_text(); }
     Gtk::Button& subtitlesButton() { return m_subtitles; }
     Gtk::Button& audioButton() { return m_audio; }
     PlayerSeekBar& seekBar() { return m_seekBar; }
@@ -112,6 +113,7 @@ private:
     void showPlaying();
     void showVolume();
     void showBuffering();
+    void showRate(const std::string& text, bool special);
     void togglePlay();
     void setPaused(bool paused);
     void skip(double seconds);
@@ -144,6 +146,7 @@ private:
     Gtk::Scale m_slider{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label m_position;
     Gtk::Button m_rate;
+    Gtk::Label m_rateText;
     Gtk::Button m_subtitles;
     engine::MaterialIcon m_subtitlesIcon;
     Gtk::Button m_audio;

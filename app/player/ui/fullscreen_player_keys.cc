@@ -9,6 +9,7 @@
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/mpv_player.h"
+#include "app/player/ui/player_actions.h"
 #include "app/player/ui/player_key_map.h"
 #include "app/player/zapping.h"
 #include "engine/key_actions.h"
@@ -23,7 +24,6 @@ using catalogue::Field;
 constexpr unsigned kArrowSeekIndicatorMs = 800;
 constexpr double kVolumeStep = 0.1;
 constexpr int kZapArrowsGap = 20;
-constexpr int kStripBottomGap = 4;
 constexpr int kStripEndGap = 80;
 
 }  // namespace
@@ -53,7 +53,6 @@ void FullscreenPlayerScreen::buildZapLayers() {
     m_strip->set_halign(Gtk::ALIGN_FILL);
     m_strip->set_valign(Gtk::ALIGN_END);
     m_strip->set_margin_end(kStripEndGap);
-    m_strip->set_margin_bottom(kStripBottomGap);
     m_overlayLayer.add_overlay(*m_strip);
     m_overlayLayer.set_overlay_pass_through(*m_strip, true);
 
@@ -126,7 +125,8 @@ void FullscreenPlayerScreen::connectWindowKeys(Gtk::Window& window) {
 bool FullscreenPlayerScreen::focusInOverlays() const {
     auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
     const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
-    return focus && focus->is_ancestor(const_cast<Gtk::Overlay&>(m_overlayLayer));
+    return focus && (focus == &m_back ||
+                     focus->is_ancestor(const_cast<Gtk::Overlay&>(m_overlayLayer)));
 }
 
 void FullscreenPlayerScreen::takeKeyboardFocus() {
@@ -173,6 +173,7 @@ bool FullscreenPlayerScreen::_handleTvKey(PlayerKey key) {
     state.overlaysShown = m_showOverlays;
     state.panelOpen = m_categoryPanelOpen;
     state.specialPlayback = m_special->running();
+    state.controlFocused = focusInside();
     const PlayerCommand command = decidePlayerKey(key, state);
     const bool onDemand = state.kind == EntryKind::OnDemand;
     switch (command) {
@@ -190,10 +191,10 @@ bool FullscreenPlayerScreen::_handleTvKey(PlayerKey key) {
             _toggleOverlays();
             break;
         case PlayerCommand::SubtitleMenu:
-            m_subtitleMenuKey.emit();
+            m_playerActions->_showSubtitleMenu();
             break;
         case PlayerCommand::QuickActions:
-            m_quickActionsKey.emit();
+            m_playerActions->_showTvQuickActions();
             break;
         case PlayerCommand::CycleForward:
             if (onDemand) {
@@ -244,6 +245,10 @@ bool FullscreenPlayerScreen::_handleTvKey(PlayerKey key) {
             break;
         case PlayerCommand::ShowOverlays:
             _toggleOverlays();
+            break;
+        case PlayerCommand::FocusBackButton:
+            _toggleOverlays();
+            m_back.grab_focus();
             break;
     }
     return true;

@@ -19,6 +19,7 @@
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
+#include "platform/clock.h"
 
 namespace valdora::player {
 
@@ -50,6 +51,15 @@ constexpr unsigned kHoldIndicatorMs = 500;
 constexpr unsigned kHoldTickMs = 400;
 constexpr int kSeekZoneBottomGap = 80;
 constexpr int kSubtitleGap = 24;
+// The top band: the info bar starts this far from the left edge and ends at least kInfoBarEnd
+// from the right one, beside the action row, which ends kActionRowEnd from it.
+constexpr int kStripBottomGap = 4;
+constexpr int kGuideBoxBottom = 72 + 16;
+constexpr int kTopGap = 16;
+constexpr int kInfoBarStart = 72;
+constexpr int kInfoBarEnd = 380;
+constexpr int kActionRowEnd = 50;
+constexpr int kInfoBarToRow = 12;
 constexpr const char* kDownloadsCategory = "Downloads";
 
 const Gdk::RGBA& grey() {
@@ -302,6 +312,23 @@ void FullscreenPlayerScreen::buildLayers() {
     place(m_volumeBar, Gtk::ALIGN_END, Gtk::ALIGN_CENTER, {0, 0, 90, 0});
     addPassThrough(m_overlay, m_volumeBar);
     buildZapLayers();
+
+    // The way out shows with the overlays and lies above the panels, so an open panel never
+    // hides it.
+    place(m_back, Gtk::ALIGN_START, Gtk::ALIGN_START, {20, 20, 0, 0});
+    m_back.setAction([this] { closePlayerScreen(); });
+    m_back.get_accessible()->set_name(core::t("back"));
+    addPlayerStyle(m_back, "valdora-player-fade");
+    addPassThrough(m_overlay, m_back);
+    placeBottomLayers();
+}
+
+void FullscreenPlayerScreen::placeBottomLayers() {
+    // While the controls bar shows along the bottom edge, what lies there sits above it.
+    const int lift = m_controlsBar->barShown() ? m_controlsBar->get_allocated_height() : 0;
+    m_subtitle.set_margin_bottom(kSubtitleGap + lift);
+    m_strip->set_margin_bottom(kStripBottomGap + lift);
+    m_guideBox.set_margin_bottom(kGuideBoxBottom + lift);
 }
 
 void FullscreenPlayerScreen::buildControlsBar() {
@@ -317,11 +344,7 @@ void FullscreenPlayerScreen::buildControlsBar() {
         [this] { m_controller->leaveOsFullScreen().detach(); },
     });
     m_controlsBar->watchPointer(m_root);
-    // While the bar is shown the subtitles sit above it.
-    m_controlsBar->signalShown().connect([this](bool shown) {
-        m_subtitle.set_margin_bottom(shown ? kSubtitleGap + m_controlsBar->get_allocated_height()
-                                           : kSubtitleGap);
-    });
+    m_controlsBar->signalShown().connect([this](bool) { placeBottomLayers(); });
     m_overlay.add_overlay(*m_controlsBar);
     addPassThrough(m_overlay, m_controlsBar->bufferingSpinner());
 }
@@ -330,13 +353,13 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     m_overlayLayer.add(m_overlayBase);
     addPlayerStyle(m_overlayLayer, "valdora-player-fade");
 
-    place(m_back, Gtk::ALIGN_START, Gtk::ALIGN_START, {20, 20, 0, 0});
-    m_back.setAction([this] { closePlayerScreen(); });
-    m_back.get_accessible()->set_name(core::t("back"));
-    addPassThrough(m_overlayLayer, m_back);
-
-    place(m_infoBar, Gtk::ALIGN_FILL, Gtk::ALIGN_START, {72, 16, 380, 0});
+    // One band holds the info bar and the action row side by side: a row wider than the room
+    // the info bar leaves it narrows the info bar, never lies over its clock.
+    place(m_topBand, Gtk::ALIGN_FILL, Gtk::ALIGN_START,
+          {kInfoBarStart, kTopGap, kActionRowEnd, 0});
+    m_infoBar.set_valign(Gtk::ALIGN_START);
     m_infoBar.set_spacing(10);
+    m_infoBar.set_margin_end(kInfoBarToRow);
     m_logo.set_valign(Gtk::ALIGN_CENTER);
     m_logo.signalStateChanged().connect([this](engine::NetImage::State state) {
         m_logo.set_visible(state != engine::NetImage::State::Failed && !m_logo.url().empty());
@@ -349,10 +372,14 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     m_infoBar.pack_start(m_logo, false, false);
     m_infoBar.pack_start(m_name, true, true);
     m_infoBar.pack_start(m_clock, false, false);
-    addPassThrough(m_overlayLayer, m_infoBar);
 
-    place(m_actionRow, Gtk::ALIGN_END, Gtk::ALIGN_START, {0, 16, 50, 0});
+    m_actionArea.set_size_request(kInfoBarEnd - kActionRowEnd - kInfoBarToRow, -1);
+    m_actionRow.set_halign(Gtk::ALIGN_END);
+    m_actionRow.set_valign(Gtk::ALIGN_START);
     m_actionRow.set_spacing(8);
+    m_actionArea.pack_end(m_actionRow, false, false);
+    m_topBand.pack_start(m_infoBar, true, true);
+    m_topBand.pack_end(m_actionArea, false, false);
     m_resolution.set_valign(Gtk::ALIGN_CENTER);
     addPlayerStyle(m_resolution, "valdora-player-badge");
     m_actionRow.pack_start(m_resolution, false, false);
@@ -387,10 +414,10 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     m_actions[Action::Subtitle]->setAction([&actions] { actions._showSubtitleMenu(); });
     m_actions[Action::Audio]->setAction([&actions] { actions._showAudioMenu().detach(); });
     m_actions[Action::Speed]->setAction([&actions] { actions._showSpeedMenu(); });
-    addPassThrough(m_overlayLayer, m_actionRow);
+    addPassThrough(m_overlayLayer, m_topBand);
 
     // The box keeps 16 px from the edges of its band.
-    place(m_guideBox, Gtk::ALIGN_FILL, Gtk::ALIGN_END, {16, 0, 80 + 16, 72 + 16});
+    place(m_guideBox, Gtk::ALIGN_FILL, Gtk::ALIGN_END, {16, 0, 80 + 16, kGuideBoxBottom});
     addPassThrough(m_overlayLayer, m_guideBox);
 
     addPassThrough(m_overlay, m_overlayLayer);
@@ -578,6 +605,7 @@ void FullscreenPlayerScreen::rebuild() {
 
 void FullscreenPlayerScreen::showOverlayLayer() {
     fadeTo(m_overlayLayer, m_showOverlays);
+    fadeTo(m_back, m_showOverlays);
 }
 
 void FullscreenPlayerScreen::showActionRow() {
@@ -608,7 +636,7 @@ void FullscreenPlayerScreen::showGuideBox() {
     if (isLive()) {
         std::string channelId(m_controller->currentEntry().get(Field::TvgId));
         shown = m_guideBox.update(guide::EpgService::instance(), channelId,
-                                  std::chrono::system_clock::now());
+                                  platform::wallNow());
     }
     m_guideBox.set_visible(shown);
 }

@@ -98,6 +98,9 @@ public:
     PlayerActionButton& actionButton(Action action);
     bool actionShown(Action action) const;
     Gtk::Widget& backButton() { return m_back; }
+    // The info bar (logo, name and clock) and the action row beside it.
+    Gtk::Widget& infoBar() { return m_infoBar; }
+    Gtk::Widget& actionRow() { return m_actionRow; }
     // The widget whose window takes the screen's pointer events.
     Gtk::Widget& pointerArea() { return m_root; }
     // Whether the overlay layer takes pointer events (it stops once it has faded out).
@@ -114,9 +117,6 @@ public:
     void _changeVolume(double step);
     // Fast-forward, rewind, play and pause, and the speed chosen in the speed menu.
     SpecialPlayback& specialPlayback() { return *m_special; }
-    // The S key on a movie or episode, and the Context Menu and F1 keys: the menus answer them.
-    sigc::signal<void>& signalSubtitleMenuKey() { return m_subtitleMenuKey; }
-    sigc::signal<void>& signalQuickActionsKey() { return m_quickActionsKey; }
     const std::optional<std::string>& panelCategory() const { return m_panelCategory; }
     PlayerPanels& panels() { return *m_panels; }
     ZapArrows& zapArrows() { return *m_zapArrows; }
@@ -147,6 +147,7 @@ private:
     void buildLayers();
     void buildControlsBar();
     void buildOverlayLayer();
+    void placeBottomLayers();
     void placeVideo();
     void followPlayer();
     void onPlayerProperty(const std::string& name);
@@ -242,10 +243,12 @@ private:
     Gtk::Overlay m_overlayLayer;
     Gtk::Box m_overlayBase;
     PlayerActionButton m_back;
+    Gtk::Box m_topBand{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box m_infoBar{Gtk::ORIENTATION_HORIZONTAL};
     engine::NetImage m_logo{28, 28, engine::ImageFit::Contain};
     Gtk::Label m_name;
     home::ClockText m_clock;
+    Gtk::Box m_actionArea{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box m_actionRow{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label m_resolution;
     std::map<Action, std::unique_ptr<PlayerActionButton>> m_actions;
@@ -261,8 +264,6 @@ private:
     std::unique_ptr<ZapArrows> m_zapArrows;
     std::unique_ptr<NearbyChannelStrip> m_strip;
     std::unique_ptr<RateBadge> m_rateBadge;
-    sigc::signal<void> m_subtitleMenuKey;
-    sigc::signal<void> m_quickActionsKey;
     sigc::connection m_windowKeys;
     sigc::connection m_windowFocus;
 

@@ -13,10 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/ui/app_host.h"
+#include "app/player/mpv_node_json.h"
 #include "app/player/playback_options.h"
 #include "app/player/player_recipe.h"
 #include "app/player/player_view_rules.h"
 #include "engine/plugin_services.h"
+#include "platform/callback_guard.h"
 
 namespace valdora::player {
 
@@ -33,39 +35,6 @@ int setStringList(mpv_handle* handle, const char* name, const std::vector<std::s
     node.format = MPV_FORMAT_NODE_ARRAY;
     node.u.list = &list;
     return mpv_set_property(handle, name, MPV_FORMAT_NODE, &node);
-}
-
-nlohmann::json nodeToJson(const mpv_node& node) {
-    switch (node.format) {
-        case MPV_FORMAT_STRING:
-            return node.u.string ? nlohmann::json(node.u.string) : nlohmann::json();
-        case MPV_FORMAT_FLAG:
-            return node.u.flag != 0;
-        case MPV_FORMAT_INT64:
-            return node.u.int64;
-        case MPV_FORMAT_DOUBLE:
-            return node.u.double_;
-        case MPV_FORMAT_NODE_ARRAY: {
-            auto array = nlohmann::json::array();
-            for (int i = 0; node.u.list && i < node.u.list->num; ++i) {
-                array.push_back(nodeToJson(node.u.list->values[i]));
-            }
-            return array;
-        }
-        case MPV_FORMAT_NODE_MAP: {
-            auto object = nlohmann::json::object();
-            for (int i = 0; node.u.list && i < node.u.list->num; ++i) {
-                object[node.u.list->keys[i]] = nodeToJson(node.u.list->values[i]);
-            }
-            return object;
-        }
-        default:
-            return nullptr;
-    }
-}
-
-std::string nodeText(const mpv_node& node) {
-    return node.format == MPV_FORMAT_STRING && node.u.string ? node.u.string : "";
 }
 
 // The observed properties with the format each is read in.
@@ -254,7 +223,7 @@ platform::Task<std::string> MpvPlayer::propertyText(std::string name) {
     if (!text) {
         throw std::runtime_error("property unavailable: " + name);
     }
-    std::string value(text);
+    std::string value = mpvText(text);
     mpv_free(text);
     co_return value;
 }
@@ -301,16 +270,18 @@ void MpvPlayer::onWakeup(void* data) {
     if (link->pending.exchange(true)) {
         return;
     }
-    g_idle_add_full(G_PRIORITY_DEFAULT, &MpvPlayer::onEventIdle,
-                    new std::shared_ptr<EventLink>(link->shared_from_this()),
-                    [](gpointer p) { delete static_cast<std::shared_ptr<EventLink>*>(p); });
+    platform::guarded("mpv wakeup", [link] {
+        g_idle_add_full(G_PRIORITY_DEFAULT, &MpvPlayer::onEventIdle,
+                        new std::shared_ptr<EventLink>(link->shared_from_this()),
+                        [](gpointer p) { delete static_cast<std::shared_ptr<EventLink>*>(p); });
+    });
 }
 
 int MpvPlayer::onEventIdle(void* data) {
     auto& link = *static_cast<std::shared_ptr<EventLink>*>(data);
     link->pending = false;
     if (link->player) {
-        link->player->drainEvents();
+        platform::guarded("mpv events", [&link] { link->player->drainEvents(); });
     }
     return G_SOURCE_REMOVE;
 }
@@ -324,6 +295,9 @@ void MpvPlayer::drainEvents() {
         }
         if (event->event_id == MPV_EVENT_FILE_LOADED) {
             m_fileLoaded.emit();
+            if (onLoaded) {
+                onLoaded();
+            }
         } else if (event->event_id == MPV_EVENT_END_FILE) {
             // Per-file settings end with the file.
             setPropertyList("http-header-fields", {});
@@ -353,6 +327,7 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
                            : nullptr;
     auto flag = [&] { return present && *static_cast<int*>(property.data) != 0; };
     auto number = [&] { return present ? *static_cast<double*>(property.data) : 0.0; };
+    const bool wasBuffering = m_state.buffering;
 
     if (auto it = std::find_if(std::begin(kNumberFields), std::end(kNumberFields),
                                [&](const auto& field) { return name == field.first; });
@@ -370,7 +345,7 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
     } else if (auto it = std::find_if(std::begin(kJsonFields), std::end(kJsonFields),
                                       [&](const auto& field) { return name == field.first; });
                it != std::end(kJsonFields)) {
-        m_state.*(it->second) = node ? nodeToJson(*node).dump() : std::string();
+        m_state.*(it->second) = node ? mpvNodeJsonText(*node) : std::string();
     } else if (name == "pause") {
         m_state.playing = !flag();
     } else if (name == "duration") {
@@ -387,24 +362,26 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
             m_state.buffering = false;
         }
     } else if (name == "video-params") {
-        nlohmann::json params = node ? nodeToJson(*node) : nlohmann::json();
+        nlohmann::json params = node ? mpvNodeToJson(*node) : nlohmann::json();
         if (!params.is_object()) {
             params = nlohmann::json::object();
         }
         std::tie(m_state.videoWidth, m_state.videoHeight) =
             displaySize(params.value("dw", 0), params.value("dh", 0), params.value("rotate", 0));
     } else if (name == "sub-text") {
-        m_state.subText = node ? nodeText(*node) : "";
+        m_state.subText = node ? mpvNodeText(*node) : "";
     } else if (name == "secondary-sub-text") {
-        m_state.secondarySubText = node ? nodeText(*node) : "";
+        m_state.secondarySubText = node ? mpvNodeText(*node) : "";
+    }
+    if (m_state.buffering != wasBuffering && onBuffering) {
+        onBuffering(m_state.buffering);
     }
     m_propertyChanged.emit(std::string(name));
 }
 
 void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {
     auto error =
-        playbackErrorText(message.prefix ? message.prefix : "", message.level ? message.level : "",
-                          message.text ? message.text : "");
+        playbackErrorText(mpvText(message.prefix), mpvText(message.level), mpvText(message.text));
     if (error && onErrorText) {
         onErrorText(*error);
     }

@@ -321,11 +321,9 @@ bool PlayerActions::screenShown() const {
     return m_screen.alive() && engine::Navigator::of(m_screen) != nullptr;
 }
 
-void PlayerActions::dismissLayers() {
-    std::vector<Gtk::Widget*> layers = engine::openOverlays(m_screen);
-    for (auto at = layers.rbegin(); at != layers.rend(); ++at) {
-        engine::dismissOverlay(**at);
-    }
+bool PlayerActions::screenOnTop() const {
+    engine::Navigator* navigator = engine::Navigator::of(m_screen);
+    return navigator && navigator->top() == &m_screen && engine::openOverlays(m_screen).empty();
 }
 
 void PlayerActions::closeScreen() {

@@ -65,7 +65,7 @@ private:
     void startTicks(unsigned periodMs, std::function<void()> tick) override;
     void stopTicks() override;
     bool screenShown() const override;
-    void dismissLayers() override;
+    bool screenOnTop() const override;
     void closeScreen() override;
     void changed() override;
 

@@ -55,6 +55,10 @@ PlayerKey playerKeyOf(unsigned keyval) {
         case GDK_KEY_Back:
         case GDK_KEY_BackSpace:
             return PlayerKey::Back;
+        case GDK_KEY_Tab:
+        case GDK_KEY_KP_Tab:
+        case GDK_KEY_ISO_Left_Tab:
+            return PlayerKey::FocusStep;
         default:
             return PlayerKey::Other;
     }

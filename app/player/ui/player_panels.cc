@@ -115,6 +115,9 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
             m_pickCategory(category, byKey);
         }
     };
+    m_categoryList.setKeyHook([this](std::size_t index, const engine::KeyInput& key) {
+        return keepArrowInside(m_categoryList, index, key);
+    });
     m_categoryList.signal_activated().connect([pickRow](std::size_t i) { pickRow(i, true); });
     m_categoryList.signal_tapped().connect([pickRow](std::size_t i) { pickRow(i, false); });
     m_categoryPanel.pack_start(m_categoryList, true, true);
@@ -151,6 +154,9 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
             m_pickEntry(category, static_cast<int>(index));
         }
     };
+    m_entryList.setKeyHook([this](std::size_t index, const engine::KeyInput& key) {
+        return keepArrowInside(m_entryList, index, key);
+    });
     m_entryList.signal_activated().connect(pickEntryRow);
     m_entryList.signal_tapped().connect(pickEntryRow);
     m_entryList.signal_visible_changed().connect(
@@ -217,6 +223,28 @@ void PlayerPanels::update(const PanelView& view) {
     m_categoryPanel.set_sensitive(m_categoriesShown);
     fadeTo(m_categoryPanel, m_categoriesShown);
     m_entryPanel.set_visible(m_entriesShown);
+}
+
+bool PlayerPanels::keepArrowInside(engine::RowList& list, std::size_t index,
+                                   const engine::KeyInput& key) {
+    const bool inEntries = &list == &m_entryList;
+    switch (key.action) {
+        case engine::KeyAction::Left:
+        case engine::KeyAction::Right: {
+            // Right goes from the categories to their entries, Left back; nothing further out.
+            const bool across = inEntries == (key.action == engine::KeyAction::Left);
+            if (across && !key.isUp()) {
+                focusList(!inEntries);
+            }
+            return true;
+        }
+        case engine::KeyAction::Up:
+            return index == 0;
+        case engine::KeyAction::Down:
+            return index + 1 >= list.itemCount();
+        default:
+            return false;
+    }
 }
 
 void PlayerPanels::focusList(bool entriesList) {

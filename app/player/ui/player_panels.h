@@ -11,6 +11,7 @@
 
 #include "app/browser/ui/poster_grid_images.h"
 #include "app/catalogue/category_channels.h"
+#include "engine/key_actions.h"
 #include "engine/row_list.h"
 
 namespace valdora::player {
@@ -49,6 +50,9 @@ public:
 
 private:
     const std::vector<catalogue::ChannelRecord>& entries() const;
+    // The arrows keep the keyboard focus inside the open panels: at a list's first or last row
+    // they go nowhere, and sideways they only cross between the two lists.
+    bool keepArrowInside(engine::RowList& list, std::size_t index, const engine::KeyInput& key);
     void paintCategory(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
                        double height, const engine::ItemState& state);
     void paintEntry(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,

@@ -87,7 +87,12 @@ NearbyChannelStrip::NearbyChannelStrip(std::function<void(int index)> jump)
 
 void NearbyChannelStrip::update(const std::vector<catalogue::ChannelRecord>& list, int current,
                                 const std::vector<int>& candidates) {
-    if (candidates == m_indexes && m_tiles.size() == candidates.size()) {
+    // The same indexes of another list (a switch of category) are other channels.
+    std::vector<catalogue::ChannelRecord> entries;
+    for (int index : candidates) {
+        entries.push_back(list.at(static_cast<std::size_t>(index)));
+    }
+    if (candidates == m_indexes && entries == m_entries && m_tiles.size() == candidates.size()) {
         return;
     }
     for (auto& tile : m_tiles) {
@@ -95,6 +100,7 @@ void NearbyChannelStrip::update(const std::vector<catalogue::ChannelRecord>& lis
     }
     m_tiles.clear();
     m_indexes = candidates;
+    m_entries = std::move(entries);
     for (int index : candidates) {
         const catalogue::ChannelRecord& entry = list.at(static_cast<std::size_t>(index));
         auto tile = std::make_unique<Gtk::Button>();

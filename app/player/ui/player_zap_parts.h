@@ -48,6 +48,8 @@ public:
 private:
     std::function<void(int)> m_jump;
     std::vector<int> m_indexes;
+    // The channels the tiles show, in their order.
+    std::vector<catalogue::ChannelRecord> m_entries;
     std::vector<std::unique_ptr<Gtk::Button>> m_tiles;
 };
 

@@ -26,6 +26,7 @@
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
 #include "engine/primary_button.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 
@@ -483,7 +484,7 @@ struct AccountScreen::Impl {
     Gtk::Widget* buildXtreamAccountInfoCard() {
         std::optional<XtreamAccountCard> info =
             xtreamAccountCard(activeUrl, maxConnections, activeConnections, expDate,
-                              std::chrono::system_clock::now());
+                              platform::wallNow());
         if (!info) {
             return nullptr;
         }

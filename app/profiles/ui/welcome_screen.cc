@@ -10,6 +10,7 @@
 #include "app/core/stored_url.h"
 #include "app/core/ui/app_logo.h"
 #include "app/core/ui/backup_file_dialog.h"
+#include "app/core/ui/file_picker.h"
 #include "app/core/ui/personalization_sheet.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/home/ui/tv_back_button.h"
@@ -58,24 +59,6 @@ constexpr const char* kFieldCss =
     " entry:focus { border-color: #FFC107; }"
     " entry image { color: #94A3B8; }";
 constexpr const char* kButtonFocusCss = "button:focus { box-shadow: 0 0 0 3px white; }";
-
-// A file dialog for one file of any type; completes with the chosen local path ("" otherwise).
-platform::Task<std::string> pickOneFile(Gtk::Window* parent) {
-    auto dialog = Gtk::FileChooserNative::create(t("pick_m3u_file"), Gtk::FILE_CHOOSER_ACTION_OPEN);
-    if (parent) {
-        dialog->set_transient_for(*parent);
-    }
-    dialog->set_modal(true);
-    engine::Handover<std::string> chosen;
-    Gtk::FileChooserNative* shown = dialog.get();
-    dialog->signal_response().connect([chosen, shown](int response) mutable {
-        chosen.complete(response == Gtk::RESPONSE_ACCEPT ? shown->get_filename() : std::string());
-    });
-    dialog->show();
-    auto answer = chosen.wait();
-    std::optional<std::string> path = co_await answer;
-    co_return path.value_or(std::string());
-}
 
 // One of the two tabs: amber with a black bold label when selected, dimmed otherwise.
 class TabChip : public Gtk::Button {
@@ -516,9 +499,11 @@ struct WelcomeScreen::Impl {
         const std::string scrambled = record["url"];
         std::vector<core::ProfileRecord> written;
         try {
-            written = updateProfileList([&](std::vector<core::ProfileRecord>& profiles) {
-                placeProfile(profiles, record, editUrl);
-            });
+            written = updateProfileListAndActive(
+                [&](std::vector<core::ProfileRecord>& profiles) {
+                    placeProfile(profiles, record, editUrl);
+                },
+                scrambled);
         } catch (const ProfileListUnreadable& error) {
             refuseUnreadableList(error);
             co_return;
@@ -528,9 +513,6 @@ struct WelcomeScreen::Impl {
             co_return;
         }
         core::_syncAllowedHosts(written);
-        if (!platform::settings().setString(core::kActiveProfileUrlKey, scrambled)) {
-            platform::log("[Profil] Etkin profil kaydedilemedi");
-        }
         if (!shown()) {
             co_return;
         }
@@ -541,9 +523,25 @@ struct WelcomeScreen::Impl {
 
     platform::Task<void> _pickM3uFile() {
         platform::Lifetime::Watch watch = self.watch();
-        auto dialog = pickOneFile(window());
-        std::string path = co_await dialog;
-        if (!watch.alive() || !shown() || path.empty()) {
+        std::string path;
+        std::string failure;
+        try {
+            auto dialog = core::filePicker().pickFileToOpen(window(), t("pick_m3u_file"));
+            path = co_await dialog;
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!failure.empty()) {
+            platform::log("[FilePicker] hata: " + failure);
+        }
+        if (!watch.alive() || !shown()) {
+            co_return;
+        }
+        if (!failure.empty()) {
+            engine::showSnackBar(self, t("file_pick_error"), engine::SnackColour::Red);
+            co_return;
+        }
+        if (path.empty()) {
             co_return;
         }
         auto taken = self.usePlaylistFile(std::move(path));

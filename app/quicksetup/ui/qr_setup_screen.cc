@@ -10,6 +10,7 @@
 #include "app/quicksetup/qr_setup_service.h"
 #include "app/quicksetup/qr_setup_store.h"
 #include "app/quicksetup/ui/qr_code_view.h"
+#include "engine/focus.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
 
@@ -86,6 +87,7 @@ struct QrSetupScreen::Impl {
     bool detecting = true;
     bool received = false;
     bool portInUse = false;
+    bool lockedOut = false;
     std::string statusKey = "qr_detecting_ip";
     std::string pinCode;
     bool compact = false;
@@ -116,7 +118,10 @@ struct QrSetupScreen::Impl {
         if (!localAddress) {
             return Shown::NoNetwork;
         }
-        return portInUse ? Shown::PortInUse : Shown::Waiting;
+        if (portInUse) {
+            return Shown::PortInUse;
+        }
+        return lockedOut ? Shown::LockedOut : Shown::Waiting;
     }
 
     std::string qrAddress() const {
@@ -188,6 +193,7 @@ struct QrSetupScreen::Impl {
                 return Gtk::manage(new StatusCircle(true, visualSize()));
             case Shown::NoNetwork:
             case Shown::PortInUse:
+            case Shown::LockedOut:
                 return Gtk::manage(new StatusCircle(false, visualSize()));
             case Shown::Waiting:
                 break;
@@ -242,6 +248,11 @@ struct QrSetupScreen::Impl {
             busy->set_name("qr-port-in-use");
             right->pack_start(*busy, false, false);
         }
+        Gtk::Button* goOn = nullptr;
+        if (shown() == Shown::LockedOut) {
+            goOn = continueButton();
+            right->pack_start(*goOn, false, false);
+        }
         if (shown() == Shown::Waiting) {
             int number = 1;
             for (const char* key : {"qr_step1", "qr_step2", "qr_step3"}) {
@@ -252,6 +263,23 @@ struct QrSetupScreen::Impl {
         }
         card.pack_start(*right, true, true);
         card.show_all();
+        if (goOn != nullptr) {
+            goOn->grab_focus();
+        }
+    }
+
+    // The one way on from a lock-out, focused so that the remote's Enter takes it.
+    Gtk::Button* continueButton() {
+        auto* goOn = Gtk::manage(new Gtk::Button(t("qr_pin_continue")));
+        goOn->set_name("qr-continue");
+        goOn->set_halign(Gtk::ALIGN_START);
+        engine::addFocusStyles(*goOn, engine::FocusRing);
+        addCss(*goOn,
+               "button { background-image: none; background-color: #FFC107; border: none;"
+               " border-radius: 10px; padding: 10px 20px; } button label { color: black;"
+               " font-weight: bold; }");
+        goOn->signal_clicked().connect([this] { goOnWithNewPin(); });
+        return goOn;
     }
 
     platform::Task<void> startSetup() {
@@ -271,9 +299,9 @@ struct QrSetupScreen::Impl {
         statusKey = "qr_scan_instruction";
         try {
             service.startServer(
-                pinCode, core::appLanguage().value(),
+                pinCode, core::appLanguage().value(), *localAddress,
                 [this](QrProfile profile) { _saveProfileAndNavigate(std::move(profile)).detach(); },
-                [this] { drawNewPin(); });
+                [this] { lockOut(); });
         } catch (const std::exception& error) {
             platform::log(std::string("[QR Setup] Sunucu başlatılamadı: ") + error.what());
             portInUse = true;
@@ -281,11 +309,21 @@ struct QrSetupScreen::Impl {
         redraw();
     }
 
-    // Too many wrong PINs were tried: the old one is of no use to a guesser any more.
-    void drawNewPin() {
+    // Too many wrong PINs were tried: the service takes nothing until the user goes on.
+    void lockOut() {
+        lockedOut = true;
+        statusKey = "qr_pin_locked";
+        redraw();
+    }
+
+    // The PIN the guesser was working on is of no use after this.
+    void goOnWithNewPin() {
         pinCode = drawSetupPin();
         service.setPin(pinCode);
+        lockedOut = false;
+        statusKey = "qr_scan_instruction";
         redraw();
+        back.grab_focus();
     }
 
     platform::Task<void> _saveProfileAndNavigate(QrProfile profile) {

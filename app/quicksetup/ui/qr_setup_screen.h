@@ -1,5 +1,6 @@
 // Quick setup from a phone: a PIN and the address of the setup page as a QR code; the first
-// profile the page sends is stored, made active, and its dashboard opens.
+// profile the page sends is stored, made active, and its dashboard opens. After too many wrong
+// PINs the service takes nothing until the user chooses to go on, which shows a new PIN.
 #pragma once
 
 #include <memory>
@@ -13,7 +14,7 @@ namespace valdora::quicksetup {
 
 class QrSetupScreen : public engine::Screen {
 public:
-    enum class Shown { Detecting, NoNetwork, PortInUse, Waiting, Received };
+    enum class Shown { Detecting, NoNetwork, PortInUse, Waiting, LockedOut, Received };
 
     QrSetupScreen();
     ~QrSetupScreen() override;

@@ -1,6 +1,7 @@
 // The quick-setup service alone, for the real-browser test: it listens on 127.0.0.1 (a port the
-// system picks) with the PIN given as the first argument, prints "PORT <n>", prints
-// "PROFILE <json>" for each profile received, and ends when its standard input closes.
+// system picks), takes submissions sent to that address, has the PIN given as the first
+// argument, prints "PORT <n>", prints "PROFILE <json>" for each profile received, and ends
+// when its standard input closes.
 #include <glib-unix.h>
 #include <glib.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     valdora::quicksetup::QrSetupService service(0);
     service.startServer(
-        pin, "en",
+        pin, "en", "127.0.0.1",
         [](valdora::quicksetup::QrProfile profile) {
             nlohmann::json line = {{"name", profile.name}, {"url", profile.url}};
             std::printf("PROFILE %s\n", line.dump().c_str());

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The quick-setup page in a real browser: Debian's chromium driven by playwright-core, which is
-installed from npm into a folder of this test's own on first use.
+installed from npm into a folder of this test's own on first use. A page of another site, served
+on another port, tries to post a profile through the same browser and gets nothing in.
 
 run_browser_test.py PEER_PROGRAM WORK_FOLDER
 """
@@ -10,8 +11,8 @@ import os
 import subprocess
 import sys
 
-PLAYWRIGHT = "playwright-core@1.66.0"
-HERE = os.path.dirname(os.path.abspath(__file__))
+from playwright_setup import CHROMIUM, HERE, BrowserMissing, ensure_playwright
+
 PIN = "4821"
 
 
@@ -20,24 +21,12 @@ def fail(text):
     sys.exit(1)
 
 
-def ensure_playwright(folder):
-    module = os.path.join(folder, "node_modules", "playwright-core")
-    if os.path.isdir(module):
-        return module
-    os.makedirs(folder, exist_ok=True)
-    done = subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", folder,
-                           PLAYWRIGHT], capture_output=True, text=True, timeout=300)
-    if done.returncode != 0 or not os.path.isdir(module):
-        fail("npm could not install %s: %s" % (PLAYWRIGHT, done.stderr[-2000:]))
-    return module
-
-
 def main():
     peer_program, work = sys.argv[1], sys.argv[2]
-    chromium = "/usr/bin/chromium"
-    if not os.access(chromium, os.X_OK):
-        fail("Debian's chromium is not installed (scripts/deps installs it)")
-    module = ensure_playwright(work)
+    try:
+        module = ensure_playwright(work)
+    except BrowserMissing as missing:
+        fail(str(missing))
     peer = subprocess.Popen([peer_program, PIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             text=True)
     try:
@@ -46,7 +35,7 @@ def main():
             fail("the service did not start")
         base = "http://127.0.0.1:%s" % first[1]
         env = dict(os.environ, HOME=work)
-        driven = subprocess.run(["node", os.path.join(HERE, "form_test.mjs"), module, chromium,
+        driven = subprocess.run(["node", os.path.join(HERE, "form_test.mjs"), module, CHROMIUM,
                                  base, PIN], capture_output=True, text=True, timeout=180, env=env)
         print(driven.stdout)
         if driven.returncode != 0:
@@ -57,8 +46,8 @@ def main():
         peer.wait(timeout=20)
     lines = driven.stdout.splitlines()
     expect = ["SUCCESS Profile Sent!", "SUCCESS Profile Sent!",
-              "ALERT Incorrect or invalid PIN code entered."]
-    if lines[:3] != expect:
+              "ALERT Incorrect or invalid PIN code entered.", "CROSS-SITE 403 403"]
+    if lines[:4] != expect:
         fail("the browser saw %r, expected %r" % (lines, expect))
     if any(line.startswith("BLOCKED") for line in lines):
         fail("the page asked for something beyond loopback: %r" % lines)
@@ -68,7 +57,8 @@ def main():
               {"name": "Browser Panel", "url": "xtream://http://127.0.0.1:9:::ali:::şifré1ü"}]
     if profiles != wanted:
         fail("the service received %r, expected %r" % (profiles, wanted))
-    print("the browser filled the form twice, saw the success pages and the wrong-PIN alert")
+    print("the browser filled the form twice, saw the success pages and the wrong-PIN alert; "
+          "a page of another site got nothing in")
 
 
 if __name__ == "__main__":

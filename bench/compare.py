@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Times each job of the player beside its peer and floor, in paired runs, and prints ratios.
+
+Usage: compare.py ROUNDS JOBS.json
+JOBS.json holds a list of {"job": NAME, "runs": [{"name": LABEL, "argv": [...]}, ...]}; the first
+run of a job is the player's own. Every round runs each command of a job once, in turn (A B C A B
+C ...), so that a drift of the machine's speed touches all of them alike; each figure is the
+median over the rounds, and each ratio the median of the per-round ratios us / other. Wall time
+and peak memory come from the operating system's accounting of the finished child; "work" is the
+in-process time that the command prints on its JSON line (work_ms), where it prints one.
+"""
+import json
+import os
+import statistics
+import sys
+import time
+
+
+def run_tracked(argv):
+    """Runs argv once; its wall time, printed work time and peak memory (the child's own)."""
+    start = time.perf_counter()
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read_end)
+        os.dup2(write_end, 1)
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 2)
+        try:
+            os.execvp(argv[0], argv)
+        finally:
+            os._exit(127)
+    os.close(write_end)
+    chunks = []
+    with os.fdopen(read_end, "rb") as pipe:
+        for chunk in iter(lambda: pipe.read(65536), b""):
+            chunks.append(chunk)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    work = None
+    for line in b"".join(chunks).decode("utf-8", "replace").splitlines():
+        try:
+            value = json.loads(line)
+        except ValueError:
+            continue
+        if isinstance(value, dict) and "work_ms" in value:
+            work = value["work_ms"]
+    return {"wall": wall, "work": work / 1000 if work is not None else None,
+            "rss_mb": usage.ru_maxrss / 1024, "ok": os.waitstatus_to_exitcode(status) == 0}
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(value, unit):
+    return "-" if value is None else ("%.3f %s" % (value, unit))
+
+
+def main():
+    rounds = int(sys.argv[1])
+    with open(sys.argv[2]) as f:
+        jobs = json.load(f)
+    for job in jobs:
+        runs = job["runs"]
+        results = {run["name"]: [] for run in runs}
+        for _ in range(rounds):
+            for run in runs:
+                results[run["name"]].append(run_tracked(run["argv"]))
+        ours = results[runs[0]["name"]]
+        print("== %s (%d paired rounds)" % (job["job"], rounds))
+        for run in runs:
+            mine = results[run["name"]]
+            failed = sum(1 for r in mine if not r["ok"])
+            line = "  %-28s wall %-11s work %-11s peak %-10s" % (
+                run["name"], fmt(median(r["wall"] for r in mine), "s"),
+                fmt(median(r["work"] for r in mine), "s"),
+                fmt(median(r["rss_mb"] for r in mine), "MB"))
+            if run is not runs[0]:
+                wall_ratio = median(a["wall"] / b["wall"] for a, b in zip(ours, mine))
+                line += "  us/this wall %.2fx" % wall_ratio
+                pairs = [(a["work"], b["work"]) for a, b in zip(ours, mine)
+                         if a["work"] and b["work"]]
+                if pairs:
+                    line += ", work %.2fx" % median(a / b for a, b in pairs)
+            if failed:
+                line += "  (%d runs failed)" % failed
+            print(line)
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()

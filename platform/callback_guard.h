@@ -1,0 +1,36 @@
+// Keeps exceptions out of C code. A function that GLib, GTK, libsoup or libmpv calls must not let
+// one escape: the C frames beneath it cannot unwind, so it would end the program. The guard logs
+// the exception's kind and the operation ends through its own error path.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+namespace valdora::platform {
+
+// Logs the exception being handled, by kind only: its message may hold addresses or secrets.
+// Call from a catch block.
+void logEscapedException(std::string_view where) noexcept;
+
+// Runs `fn`; an exception it throws is logged and `fallback` returned instead.
+template <typename R, typename Fn>
+R guarded(std::string_view where, R fallback, Fn&& fn) noexcept {
+    try {
+        return std::forward<Fn>(fn)();
+    } catch (...) {
+        logEscapedException(where);
+        return fallback;
+    }
+}
+
+// Runs `fn`; an exception it throws is logged.
+template <typename Fn>
+void guarded(std::string_view where, Fn&& fn) noexcept {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (...) {
+        logEscapedException(where);
+    }
+}
+
+}  // namespace valdora::platform
