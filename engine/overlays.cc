@@ -1,6 +1,7 @@
 #include "engine/overlays.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/key_actions.h"
 #include "engine/navigator.h"
@@ -41,6 +42,9 @@ public:
     const Screen* route() const { return m_route; }
     void takeFocus();
     void restoreFocus();
+    // Keeps a menu card below (or above) its anchor and inside the window, at the size the
+    // theme gives it once the layer stands in the window.
+    void fitToAnchor();
 
 protected:
     bool on_key_press_event(GdkEventKey* event) override;
@@ -60,6 +64,7 @@ private:
     Handover<std::any> m_result;
     GtkWidget* m_previousFocus = nullptr;
     bool m_pressedOutside = false;
+    std::optional<Gdk::Rectangle> m_anchorBox;
 };
 
 class SnackBar : public Gtk::Box {
@@ -114,6 +119,7 @@ struct HostState {
         Layer& added = *layer;
         layers.push_back(std::move(layer));
         host.add_overlay(added);
+        added.fitToAnchor();
         added.show();
         refresh();
         added.takeFocus();
@@ -327,24 +333,32 @@ void Layer::scrollWhenTooTall() {
 void Layer::placeBelow(Gtk::Widget& anchor) {
     int x = 0;
     int y = 0;
-    Gtk::Allocation anchorBox = anchor.get_allocation();
-    (void)anchor.translate_coordinates(m_state.host, 0, anchorBox.get_height(), x, y);
-    Gtk::Requisition minimum;
-    Gtk::Requisition natural;
-    m_card.get_preferred_size(minimum, natural);
-    int width = m_state.host.get_allocated_width();
-    int height = m_state.host.get_allocated_height();
-    if (y + natural.height > height) {
-        y = std::max(0, y - anchorBox.get_height() - natural.height);
-    }
-    x = std::clamp(x, 0, std::max(0, width - natural.width));
+    (void)anchor.translate_coordinates(m_state.host, 0, 0, x, y);
+    m_anchorBox = Gdk::Rectangle(x, y, anchor.get_allocated_width(), anchor.get_allocated_height());
     // Placed by margins, the card gets its natural size where that fits and what is left of
     // the window otherwise (its list then scrolls).
     m_card.set_halign(Gtk::ALIGN_START);
     m_card.set_valign(Gtk::ALIGN_START);
+    add(m_card);
+    fitToAnchor();
+}
+
+void Layer::fitToAnchor() {
+    if (!m_anchorBox) {
+        return;
+    }
+    Gtk::Requisition minimum;
+    Gtk::Requisition natural;
+    m_card.get_preferred_size(minimum, natural);
+    const int width = m_state.host.get_allocated_width();
+    const int height = m_state.host.get_allocated_height();
+    int y = m_anchorBox->get_y() + m_anchorBox->get_height();
+    if (y + natural.height > height) {
+        y = std::max(0, m_anchorBox->get_y() - natural.height);
+    }
+    const int x = std::clamp(m_anchorBox->get_x(), 0, std::max(0, width - natural.width));
     m_card.set_margin_start(x);
     m_card.set_margin_top(y);
-    add(m_card);
 }
 
 void Layer::takeFocus() {

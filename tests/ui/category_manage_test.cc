@@ -9,17 +9,22 @@
 #include <vector>
 
 #include "app/core/app_notifiers.h"
+#include "app/core/ui/valdora_app.h"
 #include "engine/navigator.h"
+#include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/gtk_test_env.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::library {
 namespace {
 
 using List = std::vector<std::string>;
+using testing::findButton;
 using testing::findWidget;
 using testing::pumpFor;
+using testing::tapKey;
 
 List labelsOf(Gtk::Widget& root) {
     List out;
@@ -50,6 +55,7 @@ protected:
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
         core::appLanguage().set("en");
+        core::ValdoraApp::applyTheme();
         window.set_default_size(1280, 720);
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
@@ -143,6 +149,98 @@ TEST_F(CategoryManage, TheFocusStaysOnTheMovedRowAndOnTheSwitchThatWasTurned) {
     pumpFor(100);
     EXPECT_EQ(page->arrangement().ordered, (List{"Sport", "Kids", "News"}));
     EXPECT_EQ(focusedRowName(), "News");
+}
+
+// The first button of the row of `category`: its handle, or the menu button at its end.
+Gtk::Button* rowButton(Gtk::Widget& page, const std::string& category, bool last) {
+    Gtk::Widget* row = findWidget(page, [&](Gtk::Widget& w) {
+        return w.get_name() == "category-row" && labelsOf(w).front() == category;
+    });
+    std::vector<Gtk::Button*> buttons;
+    if (row) {
+        findWidget(*row, [&](Gtk::Widget& w) {
+            if (auto* button = dynamic_cast<Gtk::Button*>(&w)) {
+                buttons.push_back(button);
+            }
+            return false;
+        });
+    }
+    return buttons.empty() ? nullptr : (last ? buttons.back() : buttons.front());
+}
+
+// The texts of the buttons of the open menu.
+List menuOptions(Gtk::Widget& from) {
+    List out;
+    std::vector<Gtk::Widget*> open = engine::openOverlays(from);
+    if (!open.empty()) {
+        findWidget(*open.back(), [&](Gtk::Widget& w) {
+            if (dynamic_cast<Gtk::Button*>(&w)) {
+                out.push_back(testing::textOf(w));
+            }
+            return false;
+        });
+    }
+    return out;
+}
+
+TEST_F(CategoryManage, TheHandleNamesItsMovesAndEnterOffersOnlyThoseThatApply) {
+    testing::activate(window);
+    CategoryManageScreen* page = openManager();
+    Gtk::Button* handle = rowButton(*page, "News", false);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->get_tooltip_text(), "Move up / Move down") << "the handle says what it does";
+
+    struct Case {
+        std::string category;
+        List offered;
+        std::string chosen;
+        List order;
+    };
+    const Case cases[] = {
+        {"News", {"Move down"}, "Move down", {"Sport", "News", "Kids"}},
+        {"News", {"Move up", "Move down"}, "Move down", {"Sport", "Kids", "News"}},
+        {"News", {"Move up"}, "Move up", {"Sport", "News", "Kids"}},
+    };
+    for (const Case& c : cases) {
+        rowButton(*page, c.category, false)->grab_focus();
+        tapKey(window, GDK_KEY_Return);
+        testing::pumpUntil([&] { return !engine::openOverlays(*page).empty(); }, 3000);
+        EXPECT_EQ(menuOptions(*page), c.offered);
+        Gtk::Button* option = findButton(*engine::openOverlays(*page).back(), c.chosen);
+        ASSERT_NE(option, nullptr);
+        option->clicked();
+        testing::pumpUntil(
+            [&] {
+                const List shown = labelsOf(*page);
+                return engine::openOverlays(*page).empty() &&
+                       List(shown.end() - 3, shown.end()) == c.order;
+            },
+            3000);
+        EXPECT_EQ(page->arrangement().ordered, c.order);
+        EXPECT_EQ(window.get_focus(), rowButton(*page, c.category, false))
+            << "the focus stays on the moved row's handle";
+    }
+}
+
+TEST_F(CategoryManage, TheReclassifyMenuOpensInsideTheWindow) {
+    testing::activate(window);
+    CategoryManageScreen* page = openManager();
+    Gtk::Button* reclassify = rowButton(*page, "Kids", true);
+    ASSERT_NE(reclassify, nullptr);
+    reclassify->clicked();
+    pumpFor(100);
+    const List options = menuOptions(*page);
+    ASSERT_EQ(options.size(), 4u);
+    for (const std::string& text : options) {
+        Gtk::Button* option = findButton(*engine::openOverlays(*page).back(), text);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(option->translate_coordinates(window, 0, 0, x, y));
+        EXPECT_GE(x, 0) << text;
+        EXPECT_LE(x + option->get_allocated_width(), window.get_allocated_width()) << text;
+    }
+    tapKey(window, GDK_KEY_Escape);
+    pumpFor(50);
 }
 
 }  // namespace

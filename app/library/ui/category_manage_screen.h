@@ -37,6 +37,7 @@ private:
     void scheduleRows();
     void _save();
     Gtk::Widget* row(std::size_t index);
+    platform::Task<void> offerMoves(std::size_t index, Gtk::Widget* anchor);
     // Remembers a row's control by the row's category and the control's part, so that the focus
     // stays on it when the rows are made again (after a move, a switch or a reclassification).
     Gtk::Widget* rowControl(const std::string& part, const std::string& category,
