@@ -1,6 +1,7 @@
 #include "engine/overlays.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "engine/key_actions.h"
@@ -13,6 +14,10 @@ namespace {
 
 constexpr const char* kHostStateKey = "valdora-overlay-host";
 constexpr int kMenuMaxHeight = 420;
+constexpr const char* kSnackClearClass = "valdora-snack-clear";
+// The snack bar's own gap to the window's foot, and to a control it stands above.
+constexpr int kSnackGap = 24;
+constexpr int kSnackClearGap = 8;
 // The theme's focus ring is 2.5 px wide, drawn outside its control.
 constexpr unsigned kFocusRingRoom = 4;
 
@@ -147,6 +152,7 @@ struct HostState {
     void showSnack(std::unique_ptr<SnackBar> bar, unsigned durationMs) {
         hideSnack();
         snack = std::move(bar);
+        snack->set_margin_bottom(std::max(kSnackGap, clearanceAtFoot() + kSnackClearGap));
         host.add_overlay(*snack);
         host.set_overlay_pass_through(*snack, true);
         snack->show();
@@ -156,6 +162,33 @@ struct HostState {
                 return false;
             },
             durationMs);
+    }
+
+    // How far above the window's foot the highest shown control marked to stay clear of snack
+    // bars begins; 0 without one.
+    int clearanceAtFoot() {
+        int clearance = 0;
+        const int height = host.get_allocated_height();
+        std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& widget) {
+            if (!widget.get_mapped()) {
+                return;
+            }
+            if (widget.get_style_context()->has_class(kSnackClearClass)) {
+                int x = 0;
+                int y = 0;
+                if (widget.translate_coordinates(host, 0, 0, x, y)) {
+                    clearance = std::max(clearance, height - y);
+                }
+                return;
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+                for (Gtk::Widget* child : container->get_children()) {
+                    visit(*child);
+                }
+            }
+        };
+        visit(host);
+        return clearance;
     }
 
     void hideSnack() {
@@ -577,6 +610,10 @@ void showSnackBar(Gtk::Widget& from, const std::string& text, SnackColour colour
     if (HostState* state = stateOf(from, true)) {
         state->showSnack(std::make_unique<SnackBar>(text, colour), durationMs);
     }
+}
+
+void keepClearOfSnackBars(Gtk::Widget& control) {
+    control.get_style_context()->add_class(kSnackClearClass);
 }
 
 std::vector<Gtk::Widget*> openOverlays(Gtk::Widget& from) {

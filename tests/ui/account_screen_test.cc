@@ -308,5 +308,29 @@ TEST_F(AccountScreenTest, AfterADeleteTheFocusGoesToTheNextCardNeverToABin) {
         << "the last card's neighbour above takes the focus, not " << focused();
 }
 
+TEST_F(AccountScreenTest, ASnackBarStandsAboveTheAddButton) {
+    storeProfiles(R"([{"name":"A","url":"http://127.0.0.1:9/a.m3u"}])");
+    AccountScreen* manager = openManager();
+    Gtk::Widget* add = named(*manager, "account-add");
+    ASSERT_NE(add, nullptr);
+    engine::showSnackBar(*manager, "Wrong PIN", engine::SnackColour::Red);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            Gtk::Widget* snack = engine::shownSnackBar(*manager);
+            return snack != nullptr && snack->get_mapped() && snack->get_allocated_height() > 1;
+        },
+        3000));
+    pumpFor(50);
+    Gtk::Widget* snack = engine::shownSnackBar(*manager);
+    int snackX = 0;
+    int snackY = 0;
+    int addX = 0;
+    int addY = 0;
+    ASSERT_TRUE(snack->translate_coordinates(window, 0, 0, snackX, snackY));
+    ASSERT_TRUE(add->translate_coordinates(window, 0, 0, addX, addY));
+    EXPECT_LE(snackY + snack->get_allocated_height(), addY)
+        << "the snack bar's foot is above the top of ADD NEW";
+}
+
 }  // namespace
 }  // namespace valdora::profiles

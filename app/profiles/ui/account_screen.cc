@@ -254,6 +254,7 @@ struct AccountScreen::Impl {
         addButton.set_valign(Gtk::ALIGN_END);
         addButton.set_margin_bottom(20);
         addButton.set_size_request(280, 48);
+        engine::keepClearOfSnackBars(addButton);
         engine::makePrimaryButton(addButton);
         addCss(addButton, "button { border-radius: 24px; }");
         addIcon.setColor(Gdk::RGBA("#0F172A"));
@@ -482,9 +483,8 @@ struct AccountScreen::Impl {
     }
 
     Gtk::Widget* buildXtreamAccountInfoCard() {
-        std::optional<XtreamAccountCard> info =
-            xtreamAccountCard(activeUrl, maxConnections, activeConnections, expDate,
-                              platform::wallNow());
+        std::optional<XtreamAccountCard> info = xtreamAccountCard(
+            activeUrl, maxConnections, activeConnections, expDate, platform::wallNow());
         if (!info) {
             return nullptr;
         }
