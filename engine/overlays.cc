@@ -1,6 +1,8 @@
 #include "engine/overlays.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "engine/key_actions.h"
 #include "engine/navigator.h"
@@ -12,6 +14,12 @@ namespace {
 
 constexpr const char* kHostStateKey = "valdora-overlay-host";
 constexpr int kMenuMaxHeight = 420;
+constexpr const char* kSnackClearClass = "valdora-snack-clear";
+// The snack bar's own gap to the window's foot, and to a control it stands above.
+constexpr int kSnackGap = 24;
+constexpr int kSnackClearGap = 8;
+// The theme's focus ring is 2.5 px wide, drawn outside its control.
+constexpr unsigned kFocusRingRoom = 4;
 
 // Deletes a widget from an idle: the call that closes a layer often comes from a signal of one
 // of the layer's own widgets.
@@ -39,6 +47,9 @@ public:
     const Screen* route() const { return m_route; }
     void takeFocus();
     void restoreFocus();
+    // Keeps a menu card below (or above) its anchor and inside the window, at the size the
+    // theme gives it once the layer stands in the window.
+    void fitToAnchor();
 
 protected:
     bool on_key_press_event(GdkEventKey* event) override;
@@ -58,6 +69,7 @@ private:
     Handover<std::any> m_result;
     GtkWidget* m_previousFocus = nullptr;
     bool m_pressedOutside = false;
+    std::optional<Gdk::Rectangle> m_anchorBox;
 };
 
 class SnackBar : public Gtk::Box {
@@ -112,6 +124,7 @@ struct HostState {
         Layer& added = *layer;
         layers.push_back(std::move(layer));
         host.add_overlay(added);
+        added.fitToAnchor();
         added.show();
         refresh();
         added.takeFocus();
@@ -139,6 +152,7 @@ struct HostState {
     void showSnack(std::unique_ptr<SnackBar> bar, unsigned durationMs) {
         hideSnack();
         snack = std::move(bar);
+        snack->set_margin_bottom(std::max(kSnackGap, clearanceAtFoot() + kSnackClearGap));
         host.add_overlay(*snack);
         host.set_overlay_pass_through(*snack, true);
         snack->show();
@@ -148,6 +162,33 @@ struct HostState {
                 return false;
             },
             durationMs);
+    }
+
+    // How far above the window's foot the highest shown control marked to stay clear of snack
+    // bars begins; 0 without one.
+    int clearanceAtFoot() {
+        int clearance = 0;
+        const int height = host.get_allocated_height();
+        std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& widget) {
+            if (!widget.get_mapped()) {
+                return;
+            }
+            if (widget.get_style_context()->has_class(kSnackClearClass)) {
+                int x = 0;
+                int y = 0;
+                if (widget.translate_coordinates(host, 0, 0, x, y)) {
+                    clearance = std::max(clearance, height - y);
+                }
+                return;
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+                for (Gtk::Widget* child : container->get_children()) {
+                    visit(*child);
+                }
+            }
+        };
+        visit(host);
+        return clearance;
     }
 
     void hideSnack() {
@@ -312,6 +353,9 @@ void Layer::scrollWhenTooTall() {
     m_scroller.add(*m_content);
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(m_scroller.get_child())) {
         viewport->set_shadow_type(Gtk::SHADOW_NONE);
+        // Room for the focus ring of a control at the content's edge, which the scroller clips;
+        // the card's padding is that much smaller.
+        viewport->set_border_width(kFocusRingRoom);
         viewport->set_focus_vadjustment(m_scroller.get_vadjustment());
         viewport->show();
     }
@@ -322,28 +366,44 @@ void Layer::scrollWhenTooTall() {
 void Layer::placeBelow(Gtk::Widget& anchor) {
     int x = 0;
     int y = 0;
-    Gtk::Allocation anchorBox = anchor.get_allocation();
-    (void)anchor.translate_coordinates(m_state.host, 0, anchorBox.get_height(), x, y);
-    Gtk::Requisition minimum;
-    Gtk::Requisition natural;
-    m_card.get_preferred_size(minimum, natural);
-    int width = m_state.host.get_allocated_width();
-    int height = m_state.host.get_allocated_height();
-    if (y + natural.height > height) {
-        y = std::max(0, y - anchorBox.get_height() - natural.height);
-    }
-    x = std::clamp(x, 0, std::max(0, width - natural.width));
+    (void)anchor.translate_coordinates(m_state.host, 0, 0, x, y);
+    m_anchorBox = Gdk::Rectangle(x, y, anchor.get_allocated_width(), anchor.get_allocated_height());
     // Placed by margins, the card gets its natural size where that fits and what is left of
     // the window otherwise (its list then scrolls).
     m_card.set_halign(Gtk::ALIGN_START);
     m_card.set_valign(Gtk::ALIGN_START);
+    add(m_card);
+    fitToAnchor();
+}
+
+void Layer::fitToAnchor() {
+    if (!m_anchorBox) {
+        return;
+    }
+    Gtk::Requisition minimum;
+    Gtk::Requisition natural;
+    m_card.get_preferred_size(minimum, natural);
+    const int width = m_state.host.get_allocated_width();
+    const int height = m_state.host.get_allocated_height();
+    int y = m_anchorBox->get_y() + m_anchorBox->get_height();
+    if (y + natural.height > height) {
+        y = std::max(0, m_anchorBox->get_y() - natural.height);
+    }
+    const int x = std::clamp(m_anchorBox->get_x(), 0, std::max(0, width - natural.width));
     m_card.set_margin_start(x);
     m_card.set_margin_top(y);
-    add(m_card);
 }
 
 void Layer::takeFocus() {
     set_can_focus(false);
+    // Content that placed the focus itself when it was shown (a field to type into) keeps it;
+    // moving on from there would land on the control after it.
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(m_card.gobj()));
+    GtkWidget* focus =
+        GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+    if (focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(m_card.gobj()))) {
+        return;
+    }
     if (!m_card.child_focus(Gtk::DIR_TAB_FORWARD)) {
         // Nothing inside takes the focus: the layer itself does, so the back keys reach it.
         set_can_focus(true);
@@ -550,6 +610,10 @@ void showSnackBar(Gtk::Widget& from, const std::string& text, SnackColour colour
     if (HostState* state = stateOf(from, true)) {
         state->showSnack(std::make_unique<SnackBar>(text, colour), durationMs);
     }
+}
+
+void keepClearOfSnackBars(Gtk::Widget& control) {
+    control.get_style_context()->add_class(kSnackClearClass);
 }
 
 std::vector<Gtk::Widget*> openOverlays(Gtk::Widget& from) {

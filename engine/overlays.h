@@ -96,6 +96,10 @@ enum class SnackColour { Slate, Red, Orange, Green };
 void showSnackBar(Gtk::Widget& from, const std::string& text,
                   SnackColour colour = SnackColour::Slate, unsigned durationMs = 4000);
 
+// Marks a control that floats at the foot of its screen (an add button): snack bars stand above
+// it while it is shown.
+void keepClearOfSnackBars(Gtk::Widget& control);
+
 // The modal layers open over the window that holds `from`, the topmost last.
 [[nodiscard]] std::vector<Gtk::Widget*> openOverlays(Gtk::Widget& from);
 // The snack bar shown over that window, or none.

@@ -179,6 +179,12 @@ def journey_resume(session):
     session.key("Return")
     tree.find("the incomplete downloads' heading", role="label", name="Incomplete Downloads",
               timeout=20)
+    # The cancelled row is gone: the focus lands next to it, never on a control that cancels or
+    # deletes, so a second Enter destroys nothing.
+    landed = tree.wait_focus("the focus after the cancel", lambda n: tree.role(n) == "push button")
+    if tree.name(landed) in ("Cancel All", "Cancel", "Delete", "Clear All"):
+        raise JourneyFailure("after the cancel the focus is on %s" % tree.describe(landed))
+    step("after the cancel the focus is on %s" % tree.describe(landed))
     partial = os.path.getsize(downloaded_file(session))
     if not 0 < partial < clip_size(session):
         raise JourneyFailure("the partial file holds %d of %d bytes" % (partial,

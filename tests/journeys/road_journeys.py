@@ -231,8 +231,35 @@ def journey_resume_after_full_screen(session):
     step("FULL SCREEN went on from the movie's resume point (%s)" % shown)
 
 
+def journey_single_stream(session):
+    """A first start, keyboard only: the single-stream sheet takes the typed address at once and
+    plays it without a profile."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    see_welcome(session)
+    focus_to(session, "the single-stream button",
+             lambda t, n: t.name(n) == "Play Single Stream", limit=40)
+    session.key("Return")
+    tree.find("the single-stream sheet", role="label", name="Play Single Stream", timeout=20)
+    field = tree.wait_focus("the sheet's address field", lambda n: tree.role(n) == "text")
+    step("the sheet opens with the focus in its address field")
+    address = session.url("/live/1.ts")
+    session.type_text(address)
+    wait_until("the typed address in the field", lambda: tree.text(field) == address)
+    step("the typed address lands in the field")
+    session.key("Return")
+    wait_full_screen(session)
+    session.wait_for_motion("the single stream to play", video_box(session), timeout=40)
+    step("the single stream plays")
+    close_player_by_keys(session)
+    see_welcome(session)
+
+
 JOURNEYS = {
     "first_start": journey_first_start,
+    "single_stream": journey_single_stream,
     "broken_address": journey_broken_address,
     "xtream_profile": journey_xtream_profile,
     "xtream_wrong_password": journey_xtream_wrong_password,

@@ -256,5 +256,81 @@ TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {
     ASSERT_TRUE(pumpUntil([&] { return named(navigator, "welcome-screen") != nullptr; }, 8000));
 }
 
+TEST_F(AccountScreenTest, AfterADeleteTheFocusGoesToTheNextCardNeverToABin) {
+    std::string list = "[";
+    for (const char* name : {"A", "B", "C"}) {
+        const std::string url = provider.url(std::string("/") + name + ".m3u");
+        list += std::string(list.size() > 1 ? "," : "") + R"({"name":")" + name + R"(","url":")" +
+                core::_encodeUrl(url) + R"("})";
+    }
+    storeProfiles(list + "]");
+    AccountScreen* manager = openManager();
+    auto deleteByKeys = [&](const std::string& profile) {
+        Gtk::Widget* bin = testing::findWidget(*manager, [&](Gtk::Widget& w) {
+            return dynamic_cast<Gtk::Button*>(&w) && w.get_accessible()->get_name() == "Delete" &&
+                   w.get_accessible()->get_description() == profile;
+        });
+        ASSERT_NE(bin, nullptr) << profile;
+        bin->grab_focus();
+        testing::tapKey(window, GDK_KEY_Return);
+        ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 8000));
+        Gtk::Button* confirm =
+            testing::findButton(*engine::openOverlays(navigator).back(), "Delete");
+        ASSERT_NE(confirm, nullptr);
+        confirm->grab_focus();
+        testing::tapKey(window, GDK_KEY_Return);
+        ASSERT_TRUE(pumpUntil([&] { return engine::openOverlays(navigator).empty(); }, 8000));
+        pumpFor(50);
+    };
+    auto focused = [&] {
+        Gtk::Widget* focus = window.get_focus();
+        if (focus == nullptr) {
+            return std::string("nothing");
+        }
+        return std::string(focus->get_accessible()->get_name() + " of " +
+                           focus->get_accessible()->get_description());
+    };
+
+    deleteByKeys("B");
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "C"}));
+    Gtk::Widget* focus = window.get_focus();
+    EXPECT_TRUE(focus != nullptr && focus->get_name() == "profile-card-body" &&
+                focus->get_accessible()->get_name() == "C")
+        << "the focus is on " << focused();
+
+    deleteByKeys("C");
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"A"});
+    focus = window.get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus->get_accessible()->get_name(), "Delete") << "the focus is on " << focused();
+    EXPECT_TRUE(focus->get_accessible()->get_name() == "A" ||
+                focus->get_accessible()->get_description() == "A")
+        << "the last card's neighbour above takes the focus, not " << focused();
+}
+
+TEST_F(AccountScreenTest, ASnackBarStandsAboveTheAddButton) {
+    storeProfiles(R"([{"name":"A","url":"http://127.0.0.1:9/a.m3u"}])");
+    AccountScreen* manager = openManager();
+    Gtk::Widget* add = named(*manager, "account-add");
+    ASSERT_NE(add, nullptr);
+    engine::showSnackBar(*manager, "Wrong PIN", engine::SnackColour::Red);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            Gtk::Widget* snack = engine::shownSnackBar(*manager);
+            return snack != nullptr && snack->get_mapped() && snack->get_allocated_height() > 1;
+        },
+        3000));
+    pumpFor(50);
+    Gtk::Widget* snack = engine::shownSnackBar(*manager);
+    int snackX = 0;
+    int snackY = 0;
+    int addX = 0;
+    int addY = 0;
+    ASSERT_TRUE(snack->translate_coordinates(window, 0, 0, snackX, snackY));
+    ASSERT_TRUE(add->translate_coordinates(window, 0, 0, addX, addY));
+    EXPECT_LE(snackY + snack->get_allocated_height(), addY)
+        << "the snack bar's foot is above the top of ADD NEW";
+}
+
 }  // namespace
 }  // namespace valdora::profiles

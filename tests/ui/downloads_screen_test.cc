@@ -86,6 +86,24 @@ protected:
         return *shown;
     }
 
+    // Two transfers, "First" and "Second", of episode `episode` that stall after `stallAfter`
+    // bytes and stay running; `ended` counts the ones that have finished.
+    std::vector<platform::Task<void>> startStalledTransfers(int episode, int stallAfter,
+                                                            int& ended) {
+        std::vector<platform::Task<void>> transfers;
+        for (const char* title : {"First", "Second"}) {
+            DownloadOptions options;
+            options.quiet = true;
+            options.onDone = [&ended](bool, std::optional<std::string>) { ++ended; };
+            transfers.push_back(_downloadVodToDisk(
+                {}, title, "Movie",
+                s_provider->url("/show/" + std::to_string(episode) +
+                                ".mp4?stall_after=" + std::to_string(stallAfter) + "&t=" + title),
+                std::move(options)));
+        }
+        return transfers;
+    }
+
     // The topmost dialog layer's button showing `text`, once it is open.
     Gtk::Button* dialogButton(const std::string& text, int timeoutMs = 10000) {
         Gtk::Button* found = nullptr;
@@ -198,16 +216,7 @@ TEST_F(DownloadsScreenTest, ARunningTransferShowsItsProgressAndItsCancelStopsIt)
 
 TEST_F(DownloadsScreenTest, CancelAllAsksFirstAndStopsEveryRunningTransfer) {
     int ended = 0;
-    std::vector<platform::Task<void>> transfers;
-    for (const char* title : {"First", "Second"}) {
-        DownloadOptions options;
-        options.quiet = true;
-        options.onDone = [&](bool, std::optional<std::string>) { ++ended; };
-        transfers.push_back(_downloadVodToDisk(
-            {}, title, "Movie",
-            s_provider->url(std::string("/show/1.mp4?stall_after=1000&t=") + title),
-            std::move(options)));
-    }
+    std::vector<platform::Task<void>> transfers = startStalledTransfers(1, 1000, ended);
     DownloadsScreen& page = openDownloads();
     auto* cancelAll = dynamic_cast<Gtk::Button*>(named(page, "downloads-cancel-all"));
     ASSERT_NE(cancelAll, nullptr);
@@ -221,6 +230,39 @@ TEST_F(DownloadsScreenTest, CancelAllAsksFirstAndStopsEveryRunningTransfer) {
     ASSERT_TRUE(
         pumpUntil([&] { return ended == 2 && page.resumableEntries().size() == 2; }, 10000));
     EXPECT_EQ(named(page, "downloads-cancel-all"), nullptr);
+}
+
+TEST_F(DownloadsScreenTest, CancellingOneTransferByKeysLeavesTheFocusOffTheDestructiveControls) {
+    int ended = 0;
+    std::vector<platform::Task<void>> transfers = startStalledTransfers(2, 300000, ended);
+    DownloadsScreen& page = openDownloads();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* bar = dynamic_cast<Gtk::ProgressBar*>(named(page, "downloads-running-bar"));
+            return bar && bar->get_fraction() > 0.25;
+        },
+        10000));
+    const std::string first = activeDownloads().value()->front()->id;
+    auto* cancel = named(page, "downloads-cancel:" + first);
+    ASSERT_NE(cancel, nullptr);
+    // Pressed from the keyboard: the button has the focus when it acts.
+    cancel->grab_focus();
+    static_cast<Gtk::Button*>(cancel)->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return ended == 1 && page.resumableEntries().size() == 1; }, 10000))
+        << ended << " ended, " << page.resumableEntries().size() << " resumable";
+    pumpFor(50);
+    ASSERT_NE(named(page, "downloads-cancel-all"), nullptr) << "the second transfer still runs";
+    Gtk::Widget* focus = shell.window.get_focus();
+    const std::string focused = focus ? focus->get_name() : "nothing";
+    EXPECT_FALSE(focused.starts_with("downloads-cancel") ||
+                 focused.starts_with("downloads-delete") ||
+                 focused.starts_with("downloads-discard"))
+        << "the focus went to " << focused;
+    EXPECT_NE(focus, nullptr) << "the focus is kept on the page";
+
+    static_cast<Gtk::Button*>(named(page, "downloads-cancel-all"))->clicked();
+    dialogButton("Cancel All")->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return ended >= 2 && activeDownloads().value()->empty(); }, 10000));
 }
 
 TEST_F(DownloadsScreenTest, DeletingAsksFirstAndEndsInTheEmptyPage) {

@@ -206,6 +206,48 @@ TEST_F(OverlaysTest, ASheetAnswersWhatItsContentClosesItWith) {
     }
 }
 
+TEST_F(OverlaysTest, ContentThatFocusesItsFieldWhenShownKeepsThatFocus) {
+    auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    auto* entry = Gtk::manage(new Gtk::Entry());
+    auto* play = Gtk::manage(new Gtk::Button("Play"));
+    entry->signal_map().connect([entry] { entry->grab_focus(); });
+    content->pack_start(*entry);
+    content->pack_start(*play);
+    content->show_all();
+    auto task = showBottomSheet<std::string>(*route, std::move(content));
+    pumpFor(30);
+    EXPECT_EQ(window.get_focus(), entry) << "the focus did not move on to the button after it";
+    dismissOverlay(*play);
+    EXPECT_EQ(finish(task), std::nullopt);
+}
+
+TEST_F(OverlaysTest, AFocusedControlAtTheEdgeOfADialogShowsItsWholeRing) {
+    auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    auto* title = Gtk::manage(new Gtk::Label("Download complete"));
+    auto* close = Gtk::manage(new Gtk::Button("x"));
+    content->pack_start(*title, true, true);
+    content->pack_start(*close, false, false);
+    content->show_all();
+    auto task = showContentDialog<int>(*route, std::move(content));
+    pumpFor(50);
+    close->grab_focus();
+    pumpFor(30);
+    // The ring is drawn 2.5 px around the control; the scroller around the content clips it.
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findWidget(topLayer(), [](Gtk::Widget& w) {
+        return dynamic_cast<Gtk::ScrolledWindow*>(&w) != nullptr;
+    }));
+    ASSERT_NE(scroller, nullptr);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(close->translate_coordinates(*scroller, 0, 0, x, y));
+    EXPECT_GE(x - 3, 0);
+    EXPECT_GE(y - 3, 0);
+    EXPECT_LE(x + close->get_allocated_width() + 3, scroller->get_allocated_width());
+    EXPECT_LE(y + close->get_allocated_height() + 3, scroller->get_allocated_height());
+    dismissOverlay(*close);
+    EXPECT_EQ(finish(task), std::nullopt);
+}
+
 TEST_F(OverlaysTest, APopupMenuOpensBelowItsAnchorAndAnswersTheOptionChosen) {
     auto task = showPopupMenu(*route, {"0.5x", "1x", "2x"}, &route->button, 1);
     pumpFor(30);

@@ -54,16 +54,19 @@ const char* kPlaylist =
 // Answers the file dialogs when the test says so; counts how often it was asked.
 class ScriptedPicker : public core::FilePicker {
 public:
-    platform::Task<std::string> pickJsonToOpen(Gtk::Window*) override {
+    platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string title) override {
+        titles.push_back(title);
         ++opened;
         auto answer = pending.wait();
         std::optional<std::string> path = co_await answer;
         co_return path.value_or("");
     }
-    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent) override {
-        return pickJsonToOpen(parent);
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent, std::string title) override {
+        return pickJsonToOpen(parent, std::move(title));
     }
-    platform::Task<std::string> pickSavePath(Gtk::Window*, std::string name) override {
+    platform::Task<std::string> pickSavePath(Gtk::Window*, std::string name,
+                                             std::string title) override {
+        titles.push_back(title);
         suggested = name;
         ++saved;
         auto answer = pending.wait();
@@ -77,6 +80,7 @@ public:
 
     engine::Handover<std::string> pending;
     std::string suggested;
+    std::vector<std::string> titles;
     int opened = 0;
     int saved = 0;
 };
@@ -267,6 +271,8 @@ TEST_F(SettingsHub, ExportWritesTheChosenFileOwnerOnlyAndBusyHoldsBothButtons) {
     pumpFor(50);
     EXPECT_TRUE(engine::openOverlays(*page).empty());
     EXPECT_EQ(picker->suggested.rfind("valdora_iptv_yedek_", 0), 0u) << picker->suggested;
+    EXPECT_EQ(picker->titles, std::vector<std::string>{"Export Settings"})
+        << "the save dialog is titled with its action";
     picker->answer("");
     ASSERT_TRUE(pumpUntil([&] { return !page->busy(); }, 2000));
     EXPECT_EQ(snackText(*page), "");
@@ -334,6 +340,8 @@ TEST_F(SettingsHub, ImportAsksFirstThenAppliesOrReportsTheFile) {
         EXPECT_EQ(snackText(*page), c.message) << c.what;
         EXPECT_EQ(platform::settings().getStringList("search_history"), c.history) << c.what;
     }
+    EXPECT_EQ(picker->titles, std::vector<std::string>(3, "Import Settings"))
+        << "the open dialog is titled with its action";
 }
 
 TEST_F(SettingsHub, PickAndApplyAnswersWhatThePickerChose) {
@@ -342,19 +350,19 @@ TEST_F(SettingsHub, PickAndApplyAnswersWhatThePickerChose) {
     const std::string broken = testing::makeTempDir("import") + "/broken.json";
     testing::writeAll(broken, "{not json");
 
-    auto cancelled = core::_pickAndApplyBackupFile(nullptr);
+    auto cancelled = core::_pickAndApplyBackupFile(nullptr, "Import Settings");
     picker->answer("");
     ASSERT_TRUE(platform::runUntilDone(cancelled));
     EXPECT_FALSE(cancelled.result());
     EXPECT_FALSE(platform::settings().contains("app_lang"));
 
-    auto applied = core::_pickAndApplyBackupFile(nullptr);
+    auto applied = core::_pickAndApplyBackupFile(nullptr, "Import Settings");
     picker->answer(good);
     ASSERT_TRUE(platform::runUntilDone(applied));
     EXPECT_TRUE(applied.result());
     EXPECT_EQ(platform::settings().getString("app_lang"), "fr");
 
-    auto failed = core::_pickAndApplyBackupFile(nullptr);
+    auto failed = core::_pickAndApplyBackupFile(nullptr, "Import Settings");
     picker->answer(broken);
     ASSERT_TRUE(platform::runUntilDone(failed));
     EXPECT_ANY_THROW(failed.result());

@@ -341,10 +341,15 @@ GtkFileChooser* openFileChooser() {
     return found;
 }
 
+// The title of the file dialog that answerFileDialog answered last.
+std::string answeredDialogTitle;
+
 // Waits for the file dialog, picks `path` in it (cancels without one) and waits for it to close.
 void answerFileDialog(const std::optional<std::string>& path) {
     ASSERT_TRUE(pumpUntil([] { return openFileChooser() != nullptr; }, 5000));
     GtkFileChooser* chooser = openFileChooser();
+    const char* title = gtk_window_get_title(GTK_WINDOW(chooser));
+    answeredDialogTitle = title ? title : "";
     if (path) {
         ASSERT_TRUE(gtk_file_chooser_select_filename(chooser, path->c_str()));
         ASSERT_TRUE(pumpUntil(
@@ -373,6 +378,7 @@ TEST_F(WelcomeTest, TheFolderButtonPicksAFileThroughTheFileDialog) {
                               press);
         gdk_event_free(press);
         answerFileDialog(accept ? std::optional<std::string>(path) : std::nullopt);
+        EXPECT_EQ(answeredDialogTitle, "Pick M3U file") << "titled with its button's action";
         EXPECT_EQ(entry("welcome-m3u").get_text(),
                   accept ? "file://" + dir + "/my%20list.m3u" : "http://typed/list.m3u");
     }
@@ -381,9 +387,11 @@ TEST_F(WelcomeTest, TheFolderButtonPicksAFileThroughTheFileDialog) {
 // A file dialog that cannot be shown.
 class BrokenPicker : public core::FilePicker {
 public:
-    platform::Task<std::string> pickJsonToOpen(Gtk::Window*) override { return fail(); }
-    platform::Task<std::string> pickFileToOpen(Gtk::Window*) override { return fail(); }
-    platform::Task<std::string> pickSavePath(Gtk::Window*, std::string) override { return fail(); }
+    platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string) override { return fail(); }
+    platform::Task<std::string> pickFileToOpen(Gtk::Window*, std::string) override { return fail(); }
+    platform::Task<std::string> pickSavePath(Gtk::Window*, std::string, std::string) override {
+        return fail();
+    }
 
 private:
     static platform::Task<std::string> fail() {
@@ -423,6 +431,7 @@ TEST_F(WelcomeTest, RestoreOpensTheFirstRestoredProfileOrRefusesAForeignFile) {
 
     click("welcome-restore");
     answerFileDialog(dir + "/other.json");
+    EXPECT_EQ(answeredDialogTitle, "Restore from Backup");
     EXPECT_EQ(snackText(), "Invalid or corrupted backup file.");
     EXPECT_NE(welcome(), nullptr);
     EXPECT_FALSE(platform::settings().contains(core::kProfilesKey));
@@ -433,6 +442,46 @@ TEST_F(WelcomeTest, RestoreOpensTheFirstRestoredProfileOrRefusesAForeignFile) {
     EXPECT_EQ(dashboard()->url(), url) << "no active profile restored: the first one";
     EXPECT_TRUE(dashboard()->showImportSuccess());
     EXPECT_EQ(navigator.depth(), 1u);
+}
+
+TEST_F(WelcomeTest, TheNewAndTheEditPagePaintTheSameBackground) {
+    auto background = [](Gtk::Widget& page) {
+        GdkRGBA* colour = nullptr;
+        GtkStyleContext* context = gtk_widget_get_style_context(page.gobj());
+        gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color",
+                              &colour, nullptr);
+        gchar* named = colour ? gdk_rgba_to_string(colour) : nullptr;
+        std::string text = named ? named : "none";
+        g_free(named);
+        gdk_rgba_free(colour);
+        return text;
+    };
+    startFirstRun();
+    const std::string fresh = background(*welcome());
+    EXPECT_EQ(fresh, "rgb(15,23,42)") << "the page's own slate background";
+    const std::string url = "http://127.0.0.1:9/a.m3u";
+    ASSERT_TRUE(platform::settings().setString(
+        core::kProfilesKey, R"([{"name":"A","url":")" + core::_encodeUrl(url) + R"("}])"));
+    auto edit = std::make_unique<WelcomeScreen>(url);
+    WelcomeScreen* editing = edit.get();
+    navigator.push(std::move(edit));
+    pumpFor(50);
+    EXPECT_EQ(background(*editing), fresh);
+}
+
+TEST_F(WelcomeTest, TheSingleStreamSheetOpensWithTheFocusInItsAddressField) {
+    testing::activate(window);
+    startFirstRun();
+    click("welcome-play");
+    ASSERT_TRUE(pumpUntil([&] { return named(root, "single-stream-url") != nullptr; }, 3000));
+    pumpFor(50);
+    Gtk::Widget* focus = window.get_focus();
+    EXPECT_EQ(focus ? std::string(focus->get_name()) : std::string("nothing"), "single-stream-url");
+    for (guint key : {GDK_KEY_h, GDK_KEY_t}) {
+        testing::tapKey(window, key);
+    }
+    pumpFor(50);
+    EXPECT_EQ(entry("single-stream-url").get_text(), "ht") << "typed text lands in the field";
 }
 
 TEST_F(WelcomeTest, ASingleStreamPlaysWithoutBeingStored) {

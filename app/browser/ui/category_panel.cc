@@ -132,8 +132,12 @@ void CategoryRow::restyle() {
         background = "alpha(" + accent + ", 0.10)";
         border = "3px";
     }
+    // The keyboard focus also draws the theme's ring inside the row, so that the focused row
+    // never looks like the selected one.
+    const std::string ring = m_focused ? "inset 0 0 0 2px " + accent : std::string("none");
     const std::string row = "* { background-color: " + background + "; border-left: " + border +
-                            " solid " + accent + "; transition: all 180ms ease; }";
+                            " solid " + accent + "; box-shadow: " + ring +
+                            "; transition: all 180ms ease; }";
     const std::string label = std::string("label { font-size: 12px; color: ") +
                               (lit ? "white; font-weight: bold; }" : "alpha(white, 0.6); }");
     const std::string count =

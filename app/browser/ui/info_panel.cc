@@ -6,6 +6,7 @@
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/panel_style.h"
 #include "engine/focus.h"
+#include "engine/primary_button.h"
 #include "platform/clock.h"
 
 namespace valdora::browser {
@@ -26,10 +27,6 @@ const char* kInfoCss =
     ".vip-summary { color: rgba(255,255,255,0.6); font-size: 12px; }"
     ".vip-loading { color: rgba(255,255,255,0.6); font-size: 12px; }"
     ".vip-spinner { color: #FFC107; }"
-    "button.vip-full { background-image: none; background-color: #FFC107; border-radius: 10px;"
-    " border: none; box-shadow: none; }"
-    "button.vip-full:focus { box-shadow: 0 0 0 2.5px white; }"
-    "button.vip-full label { color: black; font-weight: bold; }"
     "button.vip-round { background-image: none; background-color: rgba(255,255,255,0.08);"
     " border: none; box-shadow: none; border-radius: 9999px; padding: 10px; min-height: 0;"
     " transition: box-shadow 150ms ease-out; }"
@@ -135,11 +132,10 @@ InfoPanel::~InfoPanel() = default;
 
 void InfoPanel::buildActions() {
     m_fullScreen.set_name("browser-full-screen");
-    addStyle(m_fullScreen, "vip-full");
+    engine::makePrimaryButton(m_fullScreen);
     m_fullScreen.set_relief(Gtk::RELIEF_NONE);
     m_fullScreen.set_size_request(-1, 50);
-    addStyle(m_fullScreenText, "");
-    m_fullScreenIcon.setColor(Gdk::RGBA("black"));
+    m_fullScreenIcon.setColor(Gdk::RGBA("#0F172A"));
     m_fullScreenContent.set_halign(Gtk::ALIGN_CENTER);
     m_fullScreenContent.pack_start(m_fullScreenIcon, Gtk::PACK_SHRINK);
     m_fullScreenContent.pack_start(m_fullScreenText, Gtk::PACK_SHRINK);

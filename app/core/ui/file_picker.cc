@@ -1,18 +1,20 @@
 #include "app/core/ui/file_picker.h"
 
 #include <coroutine>
+#include <string>
 #include <utility>
 
 namespace valdora::core {
 
 namespace {
 
-// Shows a native file dialog and resumes with the chosen path ("" when cancelled).
+// Shows a native file dialog titled with its action and resumes with the chosen path ("" when
+// cancelled). Without a title the desktop would name the dialog after the program's id.
 class FileChoice {
 public:
-    FileChoice(Gtk::Window* parent, GtkFileChooserAction action) {
-        m_dialog = gtk_file_chooser_native_new(nullptr, parent ? parent->gobj() : nullptr, action,
-                                               nullptr, nullptr);
+    FileChoice(Gtk::Window* parent, GtkFileChooserAction action, const std::string& title) {
+        m_dialog = gtk_file_chooser_native_new(title.c_str(), parent ? parent->gobj() : nullptr,
+                                               action, nullptr, nullptr);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(m_dialog), TRUE);
     }
     ~FileChoice() {
@@ -58,8 +60,8 @@ private:
 
 class NativeFilePicker : public FilePicker {
 public:
-    platform::Task<std::string> pickJsonToOpen(Gtk::Window* parent) override {
-        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_OPEN);
+    platform::Task<std::string> pickJsonToOpen(Gtk::Window* parent, std::string title) override {
+        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_OPEN, title);
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, "JSON");
         gtk_file_filter_add_pattern(filter, "*.json");
@@ -69,15 +71,15 @@ public:
         co_return path;
     }
 
-    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent) override {
-        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_OPEN);
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent, std::string title) override {
+        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_OPEN, title);
         std::string path = co_await choice;
         co_return path;
     }
 
-    platform::Task<std::string> pickSavePath(Gtk::Window* parent,
-                                             std::string suggestedName) override {
-        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_SAVE);
+    platform::Task<std::string> pickSavePath(Gtk::Window* parent, std::string suggestedName,
+                                             std::string title) override {
+        FileChoice choice(parent, GTK_FILE_CHOOSER_ACTION_SAVE, title);
         gtk_file_chooser_set_current_name(choice.chooser(), suggestedName.c_str());
         gtk_file_chooser_set_do_overwrite_confirmation(choice.chooser(), TRUE);
         std::string path = co_await choice;

@@ -13,15 +13,15 @@ namespace valdora::core {
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
-    // One ".json" file to open; "" when the dialog was cancelled.
-    virtual platform::Task<std::string> pickJsonToOpen(Gtk::Window* parent) = 0;
-    // One file of any type to open; "" when the dialog was cancelled or the file has no local
-    // path.
-    virtual platform::Task<std::string> pickFileToOpen(Gtk::Window* parent) = 0;
-    // A path to save to, offering `suggestedName`; the dialog asks before it names an existing
-    // file. "" when cancelled.
-    virtual platform::Task<std::string> pickSavePath(Gtk::Window* parent,
-                                                     std::string suggestedName) = 0;
+    // One ".json" file to open, in a dialog titled `title`; "" when the dialog was cancelled.
+    virtual platform::Task<std::string> pickJsonToOpen(Gtk::Window* parent, std::string title) = 0;
+    // One file of any type to open, in a dialog titled `title`; "" when the dialog was cancelled
+    // or the file has no local path.
+    virtual platform::Task<std::string> pickFileToOpen(Gtk::Window* parent, std::string title) = 0;
+    // A path to save to, offering `suggestedName`, in a dialog titled `title`; the dialog asks
+    // before it names an existing file. "" when cancelled.
+    virtual platform::Task<std::string> pickSavePath(Gtk::Window* parent, std::string suggestedName,
+                                                     std::string title) = 0;
 };
 
 // The picker in use: the native dialogs unless a test put another one in place.

@@ -1,5 +1,7 @@
 #include "app/core/ui/profile_picker.h"
 
+#include <algorithm>
+
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "engine/focus.h"
@@ -12,6 +14,12 @@ std::string field(const ProfileRecord& profile, const char* key) {
     auto found = profile.find(key);
     return found == profile.end() ? std::string() : found->second;
 }
+
+// Tiles stand 22 px apart in both directions, at least 24 px from the window's sides; before
+// the picker has a width, the rows are laid out for the default window.
+constexpr int kGap = 22;
+constexpr int kSideMargin = 24;
+constexpr int kWideWindow = 1280;
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, ProfileColor c, double alpha) {
     cr->set_source_rgba(c.red() / 255.0, c.green() / 255.0, c.blue() / 255.0, alpha);
@@ -40,22 +48,66 @@ ProfilePicker::ProfilePicker(const std::vector<ProfileRecord>& profiles, std::st
     title->set_text(t("select_profile_title"));
     title->get_style_context()->add_class("valdora-dialog-title");
     column->pack_start(*title, false, false);
-    auto* tiles = Gtk::manage(new Gtk::FlowBox());
-    tiles->set_selection_mode(Gtk::SELECTION_NONE);
-    tiles->set_halign(Gtk::ALIGN_CENTER);
-    tiles->set_row_spacing(22);
-    tiles->set_column_spacing(22);
-    tiles->set_max_children_per_line(12);
     for (const ProfileRecord& profile : profiles) {
-        tiles->add(*_buildStartupProfileTile(profile));
+        m_tiles.emplace_back(_buildStartupProfileTile(profile));
     }
-    column->pack_start(*tiles, false, false);
+    m_rows.set_halign(Gtk::ALIGN_CENTER);
+    column->pack_start(m_rows, false, false);
     add(*column);
+    layOutRows(kWideWindow);
+    // The rows follow the width the picker gets; they are laid out again from an idle, never
+    // inside the allocation that asked for it.
+    signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+        const int width = allocation.get_width();
+        if (!m_relayout.connected()) {
+            m_relayout = Glib::signal_idle().connect([this, width] {
+                layOutRows(width);
+                return false;
+            });
+        }
+    });
     show_all();
 }
 
+ProfilePicker::~ProfilePicker() {
+    m_relayout.disconnect();
+}
+
+void ProfilePicker::layOutRows(int width) {
+    if (m_tiles.empty()) {
+        return;
+    }
+    int minimum = 0;
+    int natural = 0;
+    m_tiles.front()->get_preferred_width(minimum, natural);
+    const int room = std::max(0, width - 2 * kSideMargin);
+    const auto fits = static_cast<std::size_t>(std::max(1, (room + kGap) / (natural + kGap)));
+    const std::size_t perRow = std::min(fits, m_tiles.size());
+    if (perRow == m_perRow) {
+        return;
+    }
+    m_perRow = perRow;
+    for (auto& tile : m_tiles) {
+        if (Gtk::Container* row = tile->get_parent()) {
+            row->remove(*tile);
+        }
+    }
+    for (Gtk::Widget* row : m_rows.get_children()) {
+        gtk_widget_destroy(row->gobj());
+    }
+    for (std::size_t i = 0; i < m_tiles.size(); i += perRow) {
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, kGap));
+        row->set_halign(Gtk::ALIGN_CENTER);
+        for (std::size_t j = i; j < std::min(i + perRow, m_tiles.size()); ++j) {
+            row->pack_start(*m_tiles[j], false, false);
+        }
+        m_rows.pack_start(*row, false, false);
+    }
+    m_rows.show_all();
+}
+
 Gtk::Button* ProfilePicker::_buildStartupProfileTile(const ProfileRecord& profile) {
-    auto* tile = Gtk::manage(new Gtk::Button());
+    auto* tile = new Gtk::Button();
     tile->set_name("profile-tile");
     tile->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*tile, engine::FocusRing);

@@ -32,6 +32,7 @@
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "engine/primary_button.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 
@@ -524,11 +525,7 @@ struct DashboardScreen::Impl {
         retry->set_name("dashboard-retry");
         retry->set_size_request(220, 50);
         retry->set_halign(Gtk::ALIGN_CENTER);
-        engine::addFocusStyles(*retry, engine::FocusRing);
-        styleWith(*retry, std::string("button { background-image: none; background-color: ") +
-                              kAmber +
-                              "; border-radius: 10px; } button label { color: #1A1A1A;"
-                              " font-weight: bold; }");
+        engine::makePrimaryButton(*retry);
         retry->signal_clicked().connect([this] { state->retry(); });
         column->pack_start(*retry, false, false);
         auto* edit = iconButton(kEditIcon, core::t("edit"), "#E2E8F0", "dashboard-edit");

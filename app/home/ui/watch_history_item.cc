@@ -71,8 +71,10 @@ WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA
 }
 
 void WatchHistoryItem::restyle() {
-    const std::string ring = m_focused ? "0 0 0 2.5px #FFC107"
-                                       : "0 0 0 1px " + cssRgba(m_color, 0.3);
+    // Drawn inside the card: the card has a window of its own, which clips a ring outside it
+    // down to the four rounded corners.
+    const std::string ring =
+        m_focused ? "inset 0 0 0 2.5px #FFC107" : "inset 0 0 0 1px " + cssRgba(m_color, 0.3);
     m_style->load_from_data(
         ".valdora-watch-item { border-radius: 12px; background-color: " +
         std::string(m_focused ? "#2E3B52" : "#1E293B") + "; box-shadow: " + ring +

@@ -66,6 +66,15 @@ void CategoryManageScreen::rebuild() {
 }
 
 void CategoryManageScreen::buildRows() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    std::string focused;
+    for (const auto& [key, control] : m_rowControls) {
+        if (control == focus) {
+            focused = key;
+        }
+    }
+    m_rowControls.clear();
     for (Gtk::Widget* child : m_rows.get_children()) {
         gtk_widget_destroy(child->gobj());
     }
@@ -73,6 +82,15 @@ void CategoryManageScreen::buildRows() {
         m_rows.pack_start(*row(i), false, false);
     }
     m_rows.show_all();
+    if (auto same = m_rowControls.find(focused); same != m_rowControls.end()) {
+        same->second->grab_focus();
+    }
+}
+
+Gtk::Widget* CategoryManageScreen::rowControl(const std::string& part, const std::string& category,
+                                              Gtk::Widget* control) {
+    m_rowControls[part + "\n" + category] = control;
+    return control;
 }
 
 // A row's own controls must not be destroyed inside their signals: rows are made again later.
@@ -101,14 +119,16 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     line->set_margin_top(8);
     line->set_margin_bottom(8);
 
-    // The handle: dragged with the pointer; Enter offers moving the row up or down.
+    // The handle: dragged with the pointer; Enter offers the moves this row can make.
     auto* handle = Gtk::manage(new Gtk::Button());
     handle->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*handle, engine::FocusRing);
     auto* grip = Gtk::manage(new engine::MaterialIcon(kHandleGlyph, 22));
     grip->setColor(Gdk::RGBA("#94A3B8"));
     handle->add(*grip);
-    handle->get_accessible()->set_name(t("move_up") + " / " + t("move_down"));
+    const std::string moves = t("move_up") + " / " + t("move_down");
+    handle->set_tooltip_text(moves);
+    handle->get_accessible()->set_name(moves);
     const std::vector<Gtk::TargetEntry> targets = {
         Gtk::TargetEntry(kRowTarget, Gtk::TARGET_SAME_APP)};
     handle->drag_source_set(targets, Gdk::BUTTON1_MASK, Gdk::ACTION_MOVE);
@@ -126,24 +146,8 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
             context->drag_finish(true, false, time);
             moveRow(from, to);
         });
-    handle->signal_clicked().connect([this, index, handle] {
-        auto pick = [](CategoryManageScreen* self, std::size_t at,
-                       Gtk::Widget* anchor) -> platform::Task<void> {
-            platform::Lifetime::Watch watch = self->watch();
-            auto chosen = engine::showPopupMenu(*self, {t("move_up"), t("move_down")}, anchor);
-            std::optional<std::size_t> answer = co_await chosen;
-            if (!watch.alive() || !answer) {
-                co_return;
-            }
-            if (*answer == 0 && at > 0) {
-                self->moveRow(at, at - 1);
-            } else if (*answer == 1) {
-                self->moveRow(at, at + 2);
-            }
-        };
-        pick(this, index, handle).detach();
-    });
-    line->pack_start(*handle, false, false);
+    handle->signal_clicked().connect([this, index, handle] { offerMoves(index, handle).detach(); });
+    line->pack_start(*rowControl("handle", name, handle), false, false);
 
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     texts->set_valign(Gtk::ALIGN_CENTER);
@@ -184,7 +188,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
         };
         pick(this, name, reclassify).detach();
     });
-    line->pack_end(*reclassify, false, false);
+    line->pack_end(*rowControl("reclassify", name, reclassify), false, false);
 
     auto* visible = Gtk::manage(new Gtk::Switch());
     visible->set_active(!hidden);
@@ -192,9 +196,34 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     visible->get_accessible()->set_name(name);
     visible->property_active().signal_changed().connect(
         [this, name, visible] { setVisible(name, visible->get_active()); });
-    line->pack_end(*visible, false, false);
+    line->pack_end(*rowControl("switch", name, visible), false, false);
     card->add(*line);
     return card;
+}
+
+// The first row cannot go up and the last one cannot go down: the menu offers only the moves
+// that change the order.
+platform::Task<void> CategoryManageScreen::offerMoves(std::size_t index, Gtk::Widget* anchor) {
+    platform::Lifetime::Watch watch = this->watch();
+    std::vector<std::string> labels;
+    std::vector<std::size_t> targets;
+    if (index > 0) {
+        labels.push_back(t("move_up"));
+        targets.push_back(index - 1);
+    }
+    if (index + 1 < m_arrangement.ordered.size()) {
+        labels.push_back(t("move_down"));
+        // A move down names the place below the next row, as a drop there does.
+        targets.push_back(index + 2);
+    }
+    if (labels.empty()) {
+        co_return;
+    }
+    auto chosen = engine::showPopupMenu(*this, labels, anchor);
+    std::optional<std::size_t> answer = co_await chosen;
+    if (watch.alive() && answer && *answer < targets.size()) {
+        moveRow(index, targets[*answer]);
+    }
 }
 
 void CategoryManageScreen::_save() {

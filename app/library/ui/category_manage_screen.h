@@ -5,6 +5,7 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ private:
     void scheduleRows();
     void _save();
     Gtk::Widget* row(std::size_t index);
+    platform::Task<void> offerMoves(std::size_t index, Gtk::Widget* anchor);
+    // Remembers a row's control by the row's category and the control's part, so that the focus
+    // stays on it when the rows are made again (after a move, a switch or a reclassification).
+    Gtk::Widget* rowControl(const std::string& part, const std::string& category,
+                            Gtk::Widget* control);
 
     std::string m_mode;
     std::vector<std::string> m_categories;
@@ -45,6 +51,7 @@ private:
     Gtk::Label* m_hint = nullptr;
     Gtk::Box m_rows{Gtk::ORIENTATION_VERTICAL, 6};
     sigc::connection m_rowsIdle;
+    std::map<std::string, Gtk::Widget*> m_rowControls;
 };
 
 // The content browser's manage-categories action: the active profile's PIN when it has one, then

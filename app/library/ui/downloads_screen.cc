@@ -13,6 +13,7 @@
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
+#include "engine/focus_successor.h"
 #include "engine/material_icon.h"
 #include "platform/log.h"
 
@@ -116,6 +117,16 @@ std::string focusedNameIn(Gtk::Widget& root) {
     return {};
 }
 
+// The controls that cancel or delete something: the focus never lands on one by itself.
+bool destroysSomething(const std::string& name) {
+    for (const char* prefix : {"downloads-cancel", "downloads-delete", "downloads-discard"}) {
+        if (name.starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 DownloadsScreen::DownloadsScreen() {
@@ -126,6 +137,7 @@ DownloadsScreen::DownloadsScreen() {
     page->load_from_data("box#downloads-screen { background-color: #0F172A; }");
     get_style_context()->add_provider(page, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#FFFFFF")));
+    m_back = back;
     m_appBar.set_margin_start(12);
     m_appBar.set_margin_end(20);
     m_appBar.set_margin_top(8);
@@ -284,8 +296,10 @@ platform::Task<void> DownloadsScreen::_confirmCancelAll(ActiveDownloadList runni
 
 void DownloadsScreen::buildBody() {
     const std::string focused = focusedNameIn(m_body);
+    const std::vector<std::string> before = std::move(m_controlOrder);
     m_progressListeners.clear();
     m_controls.clear();
+    m_controlOrder.clear();
     for (Gtk::Widget* child : m_body.get_children()) {
         gtk_widget_destroy(child->gobj());
     }
@@ -313,7 +327,7 @@ void DownloadsScreen::buildBody() {
     }
     m_body.show_all();
     if (!focused.empty()) {
-        refocus(focused);
+        refocus(focused, before);
     }
 }
 
@@ -439,16 +453,31 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
 
 Gtk::Widget* DownloadsScreen::control(Gtk::Widget* widget) {
     m_controls[widget->get_name()] = widget;
+    m_controlOrder.push_back(widget->get_name());
     return widget;
 }
 
-void DownloadsScreen::refocus(const std::string& name) {
+void DownloadsScreen::refocus(const std::string& name, const std::vector<std::string>& before) {
     if (auto same = m_controls.find(name); same != m_controls.end()) {
         same->second->grab_focus();
         return;
     }
-    // The focused control went with its entry: the next control of the page takes the focus.
-    m_body.child_focus(Gtk::DIR_TAB_FORWARD);
+    // The focused control went with its entry: its nearest neighbour that is still there takes
+    // the focus, else the first control of the page, but never one that cancels or deletes (a
+    // second Enter would go on destroying); the back button when nothing else is left.
+    auto takes = [this](const std::string& candidate) {
+        return m_controls.contains(candidate) && !destroysSomething(candidate);
+    };
+    std::string next = engine::nearestControl(before, name, takes);
+    if (next.empty()) {
+        auto first = std::find_if(m_controlOrder.begin(), m_controlOrder.end(), takes);
+        next = first == m_controlOrder.end() ? std::string() : *first;
+    }
+    if (!next.empty()) {
+        m_controls[next]->grab_focus();
+    } else if (m_back) {
+        m_back->grab_focus();
+    }
 }
 
 }  // namespace valdora::library

@@ -45,9 +45,10 @@ private:
     void addRunningSection(Gtk::Box& list, const ActiveDownloadList& running);
     void addResumableSection(Gtk::Box& list);
     void addFinishedSection(Gtk::Box& list);
-    // Names a control of the body, so that a rebuild gives the focus back to its successor.
+    // Names a control of the body, so that a rebuild gives the focus back to it or, when it is
+    // gone, to its nearest neighbour that destroys nothing.
     Gtk::Widget* control(Gtk::Widget* widget);
-    void refocus(const std::string& name);
+    void refocus(const std::string& name, const std::vector<std::string>& before);
 
     Gtk::Box m_appBar{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label m_title;
@@ -58,6 +59,8 @@ private:
     platform::Notifier<ActiveDownloadList>::Connection m_listening;
     std::vector<ProgressNotifier::Connection> m_progressListeners;
     std::map<std::string, Gtk::Widget*> m_controls;
+    std::vector<std::string> m_controlOrder;
+    Gtk::Widget* m_back = nullptr;
 };
 
 }  // namespace valdora::library

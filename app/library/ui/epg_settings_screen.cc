@@ -7,6 +7,7 @@
 #include "app/library/guide_settings.h"
 #include "app/library/ui/page_bar.h"
 #include "engine/focus.h"
+#include "engine/primary_button.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
 
@@ -85,11 +86,8 @@ void EpgSettingsScreen::build() {
     column->pack_start(m_note, false, false);
 
     m_saveButton.set_name("epg-save");
-    engine::addFocusStyles(m_saveButton, engine::FocusRing);
-    addCss(m_saveButton,
-           "button { background-image: none; background-color: #FFC107;"
-           " border-radius: 10px; padding: 10px; }"
-           " button label { color: #0F172A; font-weight: bold; }");
+    engine::makePrimaryButton(m_saveButton);
+    addCss(m_saveButton, "button { padding: 10px; }");
     m_saveButton.signal_clicked().connect([this] { _save().detach(); });
     column->pack_start(m_saveButton, false, false);
     m_reloadButton.set_name("epg-reload");

@@ -22,8 +22,10 @@
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
+#include "engine/focus_successor.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "engine/primary_button.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
@@ -218,6 +220,7 @@ struct AccountScreen::Impl {
     // so that a redraw can give the focus back to the control that had it.
     std::multimap<std::string, std::pair<StatusRow*, Gtk::Button*>> statusRows;
     std::map<std::string, Gtk::Widget*> focusables;
+    std::vector<std::string> focusOrder;
     // The screen's own signal outlives this state by a moment.
     sigc::connection mapped;
 
@@ -251,13 +254,10 @@ struct AccountScreen::Impl {
         addButton.set_valign(Gtk::ALIGN_END);
         addButton.set_margin_bottom(20);
         addButton.set_size_request(280, 48);
-        addCss(addButton,
-               std::string("button { background-image: none; background-color: ") + kAmber +
-                   "; border: 2px solid " + kAmber +
-                   "; border-radius: 24px; box-shadow: none; transition: all 150ms ease; }"
-                   " button label { color: black; font-weight: bold; }"
-                   " button:focus { background-color: white; }");
-        addIcon.setColor(Gdk::RGBA("black"));
+        engine::keepClearOfSnackBars(addButton);
+        engine::makePrimaryButton(addButton);
+        addCss(addButton, "button { border-radius: 24px; }");
+        addIcon.setColor(Gdk::RGBA("#0F172A"));
         addRow.set_halign(Gtk::ALIGN_CENTER);
         addRow.pack_start(addIcon, false, false);
         addRow.pack_start(addText, false, false);
@@ -371,23 +371,43 @@ struct AccountScreen::Impl {
         return {};
     }
 
-    void restoreFocus(const std::string& id) {
+    void keepFocusable(const std::string& id, Gtk::Widget* widget) {
+        focusables[id] = widget;
+        focusOrder.push_back(id);
+    }
+
+    // The focus goes back to the control that had it, else to another control of its card,
+    // else (its card is gone) to the nearest control around it that deletes nothing.
+    void restoreFocus(const std::string& id, const std::vector<std::string>& before) {
         if (id.empty()) {
             return;
         }
-        const std::string card = id.substr(0, id.rfind('#'));
-        for (const std::string& candidate :
-             {id, card + "#down", card + "#up", card + "#body", std::string("bar#refresh")}) {
+        auto takes = [this](const std::string& candidate) {
             auto found = focusables.find(candidate);
-            if (found != focusables.end() && found->second->is_sensitive()) {
-                found->second->grab_focus();
+            return found != focusables.end() && found->second->is_sensitive() &&
+                   !candidate.ends_with("#delete");
+        };
+        const std::string card = id.substr(0, id.rfind('#'));
+        for (const std::string& candidate : {id, card + "#down", card + "#up", card + "#body"}) {
+            if (candidate == id ? focusables.contains(id) && focusables[id]->is_sensitive()
+                                : takes(candidate)) {
+                focusables[candidate]->grab_focus();
                 return;
             }
+        }
+        std::string next = engine::nearestControl(before, id, takes);
+        if (next.empty() && takes("bar#refresh")) {
+            next = "bar#refresh";
+        }
+        if (!next.empty()) {
+            focusables[next]->grab_focus();
         }
     }
 
     void redraw() {
         const std::string focus = focusedId();
+        const std::vector<std::string> before = std::move(focusOrder);
+        focusOrder.clear();
         focusables.clear();
         statusRows.clear();
         buildActions();
@@ -416,7 +436,7 @@ struct AccountScreen::Impl {
         for (const auto& [url, row] : statusRows) {
             row.first->showStatus(statusOf(url));
         }
-        restoreFocus(focus);
+        restoreFocus(focus, before);
     }
 
     void buildActions() {
@@ -430,7 +450,7 @@ struct AccountScreen::Impl {
                                                                     tooltip, std::move(onPressed)));
             button->set_name(std::string("account-") + id);
             actions.pack_start(*button, false, false);
-            focusables[std::string("bar#") + id] = button;
+            keepFocusable(std::string("bar#") + id, button);
         };
         if (profiles.size() >= 2) {
             add(reorderMode ? kDoneIcon : kReorderIcon, reorderMode ? kAmber : "#E2E8F0",
@@ -463,9 +483,8 @@ struct AccountScreen::Impl {
     }
 
     Gtk::Widget* buildXtreamAccountInfoCard() {
-        std::optional<XtreamAccountCard> info =
-            xtreamAccountCard(activeUrl, maxConnections, activeConnections, expDate,
-                              platform::wallNow());
+        std::optional<XtreamAccountCard> info = xtreamAccountCard(
+            activeUrl, maxConnections, activeConnections, expDate, platform::wallNow());
         if (!info) {
             return nullptr;
         }
@@ -554,7 +573,7 @@ struct AccountScreen::Impl {
         main->signal_clicked().connect([this, index] { self._switchToProfile(index).detach(); });
         card->pack_start(*main, true, true);
         statusRows.emplace(url, std::make_pair(status, main));
-        focusables[key + "#body"] = main;
+        keepFocusable(key + "#body", main);
 
         if (reorderMode) {
             addReorderControls(*card, index, key, name);
@@ -568,8 +587,8 @@ struct AccountScreen::Impl {
             remove->get_accessible()->set_description(name);
             card->pack_start(*edit, false, false);
             card->pack_start(*remove, false, false);
-            focusables[key + "#edit"] = edit;
-            focusables[key + "#delete"] = remove;
+            keepFocusable(key + "#edit", edit);
+            keepFocusable(key + "#delete", remove);
         }
         acceptDrops(*card, index);
         return card;
@@ -609,7 +628,7 @@ struct AccountScreen::Impl {
             button->get_accessible()->set_description(name);
             button->set_sensitive(possible);
             card.pack_start(*button, false, false);
-            focusables[key + "#" + arrow.part] = button;
+            keepFocusable(key + "#" + arrow.part, button);
         }
     }
 

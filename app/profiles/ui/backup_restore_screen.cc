@@ -13,6 +13,7 @@
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "engine/primary_button.h"
 #include "platform/log.h"
 
 namespace valdora::profiles {
@@ -60,12 +61,8 @@ Gtk::Widget* BackupRestoreScreen::card(const char* icon, unsigned codePoint, con
 
     parts.button = Gtk::manage(new Gtk::Button());
     parts.button->get_accessible()->set_name(t(titleKey));
-    engine::addFocusStyles(*parts.button, engine::FocusRing);
-    addCss(*parts.button,
-           "button { background-image: none; background-color: #FFC107;"
-           " border-radius: 10px; padding: 10px; }"
-           " button label { color: #0F172A; font-weight: bold; }"
-           " button spinner { color: #0F172A; }");
+    engine::makePrimaryButton(*parts.button);
+    addCss(*parts.button, "button { padding: 10px; }");
     auto* inside = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     inside->set_halign(Gtk::ALIGN_CENTER);
     parts.label = Gtk::manage(new Gtk::Label(t(titleKey)));
@@ -129,7 +126,8 @@ platform::Task<void> BackupRestoreScreen::exportSettings() {
     try {
         const std::string text = backupFileText(core::_buildBackupPayload());
         auto picked = core::filePicker().pickSavePath(
-            windowOf(*this), suggestedBackupFileName(catalogue::nowEpochMs()));
+            windowOf(*this), suggestedBackupFileName(catalogue::nowEpochMs()),
+            t("export_settings"));
         const std::string path = co_await picked;
         if (!path.empty()) {
             writeBackupFile(path, text);
@@ -165,7 +163,7 @@ platform::Task<void> BackupRestoreScreen::importSettings() {
     bool failed = false;
     bool applied = false;
     try {
-        auto picked = core::_pickAndApplyBackupFile(windowOf(*this));
+        auto picked = core::_pickAndApplyBackupFile(windowOf(*this), t("import_settings"));
         applied = co_await picked;
     } catch (const std::exception& error) {
         platform::log(std::string("[Backup] import hatası: ") + error.what());

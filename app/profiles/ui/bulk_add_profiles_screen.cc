@@ -9,6 +9,7 @@
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "engine/primary_button.h"
 #include "platform/log.h"
 
 namespace valdora::profiles {
@@ -132,11 +133,8 @@ struct BulkAddProfilesScreen::Impl {
         column.pack_start(rejected, false, false);
 
         saveButton.set_name("bulk-add-save");
-        engine::addFocusStyles(saveButton, engine::FocusRing);
-        addCss(saveButton,
-               "button { background-image: none; background-color: #FFC107; border: none;"
-               " border-radius: 10px; padding: 12px; } button label { color: black;"
-               " font-weight: bold; } button:disabled { opacity: 0.4; }");
+        engine::makePrimaryButton(saveButton);
+        addCss(saveButton, "button { padding: 12px; }");
         saveButton.signal_clicked().connect([this] { self._save().detach(); });
         column.pack_start(saveButton, false, false);
 

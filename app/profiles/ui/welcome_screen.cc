@@ -24,6 +24,7 @@
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "engine/primary_button.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
@@ -164,6 +165,9 @@ struct WelcomeScreen::Impl {
 
     void build() {
         self.set_name("welcome-screen");
+        // The page paints its own background: shown inside the first route or pushed over
+        // another screen, it looks the same.
+        addCss(self, "box { background-color: #0F172A; }");
         scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         scroller.set_vexpand(true);
         column.set_size_request(kColumnWidth, -1);
@@ -276,11 +280,8 @@ struct WelcomeScreen::Impl {
         column.pack_start(personalize, false, false);
 
         saveButton.set_name("welcome-save");
-        addCss(saveButton,
-               std::string("button { background-image: none; background-color: #FFC107;"
-                           " color: black; border-radius: 10px; padding: 12px; border: none; }"
-                           " button label { font-weight: bold; color: black; }") +
-                   kButtonFocusCss);
+        engine::makePrimaryButton(saveButton);
+        addCss(saveButton, "button { padding: 12px; }");
         saveButton.signal_clicked().connect([this] { self.save().detach(); });
         play.set_name("welcome-play");
         play.set_size_request(48, 48);
@@ -525,7 +526,7 @@ struct WelcomeScreen::Impl {
         std::string path;
         std::string failure;
         try {
-            auto dialog = core::filePicker().pickFileToOpen(window());
+            auto dialog = core::filePicker().pickFileToOpen(window(), t("pick_m3u_file"));
             path = co_await dialog;
         } catch (const std::exception& error) {
             failure = error.what();
@@ -592,10 +593,7 @@ struct WelcomeScreen::Impl {
         address->signal_map().connect([address] { address->grab_focus(); });
         auto* go = Gtk::manage(new Gtk::Button(t("play")));
         go->set_name("single-stream-play");
-        addCss(*go, std::string("button { background-image: none; background-color: #FFC107;"
-                                " color: black; border: none; }"
-                                " button label { color: black; font-weight: bold; }") +
-                        kButtonFocusCss);
+        engine::makePrimaryButton(*go);
         go->signal_clicked().connect(submit);
         inputRow->pack_start(*address, true, true);
         inputRow->pack_start(*go, false, false);
@@ -640,7 +638,7 @@ struct WelcomeScreen::Impl {
         bool failed = false;
         std::string target;
         try {
-            auto picked = core::_pickAndApplyBackupFile(window());
+            auto picked = core::_pickAndApplyBackupFile(window(), t("restore_from_backup"));
             bool applied = co_await picked;
             if (!applied || !watch.alive() || !shown()) {
                 co_return;
