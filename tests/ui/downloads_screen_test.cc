@@ -86,6 +86,16 @@ protected:
         return *shown;
     }
 
+    // Whether the page's running bar gets past a quarter: the transfer is under way.
+    static bool runningBarPassesAQuarter(DownloadsScreen& page) {
+        return pumpUntil(
+            [&] {
+                auto* bar = dynamic_cast<Gtk::ProgressBar*>(named(page, "downloads-running-bar"));
+                return bar && bar->get_fraction() > 0.25;
+            },
+            10000);
+    }
+
     // Two transfers, "First" and "Second", of episode `episode` that stall after `stallAfter`
     // bytes and stay running; `ended` counts the ones that have finished.
     std::vector<platform::Task<void>> startStalledTransfers(int episode, int stallAfter,
@@ -195,12 +205,7 @@ TEST_F(DownloadsScreenTest, ARunningTransferShowsItsProgressAndItsCancelStopsIt)
     auto transfer = _downloadVodToDisk({}, "Stalled", "Movie", url, std::move(options));
 
     DownloadsScreen& page = openDownloads();
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            auto* bar = dynamic_cast<Gtk::ProgressBar*>(named(page, "downloads-running-bar"));
-            return bar && bar->get_fraction() > 0.25;
-        },
-        10000));
+    ASSERT_TRUE(runningBarPassesAQuarter(page));
     EXPECT_EQ(named(page, "downloads-resumable"), nullptr);
 
     const std::string id = activeDownloads().value()->front()->id;
@@ -236,12 +241,7 @@ TEST_F(DownloadsScreenTest, CancellingOneTransferByKeysLeavesTheFocusOffTheDestr
     int ended = 0;
     std::vector<platform::Task<void>> transfers = startStalledTransfers(2, 300000, ended);
     DownloadsScreen& page = openDownloads();
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            auto* bar = dynamic_cast<Gtk::ProgressBar*>(named(page, "downloads-running-bar"));
-            return bar && bar->get_fraction() > 0.25;
-        },
-        10000));
+    ASSERT_TRUE(runningBarPassesAQuarter(page));
     const std::string first = activeDownloads().value()->front()->id;
     auto* cancel = named(page, "downloads-cancel:" + first);
     ASSERT_NE(cancel, nullptr);
