@@ -2,6 +2,7 @@
 chosen by key and by pointer, the picker changes a channel, and closing returns to the
 dashboard with every player released."""
 
+import math
 import os
 import time
 
@@ -149,6 +150,17 @@ def red_share_of(picture, box):
         max(1, len(samples))
 
 
+def disc_spread(picture, box):
+    """How far apart the colours of a round button's disc are, read on a circle around its
+    icon: a solid disc reads one colour, a see-through one changes with the picture under it
+    and vanishes over a black side bar."""
+    x, y, w, h = box
+    cx, cy, r = x + w / 2, y + h / 2, min(w, h) * 0.36
+    ring = [picture.pixel(int(cx + r * math.cos(a * math.pi / 8)),
+                          int(cy + r * math.sin(a * math.pi / 8))) for a in range(16)]
+    return max(max(p[c] for p in ring) - min(p[c] for p in ring) for c in range(3))
+
+
 CONTROLS = ("Remove", "Channel up", "Channel down")
 
 
@@ -168,7 +180,8 @@ def controls_in(tree, tile):
 
 def controls_drawn(session, number, size):
     """A press on the playing picture of the active tile shows its controls: the Remove button's
-    red icon and the channel buttons' white arrows are drawn over the picture, inside the tile.
+    red icon and the channel buttons' white arrows are drawn over the picture, inside the tile,
+    on solid discs that read whole over any picture.
     The controls hide again after 4 s, and the tree is read slowly under load: the buttons are
     found in one reading and the screen is grabbed once. The screen is kept as evidence."""
     tree = session.atspi
@@ -196,6 +209,14 @@ def controls_drawn(session, number, size):
                   white_share(picture, boxes["Channel down"]))
         step("slot %d's controls: red %.2f, white %.2f and %.2f" % ((number,) + shares))
         if shares[0] > 0.05 and shares[1] > 0.004 and shares[2] > 0.004:
+            for name in ("Channel up", "Channel down"):
+                spread = disc_spread(picture, boxes[name])
+                if spread > 40:
+                    picture.save_png(os.path.join(session.artifacts, "%s-disc-%s.png"
+                                                  % (session.name, size)))
+                    raise JourneyFailure("the %s button's disc of slot %d changes with the "
+                                         "picture under it (spread %d) at %s"
+                                         % (name, number, spread, size))
             path = os.path.join(session.artifacts, "%s-slot%d-%s.png"
                                 % (session.name, number, size))
             picture.save_png(path)

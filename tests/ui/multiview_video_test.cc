@@ -125,6 +125,49 @@ double volumeOf(SlotPlayer* player) {
     }
 }
 
+// What the tile's frame paints over the video view's area when drawn alone: the share of the
+// area's pixels, away from its rounded corners, that the frame covers at all.
+double frameOverPicture(Gtk::Widget& frame, Gtk::Widget& video) {
+    constexpr int kCorner = 12;
+    int vx = 0, vy = 0;
+    video.translate_coordinates(frame, 0, 0, vx, vy);
+    const int vw = video.get_allocated_width(), vh = video.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, frame.get_allocated_width(),
+                                               frame.get_allocated_height());
+    {
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(frame.gobj(), cr->cobj());
+    }
+    surface->flush();
+    long covered = 0, counted = 0;
+    for (int y = vy; y < vy + vh; ++y) {
+        for (int x = vx; x < vx + vw; ++x) {
+            const bool corner = (x < vx + kCorner || x >= vx + vw - kCorner) &&
+                                (y < vy + kCorner || y >= vy + vh - kCorner);
+            if (corner || x < 0 || y < 0 || x >= surface->get_width() ||
+                y >= surface->get_height()) {
+                continue;
+            }
+            const unsigned char alpha =
+                surface->get_data()[y * surface->get_stride() + x * 4 + 3];
+            covered += alpha != 0;
+            ++counted;
+        }
+    }
+    return counted ? static_cast<double>(covered) / static_cast<double>(counted) : 1.0;
+}
+
+// The CSS background colour of a widget in its current state.
+Gdk::RGBA backgroundOf(Gtk::Widget& widget) {
+    GdkRGBA* color = nullptr;
+    auto context = widget.get_style_context();
+    gtk_style_context_get(context->gobj(), gtk_style_context_get_state(context->gobj()),
+                          "background-color", &color, nullptr);
+    Gdk::RGBA result(color, true);
+    gdk_rgba_free(color);
+    return result;
+}
+
 class MultiViewWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -392,6 +435,43 @@ TEST_F(MultiViewWindow, ThePickerGivesTheFocusBackToItsTileWhichScreenReadersSee
             << "the tile holds the focus but does not say so";
     }
 }
+
+// The picture stays inside its tile's frame, whatever the tile's look: the frame's border and
+// focus ring are drawn around the video view, never over it. The round buttons over the picture
+// are solid, so that they read whole over black side bars.
+TEST_F(MultiViewWindow, TheFrameLiesAroundThePictureAndTheRoundButtonsAreSolid) {
+    MultiViewScreen& screen = open();
+    MultiViewScreenState& state = screen.state();
+    ASSERT_TRUE(everySlotShowsVideo(screen)) << "not every restored slot got its video view";
+    // Slot 1 is the active one; slot 2 takes the keyboard focus.
+    screen.tile(1).focusTarget().grab_focus();
+    pumpFor(300);
+    ASSERT_EQ(state.activeSlot(), 0);
+    for (int i = 0; i < 4; ++i) {
+        auto* player = dynamic_cast<MpvSlotPlayer*>(state.player(i));
+        ASSERT_NE(player, nullptr);
+        Gtk::Widget* video = player->videoView();
+        ASSERT_NE(video, nullptr);
+        ASSERT_GT(video->get_allocated_width(), 100);
+        EXPECT_EQ(frameOverPicture(screen.tile(i).frame(), *video), 0.0)
+            << "the frame of slot " << i + 1 << " is drawn over its picture";
+    }
+
+    SlotTile& tile = screen.tile(0);
+    std::vector<Gtk::Widget*> buttons{&tile.removeButton(), &tile.changeButton()};
+    for (Gtk::Widget* child : dynamic_cast<Gtk::Container&>(tile.channelButtons()).get_children()) {
+        buttons.push_back(child);
+    }
+    ASSERT_EQ(buttons.size(), 4u);
+    for (Gtk::Widget* button : buttons) {
+        const Gdk::RGBA background = backgroundOf(*button);
+        const std::string name = button->get_accessible()->get_name();
+        EXPECT_EQ(background.get_alpha(), 1.0) << name << " is see-through";
+        EXPECT_GT(background.get_red() + background.get_green() + background.get_blue(), 0.2)
+            << name << " is as dark as a black side bar";
+    }
+}
+
 
 // The picker's tab bar and list follow a mouse drag; the drag picks nothing, while a click
 // still does.

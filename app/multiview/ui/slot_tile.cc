@@ -22,8 +22,15 @@ constexpr double kTileMargin = 4;
 constexpr int kSubtitleSide = 16;
 constexpr int kSubtitleGap = 24;
 constexpr double kCornerRadius = 12;
+// The frame's band around the picture: the active border, then the keyboard-focus ring. The
+// picture sits inside it, so that no line of the frame is drawn over the picture.
+constexpr double kBorderWidth = 2.5;
+constexpr double kFocusWidth = 2;
+constexpr int kFrameWidth = 5;
+static_assert(kBorderWidth + kFocusWidth <= kFrameWidth);
 // The page colour the corners are painted in.
 constexpr double kPageR = 0x0F / 255.0, kPageG = 0x17 / 255.0, kPageB = 0x2A / 255.0;
+constexpr double kTileR = 0x11 / 255.0, kTileG = 0x18 / 255.0, kTileB = 0x27 / 255.0;
 constexpr double kAmberR = 1.0, kAmberG = 0xC1 / 255.0, kAmberB = 0x07 / 255.0;
 
 const Gdk::RGBA& white() {
@@ -90,6 +97,22 @@ Glib::RefPtr<Gtk::CssProvider> style() {
             ".mv-tab:focus { color: #FFFFFF; box-shadow: inset 0 0 0 2px #FFC107; }"
             ".mv-tab-selected { color: #FFC107; border-bottom-color: #FFC107; font-weight: bold; }"
             ".mv-empty { color: #94A3B8; font-size: 14px; }");
+        return css;
+    }();
+    return provider;
+}
+
+// The tile's round buttons lie over any picture, black side bars included: a see-through disc
+// vanishes where the picture is black, so theirs is solid with a light rim. Above the round
+// buttons' own style, whose focused look is kept.
+Glib::RefPtr<Gtk::CssProvider> solidButtonStyle() {
+    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(
+            "button.mv-solid { background-color: #1E293B;"
+            " box-shadow: inset 0 0 0 1px rgba(255,255,255,0.35); }"
+            "button.mv-solid:focus { background-color: #FFC107;"
+            " box-shadow: inset 0 0 0 1.5px #FFFFFF; }");
         return css;
     }();
     return provider;
@@ -173,11 +196,16 @@ bool TileFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double h = get_allocated_height();
     const double x = kTileMargin, y = kTileMargin;
     const double tw = w - 2 * kTileMargin, th = h - 2 * kTileMargin;
-    // Everything outside the rounded tile takes the page colour.
+    // Outside the rounded tile the page colour, then the band around the picture in the tile's.
     cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
     cr->rectangle(0, 0, w, h);
     roundedRect(cr, x, y, tw, th, kCornerRadius);
     cr->set_source_rgb(kPageR, kPageG, kPageB);
+    cr->fill();
+    roundedRect(cr, x, y, tw, th, kCornerRadius);
+    roundedRect(cr, x + kFrameWidth, y + kFrameWidth, tw - 2 * kFrameWidth, th - 2 * kFrameWidth,
+                kCornerRadius - kFrameWidth);
+    cr->set_source_rgb(kTileR, kTileG, kTileB);
     cr->fill();
     cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
     if (m_active) {
@@ -188,9 +216,11 @@ bool TileFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             roundedRect(cr, x, y, tw, th, kCornerRadius);
             cr->stroke();
         }
-        cr->set_line_width(2.5);
+        const double inset = kBorderWidth / 2;
+        cr->set_line_width(kBorderWidth);
         cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 1);
-        roundedRect(cr, x + 1.25, y + 1.25, tw - 2.5, th - 2.5, kCornerRadius - 1.25);
+        roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
+                    kCornerRadius - inset);
         cr->stroke();
     } else {
         cr->set_line_width(1);
@@ -199,9 +229,11 @@ bool TileFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->stroke();
     }
     if (m_focused) {
-        cr->set_line_width(2);
+        const double inset = kFrameWidth - kFocusWidth / 2;
+        cr->set_line_width(kFocusWidth);
         cr->set_source_rgba(1, 1, 1, 0.9);
-        roundedRect(cr, x + 4, y + 4, tw - 8, th - 8, kCornerRadius - 3);
+        roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
+                    kCornerRadius - inset);
         cr->stroke();
     }
     return true;
@@ -265,6 +297,7 @@ void SlotTile::build() {
     });
     m_videoBox.set_hexpand(true);
     m_videoBox.set_vexpand(true);
+    m_videoBox.property_margin() = kFrameWidth;
     addMultiViewStyle(m_videoBox, "mv-video");
     m_videoBox.signal_size_allocate().connect([this](Gtk::Allocation&) {
         showVideoFrame();
@@ -316,6 +349,13 @@ void SlotTile::build() {
         button->get_style_context()->add_provider(m_fitStyle,
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
         button->get_style_context()->add_class("mv-fit-column");
+    }
+    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{
+             &m_back10, &m_playPause, &m_forward10, &m_fullscreen, &m_change, &m_remove, &m_up,
+             &m_down}) {
+        button->get_style_context()->add_provider(solidButtonStyle(),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        button->get_style_context()->add_class("mv-solid");
     }
     show_all();
 }

@@ -70,6 +70,8 @@ public:
     Gtk::Button& removeButton() { return m_remove; }
     Gtk::Widget& channelButtons() { return m_channelButtons; }
     Gtk::Widget& bottomBar() { return m_bottomBar; }
+    // The frame drawn over the whole tile.
+    Gtk::Widget& frame() { return m_frame; }
     // The subtitle text drawn over the picture; empty while none is shown.
     std::string subtitleShown() const;
 
