@@ -226,6 +226,48 @@ def controls_drawn(session, number, size):
                          "picture at %s" % (number, size))
 
 
+def frame_pixel(pixel):
+    """The frame's band around a picture: greys from the tile's dark colour to the focus ring's
+    white, or the active slot's amber blended with them at its edges; never a colour of the
+    picture."""
+    r, g, b = pixel
+    grey = max(pixel) - min(pixel) < 45
+    amber = r > g > b and b < 70 and abs(g - 0.76 * r) < 30
+    return grey or amber
+
+
+def band_rows(tile):
+    """The pixels of the band just inside each tile's edge, along its straight sides."""
+    x, y, w, h = tile
+    points = []
+    for inset in range(1, 5):
+        for i in range(w // 4, 3 * w // 4, 4):
+            points += [(x + i, y + h - 1 - inset)]
+        for j in range(h // 4, 3 * h // 4, 4):
+            points += [(x + inset, y + j), (x + w - 1 - inset, y + j)]
+    return points
+
+
+def pictures_inside_frames(session, count, size):
+    """Each tile's picture stays inside its frame: the band along the tile's bottom and sides
+    shows the frame, never the picture running past it. Read again a few times while the tiles
+    may still be moving after a change of the window's size."""
+    tree = session.atspi
+    for attempt in range(5):
+        tiles = [tree.box(slot(session, number)) for number in range(1, count + 1)]
+        picture = session.grab()
+        past = [(number, point) for number, tile in enumerate(tiles, 1)
+                for point in band_rows(tile) if not frame_pixel(picture.pixel(*point))]
+        if not past:
+            step("every picture stays inside its tile's frame at %s" % size)
+            return
+        time.sleep(1)
+    picture.save_png(os.path.join(session.artifacts, "%s-frames-%s.png" % (session.name, size)))
+    number, point = past[0]
+    raise JourneyFailure("slot %d's picture runs past its frame at %r (%r) at %s: %d pixels"
+                         % (number, point, picture.pixel(*point), size, len(past)))
+
+
 def picker_open(session):
     return session.atspi.find_all(role="text", name="Search by channel name...")
 
@@ -279,9 +321,11 @@ def journey_multiview_two_then_four(session):
         wait_slot_plays(session, number)
     step("four channels play side by side")
     controls_drawn(session, 1, "four-1280x720")
+    pictures_inside_frames(session, 4, "four-1280x720")
     session.key("F11")
     wait_full_screen(session)
     controls_drawn(session, 1, "four-1920x1080")
+    pictures_inside_frames(session, 4, "four-1920x1080")
 
 
 def journey_multiview_select_change_close(session):
