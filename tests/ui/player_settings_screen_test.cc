@@ -1,7 +1,6 @@
 // The player settings screen in a window: what it shows with nothing stored, the buffer and
-// decoder dialogs writing only a changed choice, the decoder in use followed live, and the
-// start channel's removal, and
-// a switch toggled by keys that keeps a visible focus.
+// decoder dialogs writing only a changed choice, the decoder in use followed live, the start
+// channel's removal, and a switch toggled by keys that keeps a visible focus.
 #include "app/player/ui/player_settings_screen.h"
 
 #include <gtest/gtest.h>
