@@ -13,6 +13,7 @@
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
+#include "tests/ui/amber_pixels.h"
 #include "tests/ui/gtk_test_env.h"
 #include "tests/ui/virtual_list_events.h"
 
@@ -31,28 +32,6 @@ void collectButtons(Gtk::Widget& widget, std::vector<Gtk::Button*>& buttons) {
             collectButtons(*child, buttons);
         }
     }
-}
-
-// How many pixels of the theme's amber the switch's row draws.
-int amberPixels(Gtk::Widget& row) {
-    const int width = row.get_allocated_width();
-    const int height = row.get_allocated_height();
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
-    auto cr = Cairo::Context::create(surface);
-    gtk_widget_draw(row.gobj(), cr->cobj());
-    surface->flush();
-    int amber = 0;
-    for (int y = 0; y < height; ++y) {
-        const auto* line = reinterpret_cast<const guint32*>(surface->get_data() +
-                                                             y * surface->get_stride());
-        for (int x = 0; x < width; ++x) {
-            const int r = (line[x] >> 16) & 0xFF;
-            const int g = (line[x] >> 8) & 0xFF;
-            const int b = line[x] & 0xFF;
-            amber += r > 230 && g > 160 && g < 215 && b < 60;
-        }
-    }
-    return amber;
 }
 
 class PlayerSettingsWindow : public ::testing::Test {
@@ -128,7 +107,7 @@ TEST_F(PlayerSettingsWindow, ASwitchToggledByKeysKeepsAVisibleFocus) {
     for (Gtk::Switch* toggle : {&screen.hardwareAccelSwitch(), &screen.autoPlaySwitch()}) {
         Gtk::Widget& row = *toggle->get_parent()->get_parent();
         SCOPED_TRACE(toggle->get_accessible()->get_name());
-        EXPECT_EQ(amberPixels(row), 0) << "no ring without the focus";
+        EXPECT_EQ(testing::amberPixels(row), 0) << "no ring without the focus";
         toggle->grab_focus();
         for (guint key : {GDK_KEY_Return, GDK_KEY_space}) {
             const bool before = toggle->get_active();
@@ -136,7 +115,7 @@ TEST_F(PlayerSettingsWindow, ASwitchToggledByKeysKeepsAVisibleFocus) {
             testing::pumpFor(250);
             EXPECT_NE(toggle->get_active(), before);
             EXPECT_EQ(window.get_focus(), toggle);
-            EXPECT_GT(amberPixels(row), 20) << "the focused switch draws a ring";
+            EXPECT_GT(testing::amberPixels(row), 20) << "the focused switch draws a ring";
         }
     }
 }
