@@ -1,6 +1,7 @@
 // The profile manager in a real window: two profiles added by a bulk paste, reordered by keys in
 // reorder mode, a switch to a PIN-guarded profile through the PIN card; a profile added through
-// the welcome screen on top is listed when the manager shows again; a delete asks first.
+// the welcome screen on top is listed when the manager shows again; a delete asks first; the bar's
+// tooltips wait for the pointer to move.
 #include "app/profiles/ui/account_screen.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,55 @@ TEST_F(AccountScreenTest, ASnackBarStandsAboveTheAddButton) {
     ASSERT_TRUE(add->translate_coordinates(window, 0, 0, addX, addY));
     EXPECT_LE(snackY + snack->get_allocated_height(), addY)
         << "the snack bar's foot is above the top of ADD NEW";
+}
+
+
+// A tooltip shown now, as the display's tooltip window.
+bool tooltipShown() {
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        if (std::string(G_OBJECT_TYPE_NAME(top->gobj())) == "GtkTooltipWindow" &&
+            top->get_visible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void movePointerTo(int x, int y) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    gdk_device_warp(pointer, gdk_display_get_default_screen(display), x, y);
+    gdk_display_flush(display);
+}
+
+// The manager opens where a pointer rests on the spot of its Quick Setup button (the dashboard's
+// profiles button lies there): its tooltip, which would cover the first card's buttons, waits
+// until the pointer moves.
+TEST_F(AccountScreenTest, TheQuickSetupTooltipDoesNotPopUpUnderAPointerThatRestsThereOnOpen) {
+    storeProfiles(R"([{"name":"A","url":"http://127.0.0.1:9/a.m3u"}])");
+    AccountScreen* manager = openManager();
+    pumpFor(100);
+    Gtk::Widget* quickSetup = named(*manager, "account-quick-setup");
+    ASSERT_NE(quickSetup, nullptr);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(quickSetup->translate_coordinates(window, quickSetup->get_allocated_width() / 2,
+                                                  quickSetup->get_allocated_height() / 2, x, y));
+    int originX = 0;
+    int originY = 0;
+    window.get_window()->get_origin(originX, originY);
+    navigator.pop();
+    pumpFor(100);
+    movePointerTo(originX + x, originY + y);
+    pumpFor(200);
+
+    manager = openManager();
+    pumpFor(1500);
+    EXPECT_FALSE(tooltipShown()) << "no tooltip pops up on open";
+    movePointerTo(originX + x + 3, originY + y + 2);
+    EXPECT_TRUE(pumpUntil(tooltipShown, 3000)) << "a pointer that moves there gets the tooltip";
+    movePointerTo(originX + 1900, originY + 1000);
+    pumpFor(100);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The content browser in a window: a mode opens in three panes, keys move between the search
 // field and the category rows, a category, a search and a sort change the middle pane, the
-// dividers and the window size change the pane widths, and back closes the screen.
+// dividers and the window size change the pane widths, back closes the screen, and the focused
+// and the selected category rows look apart.
 #include "app/browser/ui/main_content_screen.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
+#include "tests/ui/amber_pixels.h"
 #include "tests/ui/gtk_test_env.h"
 #include "tests/ui/virtual_list_events.h"
 
@@ -83,6 +85,13 @@ protected:
 bool focusedRow(CategoryPanel& panel, std::size_t index) {
     auto* window = dynamic_cast<Gtk::Window*>(panel.get_toplevel());
     return window && window->get_focus() == &panel.row(index).focusable();
+}
+
+// The category rows of the panes, shown in the window made active.
+CategoryPanel& shownCategoryRows(Shell& shell) {
+    EXPECT_TRUE(pumpUntil([&] { return shell.screen->shownView() == "panes"; }, 5000));
+    testing::activate(shell.window);
+    return *shell.screen->categoryPanel();
 }
 
 TEST_F(Browser, LoadingThenEmptyViewWithoutEntriesOfTheMode) {
@@ -264,9 +273,7 @@ TEST_F(Browser, CategoryRowToggleNamesItsOwnCategory) {
     Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}, {"Drama", "Ceviz", "Movie"}}),
                 "Movie");
     MainContentScreen& screen = *shell.screen;
-    ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
-    testing::activate(shell.window);
-    CategoryPanel& panel = *screen.categoryPanel();
+    CategoryPanel& panel = shownCategoryRows(shell);
     auto rowNamed = [&](const std::string& label) -> CategoryRow* {
         for (std::size_t i = 0; i < panel.rowCount(); ++i) {
             if (panel.row(i).labelText() == label) {
@@ -352,6 +359,38 @@ TEST_F(Browser, AtTheDefaultWindowSizeTheTitleFitsAndAClickedChannelCanGoFullScr
     const int paneWidth = screen.livePreview()->get_parent()->get_allocated_width();
     EXPECT_EQ(box->get_allocated_width(), paneWidth);
     EXPECT_NEAR(box->get_allocated_height(), paneWidth * 9.0 / 16.0, 1.0);
+}
+
+
+// The focused row draws a ring along its top edge, which the selected row has not, and the selected
+// row its bar: the two never look alike, nor like a plain row.
+TEST_F(Browser, TheFocusedCategoryRowDrawsARingTheSelectedOneHasNot) {
+    Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}, {"Drama", "Ceviz", "Movie"}}),
+                "Movie");
+    CategoryPanel& panel = shownCategoryRows(shell);
+    ASSERT_EQ(panel.rowCount(), 3u);
+    ASSERT_TRUE(panel.row(1).info().selected);
+    panel.row(2).focusable().grab_focus();
+    pumpFor(400);
+    ASSERT_TRUE(focusedRow(panel, 2));
+    auto topEdge = [&](std::size_t index) {
+        Gtk::Widget& row = panel.row(index).widget();
+        return testing::amberPixels(row, 8, 0, row.get_allocated_width() - 16, 2);
+    };
+    auto leftBar = [&](std::size_t index) {
+        return testing::amberPixels(panel.row(index).widget(), 0, 2, 3);
+    };
+    EXPECT_GT(topEdge(2), 20) << "the focused row";
+    EXPECT_EQ(topEdge(1), 0) << "the selected row";
+    EXPECT_GT(leftBar(1), 20) << "the selected row's bar";
+    EXPECT_EQ(leftBar(0), 0) << "a plain row";
+
+    // The Tab stop after All is the selected row, which shows the focus too.
+    panel.row(0).focusable().grab_focus();
+    tapKey(shell.window, GDK_KEY_Tab);
+    pumpFor(400);
+    ASSERT_TRUE(focusedRow(panel, 1));
+    EXPECT_GT(topEdge(1), 20) << "the focused selected row";
 }
 
 }  // namespace

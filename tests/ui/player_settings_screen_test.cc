@@ -1,6 +1,6 @@
 // The player settings screen in a window: what it shows with nothing stored, the buffer and
-// decoder dialogs writing only a changed choice, the decoder in use followed live, and the
-// start channel's removal.
+// decoder dialogs writing only a changed choice, the decoder in use followed live, the start
+// channel's removal, and a switch toggled by keys that keeps a visible focus.
 #include "app/player/ui/player_settings_screen.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
+#include "tests/ui/amber_pixels.h"
 #include "tests/ui/gtk_test_env.h"
+#include "tests/ui/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {
@@ -95,6 +97,27 @@ TEST_F(PlayerSettingsWindow, NothingStoredShowsTheDefaults) {
     EXPECT_EQ(screen.startChannelShown(), "Not set");
     EXPECT_FALSE(screen.clearStartChannelButton().get_visible());
     EXPECT_TRUE(platform::settings().keys().empty());
+}
+
+// A switch toggled by keys keeps the focus and goes on showing it.
+TEST_F(PlayerSettingsWindow, ASwitchToggledByKeysKeepsAVisibleFocus) {
+    auto& screen = open();
+    testing::activate(window);
+    testing::pumpFor(100);
+    for (Gtk::Switch* toggle : {&screen.hardwareAccelSwitch(), &screen.autoPlaySwitch()}) {
+        Gtk::Widget& row = *toggle->get_parent()->get_parent();
+        SCOPED_TRACE(toggle->get_accessible()->get_name());
+        EXPECT_EQ(testing::amberPixels(row), 0) << "no ring without the focus";
+        toggle->grab_focus();
+        for (guint key : {GDK_KEY_Return, GDK_KEY_space}) {
+            const bool before = toggle->get_active();
+            testing::tapKey(window, key);
+            testing::pumpFor(250);
+            EXPECT_NE(toggle->get_active(), before);
+            EXPECT_EQ(window.get_focus(), toggle);
+            EXPECT_GT(testing::amberPixels(row), 20) << "the focused switch draws a ring";
+        }
+    }
 }
 
 TEST_F(PlayerSettingsWindow, TheDialogsStoreOnlyAChangedChoice) {

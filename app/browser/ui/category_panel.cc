@@ -66,6 +66,9 @@ CategoryRow::CategoryRow(const Actions& actions, home::FocusNode& node)
             restyle();
         },
         [this](GdkEventKey* event) { return onKey(event); });
+    // An event box draws its background, border and shadow only with a window of its own: the
+    // selected row's bar and the focused row's ring are those.
+    m_focus->set_visible_window(true);
     m_focus->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     m_focus->signal_button_press_event().connect([this](GdkEventButton*) {
         m_longPressed = false;

@@ -24,6 +24,9 @@ const char* kSettingsCss =
     ".valdora-player-settings-row { background-image: none; background-color: #1E293B;"
     " border-radius: 12px; padding: 14px 16px; border: none; }"
     ".valdora-player-settings-row:focus { box-shadow: inset 0 0 0 2.5px #FFC107; }"
+    // The theme's own switch outline is a faint dashed line that cannot be seen on these rows.
+    ".valdora-player-settings-switch { outline-style: none; }"
+    ".valdora-player-settings-switch:focus { box-shadow: 0 0 0 2.5px #FFC107; }"
     ".valdora-player-settings-row-title { color: #FFFFFF; font-size: 15px; font-weight: bold; }"
     ".valdora-player-settings-row-subtitle { color: #94A3B8; font-size: 12px; }"
     ".valdora-player-settings-value { color: #FFC107; font-weight: bold; }"
@@ -108,10 +111,12 @@ void PlayerSettingsScreen::buildRows() {
 
     addSettingsStyle(m_hardwareRow, "valdora-player-settings-row");
     m_hardwareRow.pack_start(*rowContent(m_hardwareTitle, m_hardwareSubtitle, m_hardwareSwitch));
+    addSettingsStyle(m_hardwareSwitch, "valdora-player-settings-switch");
     m_hardwareSwitch.property_active().signal_changed().connect(
         [this] { m_state.setHardwareAccel(m_hardwareSwitch.get_active()); });
     addSettingsStyle(m_autoPlayRow, "valdora-player-settings-row");
     m_autoPlayRow.pack_start(*rowContent(m_autoPlayTitle, m_autoPlaySubtitle, m_autoPlaySwitch));
+    addSettingsStyle(m_autoPlaySwitch, "valdora-player-settings-switch");
     m_autoPlaySwitch.property_active().signal_changed().connect(
         [this] { m_state.setAutoPlay(m_autoPlaySwitch.get_active()); });
 

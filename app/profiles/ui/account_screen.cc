@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -165,6 +166,23 @@ home::TvAppBarIconButton* cardIconButton(const engine::MaterialGlyph& glyph, con
     }();
     button->get_style_context()->add_provider(fill, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     return button;
+}
+
+// A button made under a resting pointer (the screen opened over the spot where the previous
+// screen's button was pressed, or the bar was redrawn) would pop its tooltip over the first
+// card's buttons; the tooltip waits until the pointer moves.
+void holdTooltipUntilPointerMoves(Gtk::Widget& button) {
+    button.set_has_tooltip(false);
+    button.add_events(Gdk::POINTER_MOTION_MASK);
+    auto moved = std::make_shared<sigc::connection>();
+    *moved = button.signal_motion_notify_event().connect(
+        [&button, moved](GdkEventMotion*) {
+            moved->disconnect();
+            button.set_has_tooltip(true);
+            button.trigger_tooltip_query();
+            return false;
+        },
+        false);
 }
 
 // The profile's icon in its colour on a faint tint of it.
@@ -449,6 +467,7 @@ struct AccountScreen::Impl {
             auto* button = Gtk::manage(new home::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 26,
                                                                     tooltip, std::move(onPressed)));
             button->set_name(std::string("account-") + id);
+            holdTooltipUntilPointerMoves(*button);
             actions.pack_start(*button, false, false);
             keepFocusable(std::string("bar#") + id, button);
         };
