@@ -178,12 +178,18 @@ def journey_player_way_out(session):
     step("Right stayed in the panel; Enter played its entry")
     session.wait_for_motion("the picked channel to play", box, timeout=40)
 
-    # Over the open panel the back button shows and closes the player.
+    # Over the open panel the back button shows, clear of the panel's rows, and closes the
+    # player.
     focus_back_button(session)
     session.key("Escape")
-    panel_list(session, "the category list", "Categories")
-    session.click_node(tree.find("the back button", role="push button", name="Back",
-                                 timeout=30))
+    rows = tree.box(panel_list(session, "the category list", "Categories"))
+    back = tree.find("the back button", role="push button", name="Back", timeout=30)
+    edge = tree.box(back)
+    if edge[1] + edge[3] > rows[1]:
+        raise JourneyFailure("the back button %r runs over the category rows from y %d"
+                             % (edge, rows[1]))
+    step("the back button lies clear of the open panel's rows")
+    session.click_node(back)
     tree.find("the channel list again", role="list", name="Live Channels", timeout=60)
     step("the back button over the open panel closed the player")
 

@@ -565,7 +565,8 @@ Gdk::Rectangle boxIn(Gtk::Widget& widget, Gtk::Widget& screen) {
 }
 
 // The keyboard way out: the first Tab or Up from the shown overlays lands on the back button,
-// which an open panel never covers; inside the open panels the arrows stay in their lists.
+// which an open panel never covers and whose disc covers none of its rows; inside the open
+// panels the arrows stay in their lists.
 TEST_F(PlayerWindow, TheBackButtonComesFirstAndTheArrowsStayInsideTheOpenPanels) {
     for (const char* name : {"one", "two", "three", "sport"}) {
         provider.put(std::string(name) + ".mkv", testing::readAll(*movieFile));
@@ -619,10 +620,15 @@ TEST_F(PlayerWindow, TheBackButtonComesFirstAndTheArrowsStayInsideTheOpenPanels)
     EXPECT_TRUE(screen.categoryPanelOpen());
     EXPECT_EQ(screen.entryName(), "one") << "no strip channel was played";
 
-    // The back button shows over the open panel: the pointer over it finds it on top.
+    // The back button shows over the open panel, clear of its rows: the pointer over it finds
+    // it on top.
     pumpFor(300);
     Gdk::Rectangle back = boxIn(screen.backButton(), screen);
     EXPECT_TRUE(screen.backButton().get_child_visible());
+    const Gdk::Rectangle rows = boxIn(screen.panels().categoryList(), screen);
+    EXPECT_LE(back.get_y() + back.get_height(), rows.get_y())
+        << "the back button ends at " << back.get_y() + back.get_height()
+        << " over the category rows from " << rows.get_y();
     int originX = 0;
     int originY = 0;
     screen.pointerArea().get_window()->get_origin(originX, originY);

@@ -90,6 +90,7 @@ void FullscreenPlayerScreen::showZapLayers() {
     view.highlighted = highlightedCategory(m_panelCategory, state.channelList());
     view.playedUrl = std::string(state.currentEntry().get(Field::Url));
     view.screenWidth = width();
+    view.clearTop = m_back.get_margin_top() + m_back.get_allocated_height();
     m_panels->update(view);
     const bool passThrough = !m_panels->categoriesShown();
     if (m_overlay.get_overlay_pass_through(*m_panels) != passThrough) {

@@ -24,6 +24,7 @@ constexpr double kEntryRow = 40;
 constexpr double kLogoBox = 24;
 constexpr int kListTop = 52;
 constexpr int kListBottom = 8;
+constexpr int kClearGap = 8;
 constexpr int kTitleTop = 48;
 constexpr double kAmberR = 1.0, kAmberG = 0.757, kAmberB = 0.027;
 
@@ -200,6 +201,11 @@ void PlayerPanels::update(const PanelView& view) {
     if (requested != panelWidth) {
         m_categoryPanel.set_size_request(panelWidth, -1);
         m_entryPanel.set_size_request(panelWidth, -1);
+    }
+
+    const int listTop = std::max(kListTop, view.clearTop + kClearGap);
+    if (m_categoryList.get_margin_top() != listTop) {
+        m_categoryList.set_margin_top(listTop);
     }
 
     const std::size_t categoryCount = view.categories ? view.categories->size() : 0;

@@ -24,6 +24,8 @@ struct PanelView {
     std::string highlighted;  // the highlighted category row
     std::string playedUrl;    // the entry row drawn as playing
     int screenWidth = 0;
+    // Where the back button, which lies above the panels, ends: the category rows start below.
+    int clearTop = 0;
 };
 
 class PlayerPanels : public Gtk::Box {
