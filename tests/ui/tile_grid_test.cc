@@ -560,8 +560,13 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
                 for (int x = 0; x < shown->get_width(); ++x) {
                     const unsigned char* a = shown->get_data() + y * stride + x * 4;
                     const unsigned char* b = expected->get_data() + y * stride + x * 4;
-                    if (!std::equal(a, a + 4, b)) {
-                        ADD_FAILURE() << step << ": pixel " << x << "," << y << " differs";
+                    // Where touching rows overlap on one pixel, their layers blend in another
+                    // order, which 8-bit arithmetic may round one level apart.
+                    if (!std::equal(a, a + 4, b, [](int p, int q) { return std::abs(p - q) <= 1; })) {
+                        ADD_FAILURE() << step << ": pixel " << x << "," << y << " is " << int(a[2])
+                                      << "," << int(a[1]) << "," << int(a[0]) << "," << int(a[3])
+                                      << ", painted straight " << int(b[2]) << "," << int(b[1])
+                                      << "," << int(b[0]) << "," << int(b[3]);
                         return;
                     }
                 }
