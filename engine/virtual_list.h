@@ -1,5 +1,5 @@
-// The core of the virtualised collections: the geometry of equal cells in rows, and a scrolling
-// view that paints only the visible cells and keeps a focused index in view.
+// The scrolling view of the virtualised collections: it paints only the cells that come into
+// view, moves what stays in view when it scrolls, and keeps a focused index in view.
 #pragma once
 
 #include <gtkmm.h>
@@ -7,76 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/key_actions.h"
+#include "engine/virtual_layout.h"
 
 namespace valdora::engine {
-
-// The layout of a collection at one width.
-struct CollectionMetrics {
-    int columns = 1;
-    double paddingX = 0;  // outer space left and right
-    double paddingY = 0;  // outer space above the first and below the last row
-    double spacing = 0;   // between rows and between columns
-    // Cell width divided by cell height; 0 means that `cellHeight` is used.
-    double aspectRatio = 0;
-    double cellHeight = 0;
-
-    bool operator==(const CollectionMetrics&) const = default;
-};
-
-struct CellRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-};
-
-// Where items lie and where focus goes, in content coordinates (y = 0 at the top of the first
-// row's padding). Every query is O(1), whatever the item count.
-class VirtualLayout {
-public:
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-    void update(std::size_t count, double width, const CollectionMetrics& metrics);
-
-    std::size_t count() const { return m_count; }
-    int columns() const { return m_columns; }
-    std::size_t rows() const { return m_rows; }
-    double cellWidth() const { return m_cellWidth; }
-    double cellHeight() const { return m_cellHeight; }
-    double contentHeight() const { return m_contentHeight; }
-    const CollectionMetrics& metrics() const { return m_metrics; }
-
-    CellRect cellRect(std::size_t index) const;
-    // Items [first, last) whose cells meet the band [top, top + height).
-    std::pair<std::size_t, std::size_t> visibleRange(double top, double height) const;
-    // The item whose cell holds the point, or npos (padding, spacing, empty cells).
-    std::size_t indexAt(double x, double y) const;
-    // The scroll position nearest to `top` at which the whole cell is in the view; the first and
-    // last rows bring the outer padding with them.
-    double scrollToShow(std::size_t index, double top, double height) const;
-    // Rows wholly inside a view of `height` (at least 1): the step of the page keys.
-    std::size_t rowsPerPage(double height) const;
-    // Where the focus goes from `from` for a movement key, or nothing when the key leads out of
-    // the collection (so the window may move the focus to a neighbour).
-    std::optional<std::size_t> move(std::size_t from, KeyAction action, double viewHeight) const;
-
-private:
-    double pitch() const { return m_cellHeight + m_metrics.spacing; }
-
-    CollectionMetrics m_metrics;
-    std::size_t m_count = 0;
-    int m_columns = 1;
-    std::size_t m_rows = 0;
-    double m_cellWidth = 0;
-    double m_cellHeight = 0;
-    double m_contentHeight = 0;
-};
 
 // What the painter of one cell needs to know besides its index.
 struct ItemState {
@@ -88,7 +26,9 @@ struct ItemState {
 
 // A scrolling collection of `itemCount()` equal cells. Only cells that meet the visible area are
 // painted, by the painter callback, into a context translated to the cell's top-left corner (on a
-// whole pixel row) and clipped to it, unless painting ahead is switched on. Main loop only.
+// whole pixel row) and clipped to it, unless painting ahead is switched on. What a cell shows is
+// kept until redrawAll() or redrawItem() says that its look changed, or its state (focus,
+// selection) does. Main loop only.
 class VirtualView : public Gtk::Box {
 public:
     static constexpr std::size_t npos = VirtualLayout::npos;
@@ -104,8 +44,8 @@ public:
     void setPainter(Painter painter);
     void setKeyHook(KeyHook hook);
     // With painting ahead, idle moments paint the rows of the next page in the direction of
-    // travel into a small cache (as neither focused nor selected), so that a step into them
-    // composites instead of painting. Only for a painter whose cells look the same whether or not
+    // travel too (as neither focused nor selected), so that a step into them composites instead
+    // of painting. Only for a painter whose cells look the same whether or not
     // they are visible: one that starts image fetches while painting must fetch from
     // signal_visible_changed() instead and call redrawItem() when an image arrives.
     void setPaintAhead(bool on);
@@ -174,29 +114,62 @@ private:
     ItemState stateOf(std::size_t index, bool hasFocus) const;
     // Queues the repaint of one cell whose look did not change (focus, selection).
     void queueCell(std::size_t index);
-    enum class CellPass { Live, Plain, Marked };
-    // The focused, fading and selected cells: never taken from a row painted ahead, whatever
-    // their state now, so their look is always the one of this moment.
+
+    // Painting (virtual_list_paint.cc). Each row that comes into view is painted once, as if
+    // none of its cells were focused or selected, into an image of the window's own kind, and
+    // kept while it stays near the view: a scroll composites the kept rows at their new places
+    // and paints only the rows that come into view. The cells painted live are painted over
+    // their row at every draw.
+    enum class CellPass { Live, Plain };
+    // The focused, fading and selected cells: never taken from a kept row, whatever their
+    // state now, so their look is always the one of this moment.
     bool paintedLive(std::size_t index) const;
     // Paints the cells of `row` that meet [x1, x2) with their top edge at `y`: every cell in its
-    // state (Live), every cell as if neither focused nor selected (Plain), or only the cells that
-    // are painted live, each cleared first (Marked).
+    // state (Live), or every cell as if neither focused nor selected (Plain).
     void paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
                        double x1, double x2, bool hasFocus, CellPass pass);
-
-    // Rows painted ahead in idle moments, so that a step into them composites instead of
-    // painting: plain cells only (the cells painted live are painted over them), and a changed
-    // cell drops its row, which is then painted live.
-    struct CachedRow {
-        std::size_t row;
-        Cairo::RefPtr<Cairo::ImageSurface> surface;
+    // Draws `row` with its top edge at `y`: its kept image (painted now if need be) around the
+    // cells painted live, and those cells that meet [x1, x2) painted in their state.
+    void drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y, double x1,
+                 double x2, bool hasFocus);
+    void drawLiveSpan(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
+                      int from, int to, bool hasFocus);
+    // Kept rows are images of the window's kind (shared with an X server, so drawing one copies
+    // nothing on this side), all of one size; those of dropped rows are used again, as a new
+    // image costs far more than clearing one.
+    struct RowImageSize {
+        int width = 0;
+        int height = 0;
+        int scale = 0;
+        bool operator==(const RowImageSize&) const = default;
     };
-    const CachedRow* cachedRow(std::size_t row) const;
+    RowImageSize rowImageSize() const;
+    int rowImageHeight() const;
+    Cairo::RefPtr<Cairo::Surface> clearedRowImage();
+    void recycle(Cairo::RefPtr<Cairo::Surface> image);
+    Cairo::RefPtr<Cairo::Surface> paintPlainRow(std::size_t row);
+    const Cairo::RefPtr<Cairo::Surface>& keptRow(std::size_t row);
+    // Paints one changed cell again in its kept row.
+    bool repaintKeptCell(std::size_t index);
+
+    // The rows in view and the page beyond them in the direction of travel: the rows kept.
+    std::pair<std::size_t, std::size_t> rowsNearView() const;
+    struct KeptRow {
+        std::size_t row;
+        Cairo::RefPtr<Cairo::Surface> surface;
+    };
+    const KeptRow* findKeptRow(std::size_t row) const;
     void dropCache();
     void dropCachedRow(std::size_t row);
+    void dropRowsAwayFromView();
+    void dropKeptRows(const std::function<bool(const KeptRow&)>& dropped);
+    // A covered or hidden collection keeps no images.
+    void releaseImages();
     void schedulePaintAhead();
     bool paintAheadStep();
-    std::vector<CachedRow> m_rowCache;
+    std::vector<KeptRow> m_rowCache;
+    std::vector<Cairo::RefPtr<Cairo::Surface>> m_spareRows;
+    RowImageSize m_spareSize;
     bool m_paintAheadOn = false;
     int m_cacheScale = 0;
     int m_direction = 1;  // +1 after a move down, -1 after a move up
@@ -211,7 +184,6 @@ private:
     Gtk::DrawingArea m_canvas;
     Glib::RefPtr<Gtk::Adjustment> m_adjustment;
     Gtk::Scrollbar m_scrollbar;
-    Cairo::RefPtr<Cairo::ImageSurface> m_buffer;
     double m_width = -1;
     double m_height = -1;
     std::size_t m_focus = 0;

@@ -7,7 +7,10 @@
 //   items=N median_ms=X worst_ms=Y rss_mb=Z
 // where rss_mb is the resident memory that the grid adds to the process. An earlier line gives
 // the CPU time of this thread per frame (median and worst), which a loaded machine inflates less
-// than wall time.
+// than wall time. The floor is measured in the same run: as many steps again in which the same
+// window, with a bare canvas in place of the grid, takes the same keys and is repainted whole.
+// The line before the last gives it and the grid's frame over the floor (medians of CPU time and
+// of wall time), a figure that means the same on a faster or slower machine.
 // The grid paints ahead (its tiles have no pictures); --no-paint-ahead paints every step live.
 // --steps=N stops after N steps (a loaded machine takes long for all of them).
 // Usage: bench_tilegrid [--no-paint-ahead] [--steps=N] [WIDTHxHEIGHT]   (default 1920x1080)
@@ -46,6 +49,10 @@ double medianOf(std::vector<double> values) {
     }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double maxOf(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 double residentMb() {
@@ -246,20 +253,45 @@ int main(int argc, char** argv) {
 
     std::vector<double> frames;
     std::vector<double> cpu;
-    const std::size_t lastRow = grid.layout().rows() - 1;
-    while (grid.focusedIndex() / grid.layout().columns() < lastRow &&
-           (maxSteps == 0 || frames.size() < maxSteps)) {
+    auto timeStep = [&](const auto& invalidate) {
         auto start = std::chrono::steady_clock::now();
         double cpuStart = threadCpuMs();
         sendKey(window, GDK_KEY_Page_Down, true);
         sendKey(window, GDK_KEY_Page_Down, false);
+        invalidate();
         paintNow();
         auto end = std::chrono::steady_clock::now();
         frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         cpu.push_back(threadCpuMs() - cpuStart);
         drain();
+    };
+    const std::size_t lastRow = grid.layout().rows() - 1;
+    while (grid.focusedIndex() / grid.layout().columns() < lastRow &&
+           (maxSteps == 0 || frames.size() < maxSteps)) {
+        timeStep([] {});
     }
     double after = residentMb();
+
+    // The floor: the same steps in the same window, the grid's place taken by a bare canvas.
+    const std::size_t steps = frames.size();
+    box.remove(grid);
+    Gtk::DrawingArea bare;
+    bare.set_can_focus(true);
+    box.pack_start(bare, true, true);
+    bare.show();
+    bare.grab_focus();
+    pump(200);
+    std::vector<double> gridFrames = std::move(frames);
+    std::vector<double> gridCpu = std::move(cpu);
+    frames.clear();
+    cpu.clear();
+    while (frames.size() < steps) {
+        timeStep([&] { gtk_widget_queue_draw(GTK_WIDGET(window.gobj())); });
+    }
+    std::vector<double> floorFrames = std::move(frames);
+    std::vector<double> floorCpu = std::move(cpu);
+    frames = std::move(gridFrames);
+    cpu = std::move(gridCpu);
 
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
@@ -272,8 +304,13 @@ int main(int argc, char** argv) {
     std::printf(
         "first_paint_ms=%.3f first_step_ms=%.3f p99_ms=%.3f cpu_median_ms=%.3f cpu_worst_ms=%.3f "
         "process_rss_mb=%.1f\n",
-        firstPaint, firstStep, p99, medianOf(cpu),
-        cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), after);
+        firstPaint, firstStep, p99, medianOf(cpu), maxOf(cpu), after);
+    auto ratio = [](double value, double floor) { return floor > 0 ? value / floor : 0.0; };
+    std::printf(
+        "floor_cpu_median_ms=%.3f floor_cpu_worst_ms=%.3f floor_median_ms=%.3f "
+        "cpu_over_floor=%.2f wall_over_floor=%.2f\n",
+        medianOf(floorCpu), maxOf(floorCpu), medianOf(floorFrames),
+        ratio(medianOf(cpu), medianOf(floorCpu)), ratio(median, medianOf(floorFrames)));
     std::printf("items=%zu median_ms=%.3f worst_ms=%.3f rss_mb=%.1f\n", kItems, median, worst,
                 after - before);
     return 0;

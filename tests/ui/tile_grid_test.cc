@@ -1,12 +1,14 @@
 // The virtualised tile grid: where focus goes at the edges, that the view follows it, that only
 // visible tiles are painted for a large model, activation by Select and click, metrics that
-// follow the width, and that rows painted ahead of a step never show a stale look.
+// follow the width, that rows painted ahead of a step never show a stale look, and that the kept
+// rows a scroll moves show, pixel for pixel, what painting every cell now would show.
 #include "engine/tile_grid.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -465,6 +467,134 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
     sendKey(window, GDK_KEY_Page_Up);
     pumpFor(100);
     EXPECT_TRUE(near(colourAt(grid.focusedIndex() + 1), kGreen));
+}
+
+// The grid as it draws itself after each step, against every visible cell painted straight into
+// an empty image in its state of the moment: equal to the last pixel. Cells start on fractional
+// pixels, and touch each other where the spacing is 0, so their shared edge pixels blend.
+TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
+    ASSERT_TRUE(testing::startGtk());
+    struct Case {
+        std::string name;
+        double spacing;
+        bool paintAhead;
+    };
+    const Case cases[] = {
+        {"apart, painted when in view", 12, false},
+        {"apart, painted ahead", 12, true},
+        {"touching, painted when in view", 0, false},
+        {"touching, painted ahead", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::size_t, int> version;
+        auto painter = [&](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                           double width, double height, const ItemState& state) {
+            cr->set_source_rgb((index * 53 % 256) / 255.0, (index * 97 % 256) / 255.0,
+                               version[index] > 0 ? 0.9 : 0.3);
+            cr->paint();
+            cr->arc(width / 2, height / 2, width / 3, 0, 2 * M_PI);
+            cr->set_source_rgba(1, 1, 1, state.selected ? 0.8 : 0.3);
+            cr->fill();
+            if (state.focus > 0) {
+                cr->rectangle(1.5, 1.5, width - 3, height - 3);
+                cr->set_line_width(1 + 2 * state.focus);
+                cr->set_source_rgba(1, 0.76, 0.03, state.focused ? 1 : 0.5);
+                cr->stroke();
+            }
+        };
+        TileGrid grid([&](double) {
+            CollectionMetrics metrics;
+            metrics.columns = 3;
+            metrics.paddingX = 7.3;
+            metrics.paddingY = 5;
+            metrics.spacing = c.spacing;
+            metrics.aspectRatio = 0.7;
+            return metrics;
+        });
+        grid.setPainter(painter);
+        grid.setItemCount(kLarge);
+        grid.setPaintAhead(c.paintAhead);
+        Gtk::Window window;
+        window.set_default_size(640, 480);
+        window.add(grid);
+        window.show_all();
+        testing::activate(window);
+        grid.focusItems();
+        pumpFor(300);
+
+        auto drawn = [&](bool straight) {
+            const int w = grid.canvas().get_allocated_width();
+            const int h = grid.canvas().get_allocated_height();
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            auto cr = Cairo::Context::create(surface);
+            if (!straight) {
+                gtk_widget_draw(grid.canvas().gobj(), cr->cobj());
+                surface->flush();
+                return surface;
+            }
+            const bool hasFocus = grid.canvas().has_focus();
+            auto [first, last] = grid.visibleRange();
+            const std::size_t columns = grid.layout().columns();
+            for (std::size_t i = first; i < last; ++i) {
+                CellRect cell = grid.layout().cellRect(i);
+                double y = std::round(grid.layout().cellRect(i / columns * columns).y -
+                                      grid.scrollPosition());
+                const bool focused = i == grid.focusedIndex() && hasFocus;
+                cr->save();
+                cr->translate(cell.x, y);
+                cr->rectangle(0, 0, cell.width, cell.height);
+                cr->clip();
+                painter(cr, i, cell.width, cell.height,
+                        {focused, i == grid.selectedIndex(), focused ? 1.0 : 0.0});
+                cr->restore();
+            }
+            surface->flush();
+            return surface;
+        };
+        auto same = [&](const std::string& step) {
+            auto shown = drawn(false);
+            auto expected = drawn(true);
+            const int stride = shown->get_stride();
+            for (int y = 0; y < shown->get_height(); ++y) {
+                for (int x = 0; x < shown->get_width(); ++x) {
+                    const unsigned char* a = shown->get_data() + y * stride + x * 4;
+                    const unsigned char* b = expected->get_data() + y * stride + x * 4;
+                    // Where touching rows overlap on one pixel, their layers blend in another
+                    // order, which 8-bit arithmetic may round one level apart.
+                    if (!std::equal(a, a + 4, b, [](int p, int q) { return std::abs(p - q) <= 1; })) {
+                        ADD_FAILURE() << step << ": pixel " << x << "," << y << " is " << int(a[2])
+                                      << "," << int(a[1]) << "," << int(a[0]) << "," << int(a[3])
+                                      << ", painted straight " << int(b[2]) << "," << int(b[1])
+                                      << "," << int(b[0]) << "," << int(b[3]);
+                        return;
+                    }
+                }
+            }
+        };
+        ASSERT_TRUE(grid.canvas().has_focus());
+        same("first paint");
+        const struct {
+            const char* name;
+            guint key;
+        } steps[] = {{"down", GDK_KEY_Down},          {"right", GDK_KEY_Right},
+                     {"page down", GDK_KEY_Page_Down}, {"page down", GDK_KEY_Page_Down},
+                     {"down", GDK_KEY_Down},          {"page up", GDK_KEY_Page_Up}};
+        for (const auto& step : steps) {
+            sendKey(window, step.key);
+            pumpFor(250);
+            same(step.name);
+        }
+        // The neighbour of the focused tile chosen, then the tile on the other side changed.
+        const std::size_t focused = grid.focusedIndex();
+        grid.setSelectedIndex(focused + 1);
+        pumpFor(50);
+        same("selected beside the focus");
+        version[focused - 1] = 1;
+        grid.redrawItem(focused - 1);
+        pumpFor(50);
+        same("a changed tile");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,294 @@
+// How a virtual view draws: rows kept as images near the view, composited at each draw, with
+// the cells whose look depends on the moment painted live over them.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/virtual_list.h"
+
+namespace valdora::engine {
+
+namespace {
+
+// The whole pixels that [x, x + width) touches, within [0, limit].
+std::pair<int, int> pixelSpan(double x, double width, int limit) {
+    const int from = std::clamp(static_cast<int>(std::floor(x)), 0, limit);
+    const int to = std::clamp(static_cast<int>(std::ceil(x + width)), from, limit);
+    return {from, to};
+}
+
+// Fills [x, x + width) × [y, y + height) from `image`, whose top-left corner lies at (left, y).
+void fillFrom(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<Cairo::Surface>& image,
+              double left, double x, double y, double width, double height) {
+    if (width <= 0) {
+        return;
+    }
+    cr->set_source(image, left, y);
+    cr->rectangle(x, y, width, height);
+    cr->fill();
+}
+
+}  // namespace
+
+bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!m_painter) {
+        return false;
+    }
+    const int scale = m_canvas.get_scale_factor();
+    if (scale != m_cacheScale) {
+        dropCache();
+        m_cacheScale = scale;
+    }
+    dropRowsAwayFromView();
+    const double top = scrollPosition();
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cr->get_clip_extents(x1, y1, x2, y2);
+    auto [first, last] = m_layout.visibleRange(top + y1, y2 - y1);
+    const bool hasFocus = m_canvas.has_focus();
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    for (std::size_t row = first / columns; row * columns < last; ++row) {
+        // Rows sit on whole pixels, so a kept row matches one painted now.
+        const double y = std::round(m_layout.cellRect(row * columns).y - top);
+        drawRow(cr, row, y, x1, x2, hasFocus);
+    }
+    schedulePaintAhead();
+    return true;
+}
+
+bool VirtualView::paintedLive(std::size_t index) const {
+    return index == m_focus || index == m_fadingOut || index == m_selected;
+}
+
+ItemState VirtualView::stateOf(std::size_t index, bool hasFocus) const {
+    return {hasFocus && index == m_focus, index == m_selected, focusStrength(index)};
+}
+
+void VirtualView::paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
+                                double x1, double x2, bool hasFocus, CellPass pass) {
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    const std::size_t begin = row * columns;
+    const std::size_t end = std::min(m_layout.count(), begin + columns);
+    for (std::size_t i = begin; i < end; ++i) {
+        CellRect cell = m_layout.cellRect(i);
+        if (cell.x >= x2 || cell.x + cell.width <= x1) {
+            continue;
+        }
+        ItemState state = pass == CellPass::Plain ? ItemState{} : stateOf(i, hasFocus);
+        cr->save();
+        cr->translate(cell.x, y);
+        cr->rectangle(0, 0, cell.width, cell.height);
+        cr->clip();
+        m_painter(cr, i, cell.width, cell.height, state);
+        cr->restore();
+    }
+}
+
+void VirtualView::drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
+                          double x1, double x2, bool hasFocus) {
+    const Cairo::RefPtr<Cairo::Surface> plain = keptRow(row);
+    const int width = m_canvas.get_allocated_width();
+    const int height = rowImageHeight();
+    // The whole pixels of the live cells, joined where they touch: each such span is painted
+    // apart, with every cell that meets it, so its edge pixels blend as a live paint's would.
+    std::vector<std::pair<int, int>> spans;
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    const std::size_t end = std::min(m_layout.count(), (row + 1) * columns);
+    for (std::size_t i = row * columns; i < end; ++i) {
+        if (!paintedLive(i)) {
+            continue;
+        }
+        CellRect cell = m_layout.cellRect(i);
+        auto span = pixelSpan(cell.x, cell.width, width);
+        if (!spans.empty() && span.first <= spans.back().second) {
+            spans.back().second = std::max(spans.back().second, span.second);
+        } else {
+            spans.push_back(span);
+        }
+    }
+    int from = 0;
+    for (auto [spanFrom, spanTo] : spans) {
+        fillFrom(cr, plain, 0, from, y, spanFrom - from, height);
+        from = spanTo;
+    }
+    fillFrom(cr, plain, 0, from, y, width - from, height);
+    for (auto [spanFrom, spanTo] : spans) {
+        if (spanFrom < x2 && spanTo > x1) {
+            drawLiveSpan(cr, row, y, spanFrom, spanTo, hasFocus);
+        }
+    }
+}
+
+void VirtualView::drawLiveSpan(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
+                               int from, int to, bool hasFocus) {
+    const int height = rowImageHeight();
+    const int scale = std::max(1, m_cacheScale);
+    // A few cells' worth, new at each draw: in this process's memory, which stays mapped.
+    auto span = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, (to - from) * scale,
+                                            height * scale);
+    cairo_surface_set_device_scale(span->cobj(), scale, scale);
+    auto spanCr = Cairo::Context::create(span);
+    spanCr->translate(-from, 0);
+    paintRowCells(spanCr, row, 0, from, to, hasFocus, CellPass::Live);
+    span->flush();
+    fillFrom(cr, span, from, from, y, to - from, height);
+}
+
+VirtualView::RowImageSize VirtualView::rowImageSize() const {
+    return {m_canvas.get_allocated_width(), static_cast<int>(std::ceil(m_layout.cellHeight())),
+            std::max(1, m_cacheScale)};
+}
+
+int VirtualView::rowImageHeight() const {
+    return rowImageSize().height;
+}
+
+Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
+    const RowImageSize size = rowImageSize();
+    if (size != m_spareSize) {
+        m_spareRows.clear();
+        m_spareSize = size;
+    }
+    if (!m_spareRows.empty()) {
+        Cairo::RefPtr<Cairo::Surface> image = std::move(m_spareRows.back());
+        m_spareRows.pop_back();
+        auto cr = Cairo::Context::create(image);
+        cr->set_operator(Cairo::OPERATOR_CLEAR);
+        cr->paint();
+        return image;
+    }
+    cairo_surface_t* surface = nullptr;
+    if (Glib::RefPtr<Gdk::Window> window = m_canvas.get_window()) {
+        surface = gdk_window_create_similar_image_surface(
+            window->gobj(), CAIRO_FORMAT_ARGB32, std::max(1, size.width) * size.scale,
+            std::max(1, size.height) * size.scale, size.scale);
+    } else {
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                             std::max(1, size.width) * size.scale,
+                                             std::max(1, size.height) * size.scale);
+        cairo_surface_set_device_scale(surface, size.scale, size.scale);
+    }
+    return Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(surface, true));
+}
+
+void VirtualView::recycle(Cairo::RefPtr<Cairo::Surface> image) {
+    // As many as a page step lets go of and asks for again.
+    if (m_spareRows.size() < m_layout.rowsPerPage(viewHeight()) + 2) {
+        m_spareRows.push_back(std::move(image));
+    }
+}
+
+Cairo::RefPtr<Cairo::Surface> VirtualView::paintPlainRow(std::size_t row) {
+    auto surface = clearedRowImage();
+    auto cr = Cairo::Context::create(surface);
+    paintRowCells(cr, row, 0, 0, m_canvas.get_allocated_width(), false, CellPass::Plain);
+    surface->flush();
+    return surface;
+}
+
+const Cairo::RefPtr<Cairo::Surface>& VirtualView::keptRow(std::size_t row) {
+    if (const KeptRow* kept = findKeptRow(row)) {
+        return kept->surface;
+    }
+    m_rowCache.push_back({row, paintPlainRow(row)});
+    return m_rowCache.back().surface;
+}
+
+bool VirtualView::repaintKeptCell(std::size_t index) {
+    const std::size_t row = index / static_cast<std::size_t>(m_layout.columns());
+    const KeptRow* kept = findKeptRow(row);
+    // Outside the view only a painter that paints ahead may be asked for a cell.
+    const bool inView = index >= m_visible.first && index < m_visible.second;
+    if (!kept || !m_painter || !(inView || m_paintAheadOn)) {
+        return false;
+    }
+    const CellRect cell = m_layout.cellRect(index);
+    auto [from, to] = pixelSpan(cell.x, cell.width, m_canvas.get_allocated_width());
+    auto cr = Cairo::Context::create(kept->surface);
+    cr->rectangle(from, 0, to - from, rowImageHeight());
+    cr->clip();
+    cr->set_operator(Cairo::OPERATOR_CLEAR);
+    cr->paint();
+    cr->set_operator(Cairo::OPERATOR_OVER);
+    paintRowCells(cr, row, 0, from, to, false, CellPass::Plain);
+    kept->surface->flush();
+    return true;
+}
+
+std::pair<std::size_t, std::size_t> VirtualView::rowsNearView() const {
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    const std::size_t firstRow = m_visible.first / columns;
+    const std::size_t lastRow = (m_visible.second - 1) / columns;
+    const std::size_t page = m_layout.rowsPerPage(viewHeight()) + 1;
+    if (m_direction > 0) {
+        return {firstRow, std::min(m_layout.rows() - 1, lastRow + page)};
+    }
+    return {firstRow > page ? firstRow - page : 0, lastRow};
+}
+
+const VirtualView::KeptRow* VirtualView::findKeptRow(std::size_t row) const {
+    for (const KeptRow& kept : m_rowCache) {
+        if (kept.row == row) {
+            return &kept;
+        }
+    }
+    return nullptr;
+}
+
+void VirtualView::dropCache() {
+    dropKeptRows([](const KeptRow&) { return true; });
+}
+
+void VirtualView::releaseImages() {
+    m_rowCache.clear();
+    m_spareRows.clear();
+}
+
+void VirtualView::dropCachedRow(std::size_t row) {
+    dropKeptRows([row](const KeptRow& kept) { return kept.row == row; });
+}
+
+void VirtualView::dropRowsAwayFromView() {
+    if (m_visible.first >= m_visible.second) {
+        dropCache();
+        return;
+    }
+    auto [from, to] = rowsNearView();
+    dropKeptRows([&](const KeptRow& kept) { return kept.row < from || kept.row > to; });
+}
+
+void VirtualView::dropKeptRows(const std::function<bool(const KeptRow&)>& dropped) {
+    auto kept = std::stable_partition(m_rowCache.begin(), m_rowCache.end(),
+                                      [&](const KeptRow& row) { return !dropped(row); });
+    for (auto it = kept; it != m_rowCache.end(); ++it) {
+        recycle(std::move(it->surface));
+    }
+    m_rowCache.erase(kept, m_rowCache.end());
+}
+
+void VirtualView::schedulePaintAhead() {
+    if (m_paintAheadOn && !m_paintAhead.connected()) {
+        m_paintAhead = Glib::signal_idle().connect(
+            sigc::mem_fun(*this, &VirtualView::paintAheadStep), G_PRIORITY_LOW);
+    }
+}
+
+// One row per call, so that a key arriving meanwhile waits for one row at most.
+bool VirtualView::paintAheadStep() {
+    auto [first, last] = m_visible;
+    if (!m_paintAheadOn || !m_painter || first >= last || !m_canvas.get_mapped() ||
+        m_layout.cellHeight() <= 0 || m_cacheScale <= 0) {
+        return false;
+    }
+    dropRowsAwayFromView();
+    auto [from, to] = rowsNearView();
+    // From the edge of the view onwards in the direction of travel.
+    for (std::size_t step = 0; step <= to - from; ++step) {
+        const std::size_t row = m_direction > 0 ? from + step : to - step;
+        if (!findKeptRow(row)) {
+            m_rowCache.push_back({row, paintPlainRow(row)});
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace valdora::engine
