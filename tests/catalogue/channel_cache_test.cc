@@ -241,7 +241,9 @@ TEST(ChannelCache, KnownKeysReadAsTheirFieldsAndNearMissesAsKeysOfTheirOwn) {
         EXPECT_EQ(r.keyAt(i), c.key) << i;
         EXPECT_EQ(r.valueAt(i), value) << c.key;
         EXPECT_EQ(r.get(c.key), value) << c.key;
-        if (c.field) EXPECT_EQ(r.get(*c.field), value) << c.key;
+        if (c.field) {
+            EXPECT_EQ(r.get(*c.field), value) << c.key;
+        }
     }
 }
 
