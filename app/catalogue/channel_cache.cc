@@ -128,26 +128,34 @@ struct RecordScratch {
     std::deque<std::string> owned;
 };
 
+// A member whose value is not a string: its key and the value's text form, both kept in `owned`.
+bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key,
+                                      std::string_view& text, std::deque<std::string>& owned) {
+    // Keep a copy of the key across the value's decoding.
+    key = owned.emplace_back(key);
+    auto form = platform::json::textForm(value);
+    if (!form) return false;
+    text = owned.emplace_back(std::move(*form));
+    return true;
+}
+
 // Reads one record object; false when the document turns out to be damaged.
 bool decodeRecord(simdjson::ondemand::object object, RecordScratch& scratch) {
     scratch.members.clear();
-    scratch.owned.clear();
-    for (auto field : object) {
+    if (!scratch.owned.empty()) scratch.owned.clear();
+    for (auto member : object) {
         std::string_view key;
-        if (field.unescaped_key().get(key)) return false;
-        simdjson::ondemand::value value;
-        if (field.value().get(value)) return false;
+        if (member.unescaped_key().get(key)) return false;
         // Nearly every value is a string: read it as one, and only a refusal by type (which
         // leaves the value unread) takes the general way.
         std::string_view text;
-        auto error = value.get_string().get(text);
+        auto error = member.value().get_string().get(text);
         if (error) {
-            if (error != simdjson::INCORRECT_TYPE) return false;
-            // Keep a copy of the key across the value's decoding.
-            key = scratch.owned.emplace_back(key);
-            auto form = platform::json::textForm(value);
-            if (!form) return false;
-            text = scratch.owned.emplace_back(std::move(*form));
+            simdjson::ondemand::value value;
+            if (error != simdjson::INCORRECT_TYPE || member.value().get(value) ||
+                !readOtherValue(value, key, text, scratch.owned)) {
+                return false;
+            }
         }
         scratch.members.push_back({fieldOf(key), key, text});
     }
@@ -170,20 +178,20 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
     if (value.get_array().get(array)) return false;
     out.channelsState = DecodedChannelCache::Channels::Ok;
     RecordScratch scratch;
+    ChannelRecord::Arena arena;
     for (auto element : array) {
-        simdjson::ondemand::value item;
-        if (element.get(item)) return false;
-        if (item.type().get(type)) return false;
-        if (type != json_type::object) {
+        // Nearly every element is an object: only a refusal by type (which leaves the element
+        // unread) asks what it is.
+        simdjson::ondemand::object object;
+        if (auto error = element.get_object().get(object)) {
+            if (error != simdjson::INCORRECT_TYPE || element.type().get(type)) return false;
             out.channelsState = DecodedChannelCache::Channels::NonObjectElement;
             out.channels.clear();
             continue;  // read on to the end: damaged JSON counts before a bad element
         }
-        simdjson::ondemand::object object;
-        if (item.get_object().get(object)) return false;
         if (!decodeRecord(object, scratch)) return false;
         if (out.channelsState == DecodedChannelCache::Channels::Ok) {
-            out.channels.push_back(ChannelRecord::fromMembers(scratch.members));
+            out.channels.push_back(ChannelRecord::fromMembers(scratch.members, arena));
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #include "app/catalogue/channel_record.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -14,7 +15,16 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Other)> k
     "name",   "tvgName",   "tvgId",       "url",    "logo",     "category",    "type",
     "showTitle", "episodeInfo", "season", "seriesId", "placeholder", "urlHash"};
 
-// Byte-wise equality, cheaper than a library call for the short names of members.
+// Whether `key` spells the name of `field`; the caller has checked the length. The name's length
+// is a constant here, so the comparison compiles to a few word loads: fieldOf runs for every
+// member read.
+template <Field field>
+bool spells(std::string_view key) {
+    constexpr std::string_view name = kFieldNames[static_cast<std::size_t>(field)];
+    return std::memcmp(key.data(), name.data(), name.size()) == 0;
+}
+
+// Byte-wise equality, cheaper than a library call for the short keys of members.
 bool sameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -22,20 +32,6 @@ bool sameText(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-// The known fields grouped by the length of their names: fieldOf runs for every member read.
-struct FieldsOfLength {
-    std::array<std::uint8_t, 3> fields;
-    std::uint8_t count;
-};
-constexpr auto kFieldsByLength = [] {
-    std::array<FieldsOfLength, 16> table{};
-    for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
-        FieldsOfLength& slot = table[kFieldNames[i].size()];
-        slot.fields[slot.count++] = static_cast<std::uint8_t>(i);
-    }
-    return table;
-}();
 
 struct Entry {
     std::uint32_t valueOff;
@@ -46,10 +42,11 @@ struct Entry {
 
 }  // namespace
 
-// One allocation: header, then the entries, then every key and value text back to back.
+// One block: header, then the entries, then every key and value text back to back.
 struct ChannelRecord::Rep {
     std::atomic<std::uint32_t> refs;
     std::uint32_t count;
+    Arena::Slab* slab;  // the slab holding this block, or null for a block of its own
 
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
     const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
@@ -63,14 +60,38 @@ std::string_view fieldName(Field field) {
 }
 
 Field fieldOf(std::string_view key) {
-    if (key.size() >= kFieldsByLength.size()) {
-        return Field::Other;
-    }
-    const FieldsOfLength& candidates = kFieldsByLength[key.size()];
-    for (std::size_t i = 0; i < candidates.count; ++i) {
-        if (sameText(kFieldNames[candidates.fields[i]], key)) {
-            return static_cast<Field>(candidates.fields[i]);
-        }
+    // Candidates by the length of their names.
+    switch (key.size()) {
+        case 3:
+            if (spells<Field::Url>(key)) return Field::Url;
+            break;
+        case 4:
+            if (spells<Field::Name>(key)) return Field::Name;
+            if (spells<Field::Logo>(key)) return Field::Logo;
+            if (spells<Field::Type>(key)) return Field::Type;
+            break;
+        case 5:
+            if (spells<Field::TvgId>(key)) return Field::TvgId;
+            break;
+        case 6:
+            if (spells<Field::Season>(key)) return Field::Season;
+            break;
+        case 7:
+            if (spells<Field::TvgName>(key)) return Field::TvgName;
+            if (spells<Field::UrlHash>(key)) return Field::UrlHash;
+            break;
+        case 8:
+            if (spells<Field::Category>(key)) return Field::Category;
+            if (spells<Field::SeriesId>(key)) return Field::SeriesId;
+            break;
+        case 9:
+            if (spells<Field::ShowTitle>(key)) return Field::ShowTitle;
+            break;
+        case 11:
+            if (spells<Field::EpisodeInfo>(key)) return Field::EpisodeInfo;
+            if (spells<Field::Placeholder>(key)) return Field::Placeholder;
+            break;
+        default: break;
     }
     return Field::Other;
 }
@@ -116,10 +137,51 @@ ChannelRecord::~ChannelRecord() { release(); }
 
 void ChannelRecord::release() noexcept {
     if (m_rep && m_rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        Arena::Slab* slab = m_rep->slab;
         m_rep->refs.~atomic();
-        ::operator delete(m_rep);
+        if (slab) Arena::release(slab);
+        else ::operator delete(m_rep);
     }
     m_rep = nullptr;
+}
+
+// A slab's header; its blocks follow. `users` counts the live records in it and the arena while
+// the arena still fills it.
+struct ChannelRecord::Arena::Slab {
+    std::atomic<std::size_t> users;
+    std::size_t size;
+
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+namespace {
+constexpr std::size_t kSlabBytes = std::size_t{1} << 20;
+}  // namespace
+
+ChannelRecord::Arena::~Arena() {
+    if (m_slab) release(m_slab);
+}
+
+void ChannelRecord::Arena::release(Slab* slab) noexcept {
+    if (slab->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        slab->~Slab();
+        ::operator delete(slab);
+    }
+}
+
+void* ChannelRecord::Arena::take(std::size_t bytes, Slab*& slab) {
+    if (!m_slab || m_slab->size - m_used < bytes) {
+        std::size_t size = std::max(kSlabBytes, bytes);
+        Slab* fresh = new (::operator new(sizeof(Slab) + size)) Slab{{1}, size};
+        if (m_slab) release(m_slab);
+        m_slab = fresh;
+        m_used = 0;
+    }
+    m_slab->users.fetch_add(1, std::memory_order_relaxed);
+    slab = m_slab;
+    void* block = m_slab->bytes() + m_used;
+    m_used += bytes;
+    return block;
 }
 
 std::size_t ChannelRecord::size() const { return m_rep ? m_rep->count : 0; }
@@ -208,14 +270,24 @@ bool ChannelRecord::operator==(const ChannelRecord& other) const {
     return true;
 }
 
-ChannelRecord::Rep* ChannelRecord::allocate(std::size_t count, std::size_t chars) {
+ChannelRecord::Rep* ChannelRecord::allocate(std::size_t count, std::size_t chars, Arena* arena) {
     if (chars > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("ChannelRecord: record too large");
     }
-    void* block = ::operator new(sizeof(Rep) + count * sizeof(Entry) + chars);
+    std::size_t bytes = sizeof(Rep) + count * sizeof(Entry) + chars;
+    Arena::Slab* slab = nullptr;
+    void* block = nullptr;
+    if (arena) {
+        // Rounded up so that the next block in the slab starts aligned for a Rep.
+        constexpr std::size_t kAlign = alignof(Rep);
+        block = arena->take((bytes + kAlign - 1) & ~(kAlign - 1), slab);
+    } else {
+        block = ::operator new(bytes);
+    }
     Rep* rep = static_cast<Rep*>(block);
     new (&rep->refs) std::atomic<std::uint32_t>(1);
     rep->count = static_cast<std::uint32_t>(count);
+    rep->slab = slab;
     return rep;
 }
 
@@ -226,6 +298,14 @@ bool sameKey(const ChannelRecord::MemberView& a, const ChannelRecord::MemberView
 }  // namespace
 
 ChannelRecord ChannelRecord::fromMembers(std::span<const MemberView> members) {
+    return fromMembersIn(members, nullptr);
+}
+
+ChannelRecord ChannelRecord::fromMembers(std::span<const MemberView> members, Arena& arena) {
+    return fromMembersIn(members, &arena);
+}
+
+ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, Arena* arena) {
     constexpr std::size_t kInline = 32;
     if (members.size() > kInline) {
         Builder builder;
@@ -268,7 +348,7 @@ ChannelRecord ChannelRecord::fromMembers(std::span<const MemberView> members) {
         chars += member.value.size();
     }
     if (count == 0) return {};
-    Rep* rep = allocate(count, chars);
+    Rep* rep = allocate(count, chars, arena);
     char* out = rep->chars();
     std::uint32_t offset = 0;
     auto put = [&](std::string_view text) {

@@ -81,6 +81,28 @@ public:
     // repeated key keeps its first place and takes the later value, as Builder::set does.
     static ChannelRecord fromMembers(std::span<const MemberView> members);
 
+    // Blocks for many records made in one go (a whole cache read) carved from large slabs
+    // instead of one allocation each; a slab is freed with the last record in it. One thread
+    // fills an arena; its records, like any others, may be copied and dropped on any thread.
+    class Arena {
+    public:
+        Arena() = default;
+        Arena(const Arena&) = delete;
+        Arena& operator=(const Arena&) = delete;
+        ~Arena();
+
+    private:
+        friend class ChannelRecord;
+        struct Slab;
+        // `bytes` (a multiple of 8) from the current slab, or from a new one when it is full.
+        void* take(std::size_t bytes, Slab*& slab);
+        static void release(Slab* slab) noexcept;
+        Slab* m_slab = nullptr;
+        std::size_t m_used = 0;
+    };
+    // fromMembers, with the record's block taken from `arena`.
+    static ChannelRecord fromMembers(std::span<const MemberView> members, Arena& arena);
+
     // Collects members and makes one record from them; reusable after build().
     class Builder {
     public:
@@ -107,8 +129,10 @@ public:
 private:
     struct Rep;
     explicit ChannelRecord(Rep* rep) : m_rep(rep) {}
-    // A block for `count` members and `chars` bytes of text, holding one reference.
-    static Rep* allocate(std::size_t count, std::size_t chars);
+    // A block for `count` members and `chars` bytes of text, holding one reference; from the
+    // arena when one is given.
+    static Rep* allocate(std::size_t count, std::size_t chars, Arena* arena = nullptr);
+    static ChannelRecord fromMembersIn(std::span<const MemberView> members, Arena* arena);
     std::optional<std::size_t> indexOf(Field field, std::string_view key) const;
     void release() noexcept;
     Rep* m_rep = nullptr;

@@ -192,6 +192,91 @@ TEST(ChannelCache, RoundTripKeepsRecordsOrderAndKeys) {
     EXPECT_TRUE(back->channels == parsed.channels);
 }
 
+TEST(ChannelCache, KnownKeysReadAsTheirFieldsAndNearMissesAsKeysOfTheirOwn) {
+    struct Case {
+        std::string_view jsonKey;  // as written in the file
+        std::string_view key;      // as read
+        std::optional<Field> field;
+    };
+    const Case cases[] = {
+        {"name", "name", Field::Name},
+        {"tvgName", "tvgName", Field::TvgName},
+        {"tvgId", "tvgId", Field::TvgId},
+        {"ur\\u006c", "url", Field::Url},
+        {"logo", "logo", Field::Logo},
+        {"category", "category", Field::Category},
+        {"type", "type", Field::Type},
+        {"showTitle", "showTitle", Field::ShowTitle},
+        {"episodeInfo", "episodeInfo", Field::EpisodeInfo},
+        {"season", "season", Field::Season},
+        {"seriesId", "seriesId", Field::SeriesId},
+        {"placeholder", "placeholder", Field::Placeholder},
+        {"urlHash", "urlHash", Field::UrlHash},
+        {"Name", "Name", std::nullopt},
+        {"names", "names", std::nullopt},
+        {"nam", "nam", std::nullopt},
+        {"", "", std::nullopt},
+        {"urlHasH", "urlHasH", std::nullopt},
+        {"seriesIx", "seriesIx", std::nullopt},
+        {"placeholdeR", "placeholdeR", std::nullopt},
+        {"episodeInfos", "episodeInfos", std::nullopt},
+        {"\\u00e7ategory", "\xC3\xA7" "ategory", std::nullopt},
+    };
+    std::string channels = "[{";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i) channels += ",";
+        channels += "\"" + std::string(cases[i].jsonKey) + "\":\"v" + std::to_string(i) +
+                    "\\\"\\\\\\n\\u00e7\\ud83d\\ude00\"";
+    }
+    channels += "}]";
+    std::string path = testing::makeTempDir("keys") + "/channel_cache_1.json";
+    testing::writeAll(path, cacheText("1", std::to_string(kNow), channels));
+    auto cache = readChannelCacheFile(path, kNow);
+    ASSERT_TRUE(cache);
+    const ChannelRecord& r = cache->channels.at(0);
+    ASSERT_EQ(r.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string value = "v" + std::to_string(i) + "\"\\\n\xC3\xA7\xF0\x9F\x98\x80";
+        EXPECT_EQ(r.keyAt(i), c.key) << i;
+        EXPECT_EQ(r.valueAt(i), value) << c.key;
+        EXPECT_EQ(r.get(c.key), value) << c.key;
+        if (c.field) {
+            EXPECT_EQ(r.get(*c.field), value) << c.key;
+        }
+    }
+}
+
+TEST(ChannelCache, RecordsReadTogetherOutliveTheReadAndEachOther) {
+    // Enough records to fill several of the reader's shared blocks, and one larger than a block.
+    std::string big(3 << 20, 'b');
+    std::string channels = "[";
+    constexpr int kCount = 30'000;
+    for (int i = 0; i < kCount; ++i) {
+        channels += "{\"name\":\"N" + std::to_string(i) + "\",\"url\":\"http://h/" +
+                    std::to_string(i) + "\",\"x" + std::to_string(i % 3) + "\":\"" +
+                    (i == kCount / 2 ? big : std::string(40, 'p')) + "\"},";
+    }
+    channels.back() = ']';
+    std::string path = testing::makeTempDir("outlive") + "/channel_cache_1.json";
+    testing::writeAll(path, cacheText("1", std::to_string(kNow), channels));
+    std::vector<ChannelRecord> kept;
+    {
+        auto cache = readChannelCacheFile(path, kNow);
+        ASSERT_TRUE(cache);
+        ASSERT_EQ(cache->channels.size(), static_cast<std::size_t>(kCount));
+        for (int i = 0; i < kCount; i += 997) kept.push_back(cache->channels[i]);
+        kept.push_back(cache->channels[kCount / 2]);
+        kept.push_back(cache->channels.back());
+    }
+    kept.erase(kept.begin(), kept.begin() + 5);
+    for (const ChannelRecord& r : kept) {
+        int i = std::stoi(std::string(r.get(Field::Name).substr(1)));
+        EXPECT_EQ(r.get(Field::Url), "http://h/" + std::to_string(i));
+        EXPECT_EQ(r.get("x" + std::to_string(i % 3)), i == kCount / 2 ? big : std::string(40, 'p'));
+    }
+}
+
 void touch(const std::string& path, std::int64_t modifiedMs) {
     testing::writeAll(path, "x");
     struct timeval times[2];
