@@ -384,6 +384,10 @@ void Layer::fitToAnchor() {
     if (!m_anchorBox) {
         return;
     }
+    // The card's size counts its margins, which place it: measured with the last placement's
+    // margins, a second fit would see a card as wide as the window and move it to the left edge.
+    m_card.set_margin_start(0);
+    m_card.set_margin_top(0);
     Gtk::Requisition minimum;
     Gtk::Requisition natural;
     m_card.get_preferred_size(minimum, natural);

@@ -298,6 +298,30 @@ TEST_F(OverlaysTest, APopupMenuOpensBelowItsAnchorAndAnswersTheOptionChosen) {
     EXPECT_EQ(finish(task), std::optional<std::size_t>(2));
 }
 
+// An anchor at the window's right edge (the category manager's reclassify button): the menu
+// ends at the window's edge, next to its anchor, never at the far left.
+TEST_F(OverlaysTest, APopupMenuOfAnAnchorAtTheRightEdgeOpensBesideIt) {
+    auto* right = Gtk::manage(new Gtk::Button("Reclassify"));
+    right->set_halign(Gtk::ALIGN_END);
+    right->set_valign(Gtk::ALIGN_START);
+    right->show();
+    route->pack_start(*right, false, false);
+    pumpFor(50);
+    auto task = showPopupMenu(*route, {"Automatic", "Live channels", "Movies"}, right);
+    pumpFor(50);
+    Gtk::Widget& layer = topLayer();
+    Gtk::Button* first = findButton(layer, "Automatic");
+    ASSERT_NE(first, nullptr);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(first->translate_coordinates(root, 0, 0, x, y));
+    const int end = x + first->get_allocated_width();
+    EXPECT_LE(end, root.get_allocated_width()) << "the menu is cut at the right edge";
+    EXPECT_GE(end, root.get_allocated_width() - 40) << "the menu opens far from its anchor";
+    dismissOverlay(*first);
+    EXPECT_EQ(finish(task), std::nullopt);
+}
+
 TEST_F(OverlaysTest, ADialogOverASheetKeepsTheSheetInert) {
     auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     auto* save = Gtk::manage(new Gtk::Button("Save"));
