@@ -65,6 +65,8 @@ private:
     const Screen* m_route;
     Gtk::Box m_card{Gtk::ORIENTATION_VERTICAL};
     Gtk::ScrolledWindow m_scroller;
+    // Room inside the scroller's view for the focus ring of a control at the content's edge.
+    Gtk::Box m_ringRoom;
     std::unique_ptr<Gtk::Widget> m_content;
     Handover<std::any> m_result;
     GtkWidget* m_previousFocus = nullptr;
@@ -350,12 +352,14 @@ void Layer::scrollWhenTooTall() {
     m_scroller.set_shadow_type(Gtk::SHADOW_NONE);
     // The controls inside take the focus, never the scroller itself.
     m_scroller.set_can_focus(false);
-    m_scroller.add(*m_content);
+    // The viewport clips what its child draws to the child's area, so the room for the ring
+    // lies inside that area; the card's padding is that much smaller.
+    m_ringRoom.set_border_width(kFocusRingRoom);
+    m_ringRoom.pack_start(*m_content, true, true);
+    m_ringRoom.show();
+    m_scroller.add(m_ringRoom);
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(m_scroller.get_child())) {
         viewport->set_shadow_type(Gtk::SHADOW_NONE);
-        // Room for the focus ring of a control at the content's edge, which the scroller clips;
-        // the card's padding is that much smaller.
-        viewport->set_border_width(kFocusRingRoom);
         viewport->set_focus_vadjustment(m_scroller.get_vadjustment());
         viewport->show();
     }
@@ -380,6 +384,10 @@ void Layer::fitToAnchor() {
     if (!m_anchorBox) {
         return;
     }
+    // The card's size counts its margins, which place it: measured with the last placement's
+    // margins, a second fit would see a card as wide as the window and move it to the left edge.
+    m_card.set_margin_start(0);
+    m_card.set_margin_top(0);
     Gtk::Requisition minimum;
     Gtk::Requisition natural;
     m_card.get_preferred_size(minimum, natural);

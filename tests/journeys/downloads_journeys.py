@@ -169,6 +169,31 @@ def journey_movie(session):
     step("the movie and its file are deleted")
 
 
+def amber(pixel):
+    r, g, b = pixel
+    return r > 230 and 160 < g < 215 and b < 60
+
+
+def whole_ring(session, node, what):
+    """The focused control's amber ring shows on each of its four sides on the screen."""
+    x, y, w, h = session.atspi.box(node)
+    sides = {"top": [(x + i, y - 2) for i in range(w)],
+             "bottom": [(x + i, y + h + 1) for i in range(w)],
+             "left": [(x - 2, y + j) for j in range(h)],
+             "right": [(x + w + 1, y + j) for j in range(h)]}
+
+    def drawn():
+        picture = session.grab()
+        return [side for side, points in sides.items()
+                if not any(amber(picture.pixel(px, py)) for px, py in points)] or None
+    try:
+        wait_until("a side without ring", lambda: not drawn(), timeout=3)
+    except JourneyFailure:
+        raise JourneyFailure("the focus ring of %s at %r is cut on its %s"
+                             % (what, (x, y, w, h), ", ".join(drawn() or [])))
+    step("the focus ring of %s is whole" % what)
+
+
 def journey_resume(session):
     tree = session.atspi
     first_download(session)
@@ -201,6 +226,9 @@ def journey_resume(session):
     step("the incomplete download is still offered after a restart")
     session.click_node(resume)
     tree.find("the completion dialog", role="label", name="Download complete", timeout=180)
+    close = tree.wait_focus("the completion dialog's close button",
+                            lambda n: tree.name(n) == "Close" and tree.role(n) == "push button")
+    whole_ring(session, close, "the completion dialog's close button")
     session.key("Escape")
     finished_card(session, timeout=30)
     if os.path.getsize(downloaded_file(session)) != clip_size(session):

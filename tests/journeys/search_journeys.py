@@ -7,7 +7,7 @@ import pyatspi
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, PANEL_SERIES, Catalogue, write
-from steps import (dashboard_counts, focus_to, focused_list_item, new_m3u_profile,
+from steps import (dashboard_counts, inside, focus_to, focused_list_item, new_m3u_profile,
                    new_xtream_profile, save_and_personalise, see_welcome, type_into, video_box,
                    wait_full_screen)
 
@@ -145,6 +145,25 @@ def journey_guide_settings(session):
     step("the guide reloads")
 
 
+def reclassify_menu_beside_its_button(session):
+    """The first row's reclassify menu opens whole inside the window, next to its button at the
+    row's right end."""
+    tree = session.atspi
+    button = tree.find("the reclassify button", role="push button",
+                       name="Move this category to another section", timeout=10)
+    session.click_node(button)
+    option = tree.find("the menu's first option", role="push button", name="Automatic (default)",
+                       timeout=10)
+    x, y, w, h = tree.box(option)
+    bx, by, bw, bh = tree.box(button)
+    if not inside((x, y, w, h), session.window_box()) or x + w < bx:
+        raise JourneyFailure("the reclassify menu at %r is not beside its button at %r"
+                             % ((x, y, w, h), (bx, by, bw, bh)))
+    step("the reclassify menu opens beside its button")
+    session.key("Escape")
+    tree.gone("the reclassify menu to close", role="push button", name="Automatic (default)")
+
+
 def journey_hide_category(session):
     catalogue = Catalogue(session)
     session.start_app()
@@ -157,6 +176,7 @@ def journey_hide_category(session):
                                  name="Manage Categories", timeout=20))
     tree.find("the manager's hint", role="label",
               name="Drag to reorder, use the switch to hide/show.", timeout=20)
+    reclassify_menu_beside_its_button(session)
     switch = tree.find("the Sport switch", name="Sport", role="toggle button")
     session.click_node(switch)
     wait_until("the switch to turn off",

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "engine/navigator.h"
+#include "tests/ui/amber_pixels.h"
 #include "tests/ui/gtk_test_env.h"
 
 namespace valdora::engine {
 namespace {
 
 using valdora::testing::activate;
+using valdora::testing::amberPixels;
 using valdora::testing::click;
 using valdora::testing::findButton;
 using valdora::testing::findWidget;
@@ -248,6 +250,35 @@ TEST_F(OverlaysTest, AFocusedControlAtTheEdgeOfADialogShowsItsWholeRing) {
     EXPECT_EQ(finish(task), std::nullopt);
 }
 
+// What the window shows of the ring: the layer drawn as a whole, with every clip of the
+// scroller and its viewport on the way, and the amber counted on each side of the control.
+TEST_F(OverlaysTest, AFocusedControlAtTheCornerOfADialogIsDrawnWithItsRingOnEverySide) {
+    auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    auto* close = Gtk::manage(new Gtk::Button("x"));
+    auto ring = Gtk::CssProvider::create();
+    ring->load_from_data("button:focus { outline-style: none; box-shadow: 0 0 0 3px #FFC107; }");
+    close->get_style_context()->add_provider(ring, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    content->pack_start(*Gtk::manage(new Gtk::Label("Download complete")), true, true);
+    content->pack_start(*close, false, false);
+    content->show_all();
+    auto task = showContentDialog<int>(*route, std::move(content));
+    pumpFor(50);
+    close->grab_focus();
+    pumpFor(30);
+    Gtk::Widget& layer = topLayer();
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(close->translate_coordinates(layer, 0, 0, x, y));
+    const int width = close->get_allocated_width();
+    const int height = close->get_allocated_height();
+    EXPECT_GT(amberPixels(layer, x, y - 3, width, 2), 0) << "above";
+    EXPECT_GT(amberPixels(layer, x, y + height + 1, width, 2), 0) << "below";
+    EXPECT_GT(amberPixels(layer, x - 3, y, 2, height), 0) << "left";
+    EXPECT_GT(amberPixels(layer, x + width + 1, y, 2, height), 0) << "right";
+    dismissOverlay(*close);
+    EXPECT_EQ(finish(task), std::nullopt);
+}
+
 TEST_F(OverlaysTest, APopupMenuOpensBelowItsAnchorAndAnswersTheOptionChosen) {
     auto task = showPopupMenu(*route, {"0.5x", "1x", "2x"}, &route->button, 1);
     pumpFor(30);
@@ -265,6 +296,30 @@ TEST_F(OverlaysTest, APopupMenuOpensBelowItsAnchorAndAnswersTheOptionChosen) {
     EXPECT_EQ(window.get_focus(), next) << "Down moves to the next option";
     tapKey(window, GDK_KEY_Return);
     EXPECT_EQ(finish(task), std::optional<std::size_t>(2));
+}
+
+// An anchor at the window's right edge (the category manager's reclassify button): the menu
+// ends at the window's edge, next to its anchor, never at the far left.
+TEST_F(OverlaysTest, APopupMenuOfAnAnchorAtTheRightEdgeOpensBesideIt) {
+    auto* right = Gtk::manage(new Gtk::Button("Reclassify"));
+    right->set_halign(Gtk::ALIGN_END);
+    right->set_valign(Gtk::ALIGN_START);
+    right->show();
+    route->pack_start(*right, false, false);
+    pumpFor(50);
+    auto task = showPopupMenu(*route, {"Automatic", "Live channels", "Movies"}, right);
+    pumpFor(50);
+    Gtk::Widget& layer = topLayer();
+    Gtk::Button* first = findButton(layer, "Automatic");
+    ASSERT_NE(first, nullptr);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(first->translate_coordinates(root, 0, 0, x, y));
+    const int end = x + first->get_allocated_width();
+    EXPECT_LE(end, root.get_allocated_width()) << "the menu is cut at the right edge";
+    EXPECT_GE(end, root.get_allocated_width() - 40) << "the menu opens far from its anchor";
+    dismissOverlay(*first);
+    EXPECT_EQ(finish(task), std::nullopt);
 }
 
 TEST_F(OverlaysTest, ADialogOverASheetKeepsTheSheetInert) {

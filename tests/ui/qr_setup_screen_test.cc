@@ -9,8 +9,10 @@
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/core/active_profile.h"
 #include "app/core/app_notifiers.h"
@@ -203,6 +205,36 @@ TEST_F(QrSetupScreenTest, FiveWrongPinsWaitForTheUserToGoOnWithANewPin) {
               200);
     ASSERT_TRUE(pumpUntil([&] { return screen->shown() == QrSetupScreen::Shown::Received; }, 5000));
     EXPECT_EQ(profiles::readProfileList().size(), 1u);
+}
+
+// The red circle of a port already taken, drawn in its own area: its ring stays inside, so
+// nothing of it reaches the area's outermost pixels, where a ring too wide is cut flat.
+TEST_F(QrSetupScreenTest, ThePortInUseShowsItsWholeRedCircle) {
+    GSocketListener* holder = g_socket_listener_new();
+    ASSERT_TRUE(g_socket_listener_add_inet_port(holder, 8765, nullptr, nullptr)) << "8765 taken";
+    QrSetupScreen* screen = open(720);
+    ASSERT_TRUE(pumpUntil([&] { return screen->shown() != QrSetupScreen::Shown::Waiting; }, 5000));
+    ASSERT_EQ(screen->shown(), QrSetupScreen::Shown::PortInUse);
+    Gtk::Widget* circle =
+        testing::findWidget(*screen, [](Gtk::Widget& w) { return w.get_name() == "qr-error"; });
+    ASSERT_NE(circle, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return circle->get_allocated_width() > 1; }, 5000));
+    const int width = circle->get_allocated_width();
+    const int height = circle->get_allocated_height();
+    ASSERT_GT(width, 100);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    gtk_widget_draw(circle->gobj(), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    auto alpha = [&](int x, int y) {
+        return surface->get_data()[y * surface->get_stride() + x * 4 + 3];
+    };
+    const int side = std::min(width, height);
+    for (const auto& [x, y] : {std::pair{0, side / 2}, std::pair{side - 1, side / 2},
+                               std::pair{side / 2, 0}, std::pair{side / 2, side - 1}}) {
+        EXPECT_EQ(alpha(x, y), 0) << "the ring reaches the edge at " << x << "," << y;
+    }
+    g_socket_listener_close(holder);
+    g_object_unref(holder);
 }
 
 }  // namespace

@@ -46,14 +46,17 @@ protected:
         } else {
             cr->set_source_rgba(0.96, 0.26, 0.21, 0.2);
         }
-        cr->arc(c, c, c - 2, 0, 2 * G_PI);
+        // The ring is stroked on both sides of the arc: half its width and a pixel of room keep
+        // it inside the area, which clips whatever lies beyond.
+        const double ring = side * 0.04;
+        cr->arc(c, c, c - ring / 2 - 1, 0, 2 * G_PI);
         cr->fill_preserve();
         if (m_success) {
             cr->set_source_rgb(0.30, 0.69, 0.31);
         } else {
             cr->set_source_rgb(0.96, 0.26, 0.21);
         }
-        cr->set_line_width(side * 0.04);
+        cr->set_line_width(ring);
         cr->stroke();
         cr->set_line_width(side * 0.07);
         cr->set_line_cap(Cairo::LINE_CAP_ROUND);
