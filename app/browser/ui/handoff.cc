@@ -5,7 +5,7 @@
 
 #include "app/browser/middle_view.h"
 #include "app/browser/ui/live_preview.h"
-#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/routes.h"
 #include "engine/navigator.h"
 
 namespace valdora::browser {
@@ -19,9 +19,8 @@ platform::Task<void> sleepMs(unsigned ms) {
 }
 
 platform::Task<void> pushPlayer(engine::Navigator& navigator, HandoffInputs inputs) {
-    auto screen = std::make_unique<player::FullscreenPlayerScreen>(
-        std::move(inputs.channels), inputs.initialIndex, inputs.startPosition,
-        std::move(inputs.categoryChannels));
+    auto screen = routes::player(std::move(inputs.channels), inputs.initialIndex,
+                                 inputs.startPosition, std::move(inputs.categoryChannels));
     co_await navigator.pushForResult<bool>(std::move(screen));
 }
 

@@ -20,7 +20,7 @@
 #include "app/catalogue/recommendations.h"
 #include "app/core/active_profile.h"
 #include "app/core/localisation.h"
-#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/routes.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/overlays.h"
@@ -512,8 +512,8 @@ platform::Task<void> MainContentScreen::_openContinueWatching(ContinueWatchingIt
         preview->setProperty("pause", "yes");
     }
     std::vector<catalogue::ChannelRecord> channels{std::move(entry)};
-    auto screen = std::make_unique<player::FullscreenPlayerScreen>(
-        std::move(channels), 0, std::chrono::milliseconds(item.position * 1000));
+    auto screen =
+        routes::player(std::move(channels), 0, std::chrono::milliseconds(item.position * 1000));
     (void)co_await navigator->pushForResult<bool>(std::move(screen));
     if (!watch.alive()) {
         co_return;

@@ -28,11 +28,9 @@
 #include "app/core/active_profile.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/localisation.h"
-#include "app/library/ui/category_manage_screen.h"
 #include "app/library/ui/download_dialogs.h"
-#include "app/library/ui/epg_guide_screen.h"
 #include "app/library/ui/season_download_dialogs.h"
-#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/routes.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -216,9 +214,9 @@ void MainContentScreen::buildPanes() {
         manage->get_accessible()->set_name(core::t("manage_categories"));
         engine::addFocusStyles(*manage, engine::FocusRing);
         manage->signal_clicked().connect([this] {
-            library::openCategoryManager(*this, m_state.mode, m_state._categoryNames,
-                                         [this] { _groupAndFilterChannels().detach(); })
-                .detach();
+            routes::categoryManager(*this, m_state.mode, m_state._categoryNames, [this] {
+                _groupAndFilterChannels().detach();
+            }).detach();
         });
         m_left.pack_start(*manage, Gtk::PACK_SHRINK);
     }
@@ -344,7 +342,9 @@ void MainContentScreen::buildInfoPanel() {
         _toggleFavorite(std::move(entry));
     };
     actions.openGuide = [this](std::string tvgId, std::string name, std::string logo) {
-        library::openEpgGuide(*this, std::move(tvgId), std::move(name), std::move(logo));
+        if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
+            navigator->push(routes::epgGuide(std::move(tvgId), std::move(name), std::move(logo)));
+        }
     };
     m_infoPanel = std::make_unique<InfoPanel>(std::move(actions));
     m_infoRatings = makeRatingButtons();

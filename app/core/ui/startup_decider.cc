@@ -8,8 +8,7 @@
 #include "app/core/stored_url.h"
 #include "app/core/ui/pin_prompt_sheet.h"
 #include "app/core/ui/profile_picker.h"
-#include "app/home/ui/dashboard_screen.h"
-#include "app/profiles/ui/welcome_screen.h"
+#include "app/routes.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
@@ -56,10 +55,10 @@ platform::Task<void> StartupDecider::_checkProfiles() {
 void StartupDecider::showChoice() {
     switch (m_choice.screen()) {
         case FirstScreen::Welcome:
-            m_shown = std::make_unique<profiles::WelcomeScreen>();
+            m_shown = routes::welcome();
             break;
         case FirstScreen::Dashboard:
-            m_shown = std::make_unique<home::DashboardScreen>(m_choice.dashboardUrl());
+            m_shown = routes::dashboard(m_choice.dashboardUrl());
             break;
         case FirstScreen::Picker:
             break;
@@ -135,7 +134,7 @@ platform::Task<void> StartupDecider::_switchToProfile(std::string url) {
         co_return;
     }
     if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
-        navigator->pushAndRemoveAll(std::make_unique<home::DashboardScreen>(url));
+        navigator->pushAndRemoveAll(routes::dashboard(url));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "app/core/ui/valdora_app.h"
 
-#include "app/core/ui/startup_decider.h"
 #include "app/library/ui/download_dialogs.h"
+#include "app/routes.h"
 #include "platform/log.h"
 
 namespace valdora::core {
@@ -40,7 +40,7 @@ ValdoraApp::ValdoraApp() {
     set_vexpand(true);
     add(m_navigator);
     m_navigator.show();
-    m_navigator.push(std::make_unique<StartupDecider>());
+    m_navigator.push(routes::startup());
     m_languageListener =
         appLanguage().listen([this](const std::string&) { m_navigator.rebuildAll(); });
 }

@@ -10,7 +10,7 @@
 #include "app/library/ui/download_confirm.h"
 #include "app/library/ui/download_dialogs.h"
 #include "app/library/ui/download_progress_bar.h"
-#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/routes.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/focus_successor.h"
@@ -196,8 +196,7 @@ void DownloadsScreen::_play(const DownloadEntry& entry) {
     if (!navigator) {
         return;
     }
-    navigator->push(std::make_unique<player::FullscreenPlayerScreen>(
-        std::vector<catalogue::ChannelRecord>{playRecordFor(entry)}, 0));
+    navigator->push(routes::player(std::vector<catalogue::ChannelRecord>{playRecordFor(entry)}, 0));
 }
 
 platform::Task<void> DownloadsScreen::_confirmDelete(DownloadEntry entry) {

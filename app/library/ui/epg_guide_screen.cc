@@ -1,7 +1,5 @@
 #include "app/library/ui/epg_guide_screen.h"
 
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "app/core/localisation.h"
@@ -129,13 +127,6 @@ EpgGuideScreen::EpgGuideScreen(const std::string& name, const std::string& logo,
     scroller->add(*column);
     pack_start(*scroller, true, true);
     show_all();
-}
-
-void openEpgGuide(Gtk::Widget& from, std::string tvgId, std::string name, std::string logo) {
-    if (engine::Navigator* navigator = engine::Navigator::of(from)) {
-        navigator->push(
-            std::make_unique<EpgGuideScreen>(std::move(tvgId), std::move(name), std::move(logo)));
-    }
 }
 
 }  // namespace valdora::library

@@ -28,8 +28,4 @@ private:
     std::size_t m_rowCount = 0;
 };
 
-// Opens the guide of a live channel over the route that holds `from` (the information panel's
-// guide button).
-void openEpgGuide(Gtk::Widget& from, std::string tvgId, std::string name, std::string logo);
-
 }  // namespace valdora::library

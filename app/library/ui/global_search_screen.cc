@@ -4,10 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "app/browser/ui/main_content_screen.h"
 #include "app/core/localisation.h"
 #include "app/library/ui/page_bar.h"
-#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/routes.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -441,8 +440,7 @@ void GlobalSearchScreen::_openResult(std::size_t index) {
     // The show as the Series browser groups it, so that the browser can select it.
     const std::string title = m_index ? m_index->series[m_results[index]] : std::string();
     if (result.get(Field::Type) == "Series" && !title.empty()) {
-        navigator->push(std::make_unique<browser::MainContentScreen>(m_channels, "Series",
-                                                                     m_playlistUrl, title));
+        navigator->push(routes::browser(m_channels, "Series", m_playlistUrl, title));
         return;
     }
     std::vector<catalogue::ChannelRecord> list;
@@ -450,8 +448,7 @@ void GlobalSearchScreen::_openResult(std::size_t index) {
     for (std::uint32_t at : m_results) {
         list.push_back((*m_channels)[at]);
     }
-    navigator->push(
-        std::make_unique<player::FullscreenPlayerScreen>(std::move(list), static_cast<int>(index)));
+    navigator->push(routes::player(std::move(list), static_cast<int>(index)));
 }
 
 void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,

@@ -1,34 +1,21 @@
 #include "app/library/ui/settings_routes.h"
 
-#include "app/library/ui/epg_settings_screen.h"
-#include "app/player/ui/player_settings_screen.h"
-#include "app/profiles/ui/account_screen.h"
-#include "app/profiles/ui/backup_restore_screen.h"
-#include "app/profiles/ui/language_screen.h"
+#include "app/routes.h"
 
 namespace valdora::library {
-
-namespace {
-
-template <typename T>
-ScreenFactory route() {
-    return [] { return std::make_unique<T>(); };
-}
-
-}  // namespace
 
 ScreenFactory settingsPageRoute(SettingsPage page) {
     switch (page) {
         case SettingsPage::Guide:
-            return route<EpgSettingsScreen>();
+            return routes::guideSettings;
         case SettingsPage::Language:
-            return route<profiles::LanguageScreen>();
+            return routes::language;
         case SettingsPage::Backup:
-            return route<profiles::BackupRestoreScreen>();
+            return routes::backupRestore;
         case SettingsPage::Accounts:
-            return [] { return profiles::accountScreenRoute(); };
+            return routes::profileManager;
         case SettingsPage::Player:
-            return route<player::PlayerSettingsScreen>();
+            return routes::playerSettings;
     }
     return {};
 }

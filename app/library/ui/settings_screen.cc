@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/core/localisation.h"
-#include "app/core/ui/startup_decider.h"
 #include "app/library/settings_refresh.h"
 #include "app/library/ui/page_bar.h"
 #include "app/library/ui/settings_routes.h"
+#include "app/routes.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "platform/settings_store.h"
@@ -181,7 +181,7 @@ platform::Task<void> SettingsScreen::refreshList() {
         co_return;
     }
     if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
-        navigator->pushAndRemoveAll(std::make_unique<core::StartupDecider>());
+        navigator->pushAndRemoveAll(routes::startup());
     }
 }
 

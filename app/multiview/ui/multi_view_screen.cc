@@ -2,7 +2,7 @@
 
 #include "app/core/localisation.h"
 #include "app/multiview/ui/mpv_slot_player.h"
-#include "app/player/ui/fullscreen_player_screen.h"
+#include "app/routes.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/frame_wait.h"
 
@@ -295,8 +295,7 @@ platform::Task<void> MultiViewScreen::openFullscreen(catalogue::ChannelRecord en
         co_return;
     }
     std::vector<catalogue::ChannelRecord> list{std::move(entry)};
-    co_await navigator->pushForResult<bool>(
-        std::make_unique<player::FullscreenPlayerScreen>(std::move(list), 0));
+    co_await navigator->pushForResult<bool>(routes::player(std::move(list), 0));
 }
 
 void MultiViewScreen::rebuild() {

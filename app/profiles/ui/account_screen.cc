@@ -11,15 +11,11 @@
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
 #include "app/core/ui/pin_prompt_sheet.h"
-#include "app/core/ui/startup_decider.h"
-#include "app/home/ui/dashboard_screen.h"
 #include "app/profiles/profile_list.h"
 #include "app/profiles/profile_manager.h"
 #include "app/profiles/profile_status_check.h"
-#include "app/profiles/ui/bulk_add_profiles_screen.h"
 #include "app/profiles/ui/edit_profile_dialog.h"
-#include "app/profiles/ui/welcome_screen.h"
-#include "app/quicksetup/ui/qr_setup_screen.h"
+#include "app/routes.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
@@ -481,7 +477,7 @@ struct AccountScreen::Impl {
         add(kBulkIcon, "#E2E8F0", t("bulk_add"), "bulk", [this] { self._openBulkAdd().detach(); });
         add(kQuickSetupIcon, "#E2E8F0", t("qr_title"), "quick-setup", [this] {
             if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-                navigator->push(std::make_unique<quicksetup::QrSetupScreen>());
+                navigator->push(routes::qrSetup());
             }
         });
         actions.show_all();
@@ -690,7 +686,7 @@ struct AccountScreen::Impl {
 
     void openWelcome() {
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-            navigator->push(std::make_unique<WelcomeScreen>());
+            navigator->push(routes::welcome());
         }
     }
 
@@ -739,7 +735,7 @@ struct AccountScreen::Impl {
             platform::log("[Profil] Etkin profil kaydedilemedi");
         }
         if (self.alive()) {
-            replaceStackWith(std::make_unique<home::DashboardScreen>(url));
+            replaceStackWith(routes::dashboard(url));
         }
     }
 
@@ -796,7 +792,7 @@ struct AccountScreen::Impl {
         core::_syncAllowedHosts(profiles);
         readActiveUrl();
         if (profiles.empty()) {
-            replaceStackWith(std::make_unique<core::StartupDecider>());
+            replaceStackWith(routes::startup());
             co_return;
         }
         redraw();
@@ -845,7 +841,7 @@ struct AccountScreen::Impl {
         }
         platform::Lifetime::Watch watch = self.watch();
         auto pushed = navigator->pushForResult<bool>(
-            std::make_unique<BulkAddProfilesScreen>(std::move(urls), std::move(names)));
+            routes::bulkAddProfiles(std::move(urls), std::move(names)));
         std::optional<bool> saved = co_await pushed;
         if (saved.value_or(false) && watch.alive()) {
             loadProfiles();

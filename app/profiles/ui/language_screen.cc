@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/core/localisation.h"
-#include "app/core/ui/startup_decider.h"
 #include "app/library/ui/page_bar.h"
 #include "app/profiles/language_choice.h"
+#include "app/routes.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "platform/settings_store.h"
@@ -100,7 +100,7 @@ void LanguageScreen::choose(const std::string& code) {
         return;
     }
     if (engine::Navigator* navigator = engine::Navigator::of(*this)) {
-        navigator->pushAndRemoveAll(std::make_unique<core::StartupDecider>());
+        navigator->pushAndRemoveAll(routes::startup());
     }
 }
 

@@ -12,14 +12,11 @@
 #include "app/core/ui/backup_file_dialog.h"
 #include "app/core/ui/file_picker.h"
 #include "app/core/ui/personalization_sheet.h"
-#include "app/home/ui/dashboard_screen.h"
-#include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/playlist_file.h"
 #include "app/profiles/profile_form.h"
 #include "app/profiles/profile_list.h"
 #include "app/profiles/single_stream.h"
-#include "app/profiles/ui/account_screen.h"
-#include "app/quicksetup/ui/qr_setup_screen.h"
+#include "app/routes.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -203,7 +200,7 @@ struct WelcomeScreen::Impl {
                    kButtonFocusCss);
         quickSetup.signal_clicked().connect([this] {
             if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-                navigator->push(std::make_unique<quicksetup::QrSetupScreen>());
+                navigator->push(routes::qrSetup());
             }
         });
         actions.set_homogeneous(true);
@@ -329,7 +326,7 @@ struct WelcomeScreen::Impl {
     // or adds profiles, and from which any profile's dashboard opens again.
     void openProfileManager() {
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-            navigator->replace(accountScreenRoute());
+            navigator->replace(routes::profileManager());
         }
     }
 
@@ -517,7 +514,7 @@ struct WelcomeScreen::Impl {
             co_return;
         }
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-            navigator->replace(std::make_unique<home::DashboardScreen>(check.profileUrl));
+            navigator->replace(routes::dashboard(check.profileUrl));
         }
     }
 
@@ -628,8 +625,7 @@ struct WelcomeScreen::Impl {
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
             std::vector<catalogue::ChannelRecord> entries{
                 singleStreamRecord(*typed, t("single_stream_label"))};
-            navigator->push(
-                std::make_unique<player::FullscreenPlayerScreen>(std::move(entries), 0));
+            navigator->push(routes::player(std::move(entries), 0));
         }
     }
 
@@ -659,7 +655,7 @@ struct WelcomeScreen::Impl {
             co_return;
         }
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-            navigator->pushAndRemoveAll(std::make_unique<home::DashboardScreen>(target, true));
+            navigator->pushAndRemoveAll(routes::dashboard(target, true));
         }
     }
 };

@@ -4,11 +4,11 @@
 
 #include "app/core/app_notifiers.h"
 #include "app/core/localisation.h"
-#include "app/home/ui/dashboard_screen.h"
 #include "app/profiles/profile_list.h"
 #include "app/quicksetup/qr_setup_service.h"
 #include "app/quicksetup/qr_setup_store.h"
 #include "app/quicksetup/ui/qr_code_view.h"
+#include "app/routes.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
@@ -353,7 +353,7 @@ struct QrSetupScreen::Impl {
             co_return;
         }
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-            navigator->pushAndRemoveAll(std::make_unique<home::DashboardScreen>(profile.url));
+            navigator->pushAndRemoveAll(routes::dashboard(profile.url));
         }
     }
 };

@@ -1,0 +1,185 @@
+#include "app/home/ui/dashboard_parts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/core/localisation.h"
+#include "app/core/ui/app_logo.h"
+#include "engine/focus.h"
+
+namespace valdora::home {
+
+Gdk::RGBA rgba(const char* spec) {
+    return Gdk::RGBA(spec);
+}
+
+void styleWith(Gtk::Widget& widget, const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gtk::Label* label(const std::string& text, const std::string& css) {
+    auto* l = Gtk::manage(new Gtk::Label(text));
+    if (!css.empty()) {
+        styleWith(*l, "label {" + css + "}");
+    }
+    return l;
+}
+
+Gtk::Widget* logo(int size) {
+    auto* mark = Gtk::manage(new core::AppLogo(size));
+    mark->set_name("dashboard-logo");
+    return mark;
+}
+
+Gtk::Widget* iconIn(const engine::MaterialGlyph& glyph, int size, const char* colour) {
+    auto* icon = Gtk::manage(new engine::MaterialIcon(glyph, size));
+    icon->setColor(rgba(colour));
+    return icon;
+}
+
+Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const std::string& text,
+                        const char* colour, const char* name) {
+    auto* button = Gtk::manage(new Gtk::Button());
+    button->set_name(name);
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->set_halign(Gtk::ALIGN_CENTER);
+    engine::addFocusStyles(*button, engine::FocusRing);
+    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    content->pack_start(*iconIn(glyph, 20, colour), false, false);
+    content->pack_start(*label(text, std::string("color: ") + colour + ";"), false, false);
+    button->add(*content);
+    return button;
+}
+
+int countOfType(const catalogue::Catalogue& channels, std::string_view type) {
+    return static_cast<int>(std::count_if(channels->begin(), channels->end(), [&](const auto& r) {
+        return r.get(catalogue::Field::Type) == type;
+    }));
+}
+
+const char* typeColour(std::string_view type) {
+    if (type == "Live") {
+        return kBlueAccent;
+    }
+    if (type == "Movie") {
+        return kPinkAccent;
+    }
+    return kOrangeAccent;
+}
+
+ProgressRing::ProgressRing() {
+    set_size_request(110, 110);
+}
+
+void ProgressRing::setValue(double value) {
+    m_value = std::clamp(value, 0.0, 1.0);
+    queue_draw();
+}
+
+bool ProgressRing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double size = std::min(get_allocated_width(), get_allocated_height());
+    const double stroke = 7;
+    const double radius = (size - stroke) / 2;
+    const double cx = get_allocated_width() / 2.0;
+    const double cy = get_allocated_height() / 2.0;
+    cr->set_line_width(stroke);
+    cr->set_source_rgba(1, 1, 1, 0.1);
+    cr->arc(cx, cy, radius, 0, 2 * M_PI);
+    cr->stroke();
+    if (m_value > 0) {
+        cr->set_source_rgb(1.0, 0.757, 0.027);
+        cr->arc(cx, cy, radius, -M_PI / 2, -M_PI / 2 + 2 * M_PI * m_value);
+        cr->stroke();
+    }
+    return true;
+}
+
+BigTile::BigTile(std::string title, std::string subtitle, int count, engine::MaterialGlyph icon,
+                 const char* color, std::function<void()> onTap, BigTileSize size)
+    : m_onTap(std::move(onTap)), m_column(Gtk::ORIENTATION_VERTICAL, 6) {
+    set_relief(Gtk::RELIEF_NONE);
+    set_can_focus(true);
+    get_style_context()->add_class("valdora-dashboard-tile");
+    get_accessible()->set_name(title);
+    const std::string c = color;
+    styleWith(*this,
+              "button.valdora-dashboard-tile { border-radius: 24px; border: 1.5px solid alpha(" +
+                  c + ", 0.5); background-image: linear-gradient(135deg, alpha(" + c +
+                  ", 0.45), alpha(" + c + ", 0.12)); box-shadow: 0 6px 18px alpha(" + c +
+                  ", 0.3); transition: all 150ms ease; padding: 8px; }"
+                  "button.valdora-dashboard-tile:focus { border: 3px solid " +
+                  kAmber + "; background-image: linear-gradient(135deg, alpha(" + kAmber +
+                  ", 0.45), alpha(" + kAmber + ", 0.12)); box-shadow: 0 6px 18px alpha(" + kAmber +
+                  ", 0.45); }"
+                  "button.valdora-dashboard-tile:focus label { color: " +
+                  kAmber + "; }");
+    auto* badge = Gtk::manage(new engine::MaterialIcon(icon, 40));
+    badge->set_halign(Gtk::ALIGN_CENTER);
+    m_column.pack_start(*badge, false, false);
+    m_title.set_text(title);
+    styleWith(m_title, "label { font-size: 26px; font-weight: bold; letter-spacing: 2px; }");
+    m_column.pack_start(m_title, false, false);
+    m_subtitle.set_text(subtitle);
+    styleWith(m_subtitle, "label { font-size: 13px; opacity: 0.7; }");
+    m_column.pack_start(m_subtitle, false, false);
+    if (count > 0) {
+        m_pill.set_text(std::to_string(count) + " " + core::t("content_count"));
+        get_accessible()->set_description(m_pill.get_text());
+        styleWith(m_pill,
+                  "label { font-size: 12px; padding: 2px 10px; border-radius: 10px;"
+                  " background-color: rgba(0,0,0,0.3); }");
+        m_column.pack_start(m_pill, false, false);
+    }
+    m_column.set_valign(Gtk::ALIGN_CENTER);
+    add(m_column);
+    resize(size);
+}
+
+void BigTile::on_clicked() {
+    if (m_onTap) {
+        m_onTap();
+    }
+}
+
+bool BigTile::on_focus_in_event(GdkEventFocus* event) {
+    m_focused = true;
+    return Gtk::Button::on_focus_in_event(event);
+}
+
+bool BigTile::on_focus_out_event(GdkEventFocus* event) {
+    m_focused = false;
+    return Gtk::Button::on_focus_out_event(event);
+}
+
+ActivityDot::ActivityDot() {
+    set_size_request(10, 10);
+    set_halign(Gtk::ALIGN_END);
+    set_valign(Gtk::ALIGN_START);
+}
+
+bool ActivityDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double size = std::min(get_allocated_width(), get_allocated_height());
+    Gdk::Cairo::set_source_rgba(cr, rgba(kAmber));
+    cr->arc(get_allocated_width() - size / 2, size / 2, size / 2, 0, 2 * M_PI);
+    cr->fill();
+    return true;
+}
+
+DownloadsAppBarButton::DownloadsAppBarButton(std::function<void()> onPressed)
+    : m_button(kDownloadsIcon, rgba(kLightGrey), kAppBarIconSize, core::t("downloads_screen_title"),
+               std::move(onPressed)) {
+    m_button.set_name("dashboard-downloads");
+    add(m_button);
+    m_dot.set_name("dashboard-downloads-dot");
+    m_dot.set_no_show_all(true);
+    add_overlay(m_dot);
+    set_overlay_pass_through(m_dot, true);
+    follow(library::activeDownloads().value());
+    m_listening = library::activeDownloads().listen(
+        [this](const library::ActiveDownloadList& list) { follow(list); });
+}
+
+}  // namespace valdora::home

@@ -1,0 +1,121 @@
+// Pieces of the dashboard's views: its colours and icons, the loading view's progress ring, the
+// home view's big tiles and the Downloads button of its app bar.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/catalogue/channel_record.h"
+#include "app/home/ui/dashboard_screen.h"
+#include "app/library/download_records.h"
+#include "app/widgets/tv_app_bar_icon_button.h"
+#include "engine/material_icon.h"
+#include "platform/notifier.h"
+
+namespace valdora::home {
+
+inline constexpr engine::MaterialGlyph kLiveIcon{"live_tv", 0xE639};
+inline constexpr engine::MaterialGlyph kMovieIcon{"movie", 0xE02C};
+inline constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
+inline constexpr engine::MaterialGlyph kCheckIcon{"check_circle", 0xE86C};
+inline constexpr engine::MaterialGlyph kOfflineIcon{"wifi_off", 0xE648};
+inline constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
+inline constexpr engine::MaterialGlyph kSwapIcon{"swap_horiz", 0xE8D4};
+inline constexpr engine::MaterialGlyph kFavouritesIcon{"favorite", 0xE87D};
+inline constexpr engine::MaterialGlyph kMultiViewIcon{"view_module", 0xE8F0};
+inline constexpr engine::MaterialGlyph kDownloadsIcon{"file_download", 0xE2C4};
+inline constexpr engine::MaterialGlyph kSearchIcon{"search", 0xE8B6};
+inline constexpr engine::MaterialGlyph kSettingsIcon{"settings", 0xE8B8};
+inline constexpr engine::MaterialGlyph kProfilesIcon{"account_circle", 0xE853};
+inline constexpr int kAppBarIconSize = 28;
+
+inline constexpr const char* kBlueAccent = "#448AFF";
+inline constexpr const char* kPinkAccent = "#FF4081";
+inline constexpr const char* kOrangeAccent = "#FFAB40";
+inline constexpr const char* kTeal = "#009688";
+inline constexpr const char* kDeepPurpleAccent = "#7C4DFF";
+inline constexpr const char* kGreen = "#4CAF50";
+inline constexpr const char* kAmber = "#FFC107";
+inline constexpr const char* kErrorRed = "#F44336";
+inline constexpr const char* kLightGrey = "#B0BEC5";
+
+Gdk::RGBA rgba(const char* spec);
+// Styles one widget with its own rules (a tile or chip in its own colour).
+void styleWith(Gtk::Widget& widget, const std::string& css);
+Gtk::Label* label(const std::string& text, const std::string& css = {});
+// The application logo, named for the tests.
+Gtk::Widget* logo(int size);
+Gtk::Widget* iconIn(const engine::MaterialGlyph& glyph, int size, const char* colour);
+// A button of the error view: an icon and a label, with a coloured focus border.
+Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const std::string& text,
+                        const char* colour, const char* name);
+
+int countOfType(const catalogue::Catalogue& channels, std::string_view type);
+// The colour of a recently watched entry's type.
+const char* typeColour(std::string_view type);
+
+// The determinate ring of the loading view.
+class ProgressRing : public Gtk::DrawingArea {
+public:
+    ProgressRing();
+    void setValue(double value);
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    double m_value = 0;
+};
+
+// A large home tile: icon badge, title, subtitle and the count pill, amber while focused.
+class BigTile : public Gtk::Button {
+public:
+    BigTile(std::string title, std::string subtitle, int count, engine::MaterialGlyph icon,
+            const char* color, std::function<void()> onTap, BigTileSize size);
+
+    void resize(BigTileSize size) { set_size_request(size.width, size.height); }
+    bool focused() const { return m_focused; }
+    const Gtk::Label& pill() const { return m_pill; }
+    const Gtk::Label& title() const { return m_title; }
+
+protected:
+    void on_clicked() override;
+    bool on_focus_in_event(GdkEventFocus* event) override;
+    bool on_focus_out_event(GdkEventFocus* event) override;
+
+private:
+    std::function<void()> m_onTap;
+    bool m_focused = false;
+    Gtk::Box m_column;
+    Gtk::Label m_title;
+    Gtk::Label m_subtitle;
+    Gtk::Label m_pill;
+};
+
+// The amber dot of the Downloads button.
+class ActivityDot : public Gtk::DrawingArea {
+public:
+    ActivityDot();
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+};
+
+// The Downloads button: while any transfer runs, the dot sits over its top-right corner. It
+// follows the running transfers for as long as it exists, also beneath other screens.
+class DownloadsAppBarButton : public Gtk::Overlay {
+public:
+    explicit DownloadsAppBarButton(std::function<void()> onPressed);
+
+private:
+    void follow(const library::ActiveDownloadList& list) { m_dot.set_visible(!list->empty()); }
+
+    TvAppBarIconButton m_button;
+    ActivityDot m_dot;
+    platform::Notifier<library::ActiveDownloadList>::Connection m_listening;
+};
+
+}  // namespace valdora::home
