@@ -274,12 +274,19 @@ bool SettingsStore::setString(std::string_view key, std::string_view value) {
 }
 
 bool SettingsStore::setStrings(
-    const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+    const std::vector<std::pair<std::string_view, std::string_view>>& values,
+    const std::vector<std::string_view>& removed) {
     if (!execAll(m_db, "BEGIN IMMEDIATE")) {
         return false;
     }
     for (const auto& [key, value] : values) {
         if (!setString(key, value)) {
+            execAll(m_db, "ROLLBACK");
+            return false;
+        }
+    }
+    for (std::string_view key : removed) {
+        if (!remove(key)) {
             execAll(m_db, "ROLLBACK");
             return false;
         }

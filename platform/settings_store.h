@@ -35,8 +35,10 @@ public:
     bool setDouble(std::string_view key, double value);
     bool setBool(std::string_view key, bool value);
     bool setStringList(std::string_view key, const std::vector<std::string>& value);
-    // Writes every (key, text) pair in one transaction: all are committed, or none.
-    bool setStrings(const std::vector<std::pair<std::string_view, std::string_view>>& values);
+    // Writes every (key, text) pair and removes every key of `removed`, in one transaction: all
+    // are committed, or none.
+    bool setStrings(const std::vector<std::pair<std::string_view, std::string_view>>& values,
+                    const std::vector<std::string_view>& removed = {});
     bool remove(std::string_view key);
 
     bool contains(std::string_view key) const;

@@ -1,7 +1,6 @@
 #include "app/profiles/bulk_add.h"
 
 #include "app/core/localisation.h"
-#include "app/core/stored_url.h"
 #include "app/profiles/profile_list.h"
 #include "platform/text.h"
 
@@ -45,19 +44,11 @@ std::string joinPasted(std::string_view editorText, std::string_view clipboard) 
 
 void storeBulkProfiles(const std::vector<core::BulkAcceptedEntry>& accepted,
                        platform::SettingsStore& store) {
-    // A list kept aside as unreadable still counts as unreadable here: the text the user sees
-    // as broken is not replaced by a list of only the new profiles.
-    (void)readProfileList(store);
-    updateProfileList(
-        [&](std::vector<core::ProfileRecord>& profiles) {
-            for (const core::BulkAcceptedEntry& entry : accepted) {
-                core::ProfileRecord record;
-                record["name"] = entry.name;
-                record["url"] = core::_encodeUrl(entry.url);
-                profiles.push_back(std::move(record));
-            }
-        },
-        store);
+    std::vector<core::ProfileRecord> added;
+    for (const core::BulkAcceptedEntry& entry : accepted) {
+        added.push_back({{"name", entry.name}, {"url", entry.url}});
+    }
+    (void)storeAddedProfiles(added, false, store);
 }
 
 }  // namespace valdora::profiles

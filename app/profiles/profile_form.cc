@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
+#include "app/profiles/profile_list.h"
 #include "platform/text.h"
 
 namespace valdora::profiles {
@@ -29,11 +29,6 @@ std::optional<ParsedUri> parseUri(std::string_view text) {
     const char* scheme = g_uri_get_scheme(uri.get());
     const char* host = g_uri_get_host(uri.get());
     return ParsedUri{platform::text::toLower(scheme ? scheme : ""), host ? host : ""};
-}
-
-std::string field(const ProfileRecord& profile, const char* key) {
-    auto found = profile.find(key);
-    return found == profile.end() ? std::string() : found->second;
 }
 
 std::string withoutTrailingSlashes(std::string text) {
@@ -123,7 +118,7 @@ ProfileRecord buildProfileRecord(const std::string& name, const std::string& pla
     };
     ProfileRecord record;
     record["name"] = name;
-    record["url"] = core::_encodeUrl(plainUrl);
+    record["url"] = plainUrl;
     record["iconCode"] =
         std::to_string(core::kProfileIcons[pick(iconIndex, core::kProfileIcons.size())].codePoint);
     record["color"] = core::kProfilePalette[pick(colorIndex, core::kProfilePalette.size())].hex();
@@ -133,37 +128,19 @@ ProfileRecord buildProfileRecord(const std::string& name, const std::string& pla
     return record;
 }
 
-void placeProfile(std::vector<ProfileRecord>& profiles, ProfileRecord record,
-                  const std::optional<std::string>& editUrl) {
-    if (editUrl) {
-        const std::string scrambled = core::_encodeUrl(*editUrl);
-        auto edited = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileRecord& p) {
-            std::string stored = field(p, "url");
-            return stored == scrambled || core::_decodeUrl(stored) == *editUrl;
-        });
-        if (edited != profiles.end()) {
-            *edited = std::move(record);
-            return;
-        }
-    }
-    profiles.push_back(std::move(record));
-}
-
 EditFill fillFromProfile(const std::vector<ProfileRecord>& profiles, const std::string& editUrl) {
     EditFill fill;
-    auto stored = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileRecord& p) {
-        return core::_decodeUrl(field(p, "url")) == editUrl;
-    });
-    if (stored != profiles.end()) {
+    if (std::optional<std::size_t> at = findProfileByUrl(profiles, editUrl)) {
+        const ProfileRecord& stored = profiles[*at];
         fill.found = true;
-        fill.name = field(*stored, "name");
-        fill.iconIndex = core::_profileIconIdx(*stored);
-        core::ProfileColor colour = core::_profileColor(*stored);
+        fill.name = profileField(stored, "name");
+        fill.iconIndex = core::_profileIconIdx(stored);
+        core::ProfileColor colour = core::_profileColor(stored);
         auto same = std::find(core::kProfilePalette.begin(), core::kProfilePalette.end(), colour);
         if (same != core::kProfilePalette.end()) {
             fill.colorIndex = static_cast<int>(same - core::kProfilePalette.begin());
         }
-        fill.pinHash = field(*stored, "pin");
+        fill.pinHash = profileField(stored, "pin");
     }
     if (editUrl.starts_with(core::kXtreamScheme)) {
         fill.isXtream = true;

@@ -51,17 +51,13 @@ struct FormCheck {
 // The stored "pin": the stored hash passed through, the hash of a typed PIN, or none.
 [[nodiscard]] std::optional<std::string> storedPin(const std::string& pin, bool pinIsHashed);
 
-// A record in key order: "name", "url" (scrambled), "iconCode", "color", then "pin" when set.
-// Indices outside the icon list or palette fall back to the first entry.
+// A record in key order: "name", "url" (plain: the list's owner scrambles it when it stores the
+// record), "iconCode", "color", then "pin" when set. Indices outside the icon list or palette
+// fall back to the first entry.
 [[nodiscard]] core::ProfileRecord buildProfileRecord(const std::string& name,
                                                      const std::string& plainUrl, int iconIndex,
                                                      int colorIndex,
                                                      const std::optional<std::string>& pin);
-
-// Puts `record` where the profile being edited is (the first record whose "url" is `editUrl`
-// scrambled, or unscrambles to it), or appends it when there is no such record or no `editUrl`.
-void placeProfile(std::vector<core::ProfileRecord>& profiles, core::ProfileRecord record,
-                  const std::optional<std::string>& editUrl);
 
 // The form of an edit, filled from the edited address and its stored record.
 struct EditFill {
@@ -70,7 +66,7 @@ struct EditFill {
     std::string server;
     std::string username;
     std::string password;
-    bool found = false;  // a stored record unscrambles to the edited address
+    bool found = false;  // a stored record has the edited address (profile_list's findProfileByUrl)
     std::string name;
     int iconIndex = 0;
     std::optional<int> colorIndex;  // none: the palette holds no colour equal to the record's

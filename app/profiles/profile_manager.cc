@@ -2,148 +2,18 @@
 
 #include <charconv>
 #include <ctime>
-#include <utility>
 
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
 #include "app/profiles/profile_form.h"
-#include "app/profiles/profile_list.h"
 #include "platform/text.h"
 
 namespace valdora::profiles {
 
 using core::ProfileRecord;
 
-std::string profileField(const ProfileRecord& profile, const char* key) {
-    auto found = profile.find(key);
-    return found == profile.end() ? std::string() : found->second;
-}
-
-std::vector<ProfileRecord> plainProfiles(const std::vector<ProfileRecord>& stored) {
-    std::vector<ProfileRecord> plain = stored;
-    for (ProfileRecord& profile : plain) {
-        profile["url"] = core::_decodeUrl(profileField(profile, "url"));
-    }
-    return plain;
-}
-
 int dragMoveDelta(int oldIndex, int newIndex) {
     return newIndex > oldIndex ? newIndex - 1 - oldIndex : newIndex - oldIndex;
-}
-
-bool moveProfile(std::vector<ProfileRecord>& profiles, int index, int delta) {
-    const int count = static_cast<int>(profiles.size());
-    const int target = index + delta;
-    if (index < 0 || index >= count || target < 0 || target >= count) {
-        return false;
-    }
-    ProfileRecord moved = std::move(profiles[static_cast<std::size_t>(index)]);
-    profiles.erase(profiles.begin() + index);
-    profiles.insert(profiles.begin() + target, std::move(moved));
-    return true;
-}
-
-ProfileRef profileRefAt(const std::vector<ProfileRecord>& plain, int index) {
-    ProfileRef ref;
-    if (index < 0 || static_cast<std::size_t>(index) >= plain.size()) {
-        ref.occurrence = -1;
-        return ref;
-    }
-    const ProfileRecord& at = plain[static_cast<std::size_t>(index)];
-    ref.name = profileField(at, "name");
-    ref.url = profileField(at, "url");
-    for (int i = 0; i < index; ++i) {
-        const ProfileRecord& earlier = plain[static_cast<std::size_t>(i)];
-        if (profileField(earlier, "name") == ref.name && profileField(earlier, "url") == ref.url) {
-            ++ref.occurrence;
-        }
-    }
-    return ref;
-}
-
-std::optional<std::size_t> findProfile(const std::vector<ProfileRecord>& stored,
-                                       const ProfileRef& ref) {
-    int seen = 0;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-        if (profileField(stored[i], "name") == ref.name &&
-            core::_decodeUrl(profileField(stored[i], "url")) == ref.url) {
-            if (seen == ref.occurrence) {
-                return i;
-            }
-            ++seen;
-        }
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-// Runs `change` on the record that `ref` names in the freshly read list and writes the list;
-// none, with nothing written, when that record is gone.
-template <typename Change>
-std::optional<std::vector<ProfileRecord>> storeAt(const ProfileRef& ref, Change change,
-                                                  platform::SettingsStore& store) {
-    std::vector<ProfileRecord> current = readProfileList(store);
-    if (!findProfile(current, ref)) {
-        return std::nullopt;
-    }
-    std::vector<ProfileRecord> written = updateProfileList(
-        [&](std::vector<ProfileRecord>& profiles) {
-            if (std::optional<std::size_t> at = findProfile(profiles, ref)) {
-                change(profiles, *at);
-            }
-        },
-        store);
-    return plainProfiles(written);
-}
-
-}  // namespace
-
-std::optional<std::vector<ProfileRecord>> storeMove(const ProfileRef& ref, int delta,
-                                                    platform::SettingsStore& store) {
-    return storeAt(
-        ref,
-        [delta](std::vector<ProfileRecord>& profiles, std::size_t at) {
-            moveProfile(profiles, static_cast<int>(at), delta);
-        },
-        store);
-}
-
-std::optional<std::vector<ProfileRecord>> storeEdit(const ProfileRef& ref,
-                                                    const ProfileRecord& record,
-                                                    platform::SettingsStore& store) {
-    ProfileRecord scrambled = record;
-    scrambled["url"] = core::_encodeUrl(profileField(record, "url"));
-    return storeAt(
-        ref,
-        [&scrambled](std::vector<ProfileRecord>& profiles, std::size_t at) {
-            profiles[at] = ProfileRecord(scrambled);
-        },
-        store);
-}
-
-std::optional<std::vector<ProfileRecord>> storeDelete(const ProfileRef& ref,
-                                                      platform::SettingsStore& store) {
-    std::optional<std::vector<ProfileRecord>> left = storeAt(
-        ref,
-        [](std::vector<ProfileRecord>& profiles, std::size_t at) {
-            profiles.erase(profiles.begin() + static_cast<std::ptrdiff_t>(at));
-        },
-        store);
-    if (!left) {
-        return left;
-    }
-    const std::string active =
-        core::_decodeUrl(store.getString(core::kActiveProfileUrlKey).value_or(""));
-    bool activeStillStored = false;
-    for (const ProfileRecord& profile : *left) {
-        activeStillStored = activeStillStored || profileField(profile, "url") == active;
-    }
-    if (left->empty() || (active == ref.url && !activeStillStored)) {
-        store.remove(core::kActiveProfileUrlKey);
-    }
-    return left;
 }
 
 namespace {
@@ -183,7 +53,6 @@ ProfileEditCheck checkProfileEdit(const ProfileEdit& edit) {
     check.outcome = ProfileEditCheck::Outcome::Ready;
     check.record = buildProfileRecord(name, url, edit.iconIndex, edit.colorIndex,
                                       storedPin(edit.pin, edit.pinIsHashed));
-    check.record["url"] = url;
     return check;
 }
 

@@ -1,8 +1,6 @@
-// The profile manager without its widgets: moving, editing and deleting stored profiles, the
-// edit dialog's checks, and the active panel account's card.
-//
-// Every write reads "iptv_profiles" afresh and finds its record by name and address (never by a
-// position the screen remembered), so a profile stored meanwhile by another screen is kept.
+// The profile manager's rules without its widgets: where a dragged card lands, the edit dialog's
+// checks, and the active panel account's card. Its reads and writes of the stored profiles go
+// through the list's owner, profile_list.
 #pragma once
 
 #include <chrono>
@@ -11,50 +9,13 @@
 #include <vector>
 
 #include "app/core/active_profile.h"
-#include "platform/settings_store.h"
+#include "app/profiles/profile_list.h"
 
 namespace valdora::profiles {
-
-// The stored profiles with each "url" unscrambled (the empty text when a record has none).
-[[nodiscard]] std::vector<core::ProfileRecord> plainProfiles(
-    const std::vector<core::ProfileRecord>& stored);
-
-// The field of a profile map, or the empty text.
-[[nodiscard]] std::string profileField(const core::ProfileRecord& profile, const char* key);
 
 // The move of a card dragged from `oldIndex` and dropped at gap `newIndex` (0 = before the
 // first card, count = after the last).
 [[nodiscard]] int dragMoveDelta(int oldIndex, int newIndex);
-
-// Moves the profile at `index` by `delta`; false (and no change) when either end is outside.
-bool moveProfile(std::vector<core::ProfileRecord>& profiles, int index, int delta);
-
-// Which stored record a card stands for: its name, its plain address, and how many earlier
-// cards carry the same two.
-struct ProfileRef {
-    std::string name;
-    std::string url;
-    int occurrence = 0;
-};
-[[nodiscard]] ProfileRef profileRefAt(const std::vector<core::ProfileRecord>& plain, int index);
-// The position of `ref` in `stored` (scrambled records), or none.
-[[nodiscard]] std::optional<std::size_t> findProfile(const std::vector<core::ProfileRecord>& stored,
-                                                     const ProfileRef& ref);
-
-// The writes of the manager. Each returns the list as now stored (plain addresses), or none
-// when the referenced record is no longer stored (then nothing is written). Each throws
-// ProfileListUnreadable (nothing written) or ProfileListNotSaved.
-std::optional<std::vector<core::ProfileRecord>> storeMove(
-    const ProfileRef& ref, int delta, platform::SettingsStore& store = platform::settings());
-// `record` holds the plain address; it is stored scrambled in the referenced record's place.
-std::optional<std::vector<core::ProfileRecord>> storeEdit(
-    const ProfileRef& ref, const core::ProfileRecord& record,
-    platform::SettingsStore& store = platform::settings());
-// Deleting the profile that "active_profile_url" names, when no other stored profile has that
-// address, removes the key: the start-up then opens the first profile, never a deleted one.
-// Deleting the last profile removes it as well.
-std::optional<std::vector<core::ProfileRecord>> storeDelete(
-    const ProfileRef& ref, platform::SettingsStore& store = platform::settings());
 
 // The edit dialog's fields as they stand when Save is pressed.
 struct ProfileEdit {

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "app/core/active_profile.h"
-#include "app/core/stored_url.h"
 #include "app/profiles/profile_list.h"
 
 namespace valdora::quicksetup {
@@ -27,13 +25,8 @@ std::string drawSetupPin() {
 }
 
 void storeReceivedProfile(const QrProfile& profile, platform::SettingsStore& store) {
-    (void)profiles::readProfileList(store);
-    const std::string scrambled = core::_encodeUrl(profile.url);
-    profiles::updateProfileListAndActive(
-        [&](std::vector<core::ProfileRecord>& list) {
-            list.push_back({{"name", profile.name}, {"url", scrambled}});
-        },
-        scrambled, store);
+    (void)profiles::storeAddedProfiles({{{"name", profile.name}, {"url", profile.url}}}, true,
+                                       store);
 }
 
 }  // namespace valdora::quicksetup

@@ -199,6 +199,31 @@ TEST(SettingsStore, StringsWrittenTogetherAreAllOrNothing) {
     EXPECT_EQ(SettingsStore::open(path)->getString("first"), "after");
 }
 
+// A removal written with other values is part of the same transaction: refused, it keeps them
+// from being written too.
+TEST(SettingsStore, RemovalsWrittenWithStringsAreAllOrNothing) {
+    std::string path = storePath();
+    auto store = SettingsStore::open(path);
+    ASSERT_TRUE(store->setStrings({{"list", "1"}, {"gone", "x"}, {"kept", "y"}}));
+    ASSERT_TRUE(store->setStrings({{"list", "2"}}, {"gone", "never-stored"}));
+    EXPECT_EQ(store->getString("list"), "2");
+    EXPECT_FALSE(store->contains("gone"));
+    EXPECT_EQ(store->getString("kept"), "y");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "CREATE TRIGGER refuse_removal BEFORE DELETE ON settings"
+                           " WHEN OLD.key = 'kept' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(store->setStrings({{"list", "3"}}, {"kept"}));
+    EXPECT_EQ(store->getString("list"), "2") << "the value written first was rolled back";
+    EXPECT_EQ(store->getString("kept"), "y");
+    EXPECT_TRUE(store->setString("list", "after")) << "no transaction was left open";
+}
+
 TEST(SettingsStore, FilesAreOwnerOnlyWhateverTheUmask) {
     std::string path = storePath();
     mode_t old = ::umask(0);

@@ -1,5 +1,6 @@
-// The welcome form without widgets: the checks of a save, the record it stores, where an edited
-// record goes, and the form filled back from a stored profile.
+// The welcome form without widgets: the checks of a save, the record it stores, and the form
+// filled back from a stored profile (where an edited record goes is the list owner's, tested in
+// profile_list_test).
 #include "app/profiles/profile_form.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(ProfileRecordBuilding, KeysInOrderAndThePinOnlyWhenSet) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "url", "iconCode", "color"}));
     EXPECT_EQ(plain["name"], "Home");
-    EXPECT_EQ(plain["url"], core::_encodeUrl("http://host/list.m3u"));
+    EXPECT_EQ(plain["url"], "http://host/list.m3u") << "the list's owner scrambles it";
     EXPECT_EQ(plain["iconCode"], std::to_string(core::kProfileIcons[0].codePoint));
     EXPECT_EQ(plain["color"], "FFC107");
 
@@ -157,32 +158,6 @@ std::vector<ProfileRecord> storedList() {
          {"pin", "hash-of-b"}},
         {{"name", "C"}, {"url", "http://c/plain.m3u"}},
     };
-}
-
-TEST(ProfileEdit, TheEditedRecordKeepsItsPlaceAndLosesOldKeys) {
-    struct Case {
-        const char* label;
-        std::optional<std::string> editUrl;
-        std::size_t at;
-    };
-    const std::vector<Case> cases = {
-        {"scrambled match", "xtream://http://b:8080:::u:::p", 1},
-        {"a plain stored url matches too", "http://c/plain.m3u", 2},
-        {"deleted meanwhile: appended", "http://gone/list.m3u", 3},
-        {"new profile: appended", std::nullopt, 3},
-    };
-    for (const Case& c : cases) {
-        std::vector<ProfileRecord> profiles = storedList();
-        ProfileRecord record = buildProfileRecord("New", "http://new/x.m3u", 1, 2, std::nullopt);
-        placeProfile(profiles, record, c.editUrl);
-        ASSERT_EQ(profiles.size(), c.at == 3 ? 4u : 3u) << c.label;
-        EXPECT_EQ(profiles[c.at], record) << c.label;
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (i != c.at) {
-                EXPECT_EQ(profiles[i], storedList()[i]) << c.label << " record " << i;
-            }
-        }
-    }
 }
 
 TEST(ProfileEdit, FormFilledFromTheStoredRecord) {

@@ -1,20 +1,17 @@
 // The profile manager's rules without its widgets: where a dragged card lands, the edit dialog's
-// save (the stored PIN hash kept), the panel account card, and the writes on a real store, which
-// find their record by name and address in the list as stored at that moment.
+// save (the stored PIN hash kept) and the panel account card. Its writes on a real store are the
+// list owner's, tested in profile_list_test.
 #include "app/profiles/profile_manager.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/app_notifiers.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
-#include "app/profiles/profile_list.h"
 #include "platform/clock.h"
-#include "tests/support/test_env.h"
 
 namespace valdora::profiles {
 namespace {
@@ -189,109 +186,6 @@ TEST(ProfileManagerAccountCard, ShownForAnActivePanelAccountWithItsExpiryRules) 
     std::optional<XtreamAccountCard> dated = xtreamAccountCard(panel, "2", "1", "1772663400", now);
     ASSERT_TRUE(dated && dated->expiry);
     EXPECT_EQ(*dated->expiry, "Expires: 05.03.2026");
-}
-
-class ProfileManagerStore : public ::testing::Test {
-protected:
-    void SetUp() override {
-        store = platform::SettingsStore::open(testing::makeTempDir("manager") + "/settings.db");
-        ASSERT_NE(store, nullptr);
-    }
-    void storeList(const std::vector<ProfileRecord>& plain) {
-        std::vector<ProfileRecord> scrambled = plain;
-        for (ProfileRecord& p : scrambled) {
-            p["url"] = core::_encodeUrl(p["url"]);
-        }
-        ASSERT_TRUE(store->setString(core::kProfilesKey, profileListText(scrambled)));
-    }
-    std::vector<ProfileRecord> stored() { return plainProfiles(readProfileList(*store)); }
-    void addElsewhere(const ProfileRecord& plain) {
-        updateProfileList(
-            [&](std::vector<ProfileRecord>& profiles) {
-                ProfileRecord record = plain;
-                record["url"] = core::_encodeUrl(record["url"]);
-                profiles.push_back(std::move(record));
-            },
-            *store);
-    }
-    std::unique_ptr<platform::SettingsStore> store;
-};
-
-TEST_F(ProfileManagerStore, WritesKeepAProfileAddedSinceTheScreenReadTheList) {
-    storeList({{{"name", "A"}, {"url", "http://a/1"}, {"color", "E53935"}},
-               {{"name", "B"}, {"url", "http://b/1"}}});
-    const std::vector<ProfileRecord> shown = stored();
-    addElsewhere({{"name", "New"}, {"url", "http://new/1"}});
-
-    std::optional<std::vector<ProfileRecord>> moved = storeMove(profileRefAt(shown, 0), +1, *store);
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(names(*moved), (std::vector<std::string>{"B", "A", "New"}));
-    EXPECT_EQ(stored(), *moved);
-    EXPECT_EQ(profileField(stored()[1], "color"), "E53935") << "other keys kept";
-    EXPECT_TRUE(readProfileList(*store)[1].at("url").starts_with("enc://"));
-
-    // The screen still thinks B is at 1; the edit finds it by name and address at 0.
-    ProfileRecord edited = {{"name", "B2"}, {"url", "http://b/2"}};
-    std::optional<std::vector<ProfileRecord>> after =
-        storeEdit(profileRefAt(shown, 1), edited, *store);
-    ASSERT_TRUE(after);
-    EXPECT_EQ(names(*after), (std::vector<std::string>{"B2", "A", "New"}));
-    EXPECT_EQ(profileField((*after)[0], "url"), "http://b/2");
-
-    // A record deleted elsewhere is not written at all.
-    EXPECT_FALSE(storeDelete(profileRefAt(shown, 1), *store)) << "B is no longer stored";
-    EXPECT_EQ(names(stored()), (std::vector<std::string>{"B2", "A", "New"}));
-    std::optional<std::vector<ProfileRecord>> left = storeDelete(profileRefAt(shown, 0), *store);
-    ASSERT_TRUE(left);
-    EXPECT_EQ(names(*left), (std::vector<std::string>{"B2", "New"}));
-}
-
-TEST_F(ProfileManagerStore, EqualProfilesAreTakenInTheirOrder) {
-    storeList({{{"name", "X"}, {"url", "http://x"}, {"color", "111111"}},
-               {{"name", "X"}, {"url", "http://x"}, {"color", "222222"}}});
-    std::optional<std::vector<ProfileRecord>> left = storeDelete(profileRefAt(stored(), 1), *store);
-    ASSERT_TRUE(left);
-    ASSERT_EQ(left->size(), 1u);
-    EXPECT_EQ(profileField((*left)[0], "color"), "111111");
-}
-
-TEST_F(ProfileManagerStore, DeletingTheActiveProfileNeverLeavesItActive) {
-    struct Case {
-        const char* what;
-        int deleted;
-        bool duplicateOfActive;
-        bool activeKept;
-    };
-    const Case cases[] = {
-        {"the active one", 0, false, false},
-        {"another one", 1, false, true},
-        {"the active one, its address stored twice", 0, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<ProfileRecord> list = {{{"name", "A"}, {"url", "http://a"}},
-                                           {{"name", "B"}, {"url", "http://b"}}};
-        if (c.duplicateOfActive) {
-            list.push_back({{"name", "A again"}, {"url", "http://a"}});
-        }
-        storeList(list);
-        ASSERT_TRUE(store->setString(core::kActiveProfileUrlKey, core::_encodeUrl("http://a")));
-        ASSERT_TRUE(storeDelete(profileRefAt(stored(), c.deleted), *store));
-        EXPECT_EQ(store->contains(core::kActiveProfileUrlKey), c.activeKept);
-    }
-    storeList({{{"name", "A"}, {"url", "http://a"}}});
-    ASSERT_TRUE(store->setString(core::kActiveProfileUrlKey, core::_encodeUrl("http://other")));
-    ASSERT_TRUE(storeDelete(profileRefAt(stored(), 0), *store));
-    EXPECT_FALSE(store->contains(core::kActiveProfileUrlKey)) << "the last profile gone";
-    EXPECT_EQ(store->getString(core::kProfilesKey), "[]");
-}
-
-TEST_F(ProfileManagerStore, AnUnreadableListIsNeverWrittenOver) {
-    ASSERT_TRUE(store->setString(core::kProfilesKey, "{broken"));
-    const ProfileRef ref{"A", "http://a", 0};
-    EXPECT_THROW((void)storeMove(ref, 1, *store), ProfileListUnreadable);
-    EXPECT_THROW((void)storeDelete(ref, *store), ProfileListUnreadable);
-    EXPECT_EQ(store->getString(core::kProfilesKey), "{broken");
 }
 
 }  // namespace

@@ -54,6 +54,24 @@ Gtk::Widget* named(Gtk::Widget& root, const std::string& name) {
     return found.empty() ? nullptr : found.front();
 }
 
+// The buttons whose accessible name is `name`, in the order they are drawn.
+std::vector<Gtk::Button*> buttonsCalled(Gtk::Widget& root, const std::string& name) {
+    std::vector<Gtk::Button*> found;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+        auto* button = dynamic_cast<Gtk::Button*>(&w);
+        if (button && button->get_accessible()->get_name() == name) {
+            found.push_back(button);
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+            for (Gtk::Widget* child : container->get_children()) {
+                walk(*child);
+            }
+        }
+    };
+    walk(root);
+    return found;
+}
+
 std::vector<std::string> storedNames() {
     std::vector<std::string> names;
     for (const core::ProfileRecord& p : readProfileList()) {
@@ -204,9 +222,7 @@ TEST_F(AccountScreenTest, AProfileAddedOnTopIsListedWhenTheManagerShowsAgain) {
     AccountScreen* manager = openManager();
     click(*manager, "account-add");
     ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<WelcomeScreen*>(navigator.top()); }, 8000));
-    updateProfileList([&](std::vector<core::ProfileRecord>& profiles) {
-        profiles.push_back({{"name", "B"}, {"url", core::_encodeUrl(provider.url("/b.m3u"))}});
-    });
+    storeAddedProfiles({{{"name", "B"}, {"url", provider.url("/b.m3u")}}}, false);
     navigator.pop();
     ASSERT_TRUE(pumpUntil([&] { return manager->profiles().size() == 2u; }, 8000));
     EXPECT_NE(cardControl(*manager, "profile-card-body", "B"), nullptr);
@@ -227,27 +243,15 @@ TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {
     storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(a) + R"("}])");
     ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(a)));
     AccountScreen* manager = openManager();
-    std::vector<Gtk::Widget*> bins;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-        auto* button = dynamic_cast<Gtk::Button*>(&w);
-        if (button && button->get_accessible()->get_name() == "Delete") {
-            bins.push_back(button);
-        }
-        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
-            for (Gtk::Widget* child : container->get_children()) {
-                walk(*child);
-            }
-        }
-    };
-    walk(*manager);
+    std::vector<Gtk::Button*> bins = buttonsCalled(*manager, "Delete");
     ASSERT_EQ(bins.size(), 1u);
-    static_cast<Gtk::Button*>(bins.front())->clicked();
+    bins.front()->clicked();
     ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 8000));
     testing::findButton(*engine::openOverlays(navigator).back(), "Cancel")->clicked();
     ASSERT_TRUE(pumpUntil([&] { return engine::openOverlays(navigator).empty(); }, 8000));
     EXPECT_EQ(storedNames(), std::vector<std::string>{"A"});
 
-    static_cast<Gtk::Button*>(bins.front())->clicked();
+    bins.front()->clicked();
     ASSERT_TRUE(pumpUntil([&] { return !engine::openOverlays(navigator).empty(); }, 8000));
     testing::findButton(*engine::openOverlays(navigator).back(), "Delete")->clicked();
     ASSERT_TRUE(pumpUntil([&] { return navigator.top() != manager; }, 8000));
@@ -255,6 +259,34 @@ TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {
     EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));
     EXPECT_EQ(navigator.depth(), 1u);
     ASSERT_TRUE(pumpUntil([&] { return named(navigator, "welcome-screen") != nullptr; }, 8000));
+}
+
+TEST_F(AccountScreenTest, EditingTheActiveProfileTakesTheActiveProfileAlongAndOpensIt) {
+    const std::string old = provider.url("/a.m3u");
+    const std::string edited = provider.url("/guarded.m3u");
+    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(old) + R"("}])");
+    ASSERT_TRUE(
+        platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(old)));
+    AccountScreen* manager = openManager();
+    std::vector<Gtk::Button*> edits = buttonsCalled(*manager, "Edit");
+    ASSERT_EQ(edits.size(), 1u);
+    edits.front()->clicked();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return !engine::openOverlays(navigator).empty() &&
+                   named(*engine::openOverlays(navigator).back(), "edit-profile-url") != nullptr;
+        },
+        8000));
+    Gtk::Widget& dialog = *engine::openOverlays(navigator).back();
+    static_cast<Gtk::Entry*>(named(dialog, "edit-profile-url"))->set_text(edited);
+    click(dialog, "edit-profile-save");
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 8000));
+    EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), edited);
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey),
+              core::_encodeUrl(edited));
+    EXPECT_EQ(profileField(readProfileList().at(0), "url"), core::_encodeUrl(edited));
+    pumpFor(200);
 }
 
 TEST_F(AccountScreenTest, AfterADeleteTheFocusGoesToTheNextCardNeverToABin) {

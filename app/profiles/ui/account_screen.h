@@ -46,7 +46,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// The profile manager as a new route, for screens that push or replace it.
-[[nodiscard]] std::unique_ptr<engine::Screen> accountScreenRoute();
-
 }  // namespace valdora::profiles

@@ -5,6 +5,7 @@
 #include "app/core/localisation.h"
 #include "app/profiles/bulk_add.h"
 #include "app/profiles/profile_list.h"
+#include "app/profiles/ui/profile_styles.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -18,12 +19,6 @@ namespace {
 using core::t;
 
 constexpr int kMaxWidth = 760;
-
-void addCss(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 // The clipboard's text, or the empty text when it holds none.
 platform::Task<std::string> clipboardText() {

@@ -8,6 +8,7 @@
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/ui/personalization_sheet.h"
+#include "app/profiles/ui/profile_styles.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -19,12 +20,6 @@ namespace {
 using core::t;
 
 constexpr int kDialogWidth = 460;
-
-Gdk::RGBA rgba(core::ProfileColor colour) {
-    Gdk::RGBA value;
-    value.set_rgba(colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, 1.0);
-    return value;
-}
 
 // A caption above its one-line field; the field is named by the caption for screen readers.
 struct LabelledEntry {
