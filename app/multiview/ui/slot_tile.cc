@@ -52,6 +52,14 @@ Glib::RefPtr<Gtk::CssProvider> solidButtonStyle() {
     return provider;
 }
 
+// Gives a round button `cssClass` and `provider` above the button's own style.
+void addAboveRoundButton(Gtk::Widget& button, const Glib::RefPtr<Gtk::CssProvider>& provider,
+                         const char* cssClass) {
+    auto context = button.get_style_context();
+    context->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    context->add_class(cssClass);
+}
+
 // Tiles are updated at every position change of the active slot: an accessible text is set
 // only when it changes, since each setting sends an event to every assistive tool listening.
 void named(Gtk::Widget& widget, const std::string& name, const std::string& tooltip = "") {
@@ -188,23 +196,14 @@ void SlotTile::build() {
 
     // Above the round buttons' own style, so that a small tile can shrink them.
     m_fitStyle = Gtk::CssProvider::create();
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{
-             &m_back10, &m_playPause, &m_forward10, &m_fullscreen, &m_change, &m_remove}) {
-        button->get_style_context()->add_provider(m_fitStyle,
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        button->get_style_context()->add_class("mv-fit-row");
-    }
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&m_up, &m_down}) {
-        button->get_style_context()->add_provider(m_fitStyle,
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        button->get_style_context()->add_class("mv-fit-column");
-    }
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{
-             &m_back10, &m_playPause, &m_forward10, &m_fullscreen, &m_change, &m_remove, &m_up,
-             &m_down}) {
-        button->get_style_context()->add_provider(solidButtonStyle(),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        button->get_style_context()->add_class("mv-solid");
+    const std::pair<player::PlayerActionButton*, const char*> roundButtons[] = {
+        {&m_back10, "mv-fit-row"},     {&m_playPause, "mv-fit-row"}, {&m_forward10, "mv-fit-row"},
+        {&m_fullscreen, "mv-fit-row"}, {&m_change, "mv-fit-row"},    {&m_remove, "mv-fit-row"},
+        {&m_up, "mv-fit-column"},      {&m_down, "mv-fit-column"},
+    };
+    for (const auto& [button, fitClass] : roundButtons) {
+        addAboveRoundButton(*button, m_fitStyle, fitClass);
+        addAboveRoundButton(*button, solidButtonStyle(), "mv-solid");
     }
     show_all();
 }
