@@ -14,6 +14,9 @@
 namespace valdora::multiview {
 
 inline constexpr int kSlotCount = 4;
+[[nodiscard]] constexpr bool validSlot(int slot) {
+    return slot >= 0 && slot < kSlotCount;
+}
 inline constexpr const char* kDefaultType = "Live";
 inline constexpr const char* kDefaultCategory = "Diğer";
 

@@ -6,7 +6,7 @@
 
 #include "app/core/app_info.h"
 #include "app/core/localisation.h"
-#include "app/multiview/ui/slot_tile.h"
+#include "app/multiview/ui/multi_view_style.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"

@@ -2,6 +2,7 @@
 
 #include "app/core/localisation.h"
 #include "app/multiview/ui/mpv_slot_player.h"
+#include "app/multiview/ui/multi_view_style.h"
 #include "app/routes.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/frame_wait.h"

@@ -5,10 +5,8 @@
 #include "app/core/app_info.h"
 #include "app/core/localisation.h"
 #include "app/multiview/multi_view_rules.h"
-#include "app/multiview/ui/mpv_slot_player.h"
-#include "app/player/player_view_rules.h"
+#include "app/multiview/ui/multi_view_style.h"
 #include "app/widgets/icon_glyphs.h"
-#include "engine/key_actions.h"
 
 namespace valdora::multiview {
 
@@ -18,20 +16,8 @@ using catalogue::Field;
 
 using namespace icons;
 
-constexpr double kTileMargin = 4;
 constexpr int kSubtitleSide = 16;
 constexpr int kSubtitleGap = 24;
-constexpr double kCornerRadius = 12;
-// The frame's band around the picture: the active border, then the keyboard-focus ring. The
-// picture sits inside it, so that no line of the frame is drawn over the picture.
-constexpr double kBorderWidth = 2.5;
-constexpr double kFocusWidth = 2;
-constexpr int kFrameWidth = 5;
-static_assert(kBorderWidth + kFocusWidth <= kFrameWidth);
-// The page colour the corners are painted in.
-constexpr double kPageR = 0x0F / 255.0, kPageG = 0x17 / 255.0, kPageB = 0x2A / 255.0;
-constexpr double kTileR = 0x11 / 255.0, kTileG = 0x18 / 255.0, kTileB = 0x27 / 255.0;
-constexpr double kAmberR = 1.0, kAmberG = 0xC1 / 255.0, kAmberB = 0x07 / 255.0;
 
 const Gdk::RGBA& white() {
     static const Gdk::RGBA color("#FFFFFF");
@@ -50,58 +36,6 @@ const Gdk::RGBA& red() {
     return color;
 }
 
-Glib::RefPtr<Gtk::CssProvider> style() {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            ".mv-page { background-color: #0F172A; }"
-            ".mv-tile { background-color: #111827; }"
-            ".mv-video { background-color: #000000; }"
-            ".mv-top { background-image: linear-gradient(to bottom, rgba(0,0,0,0.75),"
-            " rgba(0,0,0,0)); padding: 8px 10px 14px 10px; }"
-            ".mv-bottom { background-image: linear-gradient(to top, rgba(0,0,0,0.8),"
-            " rgba(0,0,0,0)); padding: 14px 10px 8px 10px; }"
-            ".mv-name { color: #FFFFFF; font-size: 13px; font-weight: 600; }"
-            ".mv-time { color: #FFFFFF; font-size: 11px; }"
-            ".mv-wait { background-color: rgba(0,0,0,0.7); border-radius: 10px; padding: 10px 14px; }"
-            ".mv-wait-text { color: #FFFFFF; font-size: 12px; }"
-            ".mv-spinner { color: #FFC107; }"
-            ".mv-error-text { color: #FFFFFF; font-size: 13px; }"
-            ".mv-add { color: #FFC107; font-weight: bold; border-radius: 8px; }"
-            ".mv-add:focus { background-color: #FFC107; color: #000000; }"
-            ".mv-speaker { padding: 4px; min-width: 0; min-height: 0; border-radius: 9999px;"
-            " border: none; background-image: none; background-color: transparent; }"
-            ".mv-speaker:focus { box-shadow: inset 0 0 0 2px #FFC107; }"
-            ".mv-strip { min-height: 8px; }"
-            ".mv-scale trough { min-height: 4px; background-color: rgba(255,255,255,0.3); }"
-            ".mv-scale highlight { background-color: #FFC107; }"
-            ".mv-scale slider { min-width: 12px; min-height: 12px; background-color: #FFC107;"
-            " border: none; }"
-            ".mv-title { color: #FFFFFF; font-size: 18px; font-weight: bold; }"
-            ".mv-label { color: #CBD5E1; font-size: 13px; }"
-            ".mv-chip { color: #FFFFFF; background-image: none; background-color: #1E293B;"
-            " border: 1px solid rgba(255,255,255,0.2); border-radius: 16px; padding: 4px 14px;"
-            " min-height: 0; }"
-            ".mv-chip:focus { box-shadow: inset 0 0 0 2px #FFC107; }"
-            ".mv-chip-selected { background-color: #FFC107; color: #0F172A; font-weight: bold;"
-            " border-color: #FFC107; }"
-            ".mv-barrier { background-color: rgba(0,0,0,0.54); }"
-            ".mv-panel { background-color: #111827; box-shadow: -6px 0 24px rgba(0,0,0,0.6); }"
-            ".mv-panel-title { color: #FFC107; font-size: 16px; font-weight: bold; }"
-            ".mv-search { background-color: #1E293B; border-radius: 10px; padding: 0 8px; }"
-            ".mv-search entry { background-image: none; background-color: transparent;"
-            " color: #FFFFFF; border: none; box-shadow: none; }"
-            ".mv-tab { color: #CBD5E1; background-image: none; background-color: transparent;"
-            " border: none; border-bottom: 2px solid transparent; border-radius: 0;"
-            " padding: 6px 12px; }"
-            ".mv-tab:focus { color: #FFFFFF; box-shadow: inset 0 0 0 2px #FFC107; }"
-            ".mv-tab-selected { color: #FFC107; border-bottom-color: #FFC107; font-weight: bold; }"
-            ".mv-empty { color: #94A3B8; font-size: 14px; }");
-        return css;
-    }();
-    return provider;
-}
-
 // The tile's round buttons lie over any picture, black side bars included: a see-through disc
 // vanishes where the picture is black, so theirs is solid with a light rim. Above the round
 // buttons' own style, whose focused look is kept.
@@ -116,6 +50,14 @@ Glib::RefPtr<Gtk::CssProvider> solidButtonStyle() {
         return css;
     }();
     return provider;
+}
+
+// Gives a round button `cssClass` and `provider` above the button's own style.
+void addAboveRoundButton(Gtk::Widget& button, const Glib::RefPtr<Gtk::CssProvider>& provider,
+                         const char* cssClass) {
+    auto context = button.get_style_context();
+    context->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    context->add_class(cssClass);
 }
 
 // Tiles are updated at every position change of the active slot: an accessible text is set
@@ -152,92 +94,7 @@ void revealIf(Gtk::Widget& layer, bool shown) {
     }
 }
 
-
 }  // namespace
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-    r = std::max(0.0, std::min({r, w / 2, h / 2}));
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
-
-void setLabelText(Gtk::Label& label, const std::string& text) {
-    if (label.get_text() != text) {
-        label.set_text(text);
-    }
-}
-
-void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass) {
-    auto context = widget.get_style_context();
-    context->add_provider(style(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    context->add_class(cssClass);
-}
-
-TileFrame::TileFrame() {
-    // No window of its own: it lies over the whole tile and must not take the pointer.
-    set_has_window(false);
-}
-
-void TileFrame::setLook(bool active, bool focused) {
-    if (active != m_active || focused != m_focused) {
-        m_active = active;
-        m_focused = focused;
-        queue_draw();
-    }
-}
-
-bool TileFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double w = get_allocated_width();
-    const double h = get_allocated_height();
-    const double x = kTileMargin, y = kTileMargin;
-    const double tw = w - 2 * kTileMargin, th = h - 2 * kTileMargin;
-    // Outside the rounded tile the page colour, then the band around the picture in the tile's.
-    cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
-    cr->rectangle(0, 0, w, h);
-    roundedRect(cr, x, y, tw, th, kCornerRadius);
-    cr->set_source_rgb(kPageR, kPageG, kPageB);
-    cr->fill();
-    roundedRect(cr, x, y, tw, th, kCornerRadius);
-    roundedRect(cr, x + kFrameWidth, y + kFrameWidth, tw - 2 * kFrameWidth, th - 2 * kFrameWidth,
-                kCornerRadius - kFrameWidth);
-    cr->set_source_rgb(kTileR, kTileG, kTileB);
-    cr->fill();
-    cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
-    if (m_active) {
-        // A soft glow in the margin, then the border.
-        for (int ring = 3; ring >= 1; --ring) {
-            cr->set_line_width(ring * 2.0);
-            cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 0.10);
-            roundedRect(cr, x, y, tw, th, kCornerRadius);
-            cr->stroke();
-        }
-        const double inset = kBorderWidth / 2;
-        cr->set_line_width(kBorderWidth);
-        cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 1);
-        roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
-                    kCornerRadius - inset);
-        cr->stroke();
-    } else {
-        cr->set_line_width(1);
-        cr->set_source_rgba(1, 1, 1, 0.12);
-        roundedRect(cr, x + 0.5, y + 0.5, tw - 1, th - 1, kCornerRadius - 0.5);
-        cr->stroke();
-    }
-    if (m_focused) {
-        const double inset = kFrameWidth - kFocusWidth / 2;
-        cr->set_line_width(kFocusWidth);
-        cr->set_source_rgba(1, 1, 1, 0.9);
-        roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
-                    kCornerRadius - inset);
-        cr->stroke();
-    }
-    return true;
-}
 
 SlotTile::SlotTile(int slot, MultiViewScreenState& state, std::function<void(int)> openPicker)
     : m_slot(slot),
@@ -339,23 +196,14 @@ void SlotTile::build() {
 
     // Above the round buttons' own style, so that a small tile can shrink them.
     m_fitStyle = Gtk::CssProvider::create();
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{
-             &m_back10, &m_playPause, &m_forward10, &m_fullscreen, &m_change, &m_remove}) {
-        button->get_style_context()->add_provider(m_fitStyle,
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        button->get_style_context()->add_class("mv-fit-row");
-    }
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&m_up, &m_down}) {
-        button->get_style_context()->add_provider(m_fitStyle,
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        button->get_style_context()->add_class("mv-fit-column");
-    }
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{
-             &m_back10, &m_playPause, &m_forward10, &m_fullscreen, &m_change, &m_remove, &m_up,
-             &m_down}) {
-        button->get_style_context()->add_provider(solidButtonStyle(),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        button->get_style_context()->add_class("mv-solid");
+    const std::pair<player::PlayerActionButton*, const char*> roundButtons[] = {
+        {&m_back10, "mv-fit-row"},     {&m_playPause, "mv-fit-row"}, {&m_forward10, "mv-fit-row"},
+        {&m_fullscreen, "mv-fit-row"}, {&m_change, "mv-fit-row"},    {&m_remove, "mv-fit-row"},
+        {&m_up, "mv-fit-column"},      {&m_down, "mv-fit-column"},
+    };
+    for (const auto& [button, fitClass] : roundButtons) {
+        addAboveRoundButton(*button, m_fitStyle, fitClass);
+        addAboveRoundButton(*button, solidButtonStyle(), "mv-solid");
     }
     show_all();
 }
@@ -529,109 +377,6 @@ void SlotTile::buildBottomBar() {
     revealIf(m_bottomBar, false);
 }
 
-bool SlotTile::showsVideo() const {
-    return m_video && followedPlayer();
-}
-
-MpvSlotPlayer* SlotTile::followedPlayer() const {
-    // A player the slot no longer holds may already be gone: never reach it through the
-    // pointer kept here.
-    SlotPlayer* held = m_state.player(m_slot);
-    return held && held == m_videoPlayer ? dynamic_cast<MpvSlotPlayer*>(held) : nullptr;
-}
-
-void SlotTile::dropVideo() {
-    m_videoParams.disconnect();
-    // The view may have been taken out and freed by its player's release: compare, never touch.
-    for (Gtk::Widget* child : m_videoBox.get_children()) {
-        if (child == m_video) {
-            m_videoBox.remove(*child);
-        }
-    }
-    m_video = nullptr;
-    m_videoPlayer = nullptr;
-    m_sentFrame.clear();
-    m_awake.reset();
-}
-
-void SlotTile::placeVideo() {
-    auto* player = dynamic_cast<MpvSlotPlayer*>(m_state.player(m_slot));
-    Gtk::Widget* view = nullptr;
-    if (player && m_state.status(m_slot) == SlotStatus::Playing) {
-        view = player->videoView();
-    }
-    if (view == m_video && player == m_videoPlayer && (!player || followedPlayer())) {
-        return;
-    }
-    dropVideo();
-    if (!view) {
-        return;
-    }
-    m_video = view;
-    m_videoPlayer = player;
-    view->set_hexpand(true);
-    view->set_vexpand(true);
-    m_videoBox.pack_start(*view, true, true);
-    view->show();
-    // libmpv's video output needs the render context, made when the view is realised, before
-    // the file loads.
-    if (!view->get_realized() && get_toplevel() && get_toplevel()->get_realized()) {
-        gtk_widget_realize(view->gobj());
-    }
-    m_videoParams = player->signalPropertyChanged().connect([this](const std::string& name) {
-        if (name == "video-params") {
-            showVideoFrame();
-        } else if (name == "pause" || name == "idle-active") {
-            keepAwake();
-        } else if (name == "sub-text" || name == "secondary-sub-text") {
-            showSubtitles();
-        } else if (name == "paused-for-cache") {
-            updateCenter(m_state.status(m_slot));
-        }
-    });
-    showVideoFrame();
-    keepAwake();
-}
-
-void SlotTile::keepAwake() {
-    MpvSlotPlayer* player = followedPlayer();
-    const bool playing = player && player->mpvState().playing && !player->mpvState().idle;
-    if (playing && !m_awake) {
-        m_awake = std::make_unique<engine::ScreenAwake>("Playing video");
-    } else if (!playing) {
-        m_awake.reset();
-    }
-}
-
-void SlotTile::showVideoFrame() {
-    MpvSlotPlayer* player = followedPlayer();
-    if (!player) {
-        return;
-    }
-    const auto& state = player->mpvState();
-    auto frame = player::videoFrameProperties(
-        player::VideoFit::Contain, m_state.zoom(m_slot), state.videoWidth, state.videoHeight,
-        m_videoBox.get_allocated_width(), m_videoBox.get_allocated_height());
-    // Sent again only when they change: libmpv redraws the picture at each setting.
-    if (frame == m_sentFrame) {
-        return;
-    }
-    for (const auto& [name, value] : frame) {
-        player->setProperty(name, value);
-    }
-    m_sentFrame = std::move(frame);
-}
-
-void SlotTile::showSubtitles() {
-    MpvSlotPlayer* player = followedPlayer();
-    m_subtitle.showFor(player ? &player->mpvState() : nullptr, m_videoBox.get_allocated_width(),
-                       m_videoBox.get_allocated_height());
-}
-
-std::string SlotTile::subtitleShown() const {
-    return m_subtitle.get_visible() ? std::string(m_subtitle.get_text()) : std::string();
-}
-
 void SlotTile::update() {
     const SlotStatus status = m_state.status(m_slot);
     const bool active = m_state.activeSlot() == m_slot;
@@ -738,50 +483,6 @@ void SlotTile::updateProgress() {
     }
     m_scale.set_value(positionMs);
     m_settingScale = false;
-}
-
-bool SlotTile::onKey(GdkEventKey* event) {
-    const engine::KeyInput key = engine::readKey(m_focus, *event);
-    if (!key.isDown()) {
-        return false;
-    }
-    const bool active = m_state.activeSlot() == m_slot && m_state.slotChannel(m_slot);
-    switch (key.action) {
-        case engine::KeyAction::Select:
-            m_state._selectActiveSlot(m_slot);
-            return true;
-        case engine::KeyAction::PageUp:
-            if (active) {
-                m_state._changeChannel(m_slot, -1);
-                return true;
-            }
-            return false;
-        case engine::KeyAction::PageDown:
-            if (active) {
-                m_state._changeChannel(m_slot, +1);
-                return true;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
-bool SlotTile::onScroll(GdkEventScroll* event) {
-    double dy = 0;
-    if (event->direction == GDK_SCROLL_SMOOTH) {
-        dy = event->delta_y;
-    } else if (event->direction == GDK_SCROLL_UP) {
-        dy = -1;
-    } else if (event->direction == GDK_SCROLL_DOWN) {
-        dy = 1;
-    }
-    if (m_state.wheelZoom(m_slot, dy, event->x, event->y, m_focus.get_allocated_width(),
-                          m_focus.get_allocated_height())) {
-        showVideoFrame();
-        return true;
-    }
-    return false;
 }
 
 }  // namespace valdora::multiview

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/multiview/multi_view_state.h"
+#include "app/multiview/ui/slot_tile_frame.h"
 #include "app/player/ui/player_action_button.h"
 #include "app/player/ui/subtitle_label.h"
 #include "engine/material_icon.h"
@@ -21,32 +22,6 @@
 namespace valdora::multiview {
 
 class MpvSlotPlayer;
-
-// Gives `widget` the multi-view's style sheet and `cssClass`.
-void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass);
-
-// Sets the text of `label` when it differs: GTK 3 lays the label out and redraws it at every
-// setting, and the screen's texts are set again at each position change of the active slot.
-void setLabelText(Gtk::Label& label, const std::string& text);
-
-// Adds a rounded rectangle to the path of `cr`.
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r);
-
-// The rounded corners, border, glow and keyboard-focus ring of a tile. GTK 3 does not clip a
-// GL area to CSS corners, so the corners are painted over the video in the page's colour.
-class TileFrame : public Gtk::DrawingArea {
-public:
-    TileFrame();
-    void setLook(bool active, bool focused);
-
-protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
-private:
-    bool m_active = false;
-    bool m_focused = false;
-};
 
 class SlotTile : public Gtk::EventBox {
 public:

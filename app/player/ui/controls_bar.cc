@@ -1,7 +1,5 @@
 #include "app/player/ui/controls_bar.h"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -26,11 +24,6 @@ constexpr engine::MaterialGlyph kSubtitlesFilled{"closed_caption", 0xE01C};
 constexpr engine::MaterialGlyph kVoice{"record_voice_over", 0xE91F};
 
 constexpr int kIconSize = 24;
-constexpr unsigned kHideMs = 3000;
-constexpr double kKeySeekSeconds = 10;
-constexpr double kArrowSeekSeconds = 2;
-constexpr double kBarHeight = 4;
-constexpr double kBarHoverHeight = 6;
 constexpr const char* kAmber = "#FFC107";
 constexpr const char* kWhite = "#FFFFFF";
 
@@ -76,101 +69,12 @@ const engine::MaterialGlyph& volumeGlyph(double volume) {
     return kVolumeHigh;
 }
 
-bool isFullScreenKey(guint keyval) {
-    return keyval == GDK_KEY_f || keyval == GDK_KEY_F || keyval == GDK_KEY_Escape;
-}
 
 std::string percentText(double volume) {
     return std::to_string(static_cast<int>(std::lround(volume))) + "%";
 }
 
 }  // namespace
-
-PlayerSeekBar::PlayerSeekBar() {
-    set_size_request(-1, 16);
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
-               Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    get_accessible()->set_role(Atk::ROLE_SLIDER);
-}
-
-void PlayerSeekBar::setProgress(double position, double buffered, double duration) {
-    auto finite = [](double value) { return std::isfinite(value) ? std::max(0.0, value) : 0.0; };
-    m_position = finite(position);
-    m_buffered = finite(buffered);
-    m_duration = finite(duration);
-    queue_draw();
-}
-
-bool PlayerSeekBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double width = get_allocated_width();
-    const double height = get_allocated_height();
-    const double bar = m_hovered || m_held ? kBarHoverHeight : kBarHeight;
-    const double top = (height - bar) / 2;
-    auto share = [&](double seconds) {
-        return m_duration > 0 ? std::clamp(seconds / m_duration, 0.0, 1.0) : 0.0;
-    };
-    cr->set_source_rgba(1, 1, 1, 0.2);
-    cr->rectangle(0, top, width, bar);
-    cr->fill();
-    cr->set_source_rgba(1, 1, 1, 0.45);
-    cr->rectangle(0, top, width * share(m_buffered), bar);
-    cr->fill();
-    const double played = width * share(m_position);
-    cr->set_source_rgb(1.0, 193 / 255.0, 7 / 255.0);
-    cr->rectangle(0, top, played, bar);
-    cr->fill();
-    cr->arc(played, height / 2, bar + 2, 0, 2 * M_PI);
-    cr->fill();
-    return true;
-}
-
-void PlayerSeekBar::seekAt(double x) {
-    const double width = get_allocated_width();
-    if (width > 0) {
-        m_seek.emit(std::clamp(x / width, 0.0, 1.0));
-    }
-}
-
-bool PlayerSeekBar::on_button_press_event(GdkEventButton* event) {
-    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) {
-        return true;
-    }
-    m_held = true;
-    m_heldChanged.emit(true);
-    seekAt(event->x);
-    queue_draw();
-    return true;
-}
-
-bool PlayerSeekBar::on_motion_notify_event(GdkEventMotion* event) {
-    if (m_held) {
-        seekAt(event->x);
-    }
-    return false;
-}
-
-bool PlayerSeekBar::on_button_release_event(GdkEventButton* event) {
-    if (!m_held || event->button != 1) {
-        return true;
-    }
-    seekAt(event->x);
-    m_held = false;
-    m_heldChanged.emit(false);
-    queue_draw();
-    return true;
-}
-
-bool PlayerSeekBar::on_enter_notify_event(GdkEventCrossing*) {
-    m_hovered = true;
-    queue_draw();
-    return false;
-}
-
-bool PlayerSeekBar::on_leave_notify_event(GdkEventCrossing*) {
-    m_hovered = false;
-    queue_draw();
-    return false;
-}
 
 PlayerControlsBar::PlayerControlsBar()
     : m_playIcon(kPlay, kIconSize),
@@ -302,17 +206,7 @@ PlayerControlsBar::PlayerControlsBar()
     add(m_column);
     show_all();
 
-    for (Gtk::Widget* control :
-         std::initializer_list<Gtk::Widget*>{&m_play, &m_back30, &m_forward30, &m_volume, &m_slider,
-                                             &m_rate, &m_subtitles, &m_audio}) {
-        // Before the controls' own handlers: Space toggles play rather than pressing a button.
-        // F and Escape act once, through handleKeyInside: their repeats end here.
-        control->signal_key_press_event().connect(
-            [this](GdkEventKey* event) {
-                return isFullScreenKey(event->keyval) || handleKey(*event);
-            },
-            false);
-    }
+    connectControlKeys();
 
     m_spinner.set_size_request(48, 48);
     m_spinner.set_halign(Gtk::ALIGN_CENTER);
@@ -463,144 +357,6 @@ void PlayerControlsBar::setVolume(double volume) {
     if (MpvPlayer* current = player()) {
         current->setVolume(std::clamp(volume, 0.0, 100.0));
     }
-}
-
-bool PlayerControlsBar::focusInside() const {
-    auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
-    const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
-    return focus && focus->is_ancestor(const_cast<PlayerControlsBar&>(*this));
-}
-
-bool PlayerControlsBar::handleKeyInside(const GdkEventKey& event) {
-    if (!focusInside()) {
-        return false;
-    }
-    if (!isFullScreenKey(event.keyval)) {
-        return handleKey(event);
-    }
-    const auto& action =
-        event.keyval == GDK_KEY_Escape ? m_actions.leaveFullScreen : m_actions.toggleFullScreen;
-    if (action) {
-        action();
-    }
-    return true;
-}
-
-bool PlayerControlsBar::handleKey(const GdkEventKey& event) {
-    MpvPlayer* current = player();
-    if (!current) {
-        return false;
-    }
-    switch (event.keyval) {
-        case GDK_KEY_space:
-        case GDK_KEY_AudioPlay:
-            if (event.keyval == GDK_KEY_AudioPlay && !current->state().playing) {
-                setPaused(false);
-            } else {
-                togglePlay();
-            }
-            return true;
-        case GDK_KEY_AudioPause:
-            setPaused(true);
-            return true;
-        case GDK_KEY_j:
-        case GDK_KEY_J:
-            skip(-kKeySeekSeconds);
-            return true;
-        case GDK_KEY_i:
-        case GDK_KEY_I:
-            skip(kKeySeekSeconds);
-            return true;
-        case GDK_KEY_Left:
-            skip(-kArrowSeekSeconds);
-            return true;
-        case GDK_KEY_Right:
-            skip(kArrowSeekSeconds);
-            return true;
-        case GDK_KEY_Up:
-            setVolume(wheelVolume(current->state().volume, -1));
-            return true;
-        case GDK_KEY_Down:
-            setVolume(wheelVolume(current->state().volume, 1));
-            return true;
-        case GDK_KEY_AudioNext:
-        case GDK_KEY_AudioPrev:
-            return true;
-        default:
-            return false;
-    }
-}
-
-void PlayerControlsBar::watchPointer(Gtk::Widget& area) {
-    area.add_events(Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    m_areaMotion = area.signal_motion_notify_event().connect(
-        [this](GdkEventMotion*) {
-            pointerMoved();
-            return false;
-        },
-        false);
-    m_areaEnter = area.signal_enter_notify_event().connect(
-        [this](GdkEventCrossing*) {
-            pointerMoved();
-            return false;
-        },
-        false);
-    m_areaLeave = area.signal_leave_notify_event().connect(
-        [this](GdkEventCrossing* event) {
-            // Moving onto a window inside the picture (the bar, a button) is not leaving it.
-            if (event->detail != GDK_NOTIFY_INFERIOR) {
-                pointerLeft();
-            }
-            return false;
-        },
-        false);
-}
-
-bool PlayerControlsBar::covers(Gtk::Widget& area, double x, double y) {
-    int barX = 0;
-    int barY = 0;
-    if (!m_shown || !area.translate_coordinates(*this, static_cast<int>(x), static_cast<int>(y),
-                                                barX, barY)) {
-        return false;
-    }
-    return barX >= 0 && barY >= 0 && barX < get_allocated_width() &&
-           barY < get_allocated_height();
-}
-
-void PlayerControlsBar::pointerMoved() {
-    setShown(true);
-    if (!m_seekBar.held()) {
-        restartHideTimer();
-    }
-}
-
-void PlayerControlsBar::pointerLeft() {
-    if (m_seekBar.held()) {
-        return;
-    }
-    m_hideTimer.disconnect();
-    setShown(false);
-}
-
-void PlayerControlsBar::restartHideTimer() {
-    m_hideTimer.disconnect();
-    m_hideTimer = Glib::signal_timeout().connect(
-        [this] {
-            if (!m_seekBar.held()) {
-                setShown(false);
-            }
-            return false;
-        },
-        kHideMs);
-}
-
-void PlayerControlsBar::setShown(bool shown) {
-    if (shown == m_shown) {
-        return;
-    }
-    m_shown = shown;
-    fadeTo(*this, shown);
-    m_shownChanged.emit(shown);
 }
 
 }  // namespace valdora::player

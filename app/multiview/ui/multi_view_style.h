@@ -1,0 +1,22 @@
+// The multi-view's style sheet and the drawing and text helpers its screen, channel picker and
+// tiles share.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <string>
+
+namespace valdora::multiview {
+
+// Gives `widget` the multi-view's style sheet and `cssClass`.
+void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass);
+
+// Sets the text of `label` when it differs: GTK 3 lays the label out and redraws it at every
+// setting, and the screen's texts are set again at each position change of the active slot.
+void setLabelText(Gtk::Label& label, const std::string& text);
+
+// Adds a rounded rectangle to the path of `cr`.
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r);
+
+}  // namespace valdora::multiview
