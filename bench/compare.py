@@ -72,20 +72,21 @@ def main():
         print("== %s (%d paired rounds)" % (job["job"], rounds))
         for run in runs:
             mine = results[run["name"]]
-            failed = sum(1 for r in mine if not r["ok"])
+            # A failed run's time says nothing about the job: it is left out of every figure.
+            done = [r for r in mine if r["ok"]]
             line = "  %-28s wall %-11s work %-11s peak %-10s" % (
-                run["name"], fmt(median(r["wall"] for r in mine), "s"),
-                fmt(median(r["work"] for r in mine), "s"),
-                fmt(median(r["rss_mb"] for r in mine), "MB"))
+                run["name"], fmt(median(r["wall"] for r in done), "s"),
+                fmt(median(r["work"] for r in done), "s"),
+                fmt(median(r["rss_mb"] for r in done), "MB"))
             if run is not runs[0]:
-                wall_ratio = median(a["wall"] / b["wall"] for a, b in zip(ours, mine))
-                line += "  us/this wall %.2fx" % wall_ratio
-                pairs = [(a["work"], b["work"]) for a, b in zip(ours, mine)
-                         if a["work"] and b["work"]]
+                pairs = [(a, b) for a, b in zip(ours, mine) if a["ok"] and b["ok"]]
                 if pairs:
-                    line += ", work %.2fx" % median(a / b for a, b in pairs)
-            if failed:
-                line += "  (%d runs failed)" % failed
+                    line += "  us/this wall %.2fx" % median(a["wall"] / b["wall"] for a, b in pairs)
+                    works = [(a["work"], b["work"]) for a, b in pairs if a["work"] and b["work"]]
+                    if works:
+                        line += ", work %.2fx" % median(a / b for a, b in works)
+            if len(done) < len(mine):
+                line += "  (%d runs failed)" % (len(mine) - len(done))
             print(line)
         sys.stdout.flush()
 
