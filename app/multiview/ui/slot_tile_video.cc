@@ -5,6 +5,7 @@
 #include "app/multiview/ui/slot_tile.h"
 #include "app/player/player_view_rules.h"
 #include "engine/key_actions.h"
+#include "engine/scroll_steps.h"
 
 namespace valdora::multiview {
 
@@ -139,14 +140,7 @@ bool SlotTile::onKey(GdkEventKey* event) {
 }
 
 bool SlotTile::onScroll(GdkEventScroll* event) {
-    double dy = 0;
-    if (event->direction == GDK_SCROLL_SMOOTH) {
-        dy = event->delta_y;
-    } else if (event->direction == GDK_SCROLL_UP) {
-        dy = -1;
-    } else if (event->direction == GDK_SCROLL_DOWN) {
-        dy = 1;
-    }
+    double dy = engine::verticalScrollSteps(*event);
     if (m_state.wheelZoom(m_slot, dy, event->x, event->y, m_focus.get_allocated_width(),
                           m_focus.get_allocated_height())) {
         showVideoFrame();

@@ -7,6 +7,7 @@
 #include "app/player/player_view_rules.h"
 #include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_overlay_parts.h"
+#include "engine/scroll_steps.h"
 
 namespace valdora::player {
 
@@ -155,10 +156,7 @@ PlayerControlsBar::PlayerControlsBar()
     });
     m_volume.signal_scroll_event().connect(
         [this](GdkEventScroll* event) {
-            double dy = event->direction == GDK_SCROLL_UP       ? -1
-                        : event->direction == GDK_SCROLL_DOWN   ? 1
-                        : event->direction == GDK_SCROLL_SMOOTH ? event->delta_y
-                                                                : 0;
+            double dy = engine::verticalScrollSteps(*event);
             if (MpvPlayer* current = player(); current && dy != 0) {
                 setVolume(wheelVolume(current->state().volume, dy));
             }

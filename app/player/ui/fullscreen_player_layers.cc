@@ -10,6 +10,7 @@
 #include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_actions.h"
 #include "app/widgets/icon_glyphs.h"
+#include "engine/scroll_steps.h"
 #include "platform/clock.h"
 
 namespace valdora::player {
@@ -91,14 +92,7 @@ void FullscreenPlayerScreen::buildLayers() {
     m_dragGesture->signal_drag_end().connect([this](double, double) { handleRelease(); });
     m_root.signal_scroll_event().connect(
         [this](GdkEventScroll* event) {
-            double dy = 0;
-            if (event->direction == GDK_SCROLL_SMOOTH) {
-                dy = event->delta_y;
-            } else if (event->direction == GDK_SCROLL_UP) {
-                dy = -1;
-            } else if (event->direction == GDK_SCROLL_DOWN) {
-                dy = 1;
-            }
+            double dy = engine::verticalScrollSteps(*event);
             double x = event->x;
             double y = event->y;
             auto window = m_root.get_window();
