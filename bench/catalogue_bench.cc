@@ -2,6 +2,8 @@
 // read, grouping, each beside the bare baseline it is compared with.
 #include <benchmark/benchmark.h>
 
+#include <simdjson.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>

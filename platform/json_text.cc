@@ -1,4 +1,5 @@
 #include "platform/json_text.h"
+#include "platform/json_text_ondemand.h"
 
 #include <array>
 #include <charconv>

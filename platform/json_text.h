@@ -1,7 +1,6 @@
 // The text form of a decoded JSON value, and JSON output that never throws on bad UTF-8.
 #pragma once
 
-#include <simdjson.h>
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -17,10 +16,6 @@ namespace valdora::platform::json {
 // Arrays and objects give their compact JSON text.
 std::string textForm(const nlohmann::json& value);
 std::string textForm(const nlohmann::ordered_json& value);
-
-// Same rules for a simdjson on-demand value; nothing when the value cannot be read.
-// Consumes the value (an on-demand value can be read once).
-std::optional<std::string> textForm(simdjson::ondemand::value value);
 
 // Deepest nesting of arrays and objects read from outside data. Deeper text counts as
 // malformed, which keeps every recursive walk of a value (dumping, the text form) far from the

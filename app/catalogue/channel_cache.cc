@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/json_text.h"
+#include "platform/json_text_ondemand.h"
 #include "platform/log.h"
 
 namespace valdora::catalogue {

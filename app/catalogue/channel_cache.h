@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include <simdjson.h>
-
 #include "app/catalogue/channel_record.h"
 #include "platform/task.h"
+
+namespace simdjson {
+struct padded_string;
+}
 
 namespace valdora::catalogue {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/core/xtream_api.h"
-#include "platform/json_text.h"
+#include "platform/json_text_ondemand.h"
 
 namespace valdora::home {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/json_text.h"
+#include "platform/json_text_ondemand.h"
 
 namespace valdora::platform {
 namespace {
