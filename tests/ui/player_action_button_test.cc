@@ -4,7 +4,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "app/player/ui/player_action_button.h"
+#include "app/widgets/player_action_button.h"
 #include "tests/ui/gtk_test_env.h"
 #include "tests/ui/virtual_list_events.h"
 

@@ -13,7 +13,7 @@
 #include "app/catalogue/channel_record.h"
 #include "app/guide/epg_service.h"
 #include "app/library/download_records.h"
-#include "app/player/ui/player_overlay_parts.h"
+#include "app/widgets/player_overlay_parts.h"
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
 #include "platform/lifetime.h"

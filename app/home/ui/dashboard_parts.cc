@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/core/localisation.h"
-#include "app/core/ui/app_logo.h"
+#include "app/widgets/app_logo.h"
 #include "engine/focus.h"
 
 namespace valdora::home {

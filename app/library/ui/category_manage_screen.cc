@@ -5,7 +5,7 @@
 #include "app/core/active_profile.h"
 #include "app/core/localisation.h"
 #include "app/core/ui/pin_prompt_sheet.h"
-#include "app/library/ui/page_bar.h"
+#include "app/widgets/page_bar.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"

@@ -4,7 +4,7 @@
 
 #include "app/core/localisation.h"
 #include "app/library/guide_settings.h"
-#include "app/library/ui/page_bar.h"
+#include "app/widgets/page_bar.h"
 #include "engine/net_image.h"
 
 namespace valdora::library {

@@ -5,7 +5,7 @@
 
 #include "app/core/localisation.h"
 #include "app/library/guide_settings.h"
-#include "app/library/ui/page_bar.h"
+#include "app/widgets/page_bar.h"
 #include "engine/focus.h"
 #include "engine/primary_button.h"
 #include "platform/settings_store.h"

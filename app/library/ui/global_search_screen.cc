@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/core/localisation.h"
-#include "app/library/ui/page_bar.h"
 #include "app/routes.h"
+#include "app/widgets/page_bar.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"

@@ -6,9 +6,9 @@
 
 #include "app/core/localisation.h"
 #include "app/library/settings_refresh.h"
-#include "app/library/ui/page_bar.h"
 #include "app/library/ui/settings_routes.h"
 #include "app/routes.h"
+#include "app/widgets/page_bar.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "platform/settings_store.h"

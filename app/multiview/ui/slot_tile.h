@@ -13,8 +13,8 @@
 
 #include "app/multiview/multi_view_state.h"
 #include "app/multiview/ui/slot_tile_frame.h"
-#include "app/player/ui/player_action_button.h"
 #include "app/player/ui/subtitle_label.h"
+#include "app/widgets/player_action_button.h"
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
 #include "engine/screen_awake.h"

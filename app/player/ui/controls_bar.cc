@@ -6,7 +6,7 @@
 #include "app/core/localisation.h"
 #include "app/player/player_view_rules.h"
 #include "app/player/ui/mpv_player.h"
-#include "app/player/ui/player_overlay_parts.h"
+#include "app/widgets/player_overlay_parts.h"
 #include "engine/scroll_steps.h"
 
 namespace valdora::player {

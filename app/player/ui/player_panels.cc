@@ -7,9 +7,9 @@
 
 #include "app/core/localisation.h"
 #include "app/player/player_view_rules.h"
-#include "app/player/ui/player_overlay_parts.h"
 #include "app/player/ui/player_zap_parts.h"
 #include "app/player/zapping.h"
+#include "app/widgets/player_overlay_parts.h"
 #include "engine/material_icon.h"
 
 namespace valdora::player {

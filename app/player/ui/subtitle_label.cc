@@ -2,7 +2,7 @@
 
 #include "app/player/player_view_rules.h"
 #include "app/player/ui/mpv_player.h"
-#include "app/player/ui/player_overlay_parts.h"
+#include "app/widgets/player_overlay_parts.h"
 
 namespace valdora::player {
 

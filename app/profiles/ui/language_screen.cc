@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/core/localisation.h"
-#include "app/library/ui/page_bar.h"
 #include "app/profiles/language_choice.h"
 #include "app/routes.h"
+#include "app/widgets/page_bar.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "platform/settings_store.h"

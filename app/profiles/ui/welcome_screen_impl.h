@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "app/core/ui/app_logo.h"
 #include "app/core/ui/personalization_sheet.h"
 #include "app/profiles/profile_form.h"
 #include "app/profiles/ui/welcome_form_parts.h"
 #include "app/profiles/ui/welcome_screen.h"
+#include "app/widgets/app_logo.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/material_icon.h"
 

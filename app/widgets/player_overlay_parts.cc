@@ -1,4 +1,4 @@
-#include "app/player/ui/player_overlay_parts.h"
+#include "app/widgets/player_overlay_parts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/core/ui/app_logo.h"
+#include "app/widgets/app_logo.h"
 
 #include <string>
 

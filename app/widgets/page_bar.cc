@@ -1,4 +1,4 @@
-#include "app/library/ui/page_bar.h"
+#include "app/widgets/page_bar.h"
 
 #include "app/widgets/tv_back_button.h"
 

@@ -1,4 +1,4 @@
-#include "app/player/ui/player_action_button.h"
+#include "app/widgets/player_action_button.h"
 
 #include "engine/key_actions.h"
 
