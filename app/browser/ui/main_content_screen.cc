@@ -31,6 +31,7 @@
 #include "app/library/ui/download_dialogs.h"
 #include "app/library/ui/season_download_dialogs.h"
 #include "app/routes.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -44,9 +45,7 @@ namespace valdora::browser {
 
 namespace {
 
-constexpr engine::MaterialGlyph kMovieIcon{"movie", 0xE02C};
 constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
-constexpr engine::MaterialGlyph kLiveIcon{"live_tv", 0xE639};
 constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
 constexpr const char* kAmber = "#FFC107";
 
@@ -58,12 +57,12 @@ void styleWith(Gtk::Widget& widget, const std::string& css) {
 
 const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
     if (mode == "Movie") {
-        return kMovieIcon;
+        return icons::kMovie;
     }
     if (mode == "Series") {
         return kSeriesIcon;
     }
-    return kLiveIcon;
+    return icons::kLiveTv;
 }
 
 std::string upper(std::string text) {

@@ -11,22 +11,18 @@
 #include "app/catalogue/channel_record.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/library/download_records.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
 #include "platform/notifier.h"
 
 namespace valdora::home {
 
-inline constexpr engine::MaterialGlyph kLiveIcon{"live_tv", 0xE639};
-inline constexpr engine::MaterialGlyph kMovieIcon{"movie", 0xE02C};
 inline constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
 inline constexpr engine::MaterialGlyph kCheckIcon{"check_circle", 0xE86C};
 inline constexpr engine::MaterialGlyph kOfflineIcon{"wifi_off", 0xE648};
 inline constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
-inline constexpr engine::MaterialGlyph kSwapIcon{"swap_horiz", 0xE8D4};
-inline constexpr engine::MaterialGlyph kFavouritesIcon{"favorite", 0xE87D};
 inline constexpr engine::MaterialGlyph kMultiViewIcon{"view_module", 0xE8F0};
-inline constexpr engine::MaterialGlyph kDownloadsIcon{"file_download", 0xE2C4};
 inline constexpr engine::MaterialGlyph kSearchIcon{"search", 0xE8B6};
 inline constexpr engine::MaterialGlyph kSettingsIcon{"settings", 0xE8B8};
 inline constexpr engine::MaterialGlyph kProfilesIcon{"account_circle", 0xE853};

@@ -69,10 +69,10 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 
     auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     chips->set_halign(Gtk::ALIGN_CENTER);
-    chips->pack_start(*buildLoadChip(kLiveIcon, kBlueAccent, core::t("live_short"), chipCounts[0]),
+    chips->pack_start(*buildLoadChip(icons::kLiveTv, kBlueAccent, core::t("live_short"), chipCounts[0]),
                       false, false);
     chips->pack_start(
-        *buildLoadChip(kMovieIcon, kPinkAccent, core::t("movie_short"), chipCounts[1]), false,
+        *buildLoadChip(icons::kMovie, kPinkAccent, core::t("movie_short"), chipCounts[1]), false,
         false);
     chips->pack_start(
         *buildLoadChip(kSeriesIcon, kOrangeAccent, core::t("series_short"), chipCounts[2]), false,
@@ -155,7 +155,7 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     auto* edit = iconButton(kEditIcon, core::t("edit"), "#E2E8F0", "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
     column->pack_start(*edit, false, false);
-    auto* change = iconButton(kSwapIcon, core::t("switch_profiles"), kAmber, "dashboard-switch");
+    auto* change = iconButton(icons::kSwap, core::t("switch_profiles"), kAmber, "dashboard-switch");
     change->signal_clicked().connect([this] { openProfileManager(); });
     column->pack_start(*change, false, false);
 
@@ -177,7 +177,7 @@ Gtk::Widget* DashboardScreen::Impl::buildAppBarActions() {
                                                   std::move(tooltip), std::move(onPressed)));
     };
     auto* favourites =
-        button(kFavouritesIcon, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
+        button(icons::kFavourite, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
     favourites->get_accessible()->set_name(core::t("favs_category"));
     add(favourites, "dashboard-favourites");
     add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), [this] { openMultiView(); }),
@@ -231,8 +231,8 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         std::function<void()> onTap;
     };
     const TileSpec specs[] = {
-        {"live_short", "live_channels", "Live", kLiveIcon, kBlueAccent, [this] { openLive(); }},
-        {"movie_short", "movies", "Movie", kMovieIcon, kTeal, [this] { openBrowser("Movie"); }},
+        {"live_short", "live_channels", "Live", icons::kLiveTv, kBlueAccent, [this] { openLive(); }},
+        {"movie_short", "movies", "Movie", icons::kMovie, kTeal, [this] { openBrowser("Movie"); }},
         {"series_short", "series", "Series", kSeriesIcon, kDeepPurpleAccent,
          [this] { openBrowser("Series"); }},
     };
