@@ -24,10 +24,10 @@ using namespace icons;
 constexpr unsigned kOverlayHideMs = 3000;
 constexpr int kSeekZoneBottomGap = 80;
 constexpr int kSubtitleGap = 24;
-// The top band: the info bar starts this far from the left edge and ends at least kInfoBarEnd
-// from the right one, beside the action row, which ends kActionRowEnd from it.
 constexpr int kStripBottomGap = 4;
 constexpr int kGuideBoxBottom = 72 + 16;
+// The top band: the info bar starts this far from the left edge and ends at least kInfoBarEnd
+// from the right one, beside the action row, which ends kActionRowEnd from it.
 constexpr int kTopGap = 16;
 constexpr int kInfoBarStart = 72;
 constexpr int kInfoBarEnd = 380;
