@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <future>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "app/core/stored_url.h"
@@ -121,16 +124,24 @@ namespace {
 
 using simdjson::ondemand::json_type;
 
-// The members of the record being read, as views into the parser's string buffer (which holds
+// The members of records read in a row, as views into the parser's string buffer (which holds
 // every unescaped text until the next document) or into `owned` for values of other types.
-struct RecordScratch {
+struct RecordBatch {
     std::vector<ChannelRecord::MemberView> members;
+    std::vector<std::size_t> ends;  // where each record's members end in `members`
     std::deque<std::string> owned;
+
+    std::size_t records() const { return ends.size(); }
+    void clear() {
+        members.clear();
+        ends.clear();
+        if (!owned.empty()) owned.clear();
+    }
 };
 
 // A member whose value is not a string: its key and the value's text form, both kept in `owned`.
 bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key,
-                                      std::string_view& text, std::deque<std::string>& owned) {
+                    std::string_view& text, std::deque<std::string>& owned) {
     // Keep a copy of the key across the value's decoding.
     key = owned.emplace_back(key);
     auto form = platform::json::textForm(value);
@@ -139,10 +150,9 @@ bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key,
     return true;
 }
 
-// Reads one record object; false when the document turns out to be damaged.
-bool decodeRecord(simdjson::ondemand::object object, RecordScratch& scratch) {
-    scratch.members.clear();
-    if (!scratch.owned.empty()) scratch.owned.clear();
+// Reads one record object onto the end of `batch`; false when the document turns out to be
+// damaged.
+bool decodeRecord(simdjson::ondemand::object object, RecordBatch& batch) {
     for (auto member : object) {
         std::string_view key;
         if (member.unescaped_key().get(key)) return false;
@@ -153,14 +163,87 @@ bool decodeRecord(simdjson::ondemand::object object, RecordScratch& scratch) {
         if (error) {
             simdjson::ondemand::value value;
             if (error != simdjson::INCORRECT_TYPE || member.value().get(value) ||
-                !readOtherValue(value, key, text, scratch.owned)) {
+                !readOtherValue(value, key, text, batch.owned)) {
                 return false;
             }
         }
-        scratch.members.push_back({fieldOf(key), key, text});
+        batch.members.push_back({fieldOf(key), key, text});
     }
+    batch.ends.push_back(batch.members.size());
     return true;
 }
+
+// The records of a batch, in order, their blocks carved from `arena`.
+std::vector<ChannelRecord> buildRecords(const RecordBatch& batch, ChannelRecord::Arena& arena) {
+    std::vector<ChannelRecord> records;
+    records.reserve(batch.records());
+    std::size_t begin = 0;
+    for (std::size_t end : batch.ends) {
+        records.push_back(ChannelRecord::fromMembers(
+            std::span(batch.members).subspan(begin, end - begin), arena));
+        begin = end;
+    }
+    return records;
+}
+
+// Builds the records of one batch on a thread of its own while the reader decodes the next:
+// building them is a third of a large read. One batch is built at a time, so one arena serves
+// them all in turn.
+class PipelinedRecords {
+public:
+    static constexpr std::size_t kBatchRecords = 8192;
+
+    explicit PipelinedRecords(std::vector<ChannelRecord>& out) : m_out(out) {}
+    ~PipelinedRecords() {
+        if (m_pending.valid()) m_pending.wait();
+    }
+    PipelinedRecords(const PipelinedRecords&) = delete;
+    PipelinedRecords& operator=(const PipelinedRecords&) = delete;
+
+    RecordBatch& filling() { return m_filling; }
+
+    // Hands the filled batch to a builder thread and starts an empty one.
+    void submit() {
+        collect();
+        std::swap(m_filling, m_building);
+        m_filling.clear();
+        m_pending = std::async(std::launch::async,
+                               [this] { return buildRecords(m_building, m_arena); });
+    }
+
+    // Builds what is left on this thread and appends every record, in order.
+    void finish() {
+        collect();
+        append(buildRecords(m_filling, m_arena));
+        m_filling.clear();
+    }
+
+    // Drops every record read so far.
+    void discard() {
+        collect();
+        m_out.clear();
+        m_filling.clear();
+    }
+
+private:
+    void collect() {
+        if (m_pending.valid()) append(m_pending.get());
+    }
+    void append(std::vector<ChannelRecord> records) {
+        if (m_out.empty()) {
+            m_out = std::move(records);
+            return;
+        }
+        m_out.insert(m_out.end(), std::make_move_iterator(records.begin()),
+                     std::make_move_iterator(records.end()));
+    }
+
+    std::vector<ChannelRecord>& m_out;
+    ChannelRecord::Arena m_arena;
+    RecordBatch m_filling;
+    RecordBatch m_building;
+    std::future<std::vector<ChannelRecord>> m_pending;
+};
 
 bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
     json_type type;
@@ -177,8 +260,7 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
     simdjson::ondemand::array array;
     if (value.get_array().get(array)) return false;
     out.channelsState = DecodedChannelCache::Channels::Ok;
-    RecordScratch scratch;
-    ChannelRecord::Arena arena;
+    PipelinedRecords records(out.channels);
     for (auto element : array) {
         // Nearly every element is an object: only a refusal by type (which leaves the element
         // unread) asks what it is.
@@ -186,14 +268,18 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
         if (auto error = element.get_object().get(object)) {
             if (error != simdjson::INCORRECT_TYPE || element.type().get(type)) return false;
             out.channelsState = DecodedChannelCache::Channels::NonObjectElement;
-            out.channels.clear();
+            records.discard();
             continue;  // read on to the end: damaged JSON counts before a bad element
         }
-        if (!decodeRecord(object, scratch)) return false;
-        if (out.channelsState == DecodedChannelCache::Channels::Ok) {
-            out.channels.push_back(ChannelRecord::fromMembers(scratch.members, arena));
+        RecordBatch& batch = records.filling();
+        if (!decodeRecord(object, batch)) return false;
+        if (out.channelsState != DecodedChannelCache::Channels::Ok) {
+            batch.clear();
+        } else if (batch.records() == PipelinedRecords::kBatchRecords) {
+            records.submit();
         }
     }
+    if (out.channelsState == DecodedChannelCache::Channels::Ok) records.finish();
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace valdora::catalogue {
 
 namespace {
@@ -146,16 +148,37 @@ void ChannelRecord::release() noexcept {
 }
 
 // A slab's header; its blocks follow. `users` counts the live records in it and the arena while
-// the arena still fills it.
+// the arena still fills it. `mapped` is the length of its own mapping, 0 for heap memory.
 struct ChannelRecord::Arena::Slab {
     std::atomic<std::size_t> users;
     std::size_t size;
+    std::size_t mapped;
 
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
 namespace {
-constexpr std::size_t kSlabBytes = std::size_t{1} << 20;
+
+// Slabs start small, so that a short list costs little, and double up to the size of a huge
+// page. A large catalogue fills a hundred megabytes of records in one go; slabs of that size are
+// mapped on huge-page boundaries and offered to the kernel as huge pages, so that touching them
+// takes one page fault per 2 MiB instead of one per 4 KiB.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// `bytes` of huge-page-aligned memory, or null when the mapping fails.
+void* mapHugePages(std::size_t bytes) {
+    void* raw = ::mmap(nullptr, bytes + kHugePageBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    auto start = reinterpret_cast<std::uintptr_t>(raw);
+    std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    std::size_t tail = start + bytes + kHugePageBytes - (aligned + bytes);
+    if (tail) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
 }  // namespace
 
 ChannelRecord::Arena::~Arena() {
@@ -164,15 +187,28 @@ ChannelRecord::Arena::~Arena() {
 
 void ChannelRecord::Arena::release(Slab* slab) noexcept {
     if (slab->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::size_t mapped = slab->mapped;
         slab->~Slab();
-        ::operator delete(slab);
+        if (mapped) ::munmap(slab, mapped);
+        else ::operator delete(slab);
     }
+}
+
+ChannelRecord::Arena::Slab* ChannelRecord::Arena::newSlab(std::size_t bytes) {
+    std::size_t size = m_nextSize;
+    m_nextSize = std::min(m_nextSize * 2, kHugePageBytes);
+    if (size == kHugePageBytes && bytes <= size - sizeof(Slab)) {
+        if (void* memory = mapHugePages(size)) {
+            return new (memory) Slab{{1}, size - sizeof(Slab), size};
+        }
+    }
+    size = std::max(size - sizeof(Slab), bytes);
+    return new (::operator new(sizeof(Slab) + size)) Slab{{1}, size, 0};
 }
 
 void* ChannelRecord::Arena::take(std::size_t bytes, Slab*& slab) {
     if (!m_slab || m_slab->size - m_used < bytes) {
-        std::size_t size = std::max(kSlabBytes, bytes);
-        Slab* fresh = new (::operator new(sizeof(Slab) + size)) Slab{{1}, size};
+        Slab* fresh = newSlab(bytes);
         if (m_slab) release(m_slab);
         m_slab = fresh;
         m_used = 0;

@@ -96,9 +96,12 @@ public:
         struct Slab;
         // `bytes` (a multiple of 8) from the current slab, or from a new one when it is full.
         void* take(std::size_t bytes, Slab*& slab);
+        // The next slab, holding at least `bytes`, with the arena as its one user.
+        Slab* newSlab(std::size_t bytes);
         static void release(Slab* slab) noexcept;
         Slab* m_slab = nullptr;
         std::size_t m_used = 0;
+        std::size_t m_nextSize = std::size_t{64} << 10;  // the next slab's size, header included
     };
     // fromMembers, with the record's block taken from `arena`.
     static ChannelRecord fromMembers(std::span<const MemberView> members, Arena& arena);

@@ -406,6 +406,7 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
     LineCursor lines{text};
     std::string lineScratch, urlScratch, logoScratch, lowerUrl;
     CategoryMemo categories;
+    ChannelRecord::Arena arena;
     std::size_t pos = begin;
     while (pos < end && !lines.atEnd(pos)) {
         std::size_t next = 0;
@@ -469,7 +470,7 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
             {Field::Logo, {}, logo},
             {Field::Category, {}, category},
             {Field::Type, {}, type}};
-        out.push_back(ChannelRecord::fromMembers(members));
+        out.push_back(ChannelRecord::fromMembers(members, arena));
     }
 }
 

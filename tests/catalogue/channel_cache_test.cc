@@ -112,6 +112,9 @@ TEST(ChannelCache, WriterReplacesALinkPlantedAtTheCacheName) {
 TEST(ChannelCache, ValidityTests) {
     std::string dir = testing::makeTempDir("read");
     const std::string one = "[{\"name\":\"A\"}]";
+    // Enough records for the reader to be building some while it meets what follows them.
+    std::string many = "[";
+    for (int i = 0; i < 20'000; ++i) many += "{\"name\":\"N" + std::to_string(i) + "\"},";
     struct Case {
         const char* label;
         std::string content;
@@ -129,6 +132,9 @@ TEST(ChannelCache, ValidityTests) {
         {"empty channels", cacheText("1", std::to_string(kNow), "[]"), false},
         {"channels not a list", cacheText("1", std::to_string(kNow), "{}"), false},
         {"non-object element", cacheText("1", std::to_string(kNow), "[{},1]"), false},
+        {"non-object after many", cacheText("1", std::to_string(kNow), many + "1,{}]"), false},
+        {"damaged after many", cacheText("1", std::to_string(kNow), many + "{\"a\":}]"), false},
+        {"many", cacheText("1", std::to_string(kNow), many + "{}]"), true},
         {"no channels", "{\"v\":1,\"ts\":" + std::to_string(kNow) + "}", false},
         {"damaged", cacheText("1", std::to_string(kNow), one).substr(0, 40), false},
         {"trailing garbage", cacheText("1", std::to_string(kNow), one) + "x", false},
