@@ -281,16 +281,28 @@ std::string GlobalSearchScreen::shownBody() const {
     return m_body.get_visible_child_name();
 }
 
-// The recent searches, made again only when they or the language changed since they were made:
-// the rows are widgets, and making them again costs a main-loop turn of its own.
-void GlobalSearchScreen::buildHistory() {
-    if (m_historyBuilt == m_history) {
-        return;
-    }
-    m_historyBuilt = m_history;
+Gtk::Button* GlobalSearchScreen::historyRow(const std::string& entry) {
+    auto* row = Gtk::manage(new Gtk::Button());
+    row->set_relief(Gtk::RELIEF_NONE);
+    engine::addFocusStyles(*row, engine::FocusRing);
+    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(kHistoryGlyph, 20));
+    icon->setColor(Gdk::RGBA("#94A3B8"));
+    line->pack_start(*icon, false, false);
+    auto* text = Gtk::manage(new Gtk::Label(entry));
+    text->set_xalign(0);
+    line->pack_start(*text, true, true);
+    row->add(*line);
+    row->get_accessible()->set_name(entry);
+    row->signal_clicked().connect([this, entry] { _applyHistory(entry); });
+    return row;
+}
+
+void GlobalSearchScreen::buildHistoryHeader() {
     for (Gtk::Widget* child : m_historyBox.get_children()) {
         gtk_widget_destroy(child->gobj());
     }
+    m_historyRows.clear();
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* title = Gtk::manage(new Gtk::Label(t("recent_searches")));
     title->set_xalign(0);
@@ -303,23 +315,40 @@ void GlobalSearchScreen::buildHistory() {
     clear->signal_clicked().connect([this] { _clearHistory(); });
     header->pack_end(*clear, false, false);
     m_historyBox.pack_start(*header, false, false);
-    for (const std::string& entry : m_history) {
-        auto* row = Gtk::manage(new Gtk::Button());
-        row->set_relief(Gtk::RELIEF_NONE);
-        engine::addFocusStyles(*row, engine::FocusRing);
-        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-        auto* icon = Gtk::manage(new engine::MaterialIcon(kHistoryGlyph, 20));
-        icon->setColor(Gdk::RGBA("#94A3B8"));
-        line->pack_start(*icon, false, false);
-        auto* text = Gtk::manage(new Gtk::Label(entry));
-        text->set_xalign(0);
-        line->pack_start(*text, true, true);
-        row->add(*line);
-        row->get_accessible()->set_name(entry);
-        row->signal_clicked().connect([this, entry] { _applyHistory(entry); });
-        m_historyBox.pack_start(*row, false, false);
+    header->show_all();
+}
+
+// A new search puts one entry in front and may push the last one out: the rows of the entries
+// kept are moved rather than made again, as making ten rows of widgets fills a main-loop turn.
+void GlobalSearchScreen::buildHistory() {
+    if (m_historyBuilt == m_history) {
+        return;
     }
-    m_historyBox.show_all();
+    if (!m_historyBuilt) {
+        buildHistoryHeader();
+    }
+    m_historyBuilt = m_history;
+    std::vector<std::pair<std::string, Gtk::Button*>> unused = std::move(m_historyRows);
+    m_historyRows.clear();
+    for (const std::string& entry : m_history) {
+        auto kept = std::find_if(unused.begin(), unused.end(),
+                                 [&](const auto& row) { return row.first == entry; });
+        Gtk::Button* row = nullptr;
+        if (kept != unused.end()) {
+            row = kept->second;
+            unused.erase(kept);
+        } else {
+            row = historyRow(entry);
+            m_historyBox.pack_start(*row, false, false);
+            row->show_all();
+        }
+        // After the header.
+        m_historyBox.reorder_child(*row, static_cast<int>(m_historyRows.size()) + 1);
+        m_historyRows.emplace_back(entry, row);
+    }
+    for (const auto& [entry, row] : unused) {
+        gtk_widget_destroy(GTK_WIDGET(row->gobj()));
+    }
 }
 
 void GlobalSearchScreen::showBody() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/browser/debounce.h"
@@ -51,6 +52,8 @@ private:
     void build();
     void buildChips();
     void buildHistory();
+    void buildHistoryHeader();
+    Gtk::Button* historyRow(const std::string& entry);
     void showBody();
     void _onSearchChanged();
     void showClearButton(bool shown);
@@ -71,8 +74,11 @@ private:
     std::string m_query;
     std::string m_filter = "All";
     std::vector<std::string> m_history;
-    // The history the history box shows; none after a change of language.
+    // The history the history box shows; none after a change of language, which makes the
+    // whole box again.
     std::optional<std::vector<std::string>> m_historyBuilt;
+    // The entry rows of the history box in their order, each with its entry.
+    std::vector<std::pair<std::string, Gtk::Button*>> m_historyRows;
     std::vector<std::uint32_t> m_results;
     std::uint64_t m_generation = 0;
     bool m_settingText = false;
