@@ -525,8 +525,8 @@ const Cairo::RefPtr<Cairo::ImageSurface>& GlobalSearchScreen::placeholderTile(
     const Gdk::RGBA colour(typeColour(type));
     cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.2);
     cr->paint();
-    engine::drawMaterialIcon(cr, m_list.canvas(), typeGlyph(type), 28, colour,
-                             (kPicture - 28) / 2, (kPicture - 28) / 2);
+    engine::drawMaterialIcon(cr, m_list.canvas(), typeGlyph(type), 28, colour, (kPicture - 28) / 2,
+                             (kPicture - 28) / 2);
     tile->flush();
     return tile;
 }
