@@ -67,9 +67,10 @@ CellImages::Picture* CellImages::pictureFor(std::size_t index) {
     auto picture = std::make_unique<Picture>(m_width, m_height, m_fit);
     picture->url = url;
     picture->signalStateChanged().connect([this, index](engine::NetImage::State state) {
-        // A picture found in the memory cache arrives while its cell is being painted.
-        if (!m_painting &&
-            (state == engine::NetImage::State::Loaded || state == engine::NetImage::State::Failed)) {
+        // A picture found in the memory cache arrives while its cell is being painted. A failed
+        // one paints as one still loading, so its cell stays as it is: the pictures of a page
+        // often fail together, and painting their cells again would fill one main-loop turn.
+        if (!m_painting && state == engine::NetImage::State::Loaded) {
             m_redraw(index);
         }
     });

@@ -20,7 +20,7 @@ class CellImages {
 public:
     // The picture address of a cell ("" for none).
     using UrlOf = std::function<std::string(std::size_t index)>;
-    // A picture of a cell arrived or failed.
+    // A picture of a cell arrived.
     using Redraw = std::function<void(std::size_t index)>;
 
     CellImages(engine::ImageFit fit, UrlOf urlOf, Redraw redraw);

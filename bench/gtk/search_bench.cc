@@ -3,16 +3,18 @@
 // The main loop is run one iteration at a time and each iteration is timed, so a handler that
 // blocks it shows as a long iteration. Output, one line a query:
 //   query="..." results=N keystroke_handler_worst_ms=H keystroke_worst_ms=X
-//       settle_to_results_ms=Y settle_worst_block_ms=Z longest_turn_ms=L window_layouts=W
+//       settle_to_results_ms=Y settle_worst_block_ms=Z shown_worst_ms=S longest_turn_ms=L
+//       window_layouts=W
 // and a last line over all queries:
 //   search longest_turn_ms=L turns_over_4ms=N window_layouts=W
 // keystroke_handler_worst_ms: the longest text change (the field's change handlers);
 // keystroke_worst_ms: the longest main-loop iteration while typing (redraws of the field);
 // settle_to_results_ms: from the iteration in which the debounce fired to the one that put the
 // results on screen; settle_worst_block_ms: the longest iteration in that span;
-// longest_turn_ms: the longest main-loop turn from the first character to the results (the
-// larger of keystroke_worst_ms and settle_worst_block_ms); window_layouts: how many times the
-// whole window was laid out again in that time (0 when only the result list changes).
+// shown_worst_ms: the longest iteration in the moments after that, which lay out and paint the
+// results and take in their pictures; longest_turn_ms: the longest main-loop turn from the first
+// character to the end of those moments (the largest of the three); window_layouts: how many
+// times the whole window was laid out again in that time (0 when only the result list changes).
 // Usage: bench_search PLAYLIST.m3u   (run under xvfb-run -a)
 #include <gtkmm.h>
 
@@ -38,6 +40,8 @@ double ms(Clock::duration d) {
 }
 
 constexpr double kTurnTargetMs = 4;
+// How long the results are watched once on screen: their layout, first paint and pictures.
+constexpr auto kShownSpan = std::chrono::milliseconds(400);
 
 // The main-loop turns of one typed query and what they add up to over all queries.
 struct Turns {
@@ -155,12 +159,17 @@ int main(int argc, char** argv) {
             }
         }
         const double settleToResults = shown ? ms(Clock::now() - settled) : -1;
+        double shownWorst = 0;
+        for (auto until = Clock::now() + kShownSpan; shown && Clock::now() < until;) {
+            shownWorst = std::max(shownWorst, ms(typingIterate()));
+        }
         std::printf(
             "query=\"%s\" results=%zu keystroke_handler_worst_ms=%.2f keystroke_worst_ms=%.2f "
-            "settle_to_results_ms=%.2f settle_worst_block_ms=%.2f longest_turn_ms=%.2f "
-            "window_layouts=%d\n",
+            "settle_to_results_ms=%.2f settle_worst_block_ms=%.2f shown_worst_ms=%.2f "
+            "longest_turn_ms=%.2f window_layouts=%d\n",
             query.c_str(), search->results().size(), handlerWorst, keystrokeWorst, settleToResults,
-            settleWorst, std::max(keystrokeWorst, settleWorst), windowLayouts - layoutsBefore);
+            settleWorst, shownWorst, std::max({keystrokeWorst, settleWorst, shownWorst}),
+            windowLayouts - layoutsBefore);
         std::fflush(stdout);
         allTurns.windowLayouts += windowLayouts - layoutsBefore;
     }

@@ -81,6 +81,25 @@ protected:
     static bool settled(GlobalSearchScreen& screen, const std::string& query) {
         return screen.query() == query;
     }
+    // The recent-search rows shown, top to bottom (the buttons that hold an icon and a label).
+    static std::vector<std::string> historyRows(GlobalSearchScreen& screen) {
+        std::vector<std::string> rows;
+        findWidget(screen, [&](Gtk::Widget& w) {
+            auto* button = dynamic_cast<Gtk::Button*>(&w);
+            if (button && button->get_visible() && dynamic_cast<Gtk::Box*>(button->get_child())) {
+                rows.push_back(button->get_accessible()->get_name());
+            }
+            return false;
+        });
+        return rows;
+    }
+    // Searches `query`, then empties the field, which shows the history again.
+    static void searchThenClear(GlobalSearchScreen& screen, const std::string& query) {
+        screen.field().set_text(query);
+        ASSERT_TRUE(pumpUntil([&] { return settled(screen, query); }, 3000)) << query;
+        screen.field().set_text("");
+        ASSERT_TRUE(pumpUntil([&] { return settled(screen, ""); }, 3000)) << query;
+    }
     engine::Navigator navigator;
 };
 
@@ -110,6 +129,39 @@ TEST_F(GlobalSearch, PausedQueriesSearchAndEnterTheHistoryTrimmed) {
     screen->_clearHistory();
     ASSERT_TRUE(historyWritten());
     EXPECT_FALSE(platform::settings().contains("search_history"));
+}
+
+// The rows follow the history through a search that moves an entry, one that pushes the oldest
+// out, and a search after the history was cleared.
+TEST_F(GlobalSearch, RecentSearchRowsFollowTheHistory) {
+    std::vector<std::string> stored;
+    for (int i = 0; i < 10; ++i) {
+        stored.push_back("e" + std::to_string(i));
+    }
+    platform::settings().setStringList("search_history", stored);
+    GlobalSearchScreen* screen = open();
+    EXPECT_EQ(historyRows(*screen), stored);
+
+    struct Step {
+        std::string query;
+        std::vector<std::string> rows;
+    };
+    const Step steps[] = {
+        {"e5", {"e5", "e0", "e1", "e2", "e3", "e4", "e6", "e7", "e8", "e9"}},
+        {"new", {"new", "e5", "e0", "e1", "e2", "e3", "e4", "e6", "e7", "e8"}},
+        {"e8", {"e8", "new", "e5", "e0", "e1", "e2", "e3", "e4", "e6", "e7"}},
+    };
+    for (const Step& step : steps) {
+        searchThenClear(*screen, step.query);
+        EXPECT_EQ(screen->shownBody(), "history") << step.query;
+        EXPECT_EQ(historyRows(*screen), step.rows) << step.query;
+    }
+
+    screen->_clearHistory();
+    EXPECT_EQ(screen->shownBody(), "start");
+    searchThenClear(*screen, "sabah");
+    EXPECT_EQ(screen->shownBody(), "history");
+    EXPECT_EQ(historyRows(*screen), std::vector<std::string>{"sabah"});
 }
 
 TEST_F(GlobalSearch, ChipsFilterAtOnceAndTheEmptyStateOffersAllTypes) {

@@ -66,10 +66,12 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->close_path();
 }
 
-// One line of plain text (never markup), cut with an ellipsis at `width`.
+// One line of plain text (never markup), cut with an ellipsis at `width`. The layout uses the
+// widget's own Pango context: a context made for each line costs more than the line.
 void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text,
               int size, bool bold, double x, double y, double width) {
-    Glib::RefPtr<Pango::Layout> layout = widget.create_pango_layout(text);
+    Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create(widget.get_pango_context());
+    layout->set_text(text);
     Pango::FontDescription font;
     font.set_family("Sans");
     font.set_absolute_size(size * PANGO_SCALE);
@@ -79,6 +81,20 @@ void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, cons
     layout->set_ellipsize(Pango::ELLIPSIZE_END);
     cr->move_to(x, y);
     layout->show_in_cairo_context(cr);
+}
+
+// Which placeholder a type has: its glyph and colour.
+std::size_t placeholderKind(std::string_view type) {
+    if (type == "Live") {
+        return 0;
+    }
+    if (type == "Movie") {
+        return 1;
+    }
+    if (type == "Series") {
+        return 2;
+    }
+    return 3;
 }
 
 engine::RowMetrics rowMetrics(double) {
@@ -128,6 +144,7 @@ GlobalSearchScreen::~GlobalSearchScreen() {
 }
 
 void GlobalSearchScreen::rebuild() {
+    m_historyBuilt.reset();
     m_field.set_placeholder_text(t("search_global_hint"));
     m_field.get_accessible()->set_name(t("search_global_hint"));
     m_start.set_text(t("type_to_start"));
@@ -264,44 +281,83 @@ std::string GlobalSearchScreen::shownBody() const {
     return m_body.get_visible_child_name();
 }
 
+Gtk::Button* GlobalSearchScreen::historyRow(const std::string& entry) {
+    auto* row = Gtk::manage(new Gtk::Button());
+    row->set_relief(Gtk::RELIEF_NONE);
+    engine::addFocusStyles(*row, engine::FocusRing);
+    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(kHistoryGlyph, 20));
+    icon->setColor(Gdk::RGBA("#94A3B8"));
+    line->pack_start(*icon, false, false);
+    auto* text = Gtk::manage(new Gtk::Label(entry));
+    text->set_xalign(0);
+    line->pack_start(*text, true, true);
+    row->add(*line);
+    row->get_accessible()->set_name(entry);
+    row->signal_clicked().connect([this, entry] { _applyHistory(entry); });
+    return row;
+}
+
+void GlobalSearchScreen::buildHistoryHeader() {
+    for (Gtk::Widget* child : m_historyBox.get_children()) {
+        gtk_widget_destroy(child->gobj());
+    }
+    m_historyRows.clear();
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    auto* title = Gtk::manage(new Gtk::Label(t("recent_searches")));
+    title->set_xalign(0);
+    addCss(*title, "label { color: white; font-weight: bold; font-size: 15px; }");
+    header->pack_start(*title, true, true);
+    auto* clear = Gtk::manage(new Gtk::Button(t("clear")));
+    clear->set_name("search-history-clear");
+    clear->set_relief(Gtk::RELIEF_NONE);
+    engine::addFocusStyles(*clear, engine::FocusRing);
+    clear->signal_clicked().connect([this] { _clearHistory(); });
+    header->pack_end(*clear, false, false);
+    m_historyBox.pack_start(*header, false, false);
+    header->show_all();
+}
+
+// A new search puts one entry in front and may push the last one out: the rows of the entries
+// kept are moved rather than made again, as making ten rows of widgets fills a main-loop turn.
+void GlobalSearchScreen::buildHistory() {
+    if (m_historyBuilt == m_history) {
+        return;
+    }
+    if (!m_historyBuilt) {
+        buildHistoryHeader();
+    }
+    m_historyBuilt = m_history;
+    std::vector<std::pair<std::string, Gtk::Button*>> unused = std::move(m_historyRows);
+    m_historyRows.clear();
+    for (const std::string& entry : m_history) {
+        auto kept = std::find_if(unused.begin(), unused.end(),
+                                 [&](const auto& row) { return row.first == entry; });
+        Gtk::Button* row = nullptr;
+        if (kept != unused.end()) {
+            row = kept->second;
+            unused.erase(kept);
+        } else {
+            row = historyRow(entry);
+            m_historyBox.pack_start(*row, false, false);
+            row->show_all();
+        }
+        // After the header.
+        m_historyBox.reorder_child(*row, static_cast<int>(m_historyRows.size()) + 1);
+        m_historyRows.emplace_back(entry, row);
+    }
+    for (const auto& [entry, row] : unused) {
+        gtk_widget_destroy(GTK_WIDGET(row->gobj()));
+    }
+}
+
 void GlobalSearchScreen::showBody() {
     if (m_query.empty()) {
-        for (Gtk::Widget* child : m_historyBox.get_children()) {
-            gtk_widget_destroy(child->gobj());
-        }
         if (m_history.empty()) {
             m_body.set_visible_child("start");
             return;
         }
-        auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        auto* title = Gtk::manage(new Gtk::Label(t("recent_searches")));
-        title->set_xalign(0);
-        addCss(*title, "label { color: white; font-weight: bold; font-size: 15px; }");
-        header->pack_start(*title, true, true);
-        auto* clear = Gtk::manage(new Gtk::Button(t("clear")));
-        clear->set_name("search-history-clear");
-        clear->set_relief(Gtk::RELIEF_NONE);
-        engine::addFocusStyles(*clear, engine::FocusRing);
-        clear->signal_clicked().connect([this] { _clearHistory(); });
-        header->pack_end(*clear, false, false);
-        m_historyBox.pack_start(*header, false, false);
-        for (const std::string& entry : m_history) {
-            auto* row = Gtk::manage(new Gtk::Button());
-            row->set_relief(Gtk::RELIEF_NONE);
-            engine::addFocusStyles(*row, engine::FocusRing);
-            auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-            auto* icon = Gtk::manage(new engine::MaterialIcon(kHistoryGlyph, 20));
-            icon->setColor(Gdk::RGBA("#94A3B8"));
-            line->pack_start(*icon, false, false);
-            auto* text = Gtk::manage(new Gtk::Label(entry));
-            text->set_xalign(0);
-            line->pack_start(*text, true, true);
-            row->add(*line);
-            row->get_accessible()->set_name(entry);
-            row->signal_clicked().connect([this, entry] { _applyHistory(entry); });
-            m_historyBox.pack_start(*row, false, false);
-        }
-        m_historyBox.show_all();
+        buildHistory();
         m_body.set_visible_child("history");
         return;
     }
@@ -451,6 +507,30 @@ void GlobalSearchScreen::_openResult(std::size_t index) {
     navigator->push(routes::player(std::move(list), static_cast<int>(index)));
 }
 
+const Cairo::RefPtr<Cairo::ImageSurface>& GlobalSearchScreen::placeholderTile(
+    std::string_view type) {
+    const int scale = std::max(1, m_list.canvas().get_scale_factor());
+    if (scale != m_placeholderScale) {
+        m_placeholders = {};
+        m_placeholderScale = scale;
+    }
+    Cairo::RefPtr<Cairo::ImageSurface>& tile = m_placeholders[placeholderKind(type)];
+    if (tile) {
+        return tile;
+    }
+    const int side = static_cast<int>(kPicture) * scale;
+    tile = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+    cairo_surface_set_device_scale(tile->cobj(), scale, scale);
+    auto cr = Cairo::Context::create(tile);
+    const Gdk::RGBA colour(typeColour(type));
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.2);
+    cr->paint();
+    engine::drawMaterialIcon(cr, m_list.canvas(), typeGlyph(type), 28, colour, (kPicture - 28) / 2,
+                             (kPicture - 28) / 2);
+    tile->flush();
+    return tile;
+}
+
 void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
                                   double width, double height, const engine::ItemState& state) {
     if (index >= m_results.size()) {
@@ -474,10 +554,8 @@ void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::
     cr->clip();
     cr->translate(px, py);
     if (record.get(Field::Logo).empty() || !m_images.paint(cr, index)) {
-        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.2);
+        cr->set_source(placeholderTile(type), 0, 0);
         cr->paint();
-        engine::drawMaterialIcon(cr, m_list.canvas(), typeGlyph(type), 28, colour,
-                                 (kPicture - 28) / 2, (kPicture - 28) / 2);
     }
     cr->restore();
 

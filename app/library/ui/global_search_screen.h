@@ -4,9 +4,13 @@
 
 #include <gtkmm.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/browser/debounce.h"
@@ -47,6 +51,9 @@ public:
 private:
     void build();
     void buildChips();
+    void buildHistory();
+    void buildHistoryHeader();
+    Gtk::Button* historyRow(const std::string& entry);
     void showBody();
     void _onSearchChanged();
     void showClearButton(bool shown);
@@ -56,6 +63,9 @@ private:
     void paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
                   double height, const engine::ItemState& state);
     const catalogue::ChannelRecord& resultRecord(std::size_t index) const;
+    // The placeholder of a result without a picture: the type's glyph on its tinted square,
+    // drawn once per type and scale, as the icon font costs more to draw than the row's text.
+    const Cairo::RefPtr<Cairo::ImageSurface>& placeholderTile(std::string_view type);
 
     catalogue::Catalogue m_channels;
     std::string m_playlistUrl;
@@ -64,6 +74,11 @@ private:
     std::string m_query;
     std::string m_filter = "All";
     std::vector<std::string> m_history;
+    // The history the history box shows; none after a change of language, which makes the
+    // whole box again.
+    std::optional<std::vector<std::string>> m_historyBuilt;
+    // The entry rows of the history box in their order, each with its entry.
+    std::vector<std::pair<std::string, Gtk::Button*>> m_historyRows;
     std::vector<std::uint32_t> m_results;
     std::uint64_t m_generation = 0;
     bool m_settingText = false;
@@ -80,6 +95,8 @@ private:
     engine::RowList m_list;
     browser::CellImages m_images;
     Gtk::Box m_empty{Gtk::ORIENTATION_VERTICAL, 12};
+    std::array<Cairo::RefPtr<Cairo::ImageSurface>, 4> m_placeholders;
+    int m_placeholderScale = 0;
     sigc::signal<void()> m_resultsShown;
     sigc::connection m_focusIdle;
 };
