@@ -145,7 +145,22 @@ private:
     };
     RowImageSize rowImageSize() const;
     int rowImageHeight() const;
+    Cairo::RefPtr<Cairo::Surface> newImage(const RowImageSize& size);
+    static void clearImage(const Cairo::RefPtr<Cairo::Surface>& image);
     Cairo::RefPtr<Cairo::Surface> clearedRowImage();
+    // The live spans are painted into images of the window's kind as well, kept from draw to
+    // draw: a fresh one per span would cost a buffer here, and an upload and a pixmap on the X
+    // server. Each span of a draw takes an image of its own, so that none is painted while the
+    // server may still read it for this draw.
+    struct LiveImage {
+        RowImageSize size;
+        Cairo::RefPtr<Cairo::Surface> surface;
+        std::uint64_t lastDraw = 0;
+    };
+    // The focused, the fading and the selected cell apart, and one more.
+    static constexpr std::size_t kKeptLiveImages = 4;
+    Cairo::RefPtr<Cairo::Surface> clearedLiveImage(int width);
+    void dropStaleLiveImages();
     void recycle(Cairo::RefPtr<Cairo::Surface> image);
     Cairo::RefPtr<Cairo::Surface> paintPlainRow(std::size_t row);
     const Cairo::RefPtr<Cairo::Surface>& keptRow(std::size_t row);
@@ -170,6 +185,8 @@ private:
     std::vector<KeptRow> m_rowCache;
     std::vector<Cairo::RefPtr<Cairo::Surface>> m_spareRows;
     RowImageSize m_spareSize;
+    std::vector<LiveImage> m_liveImages;
+    std::uint64_t m_drawSerial = 0;
     bool m_paintAheadOn = false;
     int m_cacheScale = 0;
     int m_direction = 1;  // +1 after a move down, -1 after a move up

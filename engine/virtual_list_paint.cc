@@ -39,6 +39,7 @@ bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         m_cacheScale = scale;
     }
     dropRowsAwayFromView();
+    ++m_drawSerial;
     const double top = scrollPosition();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cr->get_clip_extents(x1, y1, x2, y2);
@@ -50,6 +51,7 @@ bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const double y = std::round(m_layout.cellRect(row * columns).y - top);
         drawRow(cr, row, y, x1, x2, hasFocus);
     }
+    dropStaleLiveImages();
     schedulePaintAhead();
     return true;
 }
@@ -119,17 +121,12 @@ void VirtualView::drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t r
 
 void VirtualView::drawLiveSpan(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
                                int from, int to, bool hasFocus) {
-    const int height = rowImageHeight();
-    const int scale = std::max(1, m_cacheScale);
-    // A few cells' worth, new at each draw: in this process's memory, which stays mapped.
-    auto span = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, (to - from) * scale,
-                                            height * scale);
-    cairo_surface_set_device_scale(span->cobj(), scale, scale);
+    const Cairo::RefPtr<Cairo::Surface> span = clearedLiveImage(to - from);
     auto spanCr = Cairo::Context::create(span);
     spanCr->translate(-from, 0);
     paintRowCells(spanCr, row, 0, from, to, hasFocus, CellPass::Live);
     span->flush();
-    fillFrom(cr, span, from, from, y, to - from, height);
+    fillFrom(cr, span, from, from, y, to - from, rowImageHeight());
 }
 
 VirtualView::RowImageSize VirtualView::rowImageSize() const {
@@ -141,20 +138,7 @@ int VirtualView::rowImageHeight() const {
     return rowImageSize().height;
 }
 
-Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
-    const RowImageSize size = rowImageSize();
-    if (size != m_spareSize) {
-        m_spareRows.clear();
-        m_spareSize = size;
-    }
-    if (!m_spareRows.empty()) {
-        Cairo::RefPtr<Cairo::Surface> image = std::move(m_spareRows.back());
-        m_spareRows.pop_back();
-        auto cr = Cairo::Context::create(image);
-        cr->set_operator(Cairo::OPERATOR_CLEAR);
-        cr->paint();
-        return image;
-    }
+Cairo::RefPtr<Cairo::Surface> VirtualView::newImage(const RowImageSize& size) {
     cairo_surface_t* surface = nullptr;
     if (Glib::RefPtr<Gdk::Window> window = m_canvas.get_window()) {
         surface = gdk_window_create_similar_image_surface(
@@ -167,6 +151,53 @@ Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
         cairo_surface_set_device_scale(surface, size.scale, size.scale);
     }
     return Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(surface, true));
+}
+
+Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
+    const RowImageSize size = rowImageSize();
+    if (size != m_spareSize) {
+        m_spareRows.clear();
+        m_spareSize = size;
+    }
+    if (m_spareRows.empty()) {
+        return newImage(size);
+    }
+    Cairo::RefPtr<Cairo::Surface> image = std::move(m_spareRows.back());
+    m_spareRows.pop_back();
+    clearImage(image);
+    return image;
+}
+
+Cairo::RefPtr<Cairo::Surface> VirtualView::clearedLiveImage(int width) {
+    const RowImageSize size{width, rowImageHeight(), std::max(1, m_cacheScale)};
+    for (LiveImage& live : m_liveImages) {
+        if (live.size == size && live.lastDraw != m_drawSerial) {
+            live.lastDraw = m_drawSerial;
+            clearImage(live.surface);
+            return live.surface;
+        }
+    }
+    m_liveImages.push_back({size, newImage(size), m_drawSerial});
+    return m_liveImages.back().surface;
+}
+
+void VirtualView::dropStaleLiveImages() {
+    // The most recently used first; those of another row height or scale are of no more use.
+    std::stable_sort(m_liveImages.begin(), m_liveImages.end(),
+                     [](const LiveImage& a, const LiveImage& b) { return a.lastDraw > b.lastDraw; });
+    const RowImageSize size = rowImageSize();
+    std::erase_if(m_liveImages, [&](const LiveImage& live) {
+        return live.size.height != size.height || live.size.scale != size.scale;
+    });
+    if (m_liveImages.size() > kKeptLiveImages) {
+        m_liveImages.resize(kKeptLiveImages);
+    }
+}
+
+void VirtualView::clearImage(const Cairo::RefPtr<Cairo::Surface>& image) {
+    auto cr = Cairo::Context::create(image);
+    cr->set_operator(Cairo::OPERATOR_CLEAR);
+    cr->paint();
 }
 
 void VirtualView::recycle(Cairo::RefPtr<Cairo::Surface> image) {
@@ -240,6 +271,7 @@ void VirtualView::dropCache() {
 void VirtualView::releaseImages() {
     m_rowCache.clear();
     m_spareRows.clear();
+    m_liveImages.clear();
 }
 
 void VirtualView::dropCachedRow(std::size_t row) {
