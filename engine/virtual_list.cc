@@ -131,16 +131,6 @@ void VirtualView::onCanvasAllocate(Gtk::Allocation& allocation) {
     updateVisible();
 }
 
-double VirtualView::focusStrength(std::size_t index) const {
-    if (!m_canvas.has_focus()) {
-        return 0;
-    }
-    if (index == m_focus) {
-        return m_animation;
-    }
-    return index == m_fadingOut ? 1 - m_animation : 0;
-}
-
 void VirtualView::startFocusAnimation(std::size_t previous) {
     m_fadingOut = previous;
     if (!m_canvas.get_mapped()) {
@@ -236,8 +226,12 @@ void VirtualView::describeFocusedItem() {
 }
 
 void VirtualView::redrawItem(std::size_t index) {
-    if (index < m_layout.count() && !repaintKeptCell(index)) {
-        dropCachedRow(index / static_cast<std::size_t>(m_layout.columns()));
+    if (index < m_layout.count()) {
+        const std::size_t row = index / static_cast<std::size_t>(m_layout.columns());
+        dropPreparedSpans([row](const PreparedSpan& prepared) { return prepared.key.row == row; });
+        if (!repaintKeptCell(index)) {
+            dropCachedRow(row);
+        }
     }
     queueCell(index);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ struct ItemState {
     bool selected = false;  // the chosen index, kept apart from the focus
     // The focus highlight's strength from 0 to 1; it moves over 150 ms when the focus changes.
     double focus = 0;
+
+    bool operator==(const ItemState&) const = default;
 };
 
 // A scrolling collection of `itemCount()` equal cells. Only cells that meet the visible area are
@@ -44,8 +47,9 @@ public:
     void setPainter(Painter painter);
     void setKeyHook(KeyHook hook);
     // With painting ahead, idle moments paint the rows of the next page in the direction of
-    // travel too (as neither focused nor selected), so that a step into them composites instead
-    // of painting. Only for a painter whose cells look the same whether or not
+    // travel too (as neither focused nor selected), and the focused, fading and selected cells as
+    // the next page step shows them first, so that a step into them composites instead of
+    // painting. Only for a painter whose cells look the same whether or not
     // they are visible: one that starts image fetches while painting must fetch from
     // signal_visible_changed() instead and call redrawItem() when an image arrives.
     void setPaintAhead(bool on);
@@ -110,8 +114,6 @@ private:
     void updateVisible();
     void startFocusAnimation(std::size_t previous);
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
-    double focusStrength(std::size_t index) const;
-    ItemState stateOf(std::size_t index, bool hasFocus) const;
     // Queues the repaint of one cell whose look did not change (focus, selection).
     void queueCell(std::size_t index);
 
@@ -121,19 +123,45 @@ private:
     // and paints only the rows that come into view. The cells painted live are painted over
     // their row at every draw.
     enum class CellPass { Live, Plain };
-    // The focused, fading and selected cells: never taken from a kept row, whatever their
-    // state now, so their look is always the one of this moment.
-    bool paintedLive(std::size_t index) const;
+    // The focused, fading and selected cells, which are never taken from a kept row, and their
+    // states: those of this moment, or those that the next page step in the direction of travel
+    // shows at its first draw.
+    struct LiveCells {
+        std::size_t focus = npos;
+        std::size_t fadingOut = npos;
+        std::size_t selected = npos;
+        double animation = 1;
+        bool hasFocus = false;
+
+        bool contains(std::size_t index) const;
+        ItemState stateOf(std::size_t index) const;
+    };
+    LiveCells liveCellsNow() const;
+    std::optional<LiveCells> liveCellsAfterPageStep() const;
     // Paints the cells of `row` that meet [x1, x2) with their top edge at `y`: every cell in its
     // state (Live), or every cell as if neither focused nor selected (Plain).
     void paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
-                       double x1, double x2, bool hasFocus, CellPass pass);
+                       double x1, double x2, const LiveCells& cells, CellPass pass);
+    // The whole pixels of the live cells of `row`, joined where they touch: each such span is
+    // painted apart, with every cell that meets it, so its edge pixels blend as a live paint's
+    // would.
+    std::vector<std::pair<int, int>> liveSpans(std::size_t row, const LiveCells& cells) const;
     // Draws `row` with its top edge at `y`: its kept image (painted now if need be) around the
     // cells painted live, and those cells that meet [x1, x2) painted in their state.
     void drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y, double x1,
-                 double x2, bool hasFocus);
+                 double x2, const LiveCells& cells);
     void drawLiveSpan(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
-                      int from, int to, bool hasFocus);
+                      int from, int to, const LiveCells& cells);
+    // A live span as painted: its place and the states of the cells that meet it.
+    struct SpanKey {
+        std::size_t row = 0;
+        int from = 0;
+        int to = 0;
+        std::vector<ItemState> states;
+
+        bool operator==(const SpanKey&) const = default;
+    };
+    SpanKey spanKey(std::size_t row, int from, int to, const LiveCells& cells) const;
     // Kept rows are images of the window's kind (shared with an X server, so drawing one copies
     // nothing on this side), all of one size; those of dropped rows are used again, as a new
     // image costs far more than clearing one.
@@ -145,7 +173,37 @@ private:
     };
     RowImageSize rowImageSize() const;
     int rowImageHeight() const;
+    Cairo::RefPtr<Cairo::Surface> newImage(const RowImageSize& size);
+    static void clearImage(const Cairo::RefPtr<Cairo::Surface>& image);
     Cairo::RefPtr<Cairo::Surface> clearedRowImage();
+    // The live spans are painted into images of the window's kind as well, kept from draw to
+    // draw: a fresh one per span would cost a buffer here, and an upload and a pixmap on the X
+    // server. Each span of a draw takes an image of its own, so that none is painted while the
+    // server may still read it for this draw.
+    struct LiveImage {
+        RowImageSize size;
+        Cairo::RefPtr<Cairo::Surface> surface;
+        std::uint64_t lastDraw = 0;
+    };
+    // The focused, the fading and the selected cell apart, and one more.
+    static constexpr std::size_t kKeptLiveImages = 4;
+    static constexpr std::size_t kLiveCells = 3;
+    // At least one cell wide, so that the span of one cell takes the same image in any column.
+    RowImageSize liveImageSize(int spanWidth) const;
+    Cairo::RefPtr<Cairo::Surface> clearedLiveImage(int spanWidth);
+    void dropStaleLiveImages();
+    // Makes, when idle, the images of one cell that a step paints its live cells into, so that
+    // the first step makes none; one per call.
+    bool prepareLiveImage();
+    // With painting ahead, the live spans of the next page step's first draw are painted when
+    // idle too, so that the step composites them; one per call.
+    struct PreparedSpan {
+        SpanKey key;
+        RowImageSize size;
+        Cairo::RefPtr<Cairo::Surface> image;
+    };
+    bool prepareNextStepSpan();
+    void dropPreparedSpans(const std::function<bool(const PreparedSpan&)>& dropped);
     void recycle(Cairo::RefPtr<Cairo::Surface> image);
     Cairo::RefPtr<Cairo::Surface> paintPlainRow(std::size_t row);
     const Cairo::RefPtr<Cairo::Surface>& keptRow(std::size_t row);
@@ -170,6 +228,10 @@ private:
     std::vector<KeptRow> m_rowCache;
     std::vector<Cairo::RefPtr<Cairo::Surface>> m_spareRows;
     RowImageSize m_spareSize;
+    std::vector<LiveImage> m_liveImages;
+    std::uint64_t m_drawSerial = 0;
+    std::vector<PreparedSpan> m_preparedSpans;
+    std::vector<LiveImage> m_sparePrepared;
     bool m_paintAheadOn = false;
     int m_cacheScale = 0;
     int m_direction = 1;  // +1 after a move down, -1 after a move up

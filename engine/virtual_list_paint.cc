@@ -39,31 +39,53 @@ bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
         m_cacheScale = scale;
     }
     dropRowsAwayFromView();
+    ++m_drawSerial;
     const double top = scrollPosition();
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cr->get_clip_extents(x1, y1, x2, y2);
     auto [first, last] = m_layout.visibleRange(top + y1, y2 - y1);
-    const bool hasFocus = m_canvas.has_focus();
+    const LiveCells cells = liveCellsNow();
     const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
     for (std::size_t row = first / columns; row * columns < last; ++row) {
         // Rows sit on whole pixels, so a kept row matches one painted now.
         const double y = std::round(m_layout.cellRect(row * columns).y - top);
-        drawRow(cr, row, y, x1, x2, hasFocus);
+        drawRow(cr, row, y, x1, x2, cells);
     }
+    dropStaleLiveImages();
     schedulePaintAhead();
     return true;
 }
 
-bool VirtualView::paintedLive(std::size_t index) const {
-    return index == m_focus || index == m_fadingOut || index == m_selected;
+bool VirtualView::LiveCells::contains(std::size_t index) const {
+    return index == focus || index == fadingOut || index == selected;
 }
 
-ItemState VirtualView::stateOf(std::size_t index, bool hasFocus) const {
-    return {hasFocus && index == m_focus, index == m_selected, focusStrength(index)};
+ItemState VirtualView::LiveCells::stateOf(std::size_t index) const {
+    double strength = 0;
+    if (hasFocus && index == focus) {
+        strength = animation;
+    } else if (hasFocus && index == fadingOut) {
+        strength = 1 - animation;
+    }
+    return {hasFocus && index == focus, index == selected, strength};
+}
+
+VirtualView::LiveCells VirtualView::liveCellsNow() const {
+    return {m_focus, m_fadingOut, m_selected, m_animation, m_canvas.has_focus()};
+}
+
+std::optional<VirtualView::LiveCells> VirtualView::liveCellsAfterPageStep() const {
+    const KeyAction page = m_direction > 0 ? KeyAction::PageDown : KeyAction::PageUp;
+    const std::optional<std::size_t> target = m_layout.move(m_focus, page, viewHeight());
+    if (!target || *target == m_focus) {
+        return std::nullopt;
+    }
+    // As setFocusedIndex() leaves them: the fade starts on a mapped canvas.
+    return LiveCells{*target, m_focus, m_selected, 0, m_canvas.has_focus()};
 }
 
 void VirtualView::paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
-                                double x1, double x2, bool hasFocus, CellPass pass) {
+                                double x1, double x2, const LiveCells& cells, CellPass pass) {
     const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
     const std::size_t begin = row * columns;
     const std::size_t end = std::min(m_layout.count(), begin + columns);
@@ -72,7 +94,7 @@ void VirtualView::paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::si
         if (cell.x >= x2 || cell.x + cell.width <= x1) {
             continue;
         }
-        ItemState state = pass == CellPass::Plain ? ItemState{} : stateOf(i, hasFocus);
+        ItemState state = pass == CellPass::Plain ? ItemState{} : cells.stateOf(i);
         cr->save();
         cr->translate(cell.x, y);
         cr->rectangle(0, 0, cell.width, cell.height);
@@ -82,18 +104,14 @@ void VirtualView::paintRowCells(const Cairo::RefPtr<Cairo::Context>& cr, std::si
     }
 }
 
-void VirtualView::drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
-                          double x1, double x2, bool hasFocus) {
-    const Cairo::RefPtr<Cairo::Surface> plain = keptRow(row);
+std::vector<std::pair<int, int>> VirtualView::liveSpans(std::size_t row,
+                                                        const LiveCells& cells) const {
     const int width = m_canvas.get_allocated_width();
-    const int height = rowImageHeight();
-    // The whole pixels of the live cells, joined where they touch: each such span is painted
-    // apart, with every cell that meets it, so its edge pixels blend as a live paint's would.
     std::vector<std::pair<int, int>> spans;
     const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
     const std::size_t end = std::min(m_layout.count(), (row + 1) * columns);
     for (std::size_t i = row * columns; i < end; ++i) {
-        if (!paintedLive(i)) {
+        if (!cells.contains(i)) {
             continue;
         }
         CellRect cell = m_layout.cellRect(i);
@@ -104,6 +122,15 @@ void VirtualView::drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t r
             spans.push_back(span);
         }
     }
+    return spans;
+}
+
+void VirtualView::drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
+                          double x1, double x2, const LiveCells& cells) {
+    const Cairo::RefPtr<Cairo::Surface> plain = keptRow(row);
+    const int width = m_canvas.get_allocated_width();
+    const int height = rowImageHeight();
+    const std::vector<std::pair<int, int>> spans = liveSpans(row, cells);
     int from = 0;
     for (auto [spanFrom, spanTo] : spans) {
         fillFrom(cr, plain, 0, from, y, spanFrom - from, height);
@@ -112,24 +139,107 @@ void VirtualView::drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t r
     fillFrom(cr, plain, 0, from, y, width - from, height);
     for (auto [spanFrom, spanTo] : spans) {
         if (spanFrom < x2 && spanTo > x1) {
-            drawLiveSpan(cr, row, y, spanFrom, spanTo, hasFocus);
+            drawLiveSpan(cr, row, y, spanFrom, spanTo, cells);
         }
     }
 }
 
 void VirtualView::drawLiveSpan(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
-                               int from, int to, bool hasFocus) {
-    const int height = rowImageHeight();
-    const int scale = std::max(1, m_cacheScale);
-    // A few cells' worth, new at each draw: in this process's memory, which stays mapped.
-    auto span = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, (to - from) * scale,
-                                            height * scale);
-    cairo_surface_set_device_scale(span->cobj(), scale, scale);
+                               int from, int to, const LiveCells& cells) {
+    if (!m_preparedSpans.empty()) {
+        const SpanKey key = spanKey(row, from, to, cells);
+        for (const PreparedSpan& prepared : m_preparedSpans) {
+            if (prepared.key == key) {
+                fillFrom(cr, prepared.image, from, from, y, to - from, rowImageHeight());
+                return;
+            }
+        }
+    }
+    const Cairo::RefPtr<Cairo::Surface> span = clearedLiveImage(to - from);
     auto spanCr = Cairo::Context::create(span);
     spanCr->translate(-from, 0);
-    paintRowCells(spanCr, row, 0, from, to, hasFocus, CellPass::Live);
+    paintRowCells(spanCr, row, 0, from, to, cells, CellPass::Live);
     span->flush();
-    fillFrom(cr, span, from, from, y, to - from, height);
+    fillFrom(cr, span, from, from, y, to - from, rowImageHeight());
+}
+
+VirtualView::SpanKey VirtualView::spanKey(std::size_t row, int from, int to,
+                                          const LiveCells& cells) const {
+    SpanKey key{row, from, to, {}};
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    const std::size_t end = std::min(m_layout.count(), (row + 1) * columns);
+    for (std::size_t i = row * columns; i < end; ++i) {
+        CellRect cell = m_layout.cellRect(i);
+        if (cell.x < to && cell.x + cell.width > from) {
+            key.states.push_back(cells.stateOf(i));
+        }
+    }
+    return key;
+}
+
+bool VirtualView::prepareNextStepSpan() {
+    const std::optional<LiveCells> next = liveCellsAfterPageStep();
+    if (!next) {
+        return false;
+    }
+    // The rows of the live cells that the step may bring into view.
+    const std::size_t columns = static_cast<std::size_t>(m_layout.columns());
+    const std::size_t focusRow = next->focus / columns;
+    const std::size_t reach = m_layout.rowsPerPage(viewHeight()) + 1;
+    std::vector<SpanKey> wanted;
+    for (std::size_t index : {next->focus, next->fadingOut, next->selected}) {
+        const std::size_t row = index == npos ? npos : index / columns;
+        if (row == npos || row + reach < focusRow || row > focusRow + reach ||
+            std::any_of(wanted.begin(), wanted.end(),
+                        [row](const SpanKey& key) { return key.row == row; })) {
+            continue;
+        }
+        for (auto [from, to] : liveSpans(row, *next)) {
+            wanted.push_back(spanKey(row, from, to, *next));
+        }
+    }
+    dropPreparedSpans([&](const PreparedSpan& prepared) {
+        return std::find(wanted.begin(), wanted.end(), prepared.key) == wanted.end();
+    });
+    for (SpanKey& key : wanted) {
+        const bool made = std::any_of(m_preparedSpans.begin(), m_preparedSpans.end(),
+                                      [&](const PreparedSpan& prepared) {
+                                          return prepared.key == key;
+                                      });
+        if (made) {
+            continue;
+        }
+        const RowImageSize size = liveImageSize(key.to - key.from);
+        Cairo::RefPtr<Cairo::Surface> image;
+        auto spare = std::find_if(m_sparePrepared.begin(), m_sparePrepared.end(),
+                                  [&](const LiveImage& image) { return image.size == size; });
+        if (spare != m_sparePrepared.end()) {
+            image = std::move(spare->surface);
+            m_sparePrepared.erase(spare);
+            clearImage(image);
+        } else {
+            image = newImage(size);
+        }
+        auto cr = Cairo::Context::create(image);
+        cr->translate(-key.from, 0);
+        paintRowCells(cr, key.row, 0, key.from, key.to, *next, CellPass::Live);
+        image->flush();
+        m_preparedSpans.push_back({std::move(key), size, std::move(image)});
+        return true;
+    }
+    return false;
+}
+
+void VirtualView::dropPreparedSpans(const std::function<bool(const PreparedSpan&)>& dropped) {
+    auto kept = std::stable_partition(m_preparedSpans.begin(), m_preparedSpans.end(),
+                                      [&](const PreparedSpan& span) { return !dropped(span); });
+    for (auto it = kept; it != m_preparedSpans.end(); ++it) {
+        // Those of one cell's width serve again.
+        if (m_sparePrepared.size() < kLiveCells && it->size == liveImageSize(0)) {
+            m_sparePrepared.push_back({it->size, std::move(it->image), 0});
+        }
+    }
+    m_preparedSpans.erase(kept, m_preparedSpans.end());
 }
 
 VirtualView::RowImageSize VirtualView::rowImageSize() const {
@@ -141,20 +251,7 @@ int VirtualView::rowImageHeight() const {
     return rowImageSize().height;
 }
 
-Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
-    const RowImageSize size = rowImageSize();
-    if (size != m_spareSize) {
-        m_spareRows.clear();
-        m_spareSize = size;
-    }
-    if (!m_spareRows.empty()) {
-        Cairo::RefPtr<Cairo::Surface> image = std::move(m_spareRows.back());
-        m_spareRows.pop_back();
-        auto cr = Cairo::Context::create(image);
-        cr->set_operator(Cairo::OPERATOR_CLEAR);
-        cr->paint();
-        return image;
-    }
+Cairo::RefPtr<Cairo::Surface> VirtualView::newImage(const RowImageSize& size) {
     cairo_surface_t* surface = nullptr;
     if (Glib::RefPtr<Gdk::Window> window = m_canvas.get_window()) {
         surface = gdk_window_create_similar_image_surface(
@@ -169,6 +266,69 @@ Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
     return Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(surface, true));
 }
 
+Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
+    const RowImageSize size = rowImageSize();
+    if (size != m_spareSize) {
+        m_spareRows.clear();
+        m_spareSize = size;
+    }
+    if (m_spareRows.empty()) {
+        return newImage(size);
+    }
+    Cairo::RefPtr<Cairo::Surface> image = std::move(m_spareRows.back());
+    m_spareRows.pop_back();
+    clearImage(image);
+    return image;
+}
+
+VirtualView::RowImageSize VirtualView::liveImageSize(int spanWidth) const {
+    const int cellWidth = static_cast<int>(std::ceil(m_layout.cellWidth())) + 1;
+    return {std::max(spanWidth, cellWidth), rowImageHeight(), std::max(1, m_cacheScale)};
+}
+
+Cairo::RefPtr<Cairo::Surface> VirtualView::clearedLiveImage(int spanWidth) {
+    const RowImageSize size = liveImageSize(spanWidth);
+    for (LiveImage& live : m_liveImages) {
+        if (live.size == size && live.lastDraw != m_drawSerial) {
+            live.lastDraw = m_drawSerial;
+            clearImage(live.surface);
+            return live.surface;
+        }
+    }
+    m_liveImages.push_back({size, newImage(size), m_drawSerial});
+    return m_liveImages.back().surface;
+}
+
+void VirtualView::dropStaleLiveImages() {
+    // The most recently used first; those of another row height or scale are of no more use.
+    std::stable_sort(m_liveImages.begin(), m_liveImages.end(),
+                     [](const LiveImage& a, const LiveImage& b) { return a.lastDraw > b.lastDraw; });
+    const RowImageSize size = rowImageSize();
+    std::erase_if(m_liveImages, [&](const LiveImage& live) {
+        return live.size.height != size.height || live.size.scale != size.scale;
+    });
+    if (m_liveImages.size() > kKeptLiveImages) {
+        m_liveImages.resize(kKeptLiveImages);
+    }
+}
+
+bool VirtualView::prepareLiveImage() {
+    const RowImageSize size = liveImageSize(0);
+    const auto made = std::count_if(m_liveImages.begin(), m_liveImages.end(),
+                                    [&](const LiveImage& live) { return live.size == size; });
+    if (static_cast<std::size_t>(made) >= kLiveCells) {
+        return false;
+    }
+    m_liveImages.push_back({size, newImage(size), 0});
+    return true;
+}
+
+void VirtualView::clearImage(const Cairo::RefPtr<Cairo::Surface>& image) {
+    auto cr = Cairo::Context::create(image);
+    cr->set_operator(Cairo::OPERATOR_CLEAR);
+    cr->paint();
+}
+
 void VirtualView::recycle(Cairo::RefPtr<Cairo::Surface> image) {
     // As many as a page step lets go of and asks for again.
     if (m_spareRows.size() < m_layout.rowsPerPage(viewHeight()) + 2) {
@@ -179,7 +339,7 @@ void VirtualView::recycle(Cairo::RefPtr<Cairo::Surface> image) {
 Cairo::RefPtr<Cairo::Surface> VirtualView::paintPlainRow(std::size_t row) {
     auto surface = clearedRowImage();
     auto cr = Cairo::Context::create(surface);
-    paintRowCells(cr, row, 0, 0, m_canvas.get_allocated_width(), false, CellPass::Plain);
+    paintRowCells(cr, row, 0, 0, m_canvas.get_allocated_width(), {}, CellPass::Plain);
     surface->flush();
     return surface;
 }
@@ -208,7 +368,7 @@ bool VirtualView::repaintKeptCell(std::size_t index) {
     cr->set_operator(Cairo::OPERATOR_CLEAR);
     cr->paint();
     cr->set_operator(Cairo::OPERATOR_OVER);
-    paintRowCells(cr, row, 0, from, to, false, CellPass::Plain);
+    paintRowCells(cr, row, 0, from, to, {}, CellPass::Plain);
     kept->surface->flush();
     return true;
 }
@@ -235,15 +395,21 @@ const VirtualView::KeptRow* VirtualView::findKeptRow(std::size_t row) const {
 
 void VirtualView::dropCache() {
     dropKeptRows([](const KeptRow&) { return true; });
+    m_preparedSpans.clear();
+    m_sparePrepared.clear();
 }
 
 void VirtualView::releaseImages() {
     m_rowCache.clear();
     m_spareRows.clear();
+    m_liveImages.clear();
+    m_preparedSpans.clear();
+    m_sparePrepared.clear();
 }
 
 void VirtualView::dropCachedRow(std::size_t row) {
     dropKeptRows([row](const KeptRow& kept) { return kept.row == row; });
+    dropPreparedSpans([row](const PreparedSpan& prepared) { return prepared.key.row == row; });
 }
 
 void VirtualView::dropRowsAwayFromView() {
@@ -288,7 +454,7 @@ bool VirtualView::paintAheadStep() {
             return true;
         }
     }
-    return false;
+    return prepareLiveImage() || prepareNextStepSpan();
 }
 
 }  // namespace valdora::engine

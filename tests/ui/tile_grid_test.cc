@@ -523,7 +523,8 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
         grid.focusItems();
         pumpFor(300);
 
-        auto drawn = [&](bool straight) {
+        // Painted straight, the focus shows faded in by `fade`, and `previous` faded out by as much.
+        auto drawn = [&](bool straight, std::size_t previous, double fade) {
             const int w = grid.canvas().get_allocated_width();
             const int h = grid.canvas().get_allocated_height();
             auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
@@ -541,20 +542,23 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
                 double y = std::round(grid.layout().cellRect(i / columns * columns).y -
                                       grid.scrollPosition());
                 const bool focused = i == grid.focusedIndex() && hasFocus;
+                const double strength =
+                    focused ? fade : (hasFocus && i == previous ? 1 - fade : 0.0);
                 cr->save();
                 cr->translate(cell.x, y);
                 cr->rectangle(0, 0, cell.width, cell.height);
                 cr->clip();
                 painter(cr, i, cell.width, cell.height,
-                        {focused, i == grid.selectedIndex(), focused ? 1.0 : 0.0});
+                        {focused, i == grid.selectedIndex(), strength});
                 cr->restore();
             }
             surface->flush();
             return surface;
         };
-        auto same = [&](const std::string& step) {
-            auto shown = drawn(false);
-            auto expected = drawn(true);
+        auto same = [&](const std::string& step, std::size_t previous = TileGrid::npos,
+                        double fade = 1) {
+            auto shown = drawn(false, previous, fade);
+            auto expected = drawn(true, previous, fade);
             const int stride = shown->get_stride();
             for (int y = 0; y < shown->get_height(); ++y) {
                 for (int x = 0; x < shown->get_width(); ++x) {
@@ -594,6 +598,14 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
         grid.redrawItem(focused - 1);
         pumpFor(50);
         same("a changed tile");
+        // The first draw of page steps, before the fade moves on: one against the direction of
+        // travel, then one along it, whose live cells may have been painted ahead.
+        for (const char* step : {"first draw of a page step back", "first draw of a page step on"}) {
+            const std::size_t previous = grid.focusedIndex();
+            sendKey(window, GDK_KEY_Page_Down);
+            same(step, previous, 0);
+            pumpFor(250);
+        }
     }
 }
 
