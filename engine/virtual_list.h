@@ -221,7 +221,7 @@ private:
     void dropCachedRow(std::size_t row);
     void dropRowsAwayFromView();
     void dropKeptRows(const std::function<bool(const KeptRow&)>& dropped);
-    // A covered or hidden collection keeps no images.
+    // A covered or hidden collection keeps no painted images, only a page of spare ones.
     void releaseImages();
     void schedulePaintAhead();
     bool paintAheadStep();

@@ -400,8 +400,12 @@ void VirtualView::dropCache() {
 }
 
 void VirtualView::releaseImages() {
+    // The kept rows' images go back to the spare page for the next show: making a page of new
+    // images there filled the turn that shows the collection again.
+    for (KeptRow& kept : m_rowCache) {
+        recycle(std::move(kept.surface));
+    }
     m_rowCache.clear();
-    m_spareRows.clear();
     m_liveImages.clear();
     m_preparedSpans.clear();
     m_sparePrepared.clear();
