@@ -8,6 +8,12 @@ function(valdora_warnings target)
                          -Wno-missing-field-initializers)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Werror -Wno-error=maybe-uninitialized)
+    # A unity source includes the .cc files, so gcc takes a coroutine frame that holds a type of
+    # a file's anonymous namespace for a header type with internal linkage: a false warning there.
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
   endif()
 endfunction()
 

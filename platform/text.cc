@@ -214,4 +214,17 @@ std::string cutWithEllipsis(std::string_view utf8, std::size_t n) {
     return std::string(utf8);
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 }  // namespace valdora::platform::text

@@ -44,4 +44,7 @@ std::string_view nextWord(std::string_view utf8, std::size_t& at);
 // a character of two units that the cut would split is left out whole.
 std::string cutWithEllipsis(std::string_view utf8, std::size_t n);
 
+// The value of one ASCII hexadecimal digit (either case), or -1.
+int hexDigit(char c);
+
 }  // namespace valdora::platform::text

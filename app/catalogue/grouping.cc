@@ -1,7 +1,5 @@
 #include "app/catalogue/grouping.h"
 
-#include <unordered_map>
-
 #include <nlohmann/json.hpp>
 
 #include "app/catalogue/m3u_parser.h"
@@ -9,6 +7,7 @@
 #include "app/core/stored_url.h"
 #include "platform/json_text.h"
 #include "platform/settings_store.h"
+#include "platform/string_map.h"
 
 namespace valdora::catalogue {
 
@@ -16,12 +15,7 @@ namespace {
 
 constexpr std::string_view kOverrideKeyPrefix = "category_type_override_";
 
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-template <typename V>
-using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+using platform::StringMap;
 
 // Byte length of a character of the trailing-junk class ending before `end`, or 0.
 std::size_t junkBefore(std::string_view s, std::size_t end) {

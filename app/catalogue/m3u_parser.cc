@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <unordered_map>
 
 #include "app/catalogue/text_match.h"
+#include "platform/string_map.h"
 #include "platform/text.h"
 
 namespace valdora::catalogue {
@@ -153,11 +153,6 @@ void lowerInto(std::string_view url, std::string& out) {
     }
 }
 
-struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // Classification depends on the category only through these traits; categories repeat across
 // tens of thousands of entries, so each is normalised once.
 class CategoryMemo {
@@ -174,7 +169,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, CategoryTraits, StringHash, std::equal_to<>> m_map;
+    platform::StringMap<CategoryTraits> m_map;
     std::string_view m_lastKey;
     const CategoryTraits* m_last = nullptr;
 };

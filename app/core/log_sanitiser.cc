@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include "platform/text.h"
+
 namespace valdora::core {
 
 namespace {
@@ -51,19 +53,12 @@ std::string maskAll(std::string text) {
     return text;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The value of `digits` hexadecimal digits at `at`, or -1.
 int hexAt(std::string_view s, std::size_t at, std::size_t digits) {
     if (at + digits > s.size()) return -1;
     int value = 0;
     for (std::size_t i = 0; i < digits; ++i) {
-        int d = hexDigit(s[at + i]);
+        int d = platform::text::hexDigit(s[at + i]);
         if (d < 0) return -1;
         value = value * 16 + d;
     }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/encoding.h"
+#include "platform/text.h"
 
 namespace valdora::core {
 
@@ -30,16 +31,6 @@ std::optional<int> iconIndexOf(const ProfileRecord& profile) {
     return std::nullopt;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<ProfileColor> colorOf(const ProfileRecord& profile) {
     std::string digits;
     for (char c : field(profile, "color")) {
@@ -52,7 +43,7 @@ std::optional<ProfileColor> colorOf(const ProfileRecord& profile) {
     }
     std::uint32_t value = 0;
     for (char c : digits) {
-        int d = hexDigit(c);
+        int d = platform::text::hexDigit(c);
         if (d < 0) {
             return std::nullopt;
         }

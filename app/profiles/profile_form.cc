@@ -31,13 +31,6 @@ std::optional<ParsedUri> parseUri(std::string_view text) {
     return ParsedUri{platform::text::toLower(scheme ? scheme : ""), host ? host : ""};
 }
 
-std::string withoutTrailingSlashes(std::string text) {
-    while (!text.empty() && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
-}
-
 FormCheck refused(const char* key) {
     FormCheck check;
     check.outcome = FormCheck::Outcome::Refused;
@@ -46,6 +39,13 @@ FormCheck refused(const char* key) {
 }
 
 }  // namespace
+
+std::string withoutTrailingSlashes(std::string text) {
+    while (!text.empty() && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
 
 bool isHttpAddress(std::string_view text) {
     auto uri = parseUri(text);

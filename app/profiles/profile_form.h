@@ -18,6 +18,8 @@ namespace valdora::profiles {
 [[nodiscard]] bool isPlaylistAddress(std::string_view text);
 // The host of an absolute URI; empty when it has none or does not parse.
 [[nodiscard]] std::string addressHost(std::string_view text);
+// The server address without the slashes it ends with.
+[[nodiscard]] std::string withoutTrailingSlashes(std::string text);
 
 // "xtream://" + server + ":::" + user name + ":::" + password, as given.
 [[nodiscard]] std::string xtreamProfileUrl(std::string_view server, std::string_view username,

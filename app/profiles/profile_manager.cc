@@ -16,17 +16,6 @@ int dragMoveDelta(int oldIndex, int newIndex) {
     return newIndex > oldIndex ? newIndex - 1 - oldIndex : newIndex - oldIndex;
 }
 
-namespace {
-
-std::string withoutTrailingSlashes(std::string text) {
-    while (!text.empty() && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
-}
-
-}  // namespace
-
 ProfileEditCheck checkProfileEdit(const ProfileEdit& edit) {
     namespace text = platform::text;
     ProfileEditCheck check;
