@@ -186,4 +186,9 @@ platform::Task<void> _fetchAndStoreXtreamAccountInfo(std::string server, std::st
     }
 }
 
+std::string profileField(const ProfileRecord& profile, const char* key) {
+    auto found = profile.find(key);
+    return found == profile.end() ? std::string() : found->second;
+}
+
 }  // namespace valdora::core

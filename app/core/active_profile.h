@@ -17,6 +17,9 @@ namespace valdora::core {
 // kept in their stored order.
 using ProfileRecord = nlohmann::ordered_map<std::string, std::string>;
 
+// The text under `key`, or "" when the profile has none.
+[[nodiscard]] std::string profileField(const ProfileRecord& profile, const char* key);
+
 inline constexpr std::string_view kProfilesKey = "iptv_profiles";
 inline constexpr std::string_view kActiveProfileUrlKey = "active_profile_url";
 

@@ -30,15 +30,6 @@ std::string StartupChoice::dashboardUrl() const {
     return url == profiles.front().end() ? std::string() : url->second;
 }
 
-namespace {
-
-std::string field(const ProfileRecord& profile, const char* key) {
-    auto found = profile.find(key);
-    return found == profile.end() ? std::string() : found->second;
-}
-
-}  // namespace
-
 StartupChoice decideStartup(platform::SettingsStore& store) {
     StartupChoice choice;
     std::string active = store.getString(kActiveProfileUrlKey).value_or("");
@@ -59,7 +50,7 @@ StartupChoice decideStartup(platform::SettingsStore& store) {
             choice.profiles.clear();
         }
         for (ProfileRecord& profile : choice.profiles) {
-            profile["url"] = _decodeUrl(field(profile, "url"));
+            profile["url"] = _decodeUrl(profileField(profile, "url"));
         }
         _syncAllowedHosts(choice.profiles);
     }
@@ -68,12 +59,12 @@ StartupChoice decideStartup(platform::SettingsStore& store) {
         return choice;
     }
     std::string target =
-        choice.activeUrl ? *choice.activeUrl : field(choice.profiles.front(), "url");
+        choice.activeUrl ? *choice.activeUrl : profileField(choice.profiles.front(), "url");
     auto chosen = std::find_if(choice.profiles.begin(), choice.profiles.end(),
-                               [&](const ProfileRecord& p) { return field(p, "url") == target; });
+                               [&](const ProfileRecord& p) { return profileField(p, "url") == target; });
     const ProfileRecord& profile =
         chosen == choice.profiles.end() ? choice.profiles.front() : *chosen;
-    if (!field(profile, "pin").empty()) {
+    if (!profileField(profile, "pin").empty()) {
         choice.gateProfile.emplace(profile);
         choice.pinGate = true;
     }

@@ -1,6 +1,8 @@
 // Language fallback for interface texts and the shared label helpers.
 #include "app/core/localisation.h"
 
+#include <glib.h>
+
 #include <charconv>
 
 #include "app/core/app_notifiers.h"
@@ -96,6 +98,13 @@ std::string _filterLabelText(std::string_view type) {
         return t("series_short");
     }
     return t("filter_all");
+}
+
+std::string upperCase(std::string_view text) {
+    gchar* up = g_utf8_strup(text.data(), static_cast<gssize>(text.size()));
+    std::string out(up);
+    g_free(up);
+    return out;
 }
 
 }  // namespace valdora::core

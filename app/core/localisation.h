@@ -22,6 +22,9 @@ namespace valdora::core {
 [[nodiscard]] std::string t(std::string_view key);
 
 // Replaces every "{name}" of `text` by its value, plainly (a value is never scanned again).
+// The text in capitals, per code point, as the process locale writes them.
+[[nodiscard]] std::string upperCase(std::string_view text);
+
 [[nodiscard]] std::string fill(
     std::string_view text,
     std::initializer_list<std::pair<std::string_view, std::string_view>> values);

@@ -14,11 +14,6 @@ namespace valdora::profiles {
 
 using core::ProfileRecord;
 
-std::string profileField(const ProfileRecord& profile, const char* key) {
-    auto found = profile.find(key);
-    return found == profile.end() ? std::string() : found->second;
-}
-
 std::vector<ProfileRecord> plainProfiles(const std::vector<ProfileRecord>& stored) {
     std::vector<ProfileRecord> plain = stored;
     for (ProfileRecord& profile : plain) {

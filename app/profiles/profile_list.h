@@ -33,8 +33,7 @@ public:
 
 // --- records ---
 
-// The field of a profile record, or the empty text.
-[[nodiscard]] std::string profileField(const core::ProfileRecord& profile, const char* key);
+using core::profileField;
 
 // The stored profiles with each "url" unscrambled (the empty text when a record has none).
 [[nodiscard]] std::vector<core::ProfileRecord> plainProfiles(

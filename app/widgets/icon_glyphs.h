@@ -12,6 +12,7 @@ inline constexpr engine::MaterialGlyph kArrowUp{"keyboard_arrow_up", 0xE316};
 inline constexpr engine::MaterialGlyph kAspectRatio{"aspect_ratio", 0xE85B};
 inline constexpr engine::MaterialGlyph kAudio{"audiotrack", 0xE3A1};
 inline constexpr engine::MaterialGlyph kBedtime{"bedtime", 0xEF44};
+inline constexpr engine::MaterialGlyph kCheckCircle{"check_circle", 0xE86C};
 inline constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
 inline constexpr engine::MaterialGlyph kCrop{"crop", 0xE3BE};
 inline constexpr engine::MaterialGlyph kDownload{"download", 0xF090};

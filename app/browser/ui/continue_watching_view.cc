@@ -9,6 +9,7 @@
 #include "app/widgets/view_metrics.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
+#include "app/widgets/page_bar.h"
 
 namespace valdora::browser {
 
@@ -19,11 +20,7 @@ constexpr engine::MaterialGlyph kSweepGlyph{"cleaning_services", 0xF0FF};
 constexpr int kStripHeight = 95;
 constexpr int kStripTileWidth = 58;
 
-void styleWith(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+using library::addCss;
 
 // What the tiles show: an item list gives new tiles only when one of these changed.
 std::string itemsKey(const std::vector<ContinueWatchingItem>& items) {
@@ -52,7 +49,7 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     get_accessible()->set_name(title);
     get_accessible()->set_description(core::t("continue_watching"));
     engine::addFocusStyles(*this, engine::FocusRing);
-    styleWith(*this,
+    addCss(*this,
               "button { padding: 0; border-radius: 8px; border: 1px solid alpha(white, 0.15);"
               " background-image: none; background-color: #1E293B; }"
               " button:focus { border-color: #FFC107; }");
@@ -79,7 +76,7 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     m_overlay.add_overlay(m_play);
 
     m_progress.set_fraction(continueWatchingProgress(item));
-    styleWith(m_progress,
+    addCss(m_progress,
               "progressbar trough { min-height: 3px; background-color: alpha(white, 0.2); }"
               " progressbar progress { min-height: 3px; background-color: #EF4444; }");
     // Provider texts are shown as plain text.
@@ -91,11 +88,11 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
     m_title.set_max_width_chars(1);
     m_title.set_size_request(width - 4, -1);
-    styleWith(m_title, large ? "label { color: white; font-weight: bold; font-size: 12pt; }"
+    addCss(m_title, large ? "label { color: white; font-weight: bold; font-size: 12pt; }"
                              : "label { color: alpha(white, 0.8); font-size: 7pt; }");
     m_shade.set_valign(Gtk::ALIGN_END);
     if (large) {
-        styleWith(m_shade,
+        addCss(m_shade,
                   "box { background-image: linear-gradient(to bottom, transparent, "
                   "rgba(0,0,0,0.85)); padding: 6px; }");
         m_shade.pack_start(m_title, Gtk::PACK_SHRINK);
@@ -151,14 +148,14 @@ ContinueWatchingStrip::ContinueWatchingStrip(ContinueWatchingActions actions)
     set_margin_top(6);
     m_heading.set_xalign(0);
     m_heading.set_hexpand(true);
-    styleWith(m_heading, "label { color: white; font-weight: bold; font-size: 13px; }");
+    addCss(m_heading, "label { color: white; font-weight: bold; font-size: 13px; }");
     auto* sweep = Gtk::manage(new engine::MaterialIcon(kSweepGlyph, 16));
     sweep->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     auto* clearContent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     clearContent->pack_start(*sweep, Gtk::PACK_SHRINK);
     auto* clearText = Gtk::manage(new Gtk::Label());
     clearText->set_name("continue-watching-clear-text");
-    styleWith(*clearText, "label { color: alpha(white, 0.6); font-size: 11px; }");
+    addCss(*clearText, "label { color: alpha(white, 0.6); font-size: 11px; }");
     clearContent->pack_start(*clearText, Gtk::PACK_SHRINK);
     m_clear.add(*clearContent);
     m_clear.set_relief(Gtk::RELIEF_NONE);

@@ -54,7 +54,7 @@ const char* kEntriesCss =
     "button.vep-row-full { background-image: none; background-color: transparent; border: none;"
     " box-shadow: none; padding: 2px; min-height: 0; }";
 
-void addStyle(Gtk::Widget& widget, const char* cssClass) {
+void addEntriesStyle(Gtk::Widget& widget, const char* cssClass) {
     static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kEntriesCss);
     browser::addStyle(widget, sheet, cssClass);
 }
@@ -94,7 +94,7 @@ EntriesPanel::EntriesPanel(Actions actions)
       m_backdrop(1280, 180, engine::ImageFit::Cover),
       m_thumbnail(45, 65, engine::ImageFit::Cover),
       m_downloadIcon(kFileDownload, 24) {
-    addStyle(*this, "vep-panel");
+    addEntriesStyle(*this, "vep-panel");
     buildHeader();
     m_summary.set_xalign(0);
     m_summary.set_line_wrap(true);
@@ -102,7 +102,7 @@ EntriesPanel::EntriesPanel(Actions actions)
     m_summary.set_lines(3);
     m_summary.set_margin_start(12);
     m_summary.set_margin_end(12);
-    addStyle(m_summary, "vep-summary");
+    addEntriesStyle(m_summary, "vep-summary");
     pack_start(m_summary, Gtk::PACK_SHRINK);
     buildSeasonStrip();
     m_rowBox.set_margin_start(8);
@@ -138,16 +138,16 @@ void EntriesPanel::buildHeader() {
     m_title.set_xalign(0);
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
     m_title.set_lines(1);
-    addStyle(m_title, "vep-title");
+    addEntriesStyle(m_title, "vep-title");
     m_count.set_xalign(0);
     m_count.set_ellipsize(Pango::ELLIPSIZE_END);
-    addStyle(m_count, "vep-count");
+    addEntriesStyle(m_count, "vep-count");
     m_titles.set_valign(Gtk::ALIGN_CENTER);
     m_titles.pack_start(m_title, Gtk::PACK_SHRINK);
     m_titles.pack_start(m_count, Gtk::PACK_SHRINK);
     m_ratingSlot.set_valign(Gtk::ALIGN_CENTER);
     m_headerRow.set_border_width(8);
-    addStyle(m_headerRow, "vep-header");
+    addEntriesStyle(m_headerRow, "vep-header");
     m_headerRow.pack_start(*m_back, Gtk::PACK_SHRINK);
     m_headerRow.pack_start(m_thumbnail, Gtk::PACK_SHRINK);
     m_headerRow.pack_start(m_titles, Gtk::PACK_EXPAND_WIDGET);
@@ -169,7 +169,7 @@ void EntriesPanel::buildSeasonStrip() {
     m_chipBox.set_valign(Gtk::ALIGN_CENTER);
     m_chipScroller.add(m_chipBox);
     engine::scrollToFocus(m_chipScroller, m_chipBox);
-    addStyle(m_download, "vep-download");
+    addEntriesStyle(m_download, "vep-download");
     m_download.set_relief(Gtk::RELIEF_NONE);
     m_downloadIcon.setColor(Gdk::RGBA(kPanelAmber));
     m_download.add(m_downloadIcon);
@@ -240,8 +240,8 @@ void EntriesPanel::updateChips(const std::vector<std::string>& seasons, const st
         for (const std::string& season : seasons) {
             m_chipParts.push_back(std::make_unique<Gtk::Button>(core::t("season") + " " + season));
             Gtk::Button* chip = m_chipParts.back().get();
-            addStyle(*chip, "vep-chip");
-            addStyle(*chip->get_child(), "");
+            addEntriesStyle(*chip, "vep-chip");
+            addEntriesStyle(*chip->get_child(), "");
             chip->set_relief(Gtk::RELIEF_NONE);
             chip->set_valign(Gtk::ALIGN_CENTER);
             // The season by value: the chip may be gone by the time the action has run.
@@ -281,11 +281,11 @@ void EntriesPanel::updateRows(const Episodes& episodes,
             row->label.set_line_wrap(true);
             row->label.set_ellipsize(Pango::ELLIPSIZE_END);
             row->label.set_lines(2);
-            addStyle(row->label, "");
-            addStyle(row->button, "vep-row");
+            addEntriesStyle(row->label, "");
+            addEntriesStyle(row->button, "vep-row");
             row->button.set_relief(Gtk::RELIEF_NONE);
             row->button.get_accessible()->set_name(label);
-            addStyle(row->fullScreen, "vep-row-full");
+            addEntriesStyle(row->fullScreen, "vep-row-full");
             row->fullScreen.set_relief(Gtk::RELIEF_NONE);
             row->fullScreen.set_can_focus(false);
             row->fullScreen.set_valign(Gtk::ALIGN_CENTER);

@@ -14,10 +14,6 @@ using catalogue::ChannelRecord;
 
 namespace {
 
-platform::Task<void> sleepMs(unsigned ms) {
-    co_await platform::sleepFor(ms);
-}
-
 platform::Task<void> pushPlayer(engine::Navigator& navigator, HandoffInputs inputs) {
     auto screen = routes::player(std::move(inputs.channels), inputs.initialIndex,
                                  inputs.startPosition, std::move(inputs.categoryChannels));
@@ -105,7 +101,7 @@ platform::Task<bool> Handoff::releasePreview() {
 }
 
 platform::Task<void> Handoff::sleep(unsigned ms) {
-    return sleepMs(ms);
+    co_await platform::sleepFor(ms);
 }
 
 platform::Task<std::vector<ChannelRecord>> Handoff::resolveEntries(
@@ -119,7 +115,7 @@ platform::Task<void> Handoff::openPlayer(HandoffInputs inputs) {
     }
     engine::Navigator* navigator = engine::Navigator::of(m_anchor);
     if (!navigator) {
-        return sleepMs(0);
+        return sleep(0);
     }
     return pushPlayer(*navigator, std::move(inputs));
 }

@@ -35,13 +35,13 @@ const char* kInfoCss =
     " border: none; box-shadow: none; border-radius: 8px; padding: 4px; min-height: 0; }"
     "button.vip-guide:focus { box-shadow: 0 0 0 2.5px #FFC107; }";
 
-void addStyle(Gtk::Widget& widget, const char* cssClass) {
+void addInfoStyle(Gtk::Widget& widget, const char* cssClass) {
     static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kInfoCss);
     browser::addStyle(widget, sheet, cssClass);
 }
 
 void roundButton(Gtk::Button& button, engine::MaterialIcon& icon, const char* cssClass) {
-    addStyle(button, cssClass);
+    addInfoStyle(button, cssClass);
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_valign(Gtk::ALIGN_CENTER);
     button.add(icon);
@@ -62,7 +62,7 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
     m_backdrop.set_size_request(1, 1);
     m_backdrop.set_hexpand(true);
     m_backdrop.set_vexpand(true);
-    addStyle(m_shade, "vip-shade");
+    addInfoStyle(m_shade, "vip-shade");
     m_shade.set_hexpand(true);
     m_shade.set_vexpand(true);
     attach(m_backdrop, 0, 0);
@@ -71,13 +71,13 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
 
     m_name.set_xalign(0);
     m_name.set_line_wrap(true);
-    addStyle(m_name, "vip-name");
+    addInfoStyle(m_name, "vip-name");
     m_category.set_xalign(0);
     m_category.set_ellipsize(Pango::ELLIPSIZE_END);
-    addStyle(m_category, "vip-category");
-    addStyle(m_guideSpinner, "vip-spinner");
+    addInfoStyle(m_category, "vip-category");
+    addInfoStyle(m_guideSpinner, "vip-spinner");
     m_guideSpinner.set_size_request(14, 14);
-    addStyle(m_guideLoadingText, "vip-loading");
+    addInfoStyle(m_guideLoadingText, "vip-loading");
     m_guideLoading.pack_start(m_guideSpinner, Gtk::PACK_SHRINK);
     m_guideLoading.pack_start(m_guideLoadingText, Gtk::PACK_SHRINK);
     m_guideBlock.pack_start(m_guideLoading, Gtk::PACK_SHRINK);
@@ -87,7 +87,7 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
     m_summary.set_line_wrap(true);
     m_summary.set_ellipsize(Pango::ELLIPSIZE_END);
     m_summary.set_lines(4);
-    addStyle(m_summary, "vip-summary");
+    addInfoStyle(m_summary, "vip-summary");
     m_texts.set_hexpand(true);
     m_texts.pack_start(m_name, Gtk::PACK_SHRINK);
     m_texts.pack_start(m_category, Gtk::PACK_SHRINK);

@@ -9,6 +9,7 @@
 #include "engine/material_icon.h"
 #include "app/browser/ui/poster_grid.h"
 #include "platform/clock.h"
+#include "app/widgets/rounded_rect.h"
 
 namespace valdora::browser {
 
@@ -30,16 +31,7 @@ engine::RowMetrics rowMetrics(double) {
     return engine::RowMetrics{kRowHeight, 6, 0};
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
+using drawing::roundedRect;
 
 // One line or block of text; returns its height in pixels.
 class Text {
@@ -76,13 +68,6 @@ private:
     }
     PangoLayout* m_layout;
 };
-
-std::string upper(const std::string& text) {
-    gchar* up = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));
-    std::string out(up);
-    g_free(up);
-    return out;
-}
 
 }  // namespace
 
@@ -169,7 +154,7 @@ LiveRowTexts LiveChannelList::rowTexts(std::size_t index) const {
         }
         return texts;
     }
-    texts.liveBadge = upper(core::t("live_short"));
+    texts.liveBadge = core::upperCase(core::t("live_short"));
     texts.nowTitle = current->title;
     texts.nowTimeRange = current->timeRange();
     texts.nowProgress = current->progress(now);

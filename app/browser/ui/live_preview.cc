@@ -30,10 +30,6 @@ std::vector<std::pair<std::string, std::string>>& extraOptions() {
     return options;
 }
 
-platform::Task<void> sleepMs(unsigned ms) {
-    co_await platform::sleepFor(ms);
-}
-
 std::string clockText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) {
         seconds = 0;
@@ -55,7 +51,7 @@ const char* kPreviewCss =
     ".valdora-preview-controls { background-color: rgba(0,0,0,0.55); padding: 2px 6px; }"
     ".valdora-preview-controls label { color: #FFFFFF; font-size: 11px; }";
 
-void addStyle(Gtk::Widget& widget, const char* cssClass) {
+void addPreviewStyle(Gtk::Widget& widget, const char* cssClass) {
     static Glib::RefPtr<Gtk::CssProvider> provider = [] {
         auto css = Gtk::CssProvider::create();
         css->load_from_data(kPreviewCss);
@@ -79,7 +75,7 @@ void centre(Gtk::Spinner& spinner) {
     spinner.set_size_request(32, 32);
     spinner.set_halign(Gtk::ALIGN_CENTER);
     spinner.set_valign(Gtk::ALIGN_CENTER);
-    addStyle(spinner, "valdora-preview-spinner");
+    addPreviewStyle(spinner, "valdora-preview-spinner");
 }
 
 }  // namespace
@@ -94,7 +90,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
       m_controller(static_cast<PreviewEnvironment&>(*this)),
       m_frame(16.0 / 9.0),
       m_cover(640, 360, engine::ImageFit::Cover) {
-    addStyle(m_pages, "valdora-preview");
+    addPreviewStyle(m_pages, "valdora-preview");
 
     m_empty.pack_start(*centredIcon(kTvGlyph, "rgba(255,255,255,0.24)"), true, true);
     Gtk::Widget* errorIcon = centredIcon(kErrorGlyph, "#EF4444");
@@ -164,7 +160,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     bar->pack_start(m_position, false, false);
     m_controlsBox.pack_start(m_seek, false, false);
     m_controlsBox.pack_start(*bar, false, false);
-    addStyle(m_controlsBox, "valdora-preview-controls");
+    addPreviewStyle(m_controlsBox, "valdora-preview-controls");
     m_controls.add(m_controlsBox);
     m_controls.set_valign(Gtk::ALIGN_END);
     m_controls.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
@@ -341,7 +337,7 @@ std::shared_ptr<player::PlaybackPlayer> LivePreview::createPlayer() {
 }
 
 platform::Task<void> LivePreview::sleep(unsigned ms) {
-    return sleepMs(ms);
+    co_await platform::sleepFor(ms);
 }
 
 platform::Task<void> LivePreview::waitFrame() {

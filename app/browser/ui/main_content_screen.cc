@@ -40,6 +40,8 @@
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/page_bar.h"
 
 namespace valdora::browser {
 
@@ -47,13 +49,9 @@ namespace {
 
 constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
 constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
-constexpr const char* kAmber = "#FFC107";
+using palette::kAmberHex;
 
-void styleWith(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+using library::addCss;
 
 const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
     if (mode == "Movie") {
@@ -65,20 +63,10 @@ const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
     return icons::kLiveTv;
 }
 
-std::string upper(std::string text) {
-    return Glib::ustring(text).uppercase();
-}
-
 // The focus widget of the window holding `widget`, or none.
 Gtk::Widget* windowFocus(Gtk::Widget& widget) {
     auto* window = dynamic_cast<Gtk::Window*>(widget.get_toplevel());
     return window ? window->get_focus() : nullptr;
-}
-
-// What the middle pane shows while its titles wait for the title table.
-const std::vector<std::string>& noTitles() {
-    static const std::vector<std::string> none;
-    return none;
 }
 
 }  // namespace
@@ -91,7 +79,7 @@ MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::stri
       m_modeIcon(modeGlyph(m_state.mode), 64),
       m_sortIcon(kSortIcon, 22) {
     set_size_request(kMinScreenWidth, kMinScreenHeight);
-    styleWith(*this, "* { background-color: #0F172A; }");
+    addCss(*this, "* { background-color: #0F172A; }");
     buildPlainView();
     buildPanes();
     pack_start(m_views, Gtk::PACK_EXPAND_WIDGET);
@@ -138,13 +126,13 @@ void MainContentScreen::buildPlainView() {
     m_plainBar.set_margin_start(8);
     m_plainBar.set_margin_top(8);
     m_plain.pack_start(m_plainBar, Gtk::PACK_SHRINK);
-    Gdk::RGBA amber(kAmber);
+    Gdk::RGBA amber(kAmberHex);
     amber.set_alpha(0.5);
     m_modeIcon.setColor(amber);
     m_spinner.set_size_request(48, 48);
     m_plainText.set_line_wrap(true);
     m_plainText.set_justify(Gtk::JUSTIFY_CENTER);
-    styleWith(m_plainText, "label { color: alpha(white, 0.7); font-size: 15px; }");
+    addCss(m_plainText, "label { color: alpha(white, 0.7); font-size: 15px; }");
     m_plainCentre.set_valign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_halign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_vexpand(true);
@@ -160,8 +148,8 @@ void MainContentScreen::buildPanes() {
     m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"), [this] { closeAtOnce(); });
     m_title.set_xalign(0);
     m_title.set_hexpand(true);
-    styleWith(m_title,
-              std::string("label { color: ") + kAmber + "; font-weight: bold; font-size: 14px; }");
+    addCss(m_title,
+              std::string("label { color: ") + kAmberHex + "; font-weight: bold; font-size: 14px; }");
     m_sortButton.set_relief(Gtk::RELIEF_NONE);
     m_sortButton.add(m_sortIcon);
     m_sortButton.signal_clicked().connect([this] { openSortMenu().detach(); });
@@ -178,7 +166,7 @@ void MainContentScreen::buildPanes() {
     m_search.set_margin_end(8);
     m_search.set_margin_top(6);
     m_search.set_margin_bottom(6);
-    styleWith(m_search, "entry { border-radius: 18px; background-color: #1E293B; color: white; }");
+    addCss(m_search, "entry { border-radius: 18px; background-color: #1E293B; color: white; }");
     m_search.signal_changed().connect([this] { onSearchChanged(); });
     m_search.signal_activate().connect([this] { onSearchSubmitted(); });
     m_search.signal_key_press_event().connect([this](GdkEventKey* e) { return onSearchKey(e); },
@@ -219,7 +207,7 @@ void MainContentScreen::buildPanes() {
         });
         m_left.pack_start(*manage, Gtk::PACK_SHRINK);
     }
-    styleWith(m_left, "box { background-color: #0B1120; }");
+    addCss(m_left, "box { background-color: #0B1120; }");
     m_left.show_all();
 
     m_preview = std::make_unique<LivePreview>(*this);
@@ -231,12 +219,12 @@ void MainContentScreen::buildPanes() {
 
     buildEntriesPanel();
     buildInfoPanel();
-    styleWith(m_selectContent, "label { color: alpha(white, 0.5); }");
+    addCss(m_selectContent, "label { color: alpha(white, 0.5); }");
     m_selectContent.set_vexpand(true);
     m_right.pack_start(*m_preview, Gtk::PACK_SHRINK);
     m_right.pack_start(*m_infoPanel, Gtk::PACK_EXPAND_WIDGET);
     m_right.pack_start(m_selectContent, Gtk::PACK_EXPAND_WIDGET);
-    styleWith(m_right, "box { background-color: black; }");
+    addCss(m_right, "box { background-color: black; }");
     m_right.show_all();
 
     m_panes = std::make_unique<PaneRow>(m_left, m_middleBox, m_right, [this](double width) {
@@ -380,13 +368,13 @@ void MainContentScreen::rebuild() {
 
 void MainContentScreen::updateTexts() {
     if (m_state.mode == "Live") {
-        m_title.set_text(upper(core::t("live_channels")));
+        m_title.set_text(core::upperCase(core::t("live_channels")));
     } else if (m_state.mode == "Movie") {
-        m_title.set_text(upper(core::t("movies")));
+        m_title.set_text(core::upperCase(core::t("movies")));
     } else if (m_state.mode == "Series") {
-        m_title.set_text(upper(core::t("series")));
+        m_title.set_text(core::upperCase(core::t("series")));
     } else {
-        m_title.set_text(upper(m_state.mode));
+        m_title.set_text(core::upperCase(m_state.mode));
     }
     m_sortButton.set_tooltip_text(core::t("sort_title"));
     m_sortButton.get_accessible()->set_name(core::t("sort_title"));
@@ -411,7 +399,7 @@ void MainContentScreen::updatePlainView() {
 }
 
 void MainContentScreen::updatePanes() {
-    Gdk::RGBA sortColour(m_state._sortMode == "default" ? "white" : kAmber);
+    Gdk::RGBA sortColour(m_state._sortMode == "default" ? "white" : kAmberHex);
     if (m_state._sortMode == "default") {
         sortColour.set_alpha(0.54);
     }

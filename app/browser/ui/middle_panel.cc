@@ -19,12 +19,12 @@ std::int64_t nowMs() {
         .count();
 }
 
+}  // namespace
+
 const std::vector<std::string>& noTitles() {
     static const std::vector<std::string> none;
     return none;
 }
-
-}  // namespace
 
 MiddlePanel::MiddlePanel(MiddlePaneHost& host, LivePreview& preview, Handoff& handoff)
     : m_host(host),

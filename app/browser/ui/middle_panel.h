@@ -16,6 +16,9 @@
 
 namespace valdora::browser {
 
+// An empty title list: what the middle pane shows while its titles wait for the title table.
+const std::vector<std::string>& noTitles();
+
 class LivePreview;
 class Handoff;
 

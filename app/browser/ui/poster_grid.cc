@@ -8,6 +8,7 @@
 #include "app/widgets/view_metrics.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"
+#include "app/widgets/rounded_rect.h"
 
 namespace valdora::browser {
 
@@ -35,16 +36,7 @@ void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Rgba c) {
     cr->set_source_rgba(c.r, c.g, c.b, c.a);
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
+using drawing::roundedRect;
 
 engine::CollectionMetrics gridMetrics(double width) {
     const home::VodGridMetrics vod = home::_vodGridMetrics(width);

@@ -10,11 +10,6 @@
 namespace valdora::core {
 namespace {
 
-std::string field(const ProfileRecord& profile, const char* key) {
-    auto found = profile.find(key);
-    return found == profile.end() ? std::string() : found->second;
-}
-
 // Tiles stand 22 px apart in both directions, at least 24 px from the window's sides; before
 // the picker has a width, the rows are laid out for the default window.
 constexpr int kGap = 22;
@@ -118,8 +113,8 @@ Gtk::Button* ProfilePicker::_buildStartupProfileTile(const ProfileRecord& profil
     circle->set_halign(Gtk::ALIGN_CENTER);
     ProfileColor colour = _profileColor(profile);
     ProfileIcon icon = _profileIcon(profile);
-    bool strong = field(profile, "url") == m_highlightedUrl;
-    bool guarded = !field(profile, "pin").empty();
+    bool strong = profileField(profile, "url") == m_highlightedUrl;
+    bool guarded = !profileField(profile, "pin").empty();
     circle->signal_draw().connect([=](const Cairo::RefPtr<Cairo::Context>& cr) {
         const double r = 36;
         cr->arc(r, r, r - 2, 0, 2 * G_PI);
@@ -142,7 +137,7 @@ Gtk::Button* ProfilePicker::_buildStartupProfileTile(const ProfileRecord& profil
     });
     box->pack_start(*circle, false, false);
     auto* name = Gtk::manage(new Gtk::Label());
-    name->set_text(field(profile, "name"));
+    name->set_text(profileField(profile, "name"));
     name->set_ellipsize(Pango::ELLIPSIZE_END);
     name->set_max_width_chars(10);
     name->set_lines(1);

@@ -23,11 +23,6 @@ void applyCss(Gtk::Widget& widget, const std::string& css) {
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-std::string field(const ProfileRecord& profile, const char* key) {
-    auto found = profile.find(key);
-    return found == profile.end() ? std::string() : found->second;
-}
-
 }  // namespace
 
 StartupDecider::StartupDecider() {
@@ -116,12 +111,12 @@ engine::BackAnswer StartupDecider::onBack() {
 
 platform::Task<void> StartupDecider::_selectStartupProfile(ProfileRecord profile) {
     platform::Lifetime::Watch watch = this->watch();
-    auto checked = m_pinCheck.passes(*this, field(profile, "pin"));
+    auto checked = m_pinCheck.passes(*this, profileField(profile, "pin"));
     const bool unlocked = co_await checked;
     if (!unlocked || !watch.alive()) {
         co_return;
     }
-    auto switched = _switchToProfile(field(profile, "url"));
+    auto switched = _switchToProfile(profileField(profile, "url"));
     co_await switched;
 }
 

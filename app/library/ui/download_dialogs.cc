@@ -11,13 +11,14 @@
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
 #include "engine/screen_awake.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::library {
 
 namespace {
 
-constexpr engine::MaterialGlyph kCheckCircle{"check_circle", 0xE86C};
-constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
+using icons::kCheckCircle;
+using icons::kClose;
 
 // Not a static object: a hold still taken when the program ends is not withdrawn from static
 // destructors, after the application is gone.

@@ -16,14 +16,15 @@
 #include "engine/focus_successor.h"
 #include "engine/material_icon.h"
 #include "platform/log.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::library {
 
 namespace {
 
-constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
-constexpr engine::MaterialGlyph kPause{"pause_circle_filled", 0xE035};
-constexpr engine::MaterialGlyph kPlay{"play_arrow", 0xE037};
+using icons::kClose;
+using icons::kPauseCircleFilled;
+using icons::kPlay;
 constexpr engine::MaterialGlyph kDelete{"delete", 0xE872};
 constexpr engine::MaterialGlyph kMovie{"movie", 0xE02C};
 constexpr engine::MaterialGlyph kSeries{"video_library", 0xE04A};
@@ -396,7 +397,7 @@ void DownloadsScreen::addResumableSection(Gtk::Box& list) {
         const std::string path = entryText(entry, "path");
         auto* row = card();
         row->set_name("downloads-resumable");
-        row->pack_start(*icon(kPause, 28, kOrange), false, false);
+        row->pack_start(*icon(kPauseCircleFilled, 28, kOrange), false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);
         column->pack_start(*text(core::t("incomplete_download_hint"), kGrey), false, false);

@@ -13,6 +13,7 @@
 #include "engine/material_icon.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
+#include "app/widgets/rounded_rect.h"
 
 namespace valdora::library {
 
@@ -56,15 +57,7 @@ const engine::MaterialGlyph& typeGlyph(std::string_view type) {
     return kLiveGlyph;
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
+using drawing::roundedRect;
 
 // One line of plain text (never markup), cut with an ellipsis at `width`. The layout uses the
 // widget's own Pango context: a context made for each line costs more than the line.

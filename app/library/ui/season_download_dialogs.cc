@@ -9,12 +9,13 @@
 #include "app/library/ui/download_progress_bar.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::library {
 
 namespace {
 
-constexpr engine::MaterialGlyph kCheckCircle{"check_circle", 0xE86C};
+using icons::kCheckCircle;
 constexpr engine::MaterialGlyph kWarning{"warning", 0xE002};
 
 Gtk::Label* line(const std::string& text, const char* name = nullptr) {

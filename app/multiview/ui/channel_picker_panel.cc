@@ -10,6 +10,8 @@
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::multiview {
 
@@ -19,11 +21,13 @@ using catalogue::ChannelRecord;
 using catalogue::Field;
 
 constexpr engine::MaterialGlyph kSearch{"search", 0xE8B6};
-constexpr engine::MaterialGlyph kClose{"close", 0xE5CD};
+using icons::kClose;
 constexpr engine::MaterialGlyph kTv{"tv", 0xE333};
 constexpr double kRowHeight = 52;
 constexpr double kLogo = 32;
-constexpr double kAmberR = 1.0, kAmberG = 0xC1 / 255.0, kAmberB = 0x07 / 255.0;
+using palette::kAmberR;
+using palette::kAmberG;
+using palette::kAmberB;
 
 const std::pair<const char*, const char*> kTypes[] = {
     {"Live", "live_short"}, {"Movie", "movie_short"}, {"Series", "series_short"}};

@@ -1,6 +1,7 @@
 #include "app/multiview/ui/slot_tile_frame.h"
 
 #include "app/multiview/ui/multi_view_style.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::multiview {
 
@@ -13,7 +14,9 @@ static_assert(kBorderWidth + kFocusWidth <= kFrameWidth);
 // The page colour the corners are painted in.
 constexpr double kPageR = 0x0F / 255.0, kPageG = 0x17 / 255.0, kPageB = 0x2A / 255.0;
 constexpr double kTileR = 0x11 / 255.0, kTileG = 0x18 / 255.0, kTileB = 0x27 / 255.0;
-constexpr double kAmberR = 1.0, kAmberG = 0xC1 / 255.0, kAmberB = 0x07 / 255.0;
+using palette::kAmberR;
+using palette::kAmberG;
+using palette::kAmberB;
 
 }  // namespace
 

@@ -8,13 +8,15 @@
 #include "app/player/ui/mpv_player.h"
 #include "app/widgets/player_overlay_parts.h"
 #include "engine/scroll_steps.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::player {
 
 namespace {
 
-constexpr engine::MaterialGlyph kPlay{"play_arrow", 0xE037};
-constexpr engine::MaterialGlyph kPause{"pause", 0xE034};
+using icons::kPause;
+using icons::kPlay;
 constexpr engine::MaterialGlyph kReplay30{"replay_30", 0xE05A};
 constexpr engine::MaterialGlyph kForward30{"forward_30", 0xE057};
 constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
@@ -25,8 +27,8 @@ constexpr engine::MaterialGlyph kSubtitlesFilled{"closed_caption", 0xE01C};
 constexpr engine::MaterialGlyph kVoice{"record_voice_over", 0xE91F};
 
 constexpr int kIconSize = 24;
-constexpr const char* kAmber = "#FFC107";
-constexpr const char* kWhite = "#FFFFFF";
+using palette::kAmberHex;
+using palette::kWhiteHex;
 
 const char* kBarCss =
     ".valdora-controls-bar { background-image: linear-gradient(to top, rgba(0, 0, 0, 0.75),"
@@ -107,16 +109,16 @@ PlayerControlsBar::PlayerControlsBar()
 
     for (engine::MaterialIcon* icon :
          {&m_playIcon, &m_volumeIcon, &m_subtitlesIcon, &m_audioIcon}) {
-        icon->setColor(Gdk::RGBA(kWhite));
+        icon->setColor(Gdk::RGBA(kWhiteHex));
     }
     iconButton(m_play, m_playIcon, "");
     m_play.signal_clicked().connect([this] { togglePlay(); });
     auto* replay = Gtk::manage(new engine::MaterialIcon(kReplay30, kIconSize));
-    replay->setColor(Gdk::RGBA(kWhite));
+    replay->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_back30, *replay, "30s geri");
     m_back30.signal_clicked().connect([this] { skip(-kBarSkipSeconds); });
     auto* forward = Gtk::manage(new engine::MaterialIcon(kForward30, kIconSize));
-    forward->setColor(Gdk::RGBA(kWhite));
+    forward->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_forward30, *forward, "30s ileri");
     m_forward30.signal_clicked().connect([this] { skip(kBarSkipSeconds); });
 
@@ -313,8 +315,8 @@ void PlayerControlsBar::showBuffering() {
 
 void PlayerControlsBar::setTrackChoices(bool subtitleChosen, bool audioChosen) {
     m_subtitlesIcon.setGlyph(subtitleChosen ? kSubtitlesFilled : kSubtitlesOutline);
-    m_subtitlesIcon.setColor(Gdk::RGBA(subtitleChosen ? kAmber : kWhite));
-    m_audioIcon.setColor(Gdk::RGBA(audioChosen ? kAmber : kWhite));
+    m_subtitlesIcon.setColor(Gdk::RGBA(subtitleChosen ? kAmberHex : kWhiteHex));
+    m_audioIcon.setColor(Gdk::RGBA(audioChosen ? kAmberHex : kWhiteHex));
 }
 
 void PlayerControlsBar::setSpecialRate(double rate) {

@@ -14,6 +14,8 @@
 #include "engine/overlays.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::player {
 
@@ -32,7 +34,7 @@ constexpr engine::MaterialGlyph kAudio{"audiotrack", 0xE3A1};
 constexpr engine::MaterialGlyph kSpeed{"speed", 0xE9E4};
 constexpr engine::MaterialGlyph kTimer{"timer", 0xE425};
 constexpr engine::MaterialGlyph kTimerOff{"timer_off", 0xE426};
-constexpr engine::MaterialGlyph kCheckCircle{"check_circle", 0xE86C};
+using icons::kCheckCircle;
 constexpr engine::MaterialGlyph kCircle{"radio_button_unchecked", 0xE836};
 constexpr engine::MaterialGlyph kNightlight{"nightlight", 0xF03D};
 
@@ -40,11 +42,11 @@ constexpr unsigned kAudioTrackWaitMs = 700;
 constexpr double kTrackMenuHeightShare = 0.6;
 
 constexpr const char* kGrey = "#9E9E9E";
-constexpr const char* kAmber = "#FFC107";
+using palette::kAmberHex;
 constexpr const char* kLightBlue = "#81D4FA";
 constexpr const char* kPink = "#FF4081";
 constexpr const char* kRed = "#EF4444";
-constexpr const char* kWhite = "#FFFFFF";
+using palette::kWhiteHex;
 
 const catalogue::ChannelRecord& noEntry() {
     static const catalogue::ChannelRecord record;
@@ -121,7 +123,7 @@ platform::Task<void> PlayerActions::runSpeedMenu(Gtk::Widget& anchor) {
         PlayerMenuEntry entry;
         entry.text = speedLabel(rate, normal);
         entry.icon = current ? kCheckCircle : kCircle;
-        entry.iconColor = current ? Gdk::RGBA(kAmber) : Gdk::RGBA(kGrey);
+        entry.iconColor = current ? Gdk::RGBA(kAmberHex) : Gdk::RGBA(kGrey);
         entry.current = current;
         entries.push_back(std::move(entry));
     }
@@ -356,14 +358,14 @@ platform::Task<void> PlayerActions::runQuickActions() {
     const bool sleeping = m_sleep.running();
     PlayerMenuEntry sleep;
     sleep.icon = kNightlight;
-    sleep.iconColor = sleeping ? Gdk::RGBA(kLightBlue) : Gdk::RGBA(kWhite);
+    sleep.iconColor = sleeping ? Gdk::RGBA(kLightBlue) : Gdk::RGBA(kWhiteHex);
     sleep.text = core::t("sleep_timer");
     if (sleeping) {
         sleep.text += ": " + sleepBadgeText(m_sleep.minutesLeft(), core::t("sleep_min_short"));
     }
     PlayerMenuEntry favouriteEntry;
     favouriteEntry.icon = favourite ? kFavourite : kFavouriteBorder;
-    favouriteEntry.iconColor = favourite ? Gdk::RGBA(kPink) : Gdk::RGBA(kWhite);
+    favouriteEntry.iconColor = favourite ? Gdk::RGBA(kPink) : Gdk::RGBA(kWhiteHex);
     favouriteEntry.text = favourite ? "Favorilerden Çıkar" : "Favorilere Ekle";
     std::vector<PlayerMenuEntry> entries;
     entries.push_back(std::move(sleep));
@@ -449,11 +451,11 @@ void PlayerActions::showLooks() {
         {Action::Sleep, kBedtime, sleeping, kLightBlue, core::t("sleep_timer")},
         {Action::Favourite, favourite ? kFavourite : kFavouriteBorder, favourite, kPink,
          core::t("favs_category")},
-        {Action::StartChannel, kHome, _isStartChannel(), kAmber, core::t("start_channel_title")},
-        {Action::Subtitle, kSubtitles, m_selectedSubtitle.has_value(), kAmber,
+        {Action::StartChannel, kHome, _isStartChannel(), kAmberHex, core::t("start_channel_title")},
+        {Action::Subtitle, kSubtitles, m_selectedSubtitle.has_value(), kAmberHex,
          core::t("subtitles")},
-        {Action::Audio, kAudio, m_selectedAudio.has_value(), kAmber, core::t("audio_track")},
-        {Action::Speed, kSpeed, !m_rate.isNormal(), kAmber, core::t("playback_speed")},
+        {Action::Audio, kAudio, m_selectedAudio.has_value(), kAmberHex, core::t("audio_track")},
+        {Action::Speed, kSpeed, !m_rate.isNormal(), kAmberHex, core::t("playback_speed")},
     };
     for (const Look& look : looks) {
         PlayerActionButton& button = m_screen.actionButton(look.action);

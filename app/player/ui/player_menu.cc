@@ -10,7 +10,7 @@ namespace valdora::player {
 namespace {
 
 constexpr engine::MaterialGlyph kCheck{"check", 0xE5CA};
-constexpr int kIconSize = 18;
+constexpr int kMenuIconSize = 18;
 
 const char* kMenuCss =
     ".valdora-player-menu-badge { color: #0F172A; background-color: #CBD5E1;"
@@ -37,7 +37,7 @@ Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const cha
     addMenuStyle(*row, rowClass);
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     if (entry.icon) {
-        auto* icon = Gtk::manage(new engine::MaterialIcon(*entry.icon, kIconSize));
+        auto* icon = Gtk::manage(new engine::MaterialIcon(*entry.icon, kMenuIconSize));
         icon->setColor(entry.iconColor);
         content->pack_start(*icon, false, false);
     }
@@ -58,7 +58,7 @@ Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const cha
     }
     content->pack_start(*text, true, true);
     if (entry.checked) {
-        auto* check = Gtk::manage(new engine::MaterialIcon(kCheck, kIconSize));
+        auto* check = Gtk::manage(new engine::MaterialIcon(kCheck, kMenuIconSize));
         check->setColor(Gdk::RGBA("#FFC107"));
         content->pack_start(*check, false, false);
     }

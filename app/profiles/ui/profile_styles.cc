@@ -4,12 +4,6 @@
 
 namespace valdora::profiles {
 
-void addCss(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gdk::RGBA rgba(core::ProfileColor colour) {
     Gdk::RGBA value;
     value.set_rgba(colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, 1.0);

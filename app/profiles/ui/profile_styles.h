@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/core/profile_appearance.h"
+#include "app/widgets/page_bar.h"
 
 namespace valdora::profiles {
 
-// Gives `widget` a style sheet of its own, above the theme.
-void addCss(Gtk::Widget& widget, const std::string& css);
+using library::addCss;
 
 // The profile colour, opaque.
 [[nodiscard]] Gdk::RGBA rgba(core::ProfileColor colour);

@@ -1,0 +1,12 @@
+// The rounded-rectangle path the painted lists and grids draw their cells and badges with.
+#pragma once
+
+#include <cairomm/context.h>
+
+namespace valdora::drawing {
+
+// Adds a closed rounded rectangle to `cr`'s path; the radius is capped at half the shorter side.
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
+                 double r);
+
+}  // namespace valdora::drawing
