@@ -22,3 +22,22 @@ function(valdora_sources out dir)
   file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cc)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# In the release preset (VALDORA_PRECOMPILE_HEADERS), parsing the big library headers is most of
+# a compile: a target precompiles them (HEADERS ...) or reuses another's (FROM target), so the
+# headless targets parse them once in platform and the toolkit targets once in engine.
+function(valdora_precompiled_headers target)
+  if(NOT VALDORA_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FROM" "HEADERS")
+  if(arg_FROM)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${arg_FROM})
+  else()
+    list(TRANSFORM arg_HEADERS REPLACE "^<(.*)>$" "$<$<COMPILE_LANGUAGE:CXX>:<\\1$<ANGLE-R>>")
+    target_precompile_headers(${target} PRIVATE ${arg_HEADERS})
+  endif()
+  # Through a precompiled header, gcc 12 reports inlined std::string concatenation as out of
+  # bounds (a false array-bounds warning of the library's own code): kept as a warning.
+  target_compile_options(${target} PRIVATE -Wno-error=array-bounds)
+endfunction()
