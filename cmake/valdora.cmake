@@ -23,9 +23,9 @@ function(valdora_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# In the release preset (VALDORA_PRECOMPILE_HEADERS), parsing the big library headers is most of
-# a compile: a target precompiles them (HEADERS ...) or reuses another's (FROM target), so the
-# headless targets parse them once in platform and the toolkit targets once in engine.
+# In the release preset (VALDORA_PRECOMPILE_HEADERS), parsing the toolkit headers is a large part
+# of each compile: a target precompiles them (HEADERS ...) or reuses another's (FROM target), so
+# the toolkit targets parse them once, in engine.
 function(valdora_precompiled_headers target)
   if(NOT VALDORA_PRECOMPILE_HEADERS)
     return()

@@ -81,6 +81,15 @@ std::string textFormOf(const Json& value) {
     }
 }
 
+template <typename Json>
+std::string memberTextOf(const Json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        return {};
+    }
+    return textFormOf(*found);
+}
+
 }  // namespace
 
 std::string textForm(const nlohmann::json& value) {
@@ -89,6 +98,14 @@ std::string textForm(const nlohmann::json& value) {
 
 std::string textForm(const nlohmann::ordered_json& value) {
     return textFormOf(value);
+}
+
+std::string memberText(const nlohmann::json& object, const char* key) {
+    return memberTextOf(object, key);
+}
+
+std::string memberText(const nlohmann::ordered_json& object, const char* key) {
+    return memberTextOf(object, key);
 }
 
 std::optional<std::string> textForm(simdjson::ondemand::value value) {

@@ -17,6 +17,10 @@ namespace valdora::platform::json {
 std::string textForm(const nlohmann::json& value);
 std::string textForm(const nlohmann::ordered_json& value);
 
+// The text form of the member `key` of an object; empty when it is missing or null.
+std::string memberText(const nlohmann::json& object, const char* key);
+std::string memberText(const nlohmann::ordered_json& object, const char* key);
+
 // Deepest nesting of arrays and objects read from outside data. Deeper text counts as
 // malformed, which keeps every recursive walk of a value (dumping, the text form) far from the
 // end of the stack.

@@ -30,13 +30,7 @@ Json storedHistory(const platform::SettingsStore& store) {
     return list.is_array() ? list : Json::array();
 }
 
-std::string memberText(const Json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) {
-        return {};
-    }
-    return platform::json::textForm(*found);
-}
+using platform::json::memberText;
 
 }  // namespace
 

@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // The member as text; none when it is absent or null.
-std::optional<std::string> memberText(const Json& object, const char* key) {
+std::optional<std::string> optionalMemberText(const Json& object, const char* key) {
     auto found = object.find(key);
     if (found == object.end() || found->is_null()) {
         return std::nullopt;
@@ -71,16 +71,16 @@ std::string padded(std::string text) {
 
 ChannelRecord episodeRecord(const EpisodeSource& source, const std::string& season,
                             const Json& episode) {
-    const std::string number = memberText(episode, "episode_num").value_or("");
-    const std::string title = memberText(episode, "title").value_or("");
+    const std::string number = optionalMemberText(episode, "episode_num").value_or("");
+    const std::string title = optionalMemberText(episode, "title").value_or("");
     std::string name = source.showTitle + " S" + padded(season) + "E" + padded(number);
     if (!title.empty()) {
         name += " - " + title;
     }
-    const std::string id = memberText(episode, "id").value_or("");
+    const std::string id = optionalMemberText(episode, "id").value_or("");
     const std::string url = core::xtreamSeriesStreamUrl(
         source.credentials.server, source.credentials.username, source.credentials.password, id,
-        safeExtension(memberText(episode, "container_extension")));
+        safeExtension(optionalMemberText(episode, "container_extension")));
     ChannelRecord::Builder b;
     b.set(Field::Name, name)
         .set(Field::TvgName, name)
@@ -192,7 +192,7 @@ std::vector<ChannelRecord> episodesFromSeriesInfo(std::string_view body,
             if (!episode.is_object()) {
                 throw std::runtime_error("an episode of season " + season + " is not an object");
             }
-            if (!safeEpisodeId(memberText(episode, "id").value_or(""))) {
+            if (!safeEpisodeId(optionalMemberText(episode, "id").value_or(""))) {
                 continue;
             }
             records.push_back(episodeRecord(source, season, episode));

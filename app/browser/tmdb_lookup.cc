@@ -65,13 +65,7 @@ bool isImagePath(std::string_view path) {
 }
 
 // A member as text; null and absent members are the empty text.
-std::string memberText(const Json& object, const char* key) {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) {
-        return {};
-    }
-    return platform::json::textForm(*found);
-}
+using platform::json::memberText;
 
 std::string imagePathOf(const Json& object, const char* key) {
     auto found = object.find(key);

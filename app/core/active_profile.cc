@@ -20,13 +20,7 @@ namespace {
 constexpr std::chrono::milliseconds kAccountInfoTimeout{15000};
 
 // A missing or null member is the empty text; anything else its text form.
-std::string memberText(const nlohmann::json& object, const char* name) {
-    auto found = object.find(name);
-    if (found == object.end() || found->is_null()) {
-        return {};
-    }
-    return platform::json::textForm(*found);
-}
+using platform::json::memberText;
 
 std::optional<std::string> paramValue(GHashTable* params, const char* name) {
     auto* value = static_cast<const char*>(g_hash_table_lookup(params, name));

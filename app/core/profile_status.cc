@@ -45,7 +45,7 @@ platform::HttpHeaders identity() {
     return {{"User-Agent", std::string(kStreamUserAgent)}};
 }
 
-std::string memberText(const nlohmann::json& object, const char* name) {
+std::string memberTextForm(const nlohmann::json& object, const char* name) {
     auto it = object.find(name);
     return it == object.end() ? std::string() : platform::json::textForm(*it);
 }
@@ -79,9 +79,9 @@ AccountAnswer classifyAccount(const HttpResponse& response) {
     if (info->contains("auth") && platform::json::textForm((*info)["auth"]) == "0") {
         return {status(kStatusInvalid)};
     }
-    std::string state = platform::text::toLower(memberText(*info, "status"));
+    std::string state = platform::text::toLower(memberTextForm(*info, "status"));
     std::optional<std::chrono::sys_seconds> expiry;
-    std::optional<std::int64_t> seconds = readInteger(memberText(*info, "exp_date"));
+    std::optional<std::int64_t> seconds = readInteger(memberTextForm(*info, "exp_date"));
     if (seconds && *seconds >= 1) {
         expiry = std::chrono::sys_seconds(std::chrono::seconds(*seconds));
     }
@@ -242,12 +242,12 @@ ProfileStatus checkFile(const std::string& url) {
     return status(exists ? kStatusOk : kStatusError);
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
+bool hasPrefix(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
 Task<ProfileStatus> probeAddress(std::string url) {
-    bool isXtream = startsWith(url, kXtreamScheme);
+    bool isXtream = hasPrefix(url, kXtreamScheme);
     std::optional<XtreamCredentials> creds = _parseXtreamProfileUrl(url);
     if (!creds) {
         creds = _extractXtreamCredsFromM3uUrl(url);
@@ -265,7 +265,7 @@ Task<ProfileStatus> probeAddress(std::string url) {
     if (isXtream) {
         co_return status(kStatusError);
     }
-    if (startsWith(url, "file://")) {
+    if (hasPrefix(url, "file://")) {
         co_return checkFile(url);
     }
     co_return co_await checkPlaylist(std::move(url));

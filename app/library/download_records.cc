@@ -24,12 +24,6 @@ std::optional<Json> readList(std::string_view key) {
     return value;
 }
 
-void writeList(std::string_view key, const Json& list) {
-    if (!platform::settings().setString(key, platform::json::dumpSafe(list))) {
-        throw std::runtime_error("settings store: writing \"" + std::string(key) + "\" failed");
-    }
-}
-
 bool matches(const Json& element, const char* field, std::string_view text) {
     if (!element.is_object()) {
         return false;
@@ -67,6 +61,13 @@ std::optional<std::string> fieldOfPath(std::string_view key, std::string_view pa
 
 }  // namespace
 
+void writeDownloadList(std::string_view key, const nlohmann::ordered_json& list) {
+    if (!platform::settings().setString(key, platform::json::dumpSafe(list))) {
+        throw std::runtime_error("settings store: writing \"" + std::string(key) + "\" failed");
+    }
+}
+
+
 platform::Notifier<ActiveDownloadList>& activeDownloads() {
     static platform::Notifier<ActiveDownloadList> notifier(
         std::make_shared<const std::vector<std::shared_ptr<const ActiveDownload>>>());
@@ -79,7 +80,7 @@ platform::Task<void> _savePendingDownload(std::string id, std::string path, std:
     removeMatching(list, "path", path);
     list.push_back(
         Json{{"id", id}, {"title", title}, {"type", type}, {"url", url}, {"path", path}});
-    writeList(kPendingDownloadsKey, list);
+    writeDownloadList(kPendingDownloadsKey, list);
     co_return;
 }
 
@@ -87,7 +88,7 @@ platform::Task<void> _removePendingDownloadByPath(std::string path) {
     std::optional<Json> list = readList(kPendingDownloadsKey);
     if (list) {
         removeMatching(*list, "path", path);
-        writeList(kPendingDownloadsKey, *list);
+        writeDownloadList(kPendingDownloadsKey, *list);
     }
     co_return;
 }
@@ -114,7 +115,7 @@ platform::Task<void> _saveDownloadedItem(std::string path, std::string sourceUrl
                         {"sourceUrl", sourceUrl},
                         {"type", type},
                         {"downloadedAt", static_cast<std::int64_t>(now)}});
-    writeList(kDownloadedItemsKey, list);
+    writeDownloadList(kDownloadedItemsKey, list);
     co_return;
 }
 

@@ -38,6 +38,10 @@ using ActiveDownloadList =
 // The running transfers, empty at start. Main loop only.
 platform::Notifier<ActiveDownloadList>& activeDownloads();
 
+// Stores a list of download records under `key`; throws std::runtime_error when the settings
+// store refuses the write, so that a caller never reports a record it did not keep.
+void writeDownloadList(std::string_view key, const nlohmann::ordered_json& list);
+
 // The store operations run on the main loop and complete once the store has committed; a
 // failing store write throws std::runtime_error.
 platform::Task<void> _savePendingDownload(std::string id, std::string path, std::string title,

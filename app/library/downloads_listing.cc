@@ -29,12 +29,6 @@ Json parseList(std::string_view key) {
     return list.is_array() ? std::move(list) : Json(Json::value_t::discarded);
 }
 
-void writeList(std::string_view key, const Json& list) {
-    if (!platform::settings().setString(key, platform::json::dumpSafe(list))) {
-        throw std::runtime_error("settings store: writing \"" + std::string(key) + "\" failed");
-    }
-}
-
 double downloadedAt(const Json& entry) {
     auto it = entry.find("downloadedAt");
     return it != entry.end() && it->is_number() ? it->get<double>() : 0.0;
@@ -95,7 +89,7 @@ void removeFinishedWhere(Drop drop) {
     }
     if (changed) {
         sortNewestFirst(kept);
-        writeList(kDownloadedItemsKey, Json(kept));
+        writeDownloadList(kDownloadedItemsKey, Json(kept));
     }
 }
 
@@ -181,7 +175,7 @@ void removeDeadRecords(const DownloadScan& scan) {
         }
     }
     if (changed) {
-        writeList(kPendingDownloadsKey, Json(kept));
+        writeDownloadList(kPendingDownloadsKey, Json(kept));
         platform::log("[Download] sahipsiz/yinelenen yarım indirme kayıtları temizlendi");
     }
 }
@@ -296,7 +290,7 @@ void deleteFinished(const DownloadEntry& entry) {
             }
         }
     }
-    writeList(kDownloadedItemsKey, kept);
+    writeDownloadList(kDownloadedItemsKey, kept);
 }
 
 void deleteAllFinished(const std::vector<DownloadEntry>& entries) {
