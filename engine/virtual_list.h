@@ -111,6 +111,7 @@ private:
     bool onFocusChange(GdkEventFocus* event);
     void layoutFor(double width, bool askMetrics);
     void syncAdjustment();
+    void changeAdjustment(const std::function<void()>& change);
     void updateVisible();
     void startFocusAnimation(std::size_t previous);
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
