@@ -63,6 +63,7 @@ VirtualView::~VirtualView() {
         connection.disconnect();
     }
     m_paintAhead.disconnect();
+    m_prepare.disconnect();
     if (m_tickId) {
         m_canvas.remove_tick_callback(m_tickId);
     }
