@@ -23,6 +23,7 @@ using catalogue::Field;
 using core::t;
 
 constexpr unsigned kDebounceMs = 300;
+constexpr const char* kClearIcon = "edit-clear-symbolic";
 constexpr double kRowHeight = 72;
 constexpr double kPicture = 52;
 constexpr const char* kFilters[] = {"All", "Live", "Movie", "Series"};
@@ -261,6 +262,14 @@ bool GlobalSearchScreen::warmUpStep() {
         placeholderTile(kFilters[step - 1]);
         return true;
     }
+    if (step == std::size(kFilters) + 1) {
+        // The first load of the field's clear icon reads the icon theme and starts the image
+        // loader, in the turn of the first character typed.
+        GdkPixbuf* icon = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), kClearIcon, 16,
+                                                   GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
+        g_clear_object(&icon);
+        return true;
+    }
     // The row's two fonts and the empty page's icon, drawn once where nobody sees them.
     auto scratch = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 64, 64);
     auto cr = Cairo::Context::create(scratch);
@@ -436,7 +445,7 @@ void GlobalSearchScreen::showClearButton(bool shown) {
         return;
     }
     m_clearShown = shown;
-    m_field.set_icon_from_icon_name(shown ? "edit-clear-symbolic" : "", Gtk::ENTRY_ICON_SECONDARY);
+    m_field.set_icon_from_icon_name(shown ? kClearIcon : "", Gtk::ENTRY_ICON_SECONDARY);
 }
 
 void GlobalSearchScreen::onDebounceFired(std::string text) {
