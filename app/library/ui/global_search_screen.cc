@@ -242,7 +242,7 @@ void GlobalSearchScreen::build() {
             m_field.grab_focus();
             return false;
         });
-        if (m_warmUpStep == 0) {
+        if (m_warmUpStep == 0 && !m_warmUp.connected()) {
             m_warmUp = Glib::signal_idle().connect(
                 sigc::mem_fun(*this, &GlobalSearchScreen::warmUpStep), G_PRIORITY_LOW);
         }
