@@ -1,6 +1,7 @@
 #include "engine/virtual_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace valdora::engine {
@@ -62,6 +63,7 @@ VirtualView::~VirtualView() {
         connection.disconnect();
     }
     m_paintAhead.disconnect();
+    m_prepare.disconnect();
     if (m_tickId) {
         m_canvas.remove_tick_callback(m_tickId);
     }
@@ -100,8 +102,30 @@ void VirtualView::syncAdjustment() {
     double step = std::max(1.0, std::min(m_layout.cellHeight() + m_layout.metrics().spacing,
                                          std::pow(std::max(page, 1.0), 2.0 / 3.0)));
     m_scrolled.block();
-    m_adjustment->configure(value, 0, upper, step, std::max(page * 0.9, 1.0), page);
+    changeAdjustment([&] {
+        m_adjustment->configure(value, 0, upper, step, std::max(page * 0.9, 1.0), page);
+    });
     m_scrolled.unblock();
+}
+
+// The scrollbar answers every change of its adjustment by asking the whole window for a new
+// layout, though its size never depends on the adjustment: it does not hear the changes made
+// here, and is only allocated again, which places and sizes its slider from the adjustment.
+void VirtualView::changeAdjustment(const std::function<void()>& change) {
+    GObject* adjustment = G_OBJECT(m_adjustment->gobj());
+    gpointer scrollbar = m_scrollbar.gobj();
+    const std::array<double, 3> before = {m_adjustment->get_value(), m_adjustment->get_upper(),
+                                          m_adjustment->get_page_size()};
+    g_signal_handlers_block_matched(adjustment, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                    scrollbar);
+    change();
+    g_signal_handlers_unblock_matched(adjustment, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                      scrollbar);
+    const std::array<double, 3> after = {m_adjustment->get_value(), m_adjustment->get_upper(),
+                                         m_adjustment->get_page_size()};
+    if (after != before) {
+        m_scrollbar.queue_allocate();
+    }
 }
 
 void VirtualView::onCanvasAllocate(Gtk::Allocation& allocation) {
@@ -297,7 +321,7 @@ double VirtualView::scrollPosition() const {
 
 void VirtualView::setScrollPosition(double top) {
     double most = std::max(0.0, m_adjustment->get_upper() - m_adjustment->get_page_size());
-    m_adjustment->set_value(std::clamp(top, 0.0, most));
+    changeAdjustment([&] { m_adjustment->set_value(std::clamp(top, 0.0, most)); });
 }
 
 double VirtualView::viewHeight() const {

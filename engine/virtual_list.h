@@ -68,6 +68,10 @@ public:
     std::size_t itemCount() const { return m_layout.count(); }
     // The metrics function may give other values now (a stored setting changed).
     void relayout();
+    // Makes, one per idle moment, the images that the first show of a collection never laid out
+    // yet paints into, for a view of `width` by `height` (scrollbar included): the turn that
+    // shows it then makes none.
+    void prepareImages(int width, int height);
     // The painted look of the cells changed: paints the visible cells again, or one cell (an
     // image arrived).
     void redrawAll();
@@ -111,6 +115,7 @@ private:
     bool onFocusChange(GdkEventFocus* event);
     void layoutFor(double width, bool askMetrics);
     void syncAdjustment();
+    void changeAdjustment(const std::function<void()>& change);
     void updateVisible();
     void startFocusAnimation(std::size_t previous);
     bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
@@ -221,8 +226,10 @@ private:
     void dropCachedRow(std::size_t row);
     void dropRowsAwayFromView();
     void dropKeptRows(const std::function<bool(const KeptRow&)>& dropped);
-    // A covered or hidden collection keeps no painted images, only a page of spare ones.
+    // A covered or hidden collection keeps no painted images, only a page of spare ones and the
+    // images its live cells are painted into.
     void releaseImages();
+    bool prepareImage();
     void schedulePaintAhead();
     bool paintAheadStep();
     std::vector<KeptRow> m_rowCache;
@@ -236,6 +243,10 @@ private:
     int m_cacheScale = 0;
     int m_direction = 1;  // +1 after a move down, -1 after a move up
     sigc::connection m_paintAhead;
+    // The spare rows and live images being made ahead of the first show.
+    std::size_t m_preparedRows = 0;
+    RowImageSize m_preparedLiveSize;
+    sigc::connection m_prepare;
     void describeFocusedItem();
 
     MetricsFunction m_metricsFor;

@@ -253,7 +253,13 @@ int VirtualView::rowImageHeight() const {
 
 Cairo::RefPtr<Cairo::Surface> VirtualView::newImage(const RowImageSize& size) {
     cairo_surface_t* surface = nullptr;
-    if (Glib::RefPtr<Gdk::Window> window = m_canvas.get_window()) {
+    // The canvas of a collection not shown yet has no window of its own: its toplevel's is of
+    // the same kind.
+    Glib::RefPtr<Gdk::Window> window = m_canvas.get_window();
+    if (!window && m_canvas.get_toplevel()->get_is_toplevel()) {
+        window = m_canvas.get_toplevel()->get_window();
+    }
+    if (window) {
         surface = gdk_window_create_similar_image_surface(
             window->gobj(), CAIRO_FORMAT_ARGB32, std::max(1, size.width) * size.scale,
             std::max(1, size.height) * size.scale, size.scale);
@@ -406,9 +412,46 @@ void VirtualView::releaseImages() {
         recycle(std::move(kept.surface));
     }
     m_rowCache.clear();
-    m_liveImages.clear();
     m_preparedSpans.clear();
     m_sparePrepared.clear();
+}
+
+void VirtualView::prepareImages(int width, int height) {
+    int minimum = 0;
+    int natural = 0;
+    m_scrollbar.get_preferred_width(minimum, natural);
+    const int canvasWidth = width - natural;
+    if (m_width >= 0 || canvasWidth <= 0 || height <= 0) {
+        return;
+    }
+    // Enough items to fill the page.
+    VirtualLayout layout;
+    layout.update(static_cast<std::size_t>(height), canvasWidth, m_metricsFor(canvasWidth));
+    const int scale = std::max(1, m_canvas.get_scale_factor());
+    const int rowHeight = static_cast<int>(std::ceil(layout.cellHeight()));
+    m_spareRows.clear();
+    m_spareSize = {canvasWidth, rowHeight, scale};
+    m_preparedRows = layout.rowsPerPage(height) + 2;
+    m_preparedLiveSize = {static_cast<int>(std::ceil(layout.cellWidth())) + 1, rowHeight, scale};
+    m_prepare.disconnect();
+    m_prepare = Glib::signal_idle().connect(sigc::mem_fun(*this, &VirtualView::prepareImage),
+                                            G_PRIORITY_LOW);
+}
+
+// One image per call: each fills a buffer shared with the X server.
+bool VirtualView::prepareImage() {
+    if (m_width >= 0) {
+        return false;
+    }
+    if (m_spareRows.size() < m_preparedRows) {
+        m_spareRows.push_back(newImage(m_spareSize));
+        return true;
+    }
+    if (m_liveImages.size() < kLiveCells) {
+        m_liveImages.push_back({m_preparedLiveSize, newImage(m_preparedLiveSize), 0});
+        return true;
+    }
+    return false;
 }
 
 void VirtualView::dropCachedRow(std::size_t row) {

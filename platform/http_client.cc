@@ -578,4 +578,20 @@ void setCertificateHook(CertificateHook hook) {
     g_hook = std::move(hook);
 }
 
+void prepareFirstRequest() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Runs on a worker; both defaults are made under GIO's own lock.
+        GThread* worker = g_thread_new(
+            "http-prepare",
+            [](gpointer) -> gpointer {
+                g_proxy_resolver_get_default();
+                g_tls_backend_get_default();
+                return nullptr;
+            },
+            nullptr);
+        g_thread_unref(worker);
+    });
+}
+
 }  // namespace valdora::platform

@@ -116,4 +116,8 @@ public:
 using CertificateHook = std::function<bool(const std::string& host, int port)>;
 void setCertificateHook(CertificateHook hook);
 
+// Loads, on a worker and once per process, the proxy resolver and TLS modules that the
+// process's first request would otherwise load on the main loop.
+void prepareFirstRequest();
+
 }  // namespace valdora::platform

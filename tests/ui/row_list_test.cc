@@ -1,13 +1,17 @@
 // The virtualised row list: up and down within one column with the sideways keys left to the
 // window, page keys at both ends, only visible rows painted for a large model, activation by the
-// main Enter and by click, and a row height that follows the width.
+// main Enter and by click, a row height that follows the width, a scrollbar that follows a new
+// model without the window being laid out again, and a first show that looks the same whether or
+// not its images were made ahead.
 #include "engine/row_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/gtk_test_env.h"
@@ -193,6 +197,112 @@ TEST_F(RowListTest, RowHeightFollowsTheWidth) {
     EXPECT_DOUBLE_EQ(m_list->layout().contentHeight(), 6 + kLarge * 120.0 + 6);
     EXPECT_EQ(m_list->focusedIndex(), 50u);
     EXPECT_TRUE(focusInView());
+}
+
+Gtk::Scrollbar* scrollbarOf(Gtk::Box& list) {
+    for (Gtk::Widget* child : list.get_children()) {
+        if (auto* scrollbar = dynamic_cast<Gtk::Scrollbar*>(child)) {
+            return scrollbar;
+        }
+    }
+    return nullptr;
+}
+
+std::pair<int, int> sliderRange(Gtk::Scrollbar& scrollbar) {
+    int start = 0;
+    int end = 0;
+    gtk_range_get_slider_range(GTK_RANGE(scrollbar.gobj()), &start, &end);
+    return {start, end};
+}
+
+// Each new model moves and sizes the slider as a scrollbar of the same bounds has it, while the
+// window is not laid out again: only the list itself is.
+TEST_F(RowListTest, ScrollbarFollowsANewModelWithinTheList) {
+    Gtk::Scrollbar* scrollbar = scrollbarOf(*m_list);
+    ASSERT_NE(scrollbar, nullptr);
+    Gtk::Scrollbar reference(Gtk::Adjustment::create(0, 0, 0), Gtk::ORIENTATION_VERTICAL);
+    m_box.pack_start(reference, false, false);
+    reference.show();
+    pumpFor(50);
+    int windowLayouts = 0;
+    m_window.signal_size_allocate().connect([&](Gtk::Allocation&) { ++windowLayouts; });
+    struct Case {
+        std::size_t count;
+        double scrollFraction;  // of the scrollable span
+    };
+    const Case cases[] = {{10, 0}, {kLarge, 0.5}, {40, 1}, {0, 0}, {5000, 0.25}, {kLarge, 1}};
+    for (const Case& c : cases) {
+        windowLayouts = 0;
+        m_list->showNewList(c.count);
+        auto adjustment = scrollbar->get_adjustment();
+        m_list->setScrollPosition(c.scrollFraction *
+                                  (adjustment->get_upper() - adjustment->get_page_size()));
+        pumpFor(50);
+        EXPECT_EQ(windowLayouts, 0) << c.count;
+        reference.get_adjustment()->configure(
+            adjustment->get_value(), adjustment->get_lower(), adjustment->get_upper(),
+            adjustment->get_step_increment(), adjustment->get_page_increment(),
+            adjustment->get_page_size());
+        pumpFor(50);
+        EXPECT_EQ(sliderRange(*scrollbar), sliderRange(reference))
+            << c.count << " at " << c.scrollFraction;
+    }
+}
+
+// A list on a page of a stack that is not shown yet, as on a screen whose results come later.
+struct UnshownList {
+    Gtk::Window window;
+    Gtk::Stack stack;
+    Gtk::Label placeholder{"nothing yet"};
+    RowList list{channelRows};
+
+    UnshownList() {
+        list.setPainter([](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                           double width, double height, const ItemState& state) {
+            cr->set_source_rgb(static_cast<double>(index % 7) / 7, state.focus, 0.5);
+            cr->rectangle(2, 2, width - 4, height - 4);
+            cr->fill();
+        });
+        stack.add(placeholder, "placeholder");
+        stack.add(list, "list");
+        window.add(stack);
+        window.set_default_size(700, 500);
+        window.show_all();
+        stack.set_visible_child("placeholder");
+        pumpFor(100);
+    }
+
+    // What the list shows once it is shown with `count` rows.
+    std::vector<unsigned char> shown(std::size_t count) {
+        list.showNewList(count);
+        stack.set_visible_child("list");
+        pumpFor(100);
+        Gtk::Widget& canvas = list.canvas();
+        auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, canvas.get_allocated_width(),
+                                                 canvas.get_allocated_height());
+        gtk_widget_draw(canvas.gobj(), Cairo::Context::create(image)->cobj());
+        image->flush();
+        const unsigned char* data = image->get_data();
+        return {data, data + image->get_stride() * image->get_height()};
+    }
+};
+
+TEST(RowListFirstShowTest, ImagesMadeAheadShowTheSameRows) {
+    ASSERT_TRUE(testing::startGtk());
+    UnshownList plain;
+    UnshownList prepared;
+    prepared.list.prepareImages(prepared.stack.get_allocated_width(),
+                                prepared.stack.get_allocated_height());
+    pumpFor(200);
+    const std::vector<unsigned char> expected = plain.shown(kLarge);
+    ASSERT_TRUE(std::any_of(expected.begin(), expected.end(), [](unsigned char b) { return b; }));
+    EXPECT_TRUE(prepared.shown(kLarge) == expected);
+    // And again after being hidden, when the kept images are used again.
+    for (UnshownList* shown : {&plain, &prepared}) {
+        shown->stack.set_visible_child("placeholder");
+        pumpFor(50);
+    }
+    EXPECT_TRUE(prepared.shown(40) == plain.shown(40));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"
+#include "platform/http_client.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
 #include "app/widgets/rounded_rect.h"
@@ -23,6 +24,7 @@ using catalogue::Field;
 using core::t;
 
 constexpr unsigned kDebounceMs = 300;
+constexpr const char* kClearIcon = "edit-clear-symbolic";
 constexpr double kRowHeight = 72;
 constexpr double kPicture = 52;
 constexpr const char* kFilters[] = {"All", "Live", "Movie", "Series"};
@@ -133,6 +135,7 @@ GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::strin
 
 GlobalSearchScreen::~GlobalSearchScreen() {
     m_focusIdle.disconnect();
+    m_warmUp.disconnect();
     m_debounce.cancel();
 }
 
@@ -232,7 +235,43 @@ void GlobalSearchScreen::build() {
             m_field.grab_focus();
             return false;
         });
+        if (m_warmUpStep == 0 && !m_warmUp.connected()) {
+            m_warmUp = Glib::signal_idle().connect(
+                sigc::mem_fun(*this, &GlobalSearchScreen::warmUpStep), G_PRIORITY_LOW);
+        }
     });
+}
+
+bool GlobalSearchScreen::warmUpStep() {
+    const std::size_t step = m_warmUpStep++;
+    if (step == 0) {
+        platform::prepareFirstRequest();
+        m_list.prepareImages(
+            m_body.get_allocated_width() - m_list.get_margin_start() - m_list.get_margin_end(),
+            m_body.get_allocated_height());
+        return true;
+    }
+    if (step <= std::size(kFilters)) {
+        placeholderTile(kFilters[step - 1]);
+        return true;
+    }
+    if (step == std::size(kFilters) + 1) {
+        // The first load of the field's clear icon reads the icon theme and starts the image
+        // loader, in the turn of the first character typed.
+        GdkPixbuf* icon = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), kClearIcon, 16,
+                                                   GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
+        g_clear_object(&icon);
+        return true;
+    }
+    // The row's two fonts and the empty page's icon, drawn once where nobody sees them.
+    auto scratch = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 64, 64);
+    auto cr = Cairo::Context::create(scratch);
+    const std::string sample =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ÇĞİÖŞÜçğıöşü •-:()";
+    drawLine(cr, m_list.canvas(), sample, 15, true, 0, 0, 64);
+    drawLine(cr, m_list.canvas(), sample, 12, false, 0, 0, 64);
+    engine::drawMaterialIcon(cr, m_list.canvas(), kSearchOffGlyph, 64, Gdk::RGBA("white"), 0, 0);
+    return false;
 }
 
 void GlobalSearchScreen::buildChips() {
@@ -399,7 +438,7 @@ void GlobalSearchScreen::showClearButton(bool shown) {
         return;
     }
     m_clearShown = shown;
-    m_field.set_icon_from_icon_name(shown ? "edit-clear-symbolic" : "", Gtk::ENTRY_ICON_SECONDARY);
+    m_field.set_icon_from_icon_name(shown ? kClearIcon : "", Gtk::ENTRY_ICON_SECONDARY);
 }
 
 void GlobalSearchScreen::onDebounceFired(std::string text) {

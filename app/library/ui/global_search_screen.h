@@ -66,6 +66,9 @@ private:
     // The placeholder of a result without a picture: the type's glyph on its tinted square,
     // drawn once per type and scale, as the icon font costs more to draw than the row's text.
     const Cairo::RefPtr<Cairo::ImageSurface>& placeholderTile(std::string_view type);
+    // What the first results cost only once: their images, placeholders and fonts, made one
+    // step per idle moment after the screen opens.
+    bool warmUpStep();
 
     catalogue::Catalogue m_channels;
     std::string m_playlistUrl;
@@ -99,6 +102,8 @@ private:
     int m_placeholderScale = 0;
     sigc::signal<void()> m_resultsShown;
     sigc::connection m_focusIdle;
+    sigc::connection m_warmUp;
+    std::size_t m_warmUpStep = 0;
 };
 
 }  // namespace valdora::library
