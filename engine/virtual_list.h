@@ -179,6 +179,11 @@ private:
     RowImageSize rowImageSize() const;
     int rowImageHeight() const;
     Cairo::RefPtr<Cairo::Surface> newImage(const RowImageSize& size);
+    // The X server maps the pages of an image shared with it only when it first reads them, a
+    // page fault per page that the draw showing the image waits for: a page step into rows
+    // painted ahead waited for thousands. An image made when idle is copied at once into a
+    // surface of the server's, so that the server maps it then; one drawn whole is mapped by that.
+    void mapForServer(const Cairo::RefPtr<Cairo::Surface>& image, const RowImageSize& size);
     static void clearImage(const Cairo::RefPtr<Cairo::Surface>& image);
     Cairo::RefPtr<Cairo::Surface> clearedRowImage();
     // The live spans are painted into images of the window's kind as well, kept from draw to

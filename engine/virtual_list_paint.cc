@@ -27,6 +27,19 @@ void fillFrom(const Cairo::RefPtr<Cairo::Context>& cr, const Cairo::RefPtr<Cairo
     cr->fill();
 }
 
+// Set on an image once the X server has read all of it.
+const cairo_user_data_key_t kMappedByServer{};
+
+bool mappedByServer(const Cairo::RefPtr<Cairo::Surface>& image) {
+    return cairo_surface_get_user_data(image->cobj(), &kMappedByServer) != nullptr;
+}
+
+void markMappedByServer(const Cairo::RefPtr<Cairo::Surface>& image) {
+    // Any address that is not null: the key's own.
+    cairo_surface_set_user_data(image->cobj(), &kMappedByServer,
+                                const_cast<cairo_user_data_key_t*>(&kMappedByServer), nullptr);
+}
+
 }  // namespace
 
 bool VirtualView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -137,6 +150,9 @@ void VirtualView::drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t r
         from = spanTo;
     }
     fillFrom(cr, plain, 0, from, y, width - from, height);
+    if (x1 <= 0 && x2 >= width) {
+        markMappedByServer(plain);
+    }
     for (auto [spanFrom, spanTo] : spans) {
         if (spanFrom < x2 && spanTo > x1) {
             drawLiveSpan(cr, row, y, spanFrom, spanTo, cells);
@@ -224,6 +240,7 @@ bool VirtualView::prepareNextStepSpan() {
         cr->translate(-key.from, 0);
         paintRowCells(cr, key.row, 0, key.from, key.to, *next, CellPass::Live);
         image->flush();
+        mapForServer(image, size);
         m_preparedSpans.push_back({std::move(key), size, std::move(image)});
         return true;
     }
@@ -270,6 +287,28 @@ Cairo::RefPtr<Cairo::Surface> VirtualView::newImage(const RowImageSize& size) {
         cairo_surface_set_device_scale(surface, size.scale, size.scale);
     }
     return Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(surface, true));
+}
+
+void VirtualView::mapForServer(const Cairo::RefPtr<Cairo::Surface>& image,
+                               const RowImageSize& size) {
+    Glib::RefPtr<Gdk::Window> window = m_canvas.get_window();
+    if (!window || mappedByServer(image)) {
+        return;
+    }
+    // A band at a time into a small surface of the server's: the copy only has to be read.
+    constexpr int kBandHeight = 8;
+    auto band = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
+        gdk_window_create_similar_surface(window->gobj(), CAIRO_CONTENT_COLOR_ALPHA,
+                                          std::max(1, size.width), kBandHeight),
+        true));
+    auto cr = Cairo::Context::create(band);
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    for (int y = 0; y < size.height; y += kBandHeight) {
+        cr->set_source(image, 0, -y);
+        cr->paint();
+    }
+    band->flush();
+    markMappedByServer(image);
 }
 
 Cairo::RefPtr<Cairo::Surface> VirtualView::clearedRowImage() {
@@ -326,6 +365,7 @@ bool VirtualView::prepareLiveImage() {
         return false;
     }
     m_liveImages.push_back({size, newImage(size), 0});
+    mapForServer(m_liveImages.back().surface, size);
     return true;
 }
 
@@ -498,6 +538,7 @@ bool VirtualView::paintAheadStep() {
         const std::size_t row = m_direction > 0 ? from + step : to - step;
         if (!findKeptRow(row)) {
             m_rowCache.push_back({row, paintPlainRow(row)});
+            mapForServer(m_rowCache.back().surface, rowImageSize());
             return true;
         }
     }

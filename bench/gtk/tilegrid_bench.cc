@@ -13,9 +13,19 @@
 // of wall time), a figure that means the same on a faster or slower machine.
 // The grid paints ahead (its tiles have no pictures); --no-paint-ahead paints every step live.
 // --steps=N stops after N steps (a loaded machine takes long for all of them).
-// Usage: bench_tilegrid [--no-paint-ahead] [--steps=N] [WIDTHxHEIGHT]   (default 1920x1080)
+// Where a step's CPU time goes: lines give, for the grid and the floor, each phase's median, 99th
+// percentile and worst (the key's delivery, the paint, the wait for the X server's answer), and
+// the first paint's and first step's CPU time and the X server's page faults in them (the server
+// maps the pages of an image shared with it when it first reads them).
+// --slowest=N lists the N steps of most CPU time, each with its place in the run, its phases, its
+// wall time, the tiles painted in it, this thread's page faults and preemptions, and the server's
+// page faults.
+// Usage: bench_tilegrid [--no-paint-ahead] [--steps=N] [--slowest=N] [WIDTHxHEIGHT]
+//        (default 1920x1080)
 #include <gtkmm.h>
 #include <pango/pangocairo.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +34,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/tile_grid.h"
+
+// After gtkmm: Xlib's macros clash with its names.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -42,6 +57,65 @@ double threadCpuMs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+// The process of the X server at the other end of the display's connection; 0 if unknown.
+pid_t xServerPid(GdkDisplay* display) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const int fd = ConnectionNumber(gdk_x11_display_get_xdisplay(display));
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 ? peer.pid : 0;
+}
+
+// The page faults the X server has taken: it maps the pages of an image shared with it when it
+// first reads them. 0 where its process cannot be read.
+long serverFaults(pid_t server) {
+    std::ifstream file("/proc/" + std::to_string(server) + "/stat");
+    std::string line;
+    if (server == 0 || !std::getline(file, line) || line.rfind(')') == std::string::npos) {
+        return 0;
+    }
+    // After the command's name: state, ppid, pgrp, session, tty, tpgid, flags, minflt.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string skipped;
+    long faults = 0;
+    for (int i = 0; i < 7; ++i) {
+        fields >> skipped;
+    }
+    fields >> faults;
+    return faults;
+}
+
+// What one page step cost this thread, beside its CPU time, and the X server's page faults.
+struct StepCounts {
+    long faults = 0;     // minor and major page faults
+    long preempted = 0;  // involuntary context switches
+    double systemMs = 0; // CPU time spent in the kernel
+    std::size_t tiles = 0;
+    long serverFaults = 0;
+};
+
+double msOf(const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
+StepCounts threadCounts(std::size_t tiles, pid_t server) {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_minflt + usage.ru_majflt, usage.ru_nivcsw, msOf(usage.ru_stime), tiles,
+            serverFaults(server)};
+}
+
+StepCounts operator-(const StepCounts& a, const StepCounts& b) {
+    return {a.faults - b.faults, a.preempted - b.preempted, a.systemMs - b.systemMs,
+            a.tiles - b.tiles, a.serverFaults - b.serverFaults};
+}
+
+// A step's CPU time by phase: the key's delivery, the paint, the wait for the X server.
+struct StepPhases {
+    double key = 0;
+    double paint = 0;
+    double sync = 0;
+};
 
 double medianOf(std::vector<double> values) {
     if (values.empty()) {
@@ -105,6 +179,7 @@ public:
 
     void paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double w, double h,
                const ItemState& state) {
+        ++m_painted;
         if (!m_layout) {
             m_layout = pango_cairo_create_layout(cr->cobj());
             PangoFontDescription* font = pango_font_description_from_string("Sans Bold 12");
@@ -150,10 +225,58 @@ public:
         cr->stroke();
     }
 
+    std::size_t painted() const { return m_painted; }
+
 private:
     const std::vector<std::string>& m_titles;
     PangoLayout* m_layout = nullptr;
+    std::size_t m_painted = 0;
 };
+
+void printSlowest(const char* what, std::size_t slowest, const std::vector<double>& cpu,
+                  const std::vector<double>& wall, const std::vector<StepCounts>& counts,
+                  const std::vector<StepPhases>& phases) {
+    std::vector<std::size_t> byCpu(cpu.size());
+    std::iota(byCpu.begin(), byCpu.end(), 0);
+    std::sort(byCpu.begin(), byCpu.end(),
+              [&](std::size_t a, std::size_t b) { return cpu[a] > cpu[b]; });
+    for (std::size_t i = 0; i < std::min(slowest, byCpu.size()); ++i) {
+        const std::size_t step = byCpu[i];
+        const StepCounts& count = counts[step];
+        const StepPhases& phase = phases[step];
+        std::printf(
+            "slow %s step=%zu cpu_ms=%.3f (key=%.3f paint=%.3f sync=%.3f system=%.3f) "
+            "wall_ms=%.3f tiles=%zu faults=%ld preempted=%ld server_faults=%ld\n",
+            what, step, cpu[step], phase.key, phase.paint, phase.sync, count.systemMs, wall[step],
+            count.tiles, count.faults, count.preempted, count.serverFaults);
+    }
+}
+
+// The median, 99th percentile and worst of each phase's CPU time.
+void printPhases(const char* what, const std::vector<StepPhases>& phases) {
+    auto figures = [&](double StepPhases::*phase) {
+        std::vector<double> values;
+        values.reserve(phases.size());
+        for (const StepPhases& step : phases) {
+            values.push_back(step.*phase);
+        }
+        std::sort(values.begin(), values.end());
+        struct Figures {
+            double median, p99, worst;
+        };
+        return values.empty() ? Figures{0, 0, 0}
+                              : Figures{values[values.size() / 2],
+                                        values[values.size() * 99 / 100], values.back()};
+    };
+    const auto key = figures(&StepPhases::key);
+    const auto paint = figures(&StepPhases::paint);
+    const auto sync = figures(&StepPhases::sync);
+    std::printf(
+        "%s_phase_cpu_ms median/p99/worst key=%.3f/%.3f/%.3f paint=%.3f/%.3f/%.3f "
+        "sync=%.3f/%.3f/%.3f\n",
+        what, key.median, key.p99, key.worst, paint.median, paint.p99, paint.worst, sync.median,
+        sync.p99, sync.worst);
+}
 
 void sendKey(Gtk::Window& window, guint keyval, bool press) {
     GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
@@ -178,16 +301,20 @@ int main(int argc, char** argv) {
     int width = 1920, height = 1080;
     bool paintAhead = true;
     std::size_t maxSteps = 0;  // 0: every step down to the last row
+    std::size_t slowest = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-paint-ahead") {
             paintAhead = false;
         } else if (arg.rfind("--steps=", 0) == 0) {
             maxSteps = std::strtoul(arg.c_str() + 8, nullptr, 10);
+        } else if (arg.rfind("--slowest=", 0) == 0) {
+            slowest = std::strtoul(arg.c_str() + 10, nullptr, 10);
         } else if (std::sscanf(argv[i], "%dx%d", &width, &height) != 2 || width < 100 ||
                    height < 100) {
             std::fprintf(stderr,
-                         "usage: bench_tilegrid [--no-paint-ahead] [--steps=N] [WIDTHxHEIGHT]\n");
+                         "usage: bench_tilegrid [--no-paint-ahead] [--steps=N] [--slowest=N] "
+                         "[WIDTHxHEIGHT]\n");
             return 2;
         }
     }
@@ -221,13 +348,21 @@ int main(int argc, char** argv) {
 
     GdkWindow* gdkWindow = window.get_window()->gobj();
     GdkDisplay* display = gdk_display_get_default();
-    auto paintNow = [&] {
+    auto paintOnly = [&] {
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gdk_window_process_updates(gdkWindow, TRUE);
         G_GNUC_END_IGNORE_DEPRECATIONS
+    };
+    auto paintNow = [&] {
+        paintOnly();
         gdk_display_sync(display);
     };
+    // Each of the two is timed from a server that has done all that was asked of it before.
+    gdk_display_sync(display);
+    const pid_t server = xServerPid(display);
+    const long firstFaultsStart = serverFaults(server);
     auto firstStart = std::chrono::steady_clock::now();
+    const double firstCpuStart = threadCpuMs();
     grid.redrawAll();
     paintNow();
     auto since = [](std::chrono::steady_clock::time_point start) {
@@ -239,12 +374,19 @@ int main(int argc, char** argv) {
         }
     };
     double firstPaint = since(firstStart);
+    const double firstPaintCpu = threadCpuMs() - firstCpuStart;
+    const long firstPaintFaults = serverFaults(server) - firstFaultsStart;
     drain();
+    gdk_display_sync(display);
+    const long stepFaultsStart = serverFaults(server);
     auto stepStart = std::chrono::steady_clock::now();
+    const double stepCpuStart = threadCpuMs();
     sendKey(window, GDK_KEY_Page_Down, true);
     sendKey(window, GDK_KEY_Page_Down, false);
     paintNow();
     double firstStep = since(stepStart);
+    const double firstStepCpu = threadCpuMs() - stepCpuStart;
+    const long firstStepFaults = serverFaults(server) - stepFaultsStart;
     drain();
     sendKey(window, GDK_KEY_Home, true);
     sendKey(window, GDK_KEY_Home, false);
@@ -253,16 +395,25 @@ int main(int argc, char** argv) {
 
     std::vector<double> frames;
     std::vector<double> cpu;
+    std::vector<StepCounts> counts;
+    std::vector<StepPhases> phases;
     auto timeStep = [&](const auto& invalidate) {
         auto start = std::chrono::steady_clock::now();
+        const StepCounts countsStart = threadCounts(painter.painted(), server);
         double cpuStart = threadCpuMs();
         sendKey(window, GDK_KEY_Page_Down, true);
         sendKey(window, GDK_KEY_Page_Down, false);
         invalidate();
-        paintNow();
+        const double keyDone = threadCpuMs();
+        paintOnly();
+        const double paintDone = threadCpuMs();
+        gdk_display_sync(display);
         auto end = std::chrono::steady_clock::now();
         frames.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        cpu.push_back(threadCpuMs() - cpuStart);
+        const double cpuEnd = threadCpuMs();
+        cpu.push_back(cpuEnd - cpuStart);
+        phases.push_back({keyDone - cpuStart, paintDone - keyDone, cpuEnd - paintDone});
+        counts.push_back(threadCounts(painter.painted(), server) - countsStart);
         drain();
     };
     const std::size_t lastRow = grid.layout().rows() - 1;
@@ -283,13 +434,20 @@ int main(int argc, char** argv) {
     pump(200);
     std::vector<double> gridFrames = std::move(frames);
     std::vector<double> gridCpu = std::move(cpu);
+    std::vector<StepCounts> gridCounts = std::move(counts);
+    std::vector<StepPhases> gridPhases = std::move(phases);
     frames.clear();
     cpu.clear();
+    counts.clear();
+    phases.clear();
     while (frames.size() < steps) {
         timeStep([&] { gtk_widget_queue_draw(GTK_WIDGET(window.gobj())); });
     }
+    printSlowest("floor", slowest, cpu, frames, counts, phases);
+    printSlowest("grid", slowest, gridCpu, gridFrames, gridCounts, gridPhases);
     std::vector<double> floorFrames = std::move(frames);
     std::vector<double> floorCpu = std::move(cpu);
+    std::vector<StepPhases> floorPhases = std::move(phases);
     frames = std::move(gridFrames);
     cpu = std::move(gridCpu);
 
@@ -305,6 +463,12 @@ int main(int argc, char** argv) {
         "first_paint_ms=%.3f first_step_ms=%.3f p99_ms=%.3f cpu_median_ms=%.3f cpu_worst_ms=%.3f "
         "process_rss_mb=%.1f\n",
         firstPaint, firstStep, p99, medianOf(cpu), maxOf(cpu), after);
+    std::printf(
+        "first_paint_cpu_ms=%.3f first_step_cpu_ms=%.3f first_paint_server_faults=%ld "
+        "first_step_server_faults=%ld\n",
+        firstPaintCpu, firstStepCpu, firstPaintFaults, firstStepFaults);
+    printPhases("grid", gridPhases);
+    printPhases("floor", floorPhases);
     auto ratio = [](double value, double floor) { return floor > 0 ? value / floor : 0.0; };
     std::printf(
         "floor_cpu_median_ms=%.3f floor_cpu_worst_ms=%.3f floor_median_ms=%.3f "
