@@ -24,6 +24,7 @@ using List = std::vector<std::string>;
 using testing::findButton;
 using testing::findWidget;
 using testing::pumpFor;
+using testing::pumpUntil;
 using testing::tapKey;
 
 List labelsOf(Gtk::Widget& root) {
@@ -102,11 +103,15 @@ TEST_F(CategoryManage, EveryChangeIsStoredAtOnceUnderTheProfilesKeys) {
               (List{"News", "Sport", "Kids"}));
 
     page->_setTypeOverride("Sport", "Series");
-    pumpFor(100);
     EXPECT_EQ(platform::settings().getString("category_type_override_756227931"),
               R"({"Sport":"Series"})");
-    const List shown = labelsOf(*page);
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "Moved to: Series"), shown.end());
+    // The rows are rebuilt on the next idle turn, which a busy machine may hold back.
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            const List shown = labelsOf(*page);
+            return std::find(shown.begin(), shown.end(), "Moved to: Series") != shown.end();
+        },
+        5000));
     page->_setTypeOverride("Sport", "auto");
     EXPECT_EQ(platform::settings().getString("category_type_override_756227931"), "{}");
 }
