@@ -7,7 +7,7 @@ namespace valdora::drawing {
 
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
                  double r) {
-    r = std::min({r, w / 2, h / 2});
+    r = std::max(0.0, std::min({r, w / 2, h / 2}));
     cr->begin_new_sub_path();
     cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
     cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);

@@ -1,8 +1,5 @@
 #include "app/multiview/ui/multi_view_style.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace valdora::multiview {
 
 namespace {
@@ -60,17 +57,6 @@ Glib::RefPtr<Gtk::CssProvider> style() {
 }
 
 }  // namespace
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-    r = std::max(0.0, std::min({r, w / 2, h / 2}));
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
 
 void setLabelText(Gtk::Label& label, const std::string& text) {
     if (label.get_text() != text) {

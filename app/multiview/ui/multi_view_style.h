@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/widgets/rounded_rect.h"
+
 namespace valdora::multiview {
 
 // Gives `widget` the multi-view's style sheet and `cssClass`.
@@ -15,8 +17,6 @@ void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass);
 // setting, and the screen's texts are set again at each position change of the active slot.
 void setLabelText(Gtk::Label& label, const std::string& text);
 
-// Adds a rounded rectangle to the path of `cr`.
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r);
+using drawing::roundedRect;
 
 }  // namespace valdora::multiview
