@@ -9,6 +9,7 @@
 #include "app/core/ui/pin_prompt_sheet.h"
 #include "app/core/ui/profile_picker.h"
 #include "app/routes.h"
+#include "app/widgets/page_bar.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
@@ -17,11 +18,7 @@
 namespace valdora::core {
 namespace {
 
-void applyCss(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+using library::addCss;
 
 }  // namespace
 
@@ -29,7 +26,7 @@ StartupDecider::StartupDecider() {
     set_name("startup-decider");
     set_hexpand(true);
     set_vexpand(true);
-    applyCss(*this, "box { background-color: #0F172A; }");
+    addCss(*this, "box { background-color: #0F172A; }");
     rebuild();
     _checkProfiles().detach();
 }
@@ -74,7 +71,7 @@ void StartupDecider::rebuild() {
         ring->set_size_request(48, 48);
         ring->set_halign(Gtk::ALIGN_CENTER);
         ring->set_valign(Gtk::ALIGN_CENTER);
-        applyCss(*ring, "spinner { color: #FFC107; }");
+        addCss(*ring, "spinner { color: #FFC107; }");
         ring->start();
         m_view = std::move(ring);
         m_content = m_view.get();
@@ -153,7 +150,7 @@ platform::Task<bool> StartupDecider::_confirmExitApp() {
     no->signal_clicked().connect([no] { engine::closeOverlay(*no, false); });
     auto* yes = Gtk::manage(new Gtk::Button(t("yes")));
     yes->set_name("exit-yes");
-    applyCss(*yes, "button { background-image: none; background-color: #E53935; color: white; }");
+    addCss(*yes, "button { background-image: none; background-color: #E53935; color: white; }");
     yes->signal_clicked().connect([yes] { engine::closeOverlay(*yes, true); });
     for (Gtk::Button* button : {no, yes}) {
         engine::addFocusStyles(*button, engine::FocusRing);

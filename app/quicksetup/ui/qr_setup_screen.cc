@@ -9,6 +9,7 @@
 #include "app/quicksetup/qr_setup_store.h"
 #include "app/quicksetup/ui/qr_code_view.h"
 #include "app/routes.h"
+#include "app/widgets/page_bar.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
@@ -23,11 +24,7 @@ constexpr int kFullSize = 240;
 constexpr int kCompactSize = 140;
 constexpr int kCompactBelowHeight = 500;
 
-void addCss(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+using library::addCss;
 
 // The green check of a received profile or the red mark of a failure, in a circle.
 class StatusCircle : public Gtk::DrawingArea {
