@@ -181,6 +181,12 @@ void* mapHugePages(std::size_t bytes) {
 
 }  // namespace
 
+ChannelRecord::Arena::Arena(std::size_t expectedBytes) {
+    while (m_nextSize < kHugePageBytes && m_nextSize < expectedBytes) {
+        m_nextSize *= 2;
+    }
+}
+
 ChannelRecord::Arena::~Arena() {
     if (m_slab) release(m_slab);
 }

@@ -87,6 +87,9 @@ public:
     class Arena {
     public:
         Arena() = default;
+        // An arena for about `expectedBytes` of blocks: a large one starts with the largest slabs
+        // instead of growing through small ones, each of which costs page faults of its own.
+        explicit Arena(std::size_t expectedBytes);
         Arena(const Arena&) = delete;
         Arena& operator=(const Arena&) = delete;
         ~Arena();
