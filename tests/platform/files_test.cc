@@ -172,10 +172,14 @@ TEST(Files, MappedFileHoldsTheBytesOfARegularFileOnly) {
     };
     for (const Case& c : cases) {
         std::string path = dir + "/" + c.name;
-        if (c.content) ASSERT_TRUE(files::writeFileAtomic(path, *c.content)) << c.label;
+        if (c.content) {
+            ASSERT_TRUE(files::writeFileAtomic(path, *c.content)) << c.label;
+        }
         auto mapped = files::MappedFile::open(path);
         ASSERT_EQ(mapped.has_value(), c.expected.has_value()) << c.label;
-        if (c.expected) EXPECT_EQ(mapped->bytes(), *c.expected) << c.label;
+        if (c.expected) {
+            EXPECT_EQ(mapped->bytes(), *c.expected) << c.label;
+        }
     }
 
     // A moved-from mapping is empty; the bytes stay with the one it moved to.
