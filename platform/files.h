@@ -18,8 +18,9 @@ std::optional<std::string> readWholeFile(const std::string& path);
 
 // A whole regular file mapped read-only: its bytes without zero-filling or copying them, for large
 // inputs that are scanned once. The pages come in as they are first touched, so threads that scan
-// parts of it share the cost. The bytes are those of the file while it is mapped; a writer that
-// changes the file in place changes what is seen (writers here replace files by renaming).
+// parts of it share the cost. The bytes are those of the file while it is mapped: a writer that
+// changes it in place changes what is seen, and one that cuts it short makes reading past the new
+// end fault (writers here replace files by renaming, which leaves a mapping as it was).
 class MappedFile {
 public:
     // Null when the file cannot be opened or mapped or is not a regular file.
