@@ -571,4 +571,9 @@ PlaylistParseResult _parseM3UIsolate(std::string_view text) {
                             kMinChunkBytes);
 }
 
+PlaylistParseResult parsePlaylistBytes(std::string_view bytes) {
+    if (platform::text::isValidUtf8(bytes)) return _parseM3UIsolate(bytes);
+    return _parseM3UIsolate(platform::text::decodeUtf8Lenient(bytes));
+}
+
 }  // namespace valdora::catalogue
