@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,30 @@ namespace valdora::platform::files {
 bool exists(const std::string& path);
 bool isRegularFile(const std::string& path);
 std::optional<std::string> readWholeFile(const std::string& path);
+
+// A whole regular file mapped read-only: its bytes without zero-filling or copying them, for large
+// inputs that are scanned once. The pages come in as they are first touched, so threads that scan
+// parts of it share the cost. The bytes are those of the file while it is mapped: a writer that
+// changes it in place changes what is seen, and one that cuts it short makes reading past the new
+// end fault (writers here replace files by renaming, which leaves a mapping as it was).
+class MappedFile {
+public:
+    // Null when the file cannot be opened or mapped or is not a regular file.
+    [[nodiscard]] static std::optional<MappedFile> open(const std::string& path);
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::string_view bytes() const { return {m_data, m_size}; }
+
+private:
+    MappedFile(const char* data, std::size_t size) : m_data(data), m_size(size) {}
+    void unmap() noexcept;
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
 
 // Writes `content` to a temporary file beside `path`, syncs it and renames it over `path`:
 // on any failure the old content stays and the temporary file is removed.

@@ -46,9 +46,8 @@ struct Entry {
 
 // One block: header, then the entries, then every key and value text back to back.
 struct ChannelRecord::Rep {
-    std::atomic<std::uint32_t> refs;
+    std::atomic<std::uint32_t> refs;  // only in a block of its own: a slab counts for its blocks
     std::uint32_t count;
-    Arena::Slab* slab;  // the slab holding this block, or null for a block of its own
 
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
     const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
@@ -107,53 +106,57 @@ ChannelRecord::ChannelRecord(
     *this = builder.build();
 }
 
-ChannelRecord::ChannelRecord(const ChannelRecord& other) noexcept : m_rep(other.m_rep) {
-    if (m_rep) {
-        m_rep->refs.fetch_add(1, std::memory_order_relaxed);
-    }
+ChannelRecord::ChannelRecord(const ChannelRecord& other) noexcept : m_block(other.m_block) {
+    retain();
 }
 
-ChannelRecord::ChannelRecord(ChannelRecord&& other) noexcept : m_rep(other.m_rep) {
-    other.m_rep = nullptr;
+ChannelRecord::ChannelRecord(ChannelRecord&& other) noexcept : m_block(other.m_block) {
+    other.m_block = 0;
 }
 
 ChannelRecord& ChannelRecord::operator=(const ChannelRecord& other) noexcept {
-    if (other.m_rep) {
-        other.m_rep->refs.fetch_add(1, std::memory_order_relaxed);
-    }
+    other.retain();
     release();
-    m_rep = other.m_rep;
+    m_block = other.m_block;
     return *this;
 }
 
 ChannelRecord& ChannelRecord::operator=(ChannelRecord&& other) noexcept {
     if (this != &other) {
         release();
-        m_rep = other.m_rep;
-        other.m_rep = nullptr;
+        m_block = other.m_block;
+        other.m_block = 0;
     }
     return *this;
 }
 
 ChannelRecord::~ChannelRecord() { release(); }
 
-void ChannelRecord::release() noexcept {
-    if (m_rep && m_rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        Arena::Slab* slab = m_rep->slab;
-        m_rep->refs.~atomic();
-        if (slab) Arena::release(slab);
-        else ::operator delete(m_rep);
+void ChannelRecord::retain() const noexcept {
+    if (m_block & kInSlab) {
+        Arena::retain(Arena::slabOf(rep()));
+    } else if (m_block) {
+        rep()->refs.fetch_add(1, std::memory_order_relaxed);
     }
-    m_rep = nullptr;
+}
+
+void ChannelRecord::release() noexcept {
+    if (m_block & kInSlab) {
+        Arena::release(Arena::slabOf(rep()));
+    } else if (Rep* own = rep(); own && own->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        own->refs.~atomic();
+        ::operator delete(own);
+    }
+    m_block = 0;
 }
 
 // A slab's header; its blocks follow. `users` counts the live records in it and the arena while
-// the arena still fills it. `mapped` is the length of its own mapping, 0 for heap memory.
+// the arena still fills it. `mapped` is the length of its mapping, header included.
 struct ChannelRecord::Arena::Slab {
     std::atomic<std::size_t> users;
-    std::size_t size;
     std::size_t mapped;
 
+    std::size_t capacity() const { return mapped - sizeof(Slab); }
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
@@ -161,12 +164,14 @@ namespace {
 
 // Slabs start small, so that a short list costs little, and double up to the size of a huge
 // page. A large catalogue fills a hundred megabytes of records in one go; slabs of that size are
-// mapped on huge-page boundaries and offered to the kernel as huge pages, so that touching them
-// takes one page fault per 2 MiB instead of one per 4 KiB.
+// offered to the kernel as huge pages, so that touching them takes one page fault per 2 MiB
+// instead of one per 4 KiB. Every slab starts on a boundary of that size, so that a block finds
+// its slab by rounding its address down.
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
-// `bytes` of huge-page-aligned memory, or null when the mapping fails.
-void* mapHugePages(std::size_t bytes) {
+// `bytes` (at most a huge page) of memory starting on a huge-page boundary, or null when the
+// mapping fails.
+void* mapSlabMemory(std::size_t bytes) {
     void* raw = ::mmap(nullptr, bytes + kHugePageBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -175,59 +180,70 @@ void* mapHugePages(std::size_t bytes) {
     if (aligned > start) ::munmap(raw, aligned - start);
     std::size_t tail = start + bytes + kHugePageBytes - (aligned + bytes);
     if (tail) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    if (bytes == kHugePageBytes) ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
 }  // namespace
 
+ChannelRecord::Arena::Arena(std::size_t expectedBytes) {
+    while (m_nextSize < kHugePageBytes && m_nextSize < expectedBytes) {
+        m_nextSize *= 2;
+    }
+}
+
 ChannelRecord::Arena::~Arena() {
     if (m_slab) release(m_slab);
+}
+
+ChannelRecord::Arena::Slab* ChannelRecord::Arena::slabOf(const void* block) {
+    return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) &
+                                   ~(kHugePageBytes - 1));
+}
+
+void ChannelRecord::Arena::retain(Slab* slab) noexcept {
+    slab->users.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ChannelRecord::Arena::release(Slab* slab) noexcept {
     if (slab->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         std::size_t mapped = slab->mapped;
         slab->~Slab();
-        if (mapped) ::munmap(slab, mapped);
-        else ::operator delete(slab);
+        ::munmap(slab, mapped);
     }
 }
 
 ChannelRecord::Arena::Slab* ChannelRecord::Arena::newSlab(std::size_t bytes) {
     std::size_t size = m_nextSize;
-    m_nextSize = std::min(m_nextSize * 2, kHugePageBytes);
-    if (size == kHugePageBytes && bytes <= size - sizeof(Slab)) {
-        if (void* memory = mapHugePages(size)) {
-            return new (memory) Slab{{1}, size - sizeof(Slab), size};
-        }
-    }
-    size = std::max(size - sizeof(Slab), bytes);
-    return new (::operator new(sizeof(Slab) + size)) Slab{{1}, size, 0};
+    while (size - sizeof(Slab) < bytes) size *= 2;
+    m_nextSize = std::min(size * 2, kHugePageBytes);
+    void* memory = mapSlabMemory(size);
+    return memory ? new (memory) Slab{{1}, size} : nullptr;
 }
 
-void* ChannelRecord::Arena::take(std::size_t bytes, Slab*& slab) {
-    if (!m_slab || m_slab->size - m_used < bytes) {
+void* ChannelRecord::Arena::take(std::size_t bytes) {
+    if (!m_slab || m_slab->capacity() - m_used < bytes) {
+        if (bytes > kHugePageBytes - sizeof(Slab)) return nullptr;
         Slab* fresh = newSlab(bytes);
+        if (!fresh) return nullptr;
         if (m_slab) release(m_slab);
         m_slab = fresh;
         m_used = 0;
     }
-    m_slab->users.fetch_add(1, std::memory_order_relaxed);
-    slab = m_slab;
+    retain(m_slab);
     void* block = m_slab->bytes() + m_used;
     m_used += bytes;
     return block;
 }
 
-std::size_t ChannelRecord::size() const { return m_rep ? m_rep->count : 0; }
+std::size_t ChannelRecord::size() const { return m_block ? rep()->count : 0; }
 
 std::optional<std::size_t> ChannelRecord::indexOf(Field field, std::string_view key) const {
-    if (!m_rep) {
+    if (!m_block) {
         return std::nullopt;
     }
-    const Entry* entries = m_rep->entries();
-    for (std::size_t i = 0; i < m_rep->count; ++i) {
+    const Entry* entries = rep()->entries();
+    for (std::size_t i = 0; i < rep()->count; ++i) {
         if (entries[i].field != field) {
             continue;
         }
@@ -259,16 +275,16 @@ std::optional<std::string_view> ChannelRecord::find(std::string_view key) const 
 }
 
 std::string_view ChannelRecord::keyAt(std::size_t index) const {
-    const Entry& entry = m_rep->entries()[index];
+    const Entry& entry = rep()->entries()[index];
     if (entry.field != Field::Other) {
         return fieldName(entry.field);
     }
-    return {m_rep->chars() + entry.valueOff - entry.keyLen, entry.keyLen};
+    return {rep()->chars() + entry.valueOff - entry.keyLen, entry.keyLen};
 }
 
 std::string_view ChannelRecord::valueAt(std::size_t index) const {
-    const Entry& entry = m_rep->entries()[index];
-    return {m_rep->chars() + entry.valueOff, entry.valueLen};
+    const Entry& entry = rep()->entries()[index];
+    return {rep()->chars() + entry.valueOff, entry.valueLen};
 }
 
 ChannelRecord ChannelRecord::with(
@@ -292,7 +308,7 @@ ChannelRecord ChannelRecord::with(
 }
 
 bool ChannelRecord::operator==(const ChannelRecord& other) const {
-    if (m_rep == other.m_rep) {
+    if (m_block == other.m_block) {
         return true;
     }
     if (size() != other.size()) {
@@ -306,25 +322,21 @@ bool ChannelRecord::operator==(const ChannelRecord& other) const {
     return true;
 }
 
-ChannelRecord::Rep* ChannelRecord::allocate(std::size_t count, std::size_t chars, Arena* arena) {
+ChannelRecord ChannelRecord::allocate(std::size_t count, std::size_t chars, Arena* arena) {
     if (chars > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("ChannelRecord: record too large");
     }
     std::size_t bytes = sizeof(Rep) + count * sizeof(Entry) + chars;
-    Arena::Slab* slab = nullptr;
-    void* block = nullptr;
-    if (arena) {
-        // Rounded up so that the next block in the slab starts aligned for a Rep.
-        constexpr std::size_t kAlign = alignof(Rep);
-        block = arena->take((bytes + kAlign - 1) & ~(kAlign - 1), slab);
-    } else {
+    // Rounded up so that the next block in the slab starts aligned for a Rep.
+    constexpr std::size_t kAlign = alignof(Rep);
+    void* block = arena ? arena->take((bytes + kAlign - 1) & ~(kAlign - 1)) : nullptr;
+    std::uintptr_t inSlab = block ? kInSlab : 0;
+    if (!block) {
         block = ::operator new(bytes);
+        new (&static_cast<Rep*>(block)->refs) std::atomic<std::uint32_t>(1);
     }
-    Rep* rep = static_cast<Rep*>(block);
-    new (&rep->refs) std::atomic<std::uint32_t>(1);
-    rep->count = static_cast<std::uint32_t>(count);
-    rep->slab = slab;
-    return rep;
+    static_cast<Rep*>(block)->count = static_cast<std::uint32_t>(count);
+    return ChannelRecord(reinterpret_cast<std::uintptr_t>(block) | inSlab);
 }
 
 namespace {
@@ -384,7 +396,8 @@ ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, 
         chars += member.value.size();
     }
     if (count == 0) return {};
-    Rep* rep = allocate(count, chars, arena);
+    ChannelRecord record = allocate(count, chars, arena);
+    Rep* rep = record.rep();
     char* out = rep->chars();
     std::uint32_t offset = 0;
     auto put = [&](std::string_view text) {
@@ -403,7 +416,7 @@ ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, 
             Entry{offset, static_cast<std::uint32_t>(value.size()), keyLen, keyed.field};
         put(value);
     }
-    return ChannelRecord(rep);
+    return record;
 }
 
 ChannelRecord::Builder::Member* ChannelRecord::Builder::findMember(Field field,
@@ -465,9 +478,9 @@ ChannelRecord ChannelRecord::Builder::build() const {
     for (const auto& member : m_members) {
         chars += member.keyLen + member.valueLen;
     }
-    Rep* rep = allocate(m_members.size(), chars);
-    Entry* entries = rep->entries();
-    char* out = rep->chars();
+    ChannelRecord record = allocate(m_members.size(), chars);
+    Entry* entries = record.rep()->entries();
+    char* out = record.rep()->chars();
     std::uint32_t offset = 0;
     for (std::size_t i = 0; i < m_members.size(); ++i) {
         const Member& member = m_members[i];
@@ -481,7 +494,7 @@ ChannelRecord ChannelRecord::Builder::build() const {
         entries[i] = Entry{offset, member.valueLen, member.keyLen, member.field};
         offset += member.valueLen;
     }
-    return ChannelRecord(rep);
+    return record;
 }
 
 void ChannelRecord::Builder::clear() {
@@ -492,7 +505,7 @@ void ChannelRecord::Builder::clear() {
 void ChannelRecord::Builder::assign(const ChannelRecord& record) {
     clear();
     for (std::size_t i = 0; i < record.size(); ++i) {
-        Field field = record.m_rep->entries()[i].field;
+        Field field = record.rep()->entries()[i].field;
         if (field == Field::Other) {
             set(record.keyAt(i), record.valueAt(i));
         } else {

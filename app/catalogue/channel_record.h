@@ -81,12 +81,17 @@ public:
     // repeated key keeps its first place and takes the later value, as Builder::set does.
     static ChannelRecord fromMembers(std::span<const MemberView> members);
 
-    // Blocks for many records made in one go (a whole cache read) carved from large slabs
-    // instead of one allocation each; a slab is freed with the last record in it. One thread
-    // fills an arena; its records, like any others, may be copied and dropped on any thread.
+    // Blocks for many records made in one go (a whole playlist or cache read) carved from large
+    // slabs instead of one allocation each; a slab is freed with the last record in it. A record
+    // in a slab counts its references on the slab, which it finds from its own address, so that
+    // dropping a whole catalogue touches the slabs' headers only, not every record's block. One
+    // thread fills an arena; its records, like any others, may be copied and dropped on any thread.
     class Arena {
     public:
         Arena() = default;
+        // An arena for about `expectedBytes` of blocks: a large one starts with the largest slabs
+        // instead of growing through small ones, each of which costs page faults of its own.
+        explicit Arena(std::size_t expectedBytes);
         Arena(const Arena&) = delete;
         Arena& operator=(const Arena&) = delete;
         ~Arena();
@@ -94,10 +99,14 @@ public:
     private:
         friend class ChannelRecord;
         struct Slab;
-        // `bytes` (a multiple of 8) from the current slab, or from a new one when it is full.
-        void* take(std::size_t bytes, Slab*& slab);
-        // The next slab, holding at least `bytes`, with the arena as its one user.
+        // `bytes` (a multiple of the block alignment) from the current slab, or from a new one
+        // when it is full, with a reference on that slab; null when no slab can hold them.
+        void* take(std::size_t bytes);
+        // The next slab, holding at least `bytes`, with the arena as its one user; null when it
+        // cannot be mapped.
         Slab* newSlab(std::size_t bytes);
+        static Slab* slabOf(const void* block);
+        static void retain(Slab* slab) noexcept;
         static void release(Slab* slab) noexcept;
         Slab* m_slab = nullptr;
         std::size_t m_used = 0;
@@ -131,14 +140,19 @@ public:
 
 private:
     struct Rep;
-    explicit ChannelRecord(Rep* rep) : m_rep(rep) {}
-    // A block for `count` members and `chars` bytes of text, holding one reference; from the
-    // arena when one is given.
-    static Rep* allocate(std::size_t count, std::size_t chars, Arena* arena = nullptr);
+    // Set in m_block when the block lives in an arena slab.
+    static constexpr std::uintptr_t kInSlab = 1;
+    explicit ChannelRecord(std::uintptr_t block) : m_block(block) {}
+    // A record holding a new block for `count` members and `chars` bytes of text, to be filled
+    // in; from the arena when one is given and a slab can hold it.
+    static ChannelRecord allocate(std::size_t count, std::size_t chars, Arena* arena = nullptr);
     static ChannelRecord fromMembersIn(std::span<const MemberView> members, Arena* arena);
+    Rep* rep() const { return reinterpret_cast<Rep*>(m_block & ~kInSlab); }
     std::optional<std::size_t> indexOf(Field field, std::string_view key) const;
+    void retain() const noexcept;
     void release() noexcept;
-    Rep* m_rep = nullptr;
+    // The block's address, with kInSlab.
+    std::uintptr_t m_block = 0;
 };
 
 // The catalogue as handed between the loader, the browser and the player: shared, never copied.

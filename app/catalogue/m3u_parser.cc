@@ -17,6 +17,9 @@ namespace {
 
 // Below this a playlist is parsed on one thread: starting more costs more than they save.
 constexpr std::size_t kMinChunkBytes = 256 * 1024;
+// Less than the lines of a usual entry take (#EXTINF with its attributes and the address), so
+// that reserving room for a chunk's records by its size seldom needs to grow it.
+constexpr std::size_t kTypicalEntryBytes = 128;
 
 constexpr std::string_view kUnknownName = "Bilinmeyen İçerik";
 constexpr std::string_view kDefaultCategory = "Genel";
@@ -401,7 +404,10 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
     LineCursor lines{text};
     std::string lineScratch, urlScratch, logoScratch, lowerUrl;
     CategoryMemo categories;
-    ChannelRecord::Arena arena;
+    // A record holds about as many bytes as its lines.
+    const std::size_t bytes = std::min(end, text.size()) - begin;
+    ChannelRecord::Arena arena(bytes);
+    out.reserve(out.size() + bytes / kTypicalEntryBytes);
     std::size_t pos = begin;
     while (pos < end && !lines.atEnd(pos)) {
         std::size_t next = 0;
@@ -563,6 +569,11 @@ PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
 PlaylistParseResult _parseM3UIsolate(std::string_view text) {
     return parseM3UInChunks(text, std::max(1u, std::thread::hardware_concurrency()),
                             kMinChunkBytes);
+}
+
+PlaylistParseResult parsePlaylistBytes(std::string_view bytes) {
+    if (platform::text::isValidUtf8(bytes)) return _parseM3UIsolate(bytes);
+    return _parseM3UIsolate(platform::text::decodeUtf8Lenient(bytes));
 }
 
 }  // namespace valdora::catalogue

@@ -21,6 +21,10 @@ struct PlaylistParseResult {
 // playlists are cut into chunks at entry boundaries, parsed on all cores and joined in order.
 [[nodiscard]] PlaylistParseResult _parseM3UIsolate(std::string_view text);
 
+// The parse of a playlist's bytes as they arrived: bytes that are not valid UTF-8 are decoded
+// leniently first; valid ones (nearly every playlist) are parsed where they are, without a copy.
+[[nodiscard]] PlaylistParseResult parsePlaylistBytes(std::string_view bytes);
+
 // The same parse with the entries cut into at most `chunks` pieces of at least `minChunkBytes`
 // bytes, each parsed on a thread of its own; the result does not depend on the cut.
 [[nodiscard]] PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,

@@ -534,7 +534,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
         }
         change(*s, watch, [](DashboardFields& f) { f.loadProgress = kDownloadShare; });
         auto parse = platform::onWorker([raw = std::move(*bytes)] {
-            return catalogue::_parseM3UIsolate(platform::text::decodeUtf8Lenient(raw));
+            return catalogue::parsePlaylistBytes(raw);
         });
         catalogue::PlaylistParseResult parsed = co_await parse;
         s->fields.channels =

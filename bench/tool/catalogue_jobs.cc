@@ -1,8 +1,5 @@
 // valdora_bench jobs of the catalogue: playlist parsing, cache writing and reading, grouping.
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <simdjson.h>
 
@@ -10,36 +7,24 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/catalogue/channel_cache.h"
 #include "app/catalogue/grouping.h"
 #include "app/catalogue/m3u_parser.h"
 #include "bench/tool/command.h"
+#include "platform/files.h"
 
 namespace valdora::bench {
 namespace {
 
-// Reads a file into a string of exactly its size (no second copy, so peak memory stays honest).
-std::string readExact(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        if (fd >= 0) ::close(fd);
-        throw std::runtime_error("cannot read " + path);
-    }
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            throw std::runtime_error("cannot read " + path);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return text;
+// The input mapped rather than read into a zero-filled string: its pages come in on the threads
+// that parse them.
+platform::files::MappedFile mapInput(const std::string& path) {
+    auto file = platform::files::MappedFile::open(path);
+    if (!file) throw std::runtime_error("cannot read " + path);
+    return std::move(*file);
 }
 
 void printPeakMemory() {
@@ -56,9 +41,9 @@ int needArgs(const std::vector<std::string>& args, std::size_t n) {
 const RegisterCommand m3u("m3u", "FILE", [](const std::vector<std::string>& args) {
     needArgs(args, 1);
     double start = nowMs();
-    std::string text = readExact(args[0]);
+    platform::files::MappedFile file = mapInput(args[0]);
     double read = nowMs();
-    auto result = catalogue::_parseM3UIsolate(text);
+    auto result = catalogue::_parseM3UIsolate(file.bytes());
     double done = nowMs();
     printJobLine("m3u", args[0], static_cast<long long>(result.channels.size()), read - start,
                  done - read);
@@ -71,9 +56,9 @@ const RegisterCommand m3uCache(
         needArgs(args, 4);
         if (args[2] != "--ts") throw std::runtime_error("expected --ts MS");
         double start = nowMs();
-        std::string text = readExact(args[0]);
+        platform::files::MappedFile file = mapInput(args[0]);
         double read = nowMs();
-        auto result = catalogue::_parseM3UIsolate(text);
+        auto result = catalogue::_parseM3UIsolate(file.bytes());
         std::size_t count = result.channels.size();
         auto channels = std::make_shared<const std::vector<catalogue::ChannelRecord>>(
             std::move(result.channels));

@@ -51,6 +51,24 @@ TEST(M3uParser, GuideAddressRules) {
     }
 }
 
+TEST(M3uParser, PlaylistBytesThatAreNotUtf8AreDecodedLenientlyFirst) {
+    struct Case {
+        const char* label;
+        std::string name;      // as the bytes spell it
+        std::string expected;  // the name the record gets
+    } cases[] = {
+        {"valid", "Aşk \xE2\x80\x8E" "1", "Aşk 1"},
+        {"a stray byte", "A\xFF" "B", "A\xEF\xBF\xBD" "B"},
+        {"a sequence cut short", "A\xC5", "A\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "#EXTM3U\n#EXTINF:-1," + c.name + "\nhttp://h/1.ts\n";
+        auto result = parsePlaylistBytes(bytes);
+        ASSERT_EQ(result.channels.size(), 1u) << c.label;
+        EXPECT_EQ(result.channels[0].get(Field::Name), c.expected) << c.label;
+    }
+}
+
 TEST(M3uParser, CrLfAndByteOrderMarkParseLikePlainLines) {
     std::string plain = "#EXTM3U\n#EXTINF:-1 group-title=\"G\",Name\nhttp://h/1.ts\n";
     std::string windows = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 group-title=\"G\",Name\r\n"

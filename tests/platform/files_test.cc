@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,41 @@ TEST(Files, StreamWriterReportsFailures) {
     EXPECT_FALSE(writer.write("c"));
     EXPECT_FALSE(writer.finish());
     EXPECT_EQ(modeOf(path), 0640u);
+}
+
+TEST(Files, MappedFileHoldsTheBytesOfARegularFileOnly) {
+    std::string dir = testing::makeTempDir();
+    const std::string withNul("line\0two\n", 9);
+    struct Case {
+        const char* label;
+        std::string name;
+        std::optional<std::string> content;  // written first when set
+        std::optional<std::string> expected;  // null: open fails
+    } cases[] = {
+        {"text", "text.m3u", std::string("#EXTM3U\n"), std::string("#EXTM3U\n")},
+        {"binary", "binary.bin", withNul, withNul},
+        {"empty", "empty.m3u", std::string(), std::string()},
+        {"missing", "missing.m3u", std::nullopt, std::nullopt},
+        {"folder", "", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/" + c.name;
+        if (c.content) {
+            ASSERT_TRUE(files::writeFileAtomic(path, *c.content)) << c.label;
+        }
+        auto mapped = files::MappedFile::open(path);
+        ASSERT_EQ(mapped.has_value(), c.expected.has_value()) << c.label;
+        if (c.expected) {
+            EXPECT_EQ(mapped->bytes(), *c.expected) << c.label;
+        }
+    }
+
+    // A moved-from mapping is empty; the bytes stay with the one it moved to.
+    auto first = files::MappedFile::open(dir + "/text.m3u");
+    ASSERT_TRUE(first);
+    files::MappedFile second = std::move(*first);
+    EXPECT_TRUE(first->bytes().empty());
+    EXPECT_EQ(second.bytes(), "#EXTM3U\n");
 }
 
 TEST(Files, ListingTimesAndRemoval) {
