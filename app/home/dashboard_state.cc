@@ -23,6 +23,7 @@
 #include "app/guide/epg_service.h"
 #include "app/home/bounded_wait.h"
 #include "app/home/panel_lists.h"
+#include "platform/files.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
@@ -122,8 +123,19 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // ---- playlist ----
 
+// A playlist's bytes: downloaded into memory, or a local file mapped where it lies, so that a
+// large file is neither copied nor zero-filled before the parse threads scan it.
+struct PlaylistBytes {
+    std::string downloaded;
+    std::optional<platform::files::MappedFile> mapped;
+
+    std::string_view view() const {
+        return mapped ? mapped->bytes() : std::string_view(downloaded);
+    }
+};
+
 struct FileRead {
-    std::string bytes;
+    PlaylistBytes bytes;
     std::optional<HttpError> error;
 };
 
@@ -153,6 +165,15 @@ FileRead readPlaylistFile(const std::string& url, std::int64_t maxBytes) {
         g_free(path);
         return {{}, playlistTooLarge(maxBytes)};
     }
+    if (auto mapped = platform::files::MappedFile::open(path)) {
+        g_free(path);
+        if (mapped->bytes().size() > static_cast<std::size_t>(maxBytes)) {
+            return {{}, playlistTooLarge(maxBytes)};
+        }
+        return {PlaylistBytes{{}, std::move(mapped)}, std::nullopt};
+    }
+    // Not a mappable regular file (a pipe, say, or one that cannot be opened): read it as a
+    // stream, which also gives the error text when it cannot be read at all.
     gchar* contents = nullptr;
     gsize length = 0;
     bool ok = g_file_get_contents(path, &contents, &length, &error);
@@ -162,7 +183,7 @@ FileRead readPlaylistFile(const std::string& url, std::int64_t maxBytes) {
         g_error_free(error);
         return out;
     }
-    FileRead out{std::string(contents, length), std::nullopt};
+    FileRead out{PlaylistBytes{std::string(contents, length), std::nullopt}, std::nullopt};
     g_free(contents);
     return out;
 }
@@ -514,7 +535,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
 
     std::optional<HttpError> failure;
     try {
-        std::optional<std::string> bytes;
+        PlaylistBytes bytes;
         if (startsWith(s->url, "file://")) {
             auto read = platform::onWorker(
                 [url = s->url, max = s->maxPlaylistBytes] { return readPlaylistFile(url, max); });
@@ -524,17 +545,18 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
             }
             bytes = std::move(file.bytes);
         } else {
-            bytes = co_await downloadPlaylist(s, watch, failure);
+            std::optional<std::string> downloaded = co_await downloadPlaylist(s, watch, failure);
             if (failure) {
                 throw *failure;
             }
-            if (!bytes) {
+            if (!downloaded) {
                 co_return;
             }
+            bytes.downloaded = std::move(*downloaded);
         }
         change(*s, watch, [](DashboardFields& f) { f.loadProgress = kDownloadShare; });
-        auto parse = platform::onWorker([raw = std::move(*bytes)] {
-            return catalogue::parsePlaylistBytes(raw);
+        auto parse = platform::onWorker([raw = std::move(bytes)] {
+            return catalogue::parsePlaylistBytes(raw.view());
         });
         catalogue::PlaylistParseResult parsed = co_await parse;
         s->fields.channels =
