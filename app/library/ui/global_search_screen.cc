@@ -15,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "platform/text.h"
 #include "app/widgets/rounded_rect.h"
+#include "app/widgets/text_line.h"
 
 namespace valdora::library {
 
@@ -60,23 +61,6 @@ const engine::MaterialGlyph& typeGlyph(std::string_view type) {
 }
 
 using drawing::roundedRect;
-
-// One line of plain text (never markup), cut with an ellipsis at `width`. The layout uses the
-// widget's own Pango context: a context made for each line costs more than the line.
-void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text,
-              int size, bool bold, double x, double y, double width) {
-    Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create(widget.get_pango_context());
-    layout->set_text(text);
-    Pango::FontDescription font;
-    font.set_family("Sans");
-    font.set_absolute_size(size * PANGO_SCALE);
-    font.set_weight(bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-    layout->set_font_description(font);
-    layout->set_width(static_cast<int>(std::max(1.0, width) * PANGO_SCALE));
-    layout->set_ellipsize(Pango::ELLIPSIZE_END);
-    cr->move_to(x, y);
-    layout->show_in_cairo_context(cr);
-}
 
 // Which placeholder a type has: its glyph and colour.
 std::size_t placeholderKind(std::string_view type) {
@@ -268,8 +252,8 @@ bool GlobalSearchScreen::warmUpStep() {
     auto cr = Cairo::Context::create(scratch);
     const std::string sample =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ÇĞİÖŞÜçğıöşü •-:()";
-    drawLine(cr, m_list.canvas(), sample, 15, true, 0, 0, 64);
-    drawLine(cr, m_list.canvas(), sample, 12, false, 0, 0, 64);
+    m_nameLine.draw(cr, m_list.canvas(), sample, 0, 0, 64);
+    m_detailLine.draw(cr, m_list.canvas(), sample, 0, 0, 64);
     engine::drawMaterialIcon(cr, m_list.canvas(), kSearchOffGlyph, 64, Gdk::RGBA("white"), 0, 0);
     return false;
 }
@@ -594,12 +578,12 @@ void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::
     const double tx = px + kPicture + 14;
     const double tw = width - tx - 14;
     cr->set_source_rgba(1, 1, 1, 1);
-    drawLine(cr, m_list.canvas(), std::string(record.get(Field::Name)), 15, true, tx,
-             height / 2 - 20, tw);
+    m_nameLine.draw(cr, m_list.canvas(), std::string(record.get(Field::Name)), tx,
+                    height / 2 - 20, tw);
     cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
-    drawLine(cr, m_list.canvas(),
-             std::string(type) + " • " + std::string(record.get(Field::Category)), 12, false, tx,
-             height / 2 + 3, tw);
+    m_detailLine.draw(cr, m_list.canvas(),
+                      std::string(type) + " • " + std::string(record.get(Field::Category)), tx,
+                      height / 2 + 3, tw);
 }
 
 }  // namespace valdora::library

@@ -17,6 +17,7 @@
 #include "app/catalogue/channel_record.h"
 #include "app/library/global_search.h"
 #include "app/widgets/poster_grid_images.h"
+#include "app/widgets/text_line.h"
 #include "engine/navigator.h"
 #include "engine/row_list.h"
 #include "platform/task.h"
@@ -98,6 +99,9 @@ private:
     engine::RowList m_list;
     browser::CellImages m_images;
     Gtk::Box m_empty{Gtk::ORIENTATION_VERTICAL, 12};
+    // A result's name and its type and category below it.
+    drawing::TextLine m_nameLine{15, true};
+    drawing::TextLine m_detailLine{12, false};
     std::array<Cairo::RefPtr<Cairo::ImageSurface>, 4> m_placeholders;
     int m_placeholderScale = 0;
     sigc::signal<void()> m_resultsShown;
