@@ -147,6 +147,17 @@ void NetImage::setState(State state) {
     m_stateChanged.emit(state);
 }
 
+std::string NetImage::memoryKey(const std::string& url, int width, int height, ImageFit fit) {
+    return url + "|" + std::to_string(width) + "x" + std::to_string(height) +
+           (fit == ImageFit::Cover ? "|cover" : "|contain");
+}
+
+bool NetImage::heldInMemory(const std::string& url, int width, int height, ImageFit fit,
+                            int scale) {
+    return static_cast<bool>(
+        ImageCache::shared().memory().get(memoryKey(url, width * scale, height * scale, fit)));
+}
+
 void NetImage::start() {
     if (m_url.empty()) {
         setState(State::Empty);
@@ -155,9 +166,7 @@ void NetImage::start() {
     auto& cache = ImageCache::shared();
     const int scale = get_scale_factor();
     Request request{m_url,        m_userAgent, m_width * scale, m_height * scale, m_fit, {}};
-    request.memoryKey = m_url + "|" + std::to_string(request.width) + "x" +
-                        std::to_string(request.height) +
-                        (m_fit == ImageFit::Cover ? "|cover" : "|contain");
+    request.memoryKey = memoryKey(m_url, request.width, request.height, m_fit);
     if (auto hit = cache.memory().get(request.memoryKey)) {
         m_pixbuf = hit;
         setState(State::Loaded);

@@ -39,6 +39,13 @@ public:
     void setPlaceholderFill(Gdk::RGBA fill);
     void setCornerRadius(double radius);
 
+    // Whether a NetImage of this box and fit, drawn at `scale`, shows the picture at `url` as
+    // soon as it is given the address: from the memory cache, without a fetch.
+    static bool heldInMemory(const std::string& url, int width, int height, ImageFit fit,
+                             int scale);
+    // The key of the memory cache that a picture of this box in pixels and fit is kept under.
+    static std::string memoryKey(const std::string& url, int width, int height, ImageFit fit);
+
     State state() const { return m_state; }
     const std::string& url() const { return m_url; }
     sigc::signal<void(State)>& signalStateChanged() { return m_stateChanged; }

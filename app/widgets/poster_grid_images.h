@@ -1,5 +1,8 @@
 // The network pictures of a virtualised collection's cells: fetched only for the cells in view,
-// given up when they scroll away, and painted into a cell by the collection's painter.
+// given up when they scroll away, and painted into a cell by the collection's painter. A picture
+// held in memory is painted at the cell's first paint; the others are fetched from an idle
+// moment after that paint, one picture a turn, as starting a fetch (a widget, a request and a
+// worker) for a page of cells made that paint several times longer.
 #pragma once
 
 #include <gtkmm.h>
@@ -10,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
@@ -24,6 +28,8 @@ public:
     using Redraw = std::function<void(std::size_t index)>;
 
     CellImages(engine::ImageFit fit, UrlOf urlOf, Redraw redraw);
+    CellImages(const CellImages&) = delete;
+    CellImages& operator=(const CellImages&) = delete;
     ~CellImages();
 
     // Pictures are decoded at this size; a new size drops what is held.
@@ -43,7 +49,12 @@ public:
 
 private:
     class Picture;
-    Picture* pictureFor(std::size_t index);
+    // The picture of `index` to paint now, if any; one to fetch is queued.
+    Picture* pictureToPaint(std::size_t index);
+    Picture* startPicture(std::size_t index, std::string url);
+    bool inView(std::size_t index) const;
+    void queueStart(std::size_t index);
+    bool startQueued();
 
     engine::ImageFit m_fit;
     UrlOf m_urlOf;
@@ -55,6 +66,8 @@ private:
     std::unordered_map<std::size_t, std::unique_ptr<Picture>> m_images;
     std::size_t m_started = 0;
     bool m_painting = false;
+    std::vector<std::size_t> m_queued;
+    sigc::connection m_startIdle;
 };
 
 }  // namespace valdora::browser

@@ -6,7 +6,8 @@
 //       settle_to_results_ms=Y settle_worst_block_ms=Z shown_worst_ms=S longest_turn_ms=L
 //       window_layouts=W
 // and a last line over all queries:
-//   search longest_turn_ms=L turns_over_4ms=N window_layouts=W
+//   search longest_turn_ms=L turns_over_4ms=N window_layouts=W longest_turn_cpu_ms=C
+//       turns_over_4ms_cpu=M
 // keystroke_handler_worst_ms: the longest text change (the field's change handlers);
 // keystroke_worst_ms: the longest main-loop iteration while typing (redraws of the field);
 // settle_to_results_ms: from the iteration in which the debounce fired to the one that put the
@@ -15,11 +16,15 @@
 // results and take in their pictures; longest_turn_ms: the longest main-loop turn from the first
 // character to the end of those moments (the largest of the three); window_layouts: how many
 // times the whole window was laid out again in that time (0 when only the result list changes).
+// longest_turn_cpu_ms and turns_over_4ms_cpu: the main thread's CPU time in its longest turn and
+// how many turns used over 4 ms of it, as on a loaded machine a turn's wall time includes the
+// time the thread waited for a processor.
 // Usage: bench_search PLAYLIST.m3u   (run under xvfb-run -a)
 #include <gtkmm.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -48,14 +53,27 @@ struct Turns {
     double longest = 0;
     int overTarget = 0;
     int windowLayouts = 0;
+    double longestCpu = 0;
+    int overTargetCpu = 0;
 
-    void add(double turnMs) {
+    void add(double turnMs, double cpuMs) {
         longest = std::max(longest, turnMs);
         if (turnMs > kTurnTargetMs) {
             ++overTarget;
         }
+        longestCpu = std::max(longestCpu, cpuMs);
+        if (cpuMs > kTurnTargetMs) {
+            ++overTargetCpu;
+        }
     }
 };
+
+// The CPU time the calling thread has used.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Turns allTurns;
 
@@ -71,8 +89,9 @@ Clock::duration iterate() {
 
 // An iteration while a query is typed or settles: counted in the figures over all queries.
 Clock::duration typingIterate() {
+    const double cpuStart = threadCpuMs();
     const Clock::duration took = iterate();
-    allTurns.add(ms(took));
+    allTurns.add(ms(took), threadCpuMs() - cpuStart);
     return took;
 }
 
@@ -173,7 +192,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         allTurns.windowLayouts += windowLayouts - layoutsBefore;
     }
-    std::printf("search longest_turn_ms=%.2f turns_over_%.0fms=%d window_layouts=%d\n",
-                allTurns.longest, kTurnTargetMs, allTurns.overTarget, allTurns.windowLayouts);
+    std::printf(
+        "search longest_turn_ms=%.2f turns_over_%.0fms=%d window_layouts=%d "
+        "longest_turn_cpu_ms=%.2f turns_over_%.0fms_cpu=%d\n",
+        allTurns.longest, kTurnTargetMs, allTurns.overTarget, allTurns.windowLayouts,
+        allTurns.longestCpu, kTurnTargetMs, allTurns.overTargetCpu);
     return 0;
 }

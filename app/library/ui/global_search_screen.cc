@@ -15,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "platform/text.h"
 #include "app/widgets/rounded_rect.h"
+#include "app/widgets/text_line.h"
 
 namespace valdora::library {
 
@@ -24,7 +25,6 @@ using catalogue::Field;
 using core::t;
 
 constexpr unsigned kDebounceMs = 300;
-constexpr const char* kClearIcon = "edit-clear-symbolic";
 constexpr double kRowHeight = 72;
 constexpr double kPicture = 52;
 constexpr const char* kFilters[] = {"All", "Live", "Movie", "Series"};
@@ -61,23 +61,6 @@ const engine::MaterialGlyph& typeGlyph(std::string_view type) {
 
 using drawing::roundedRect;
 
-// One line of plain text (never markup), cut with an ellipsis at `width`. The layout uses the
-// widget's own Pango context: a context made for each line costs more than the line.
-void drawLine(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text,
-              int size, bool bold, double x, double y, double width) {
-    Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create(widget.get_pango_context());
-    layout->set_text(text);
-    Pango::FontDescription font;
-    font.set_family("Sans");
-    font.set_absolute_size(size * PANGO_SCALE);
-    font.set_weight(bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-    layout->set_font_description(font);
-    layout->set_width(static_cast<int>(std::max(1.0, width) * PANGO_SCALE));
-    layout->set_ellipsize(Pango::ELLIPSIZE_END);
-    cr->move_to(x, y);
-    layout->show_in_cairo_context(cr);
-}
-
 // Which placeholder a type has: its glyph and colour.
 std::size_t placeholderKind(std::string_view type) {
     if (type == "Live") {
@@ -110,7 +93,8 @@ GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::strin
               }
               return std::string(resultRecord(index).get(Field::Logo));
           },
-          [this](std::size_t index) { m_list.redrawItem(index); }) {
+          [this](std::size_t index) { m_list.redrawItem(index); }),
+      m_noResults(kSearchOffGlyph, 64, Gdk::RGBA("rgba(255,255,255,0.3)"), 12) {
     set_name("global-search-screen");
     m_history = loadSearchHistory(platform::settings());
     build();
@@ -145,6 +129,9 @@ void GlobalSearchScreen::rebuild() {
     m_field.get_accessible()->set_name(t("search_global_hint"));
     m_start.set_text(t("type_to_start"));
     m_list.setAccessibleName(t("search"));
+    if (m_allTypes != nullptr) {
+        showAllTypesButton(false);
+    }
     buildChips();
     showBody();
 }
@@ -162,16 +149,15 @@ void GlobalSearchScreen::build() {
            "entry { background-image: none; background-color: #1E293B; color: white;"
            " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
            " box-shadow: none; font-size: 16px; } entry:focus { border-color: #FFC107; }");
-    m_field.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
     m_field.signal_changed().connect([this] { _onSearchChanged(); });
     m_field.signal_icon_release().connect(
         [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
-            if (position == Gtk::ENTRY_ICON_SECONDARY) {
+            if (position == Gtk::ENTRY_ICON_SECONDARY && m_field.clearIconShown()) {
                 m_debounce.cancel();
                 m_settingText = true;
                 m_field.set_text("");
                 m_settingText = false;
-                showClearButton(false);
+                m_field.showClearIcon(false);
                 m_query.clear();
                 _recomputeResults().detach();
             }
@@ -221,8 +207,7 @@ void GlobalSearchScreen::build() {
         [this](std::size_t first, std::size_t last) { m_images.setVisible(first, last); });
     m_images.setSize(static_cast<int>(kPicture), static_cast<int>(kPicture));
     m_body.add(m_list, "results");
-    m_empty.set_valign(Gtk::ALIGN_CENTER);
-    m_empty.set_halign(Gtk::ALIGN_CENTER);
+    buildEmpty();
     m_body.add(m_empty, "empty");
     m_body.set_vexpand(true);
     pack_start(m_body, true, true);
@@ -255,21 +240,13 @@ bool GlobalSearchScreen::warmUpStep() {
         placeholderTile(kFilters[step - 1]);
         return true;
     }
-    if (step == std::size(kFilters) + 1) {
-        // The first load of the field's clear icon reads the icon theme and starts the image
-        // loader, in the turn of the first character typed.
-        GdkPixbuf* icon = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), kClearIcon, 16,
-                                                   GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
-        g_clear_object(&icon);
-        return true;
-    }
     // The row's two fonts and the empty page's icon, drawn once where nobody sees them.
     auto scratch = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 64, 64);
     auto cr = Cairo::Context::create(scratch);
     const std::string sample =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ÇĞİÖŞÜçğıöşü •-:()";
-    drawLine(cr, m_list.canvas(), sample, 15, true, 0, 0, 64);
-    drawLine(cr, m_list.canvas(), sample, 12, false, 0, 0, 64);
+    m_nameLine.draw(cr, m_list.canvas(), sample, 0, 0, 64);
+    m_detailLine.draw(cr, m_list.canvas(), sample, 0, 0, 64);
     engine::drawMaterialIcon(cr, m_list.canvas(), kSearchOffGlyph, 64, Gdk::RGBA("white"), 0, 0);
     return false;
 }
@@ -399,28 +376,42 @@ void GlobalSearchScreen::showBody() {
         m_body.set_visible_child("results");
         return;
     }
-    for (Gtk::Widget* child : m_empty.get_children()) {
-        gtk_widget_destroy(child->gobj());
-    }
-    auto* icon = Gtk::manage(new engine::MaterialIcon(kSearchOffGlyph, 64));
-    icon->setColor(Gdk::RGBA("rgba(255,255,255,0.3)"));
-    icon->set_halign(Gtk::ALIGN_CENTER);
-    m_empty.pack_start(*icon, false, false);
-    auto* text = Gtk::manage(new Gtk::Label("\"" + m_query + "\" — " + t("no_results_query")));
-    text->set_name("search-no-results");
-    addCss(*text, "label { color: rgba(255,255,255,0.6); font-size: 15px; }");
-    m_empty.pack_start(*text, false, false);
-    if (m_filter != "All") {
-        auto* all = Gtk::manage(new Gtk::Button(t("search_all_types")));
-        all->set_name("search-all-types");
-        all->set_relief(Gtk::RELIEF_NONE);
-        all->set_halign(Gtk::ALIGN_CENTER);
-        engine::addFocusStyles(*all, engine::FocusRing);
-        all->signal_clicked().connect([this] { setFilter("All"); });
-        m_empty.pack_start(*all, false, false);
-    }
-    m_empty.show_all();
+    m_noResults.setText("\"" + m_query + "\" — " + t("no_results_query"));
+    showAllTypesButton(m_filter != "All");
     m_body.set_visible_child("empty");
+}
+
+// The page is made once and only its text changes with the query: widgets made for each empty
+// query laid out the whole window.
+void GlobalSearchScreen::buildEmpty() {
+    m_empty.set_valign(Gtk::ALIGN_CENTER);
+    m_noResults.set_name("search-no-results");
+    addCss(m_noResults, "* { color: rgba(255,255,255,0.6); font-size: 15px; }");
+    m_empty.pack_start(m_noResults, false, false);
+}
+
+// Only where a filter is chosen; made and removed when that changes, not for each query.
+void GlobalSearchScreen::showAllTypesButton(bool shown) {
+    if (shown == (m_allTypes != nullptr)) {
+        return;
+    }
+    if (!shown) {
+        gtk_widget_destroy(GTK_WIDGET(m_allTypes->gobj()));
+        m_allTypes = nullptr;
+        m_noResults.setColumnWidth(0);
+        return;
+    }
+    m_allTypes = Gtk::manage(new Gtk::Button(t("search_all_types")));
+    m_allTypes->set_name("search-all-types");
+    m_allTypes->set_relief(Gtk::RELIEF_NONE);
+    m_allTypes->set_halign(Gtk::ALIGN_CENTER);
+    engine::addFocusStyles(*m_allTypes, engine::FocusRing);
+    m_allTypes->signal_clicked().connect([this] { setFilter("All"); });
+    m_empty.pack_start(*m_allTypes, false, false);
+    m_allTypes->show_all();
+    int minimum = 0, natural = 0;
+    m_allTypes->get_preferred_width(minimum, natural);
+    m_noResults.setColumnWidth(natural);
 }
 
 void GlobalSearchScreen::_onSearchChanged() {
@@ -428,17 +419,8 @@ void GlobalSearchScreen::_onSearchChanged() {
         return;
     }
     const std::string text = m_field.get_text();
-    showClearButton(!text.empty());
+    m_field.showClearIcon(!text.empty());
     m_debounce.start(kDebounceMs, [this, text] { onDebounceFired(text); });
-}
-
-// Only on a change: looking the icon up again on every keystroke costs a few milliseconds.
-void GlobalSearchScreen::showClearButton(bool shown) {
-    if (shown == m_clearShown) {
-        return;
-    }
-    m_clearShown = shown;
-    m_field.set_icon_from_icon_name(shown ? kClearIcon : "", Gtk::ENTRY_ICON_SECONDARY);
 }
 
 void GlobalSearchScreen::onDebounceFired(std::string text) {
@@ -499,7 +481,7 @@ void GlobalSearchScreen::_applyHistory(std::string entry) {
     m_settingText = true;
     m_field.set_text(entry);
     m_settingText = false;
-    showClearButton(true);
+    m_field.showClearIcon(true);
     m_field.grab_focus_without_selecting();
     m_field.set_position(-1);
     m_query = std::move(entry);
@@ -594,12 +576,12 @@ void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::
     const double tx = px + kPicture + 14;
     const double tw = width - tx - 14;
     cr->set_source_rgba(1, 1, 1, 1);
-    drawLine(cr, m_list.canvas(), std::string(record.get(Field::Name)), 15, true, tx,
-             height / 2 - 20, tw);
+    m_nameLine.draw(cr, m_list.canvas(), std::string(record.get(Field::Name)), tx,
+                    height / 2 - 20, tw);
     cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
-    drawLine(cr, m_list.canvas(),
-             std::string(type) + " • " + std::string(record.get(Field::Category)), 12, false, tx,
-             height / 2 + 3, tw);
+    m_detailLine.draw(cr, m_list.canvas(),
+                      std::string(type) + " • " + std::string(record.get(Field::Category)), tx,
+                      height / 2 + 3, tw);
 }
 
 }  // namespace valdora::library

@@ -16,7 +16,10 @@
 #include "app/browser/debounce.h"
 #include "app/catalogue/channel_record.h"
 #include "app/library/global_search.h"
+#include "app/widgets/empty_notice.h"
 #include "app/widgets/poster_grid_images.h"
+#include "app/widgets/search_field.h"
+#include "app/widgets/text_line.h"
 #include "engine/navigator.h"
 #include "engine/row_list.h"
 #include "platform/task.h"
@@ -55,8 +58,9 @@ private:
     void buildHistoryHeader();
     Gtk::Button* historyRow(const std::string& entry);
     void showBody();
+    void buildEmpty();
+    void showAllTypesButton(bool shown);
     void _onSearchChanged();
-    void showClearButton(bool shown);
     void onDebounceFired(std::string text);
     platform::Task<void> _recomputeResults();
     void _saveToHistory(const std::string& text);
@@ -85,11 +89,10 @@ private:
     std::vector<std::uint32_t> m_results;
     std::uint64_t m_generation = 0;
     bool m_settingText = false;
-    bool m_clearShown = false;
 
     browser::Debounce m_debounce;
     Gtk::Box m_bar{Gtk::ORIENTATION_VERTICAL, 8};
-    Gtk::Entry m_field;
+    home::SearchField m_field;
     Gtk::Box m_chips{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Stack m_body;
     Gtk::ScrolledWindow m_historyScroller;
@@ -98,6 +101,11 @@ private:
     engine::RowList m_list;
     browser::CellImages m_images;
     Gtk::Box m_empty{Gtk::ORIENTATION_VERTICAL, 12};
+    home::EmptyNotice m_noResults;
+    Gtk::Button* m_allTypes = nullptr;
+    // A result's name and its type and category below it.
+    drawing::TextLine m_nameLine{15, true};
+    drawing::TextLine m_detailLine{12, false};
     std::array<Cairo::RefPtr<Cairo::ImageSurface>, 4> m_placeholders;
     int m_placeholderScale = 0;
     sigc::signal<void()> m_resultsShown;
