@@ -23,7 +23,6 @@ namespace valdora::engine {
 namespace {
 
 using testing::click;
-using testing::pumpFor;
 using testing::pumpUntil;
 using testing::sendButton;
 using testing::sendKey;
@@ -31,6 +30,12 @@ using testing::tapKey;
 
 constexpr std::size_t kLarge = 300000;
 using Range = std::pair<std::size_t, std::size_t>;
+
+// Runs the main loop until the focus highlight has faded and nothing is left ready to run (rows
+// painted ahead, a queued draw), however long a loaded machine takes for it.
+bool settle(const VirtualView& view) {
+    return pumpUntil([&] { return !view.fading() && !g_main_context_pending(nullptr); }, 20000);
+}
 
 // Ten items in rows of four (0-3, 4-7, 8-9), rows 100 px high; a view of 250 px pages by 2 rows.
 VirtualLayout smallLayout(std::size_t count = 10) {
@@ -160,7 +165,7 @@ protected:
 
     // Every visible tile painted again and nothing else: the painted indices.
     std::set<std::size_t> repaint() {
-        pumpFor(30);
+        EXPECT_TRUE(settle(*m_grid));
         m_painted.clear();
         m_grid->redrawAll();
         pumpUntil([this] { return !m_painted.empty(); }, 3000);
@@ -368,7 +373,7 @@ TEST_F(TileGridTest, ResizeAsksTheMetricsForTheNewWidth) {
 
     m_window.resize(420, 600);
     ASSERT_TRUE(pumpUntil([this] { return m_widths.back() < 500; }, 3000));
-    pumpFor(50);
+    ASSERT_TRUE(settle(*m_grid));
     EXPECT_EQ(m_grid->layout().columns(), 2);
     EXPECT_EQ(m_grid->focusedIndex(), focused);
     EXPECT_TRUE(focusInView());
@@ -406,7 +411,7 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
     testing::activate(window);
     grid.focusItems();
     ASSERT_TRUE(pumpUntil([&] { return !painted.empty(); }, 5000));
-    pumpFor(300);
+    ASSERT_TRUE(settle(grid));
 
     const std::size_t columns = grid.layout().columns();
     const std::size_t page = grid.layout().rowsPerPage(grid.viewHeight());
@@ -450,7 +455,7 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
     };
     for (int step = 0; step < 5 && !centreShown(changed); ++step) {
         sendKey(window, GDK_KEY_Page_Down);
-        pumpFor(100);
+        ASSERT_TRUE(settle(grid));
     }
     ASSERT_TRUE(centreShown(changed));
     EXPECT_TRUE(near(colourAt(changed), kGreen));
@@ -463,9 +468,9 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
         version[i] = 1;
     }
     grid.redrawAll();
-    pumpFor(100);
+    ASSERT_TRUE(settle(grid));
     sendKey(window, GDK_KEY_Page_Up);
-    pumpFor(100);
+    ASSERT_TRUE(settle(grid));
     EXPECT_TRUE(near(colourAt(grid.focusedIndex() + 1), kGreen));
 }
 
@@ -521,7 +526,8 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
         window.show_all();
         testing::activate(window);
         grid.focusItems();
-        pumpFor(300);
+        ASSERT_TRUE(pumpUntil([&] { return grid.visibleRange().second > 0; }, 5000));
+        ASSERT_TRUE(settle(grid));
 
         // Painted straight, the focus shows faded in by `fade`, and `previous` faded out by as much.
         auto drawn = [&](bool straight, std::size_t previous, double fade) {
@@ -586,17 +592,17 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
                      {"down", GDK_KEY_Down},          {"page up", GDK_KEY_Page_Up}};
         for (const auto& step : steps) {
             sendKey(window, step.key);
-            pumpFor(250);
+            ASSERT_TRUE(settle(grid));
             same(step.name);
         }
         // The neighbour of the focused tile chosen, then the tile on the other side changed.
         const std::size_t focused = grid.focusedIndex();
         grid.setSelectedIndex(focused + 1);
-        pumpFor(50);
+        ASSERT_TRUE(settle(grid));
         same("selected beside the focus");
         version[focused - 1] = 1;
         grid.redrawItem(focused - 1);
-        pumpFor(50);
+        ASSERT_TRUE(settle(grid));
         same("a changed tile");
         // The first draw of page steps, before the fade moves on: one against the direction of
         // travel, then one along it, whose live cells may have been painted ahead.
@@ -604,7 +610,7 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
             const std::size_t previous = grid.focusedIndex();
             sendKey(window, GDK_KEY_Page_Down);
             same(step, previous, 0);
-            pumpFor(250);
+            ASSERT_TRUE(settle(grid));
         }
     }
 }
