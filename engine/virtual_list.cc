@@ -156,6 +156,10 @@ void VirtualView::onCanvasAllocate(Gtk::Allocation& allocation) {
 }
 
 void VirtualView::startFocusAnimation(std::size_t previous) {
+    // A cell still fading out is live no more: it shows its plain look again.
+    if (m_fadingOut != previous) {
+        queueCell(m_fadingOut);
+    }
     m_fadingOut = previous;
     if (!m_canvas.get_mapped()) {
         m_animation = 1;
