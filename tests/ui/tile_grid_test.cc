@@ -526,8 +526,8 @@ TEST(TileGridFocusFadeTest, ATileLeftWhileFadingOutIsDrawnAgain) {
         const int x = static_cast<int>(cell.x + cell.width / 2);
         const int y = static_cast<int>(cell.y + cell.height / 2 - grid.scrollPosition());
         return std::any_of(drawn.begin(), drawn.end(), [&](const Gdk::Rectangle& area) {
-            return x >= area.get_x() && x < area.get_x() + area.get_width() &&
-                   y >= area.get_y() && y < area.get_y() + area.get_height();
+            return x >= area.get_x() && x < area.get_x() + area.get_width() && y >= area.get_y() &&
+                   y < area.get_y() + area.get_height();
         });
     };
     ASSERT_TRUE(paintedAs(0, fadedIn));
