@@ -156,6 +156,10 @@ void VirtualView::onCanvasAllocate(Gtk::Allocation& allocation) {
 }
 
 void VirtualView::startFocusAnimation(std::size_t previous) {
+    // A cell still fading out is live no more: it shows its plain look again.
+    if (m_fadingOut != previous) {
+        queueCell(m_fadingOut);
+    }
     m_fadingOut = previous;
     if (!m_canvas.get_mapped()) {
         m_animation = 1;
@@ -173,9 +177,14 @@ bool VirtualView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     if (m_animationStart < 0) {
         m_animationStart = now;
     }
+    const double before = m_animation;
     m_animation = std::min(1.0, static_cast<double>(now - m_animationStart) / kFocusFadeUs);
-    queueCell(m_focus);
-    queueCell(m_fadingOut);
+    // The first tick only starts the clock: the cells were queued at the fade's start, as they
+    // still look, and a frame painting them again would keep the X server busy into the next key.
+    if (m_animation != before) {
+        queueCell(m_focus);
+        queueCell(m_fadingOut);
+    }
     if (m_animation < 1) {
         return true;
     }

@@ -78,6 +78,8 @@ public:
     void redrawItem(std::size_t index);
 
     std::size_t focusedIndex() const { return m_focus; }
+    // The focus highlight is still fading in on the focused item (and out on the previous one).
+    bool fading() const { return m_animation < 1; }
     // Moves the focus and scrolls just enough to show the item whole.
     void setFocusedIndex(std::size_t index);
     std::size_t selectedIndex() const { return m_selected; }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,7 +24,6 @@ namespace valdora::engine {
 namespace {
 
 using testing::click;
-using testing::pumpFor;
 using testing::pumpUntil;
 using testing::sendButton;
 using testing::sendKey;
@@ -31,6 +31,12 @@ using testing::tapKey;
 
 constexpr std::size_t kLarge = 300000;
 using Range = std::pair<std::size_t, std::size_t>;
+
+// Runs the main loop until the focus highlight has faded and nothing is left ready to run (rows
+// painted ahead, a queued draw), however long a loaded machine takes for it.
+bool settle(const VirtualView& view) {
+    return pumpUntil([&] { return !view.fading() && !g_main_context_pending(nullptr); }, 20000);
+}
 
 // Ten items in rows of four (0-3, 4-7, 8-9), rows 100 px high; a view of 250 px pages by 2 rows.
 VirtualLayout smallLayout(std::size_t count = 10) {
@@ -160,7 +166,7 @@ protected:
 
     // Every visible tile painted again and nothing else: the painted indices.
     std::set<std::size_t> repaint() {
-        pumpFor(30);
+        EXPECT_TRUE(settle(*m_grid));
         m_painted.clear();
         m_grid->redrawAll();
         pumpUntil([this] { return !m_painted.empty(); }, 3000);
@@ -368,7 +374,7 @@ TEST_F(TileGridTest, ResizeAsksTheMetricsForTheNewWidth) {
 
     m_window.resize(420, 600);
     ASSERT_TRUE(pumpUntil([this] { return m_widths.back() < 500; }, 3000));
-    pumpFor(50);
+    ASSERT_TRUE(settle(*m_grid));
     EXPECT_EQ(m_grid->layout().columns(), 2);
     EXPECT_EQ(m_grid->focusedIndex(), focused);
     EXPECT_TRUE(focusInView());
@@ -406,7 +412,7 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
     testing::activate(window);
     grid.focusItems();
     ASSERT_TRUE(pumpUntil([&] { return !painted.empty(); }, 5000));
-    pumpFor(300);
+    ASSERT_TRUE(settle(grid));
 
     const std::size_t columns = grid.layout().columns();
     const std::size_t page = grid.layout().rowsPerPage(grid.viewHeight());
@@ -450,7 +456,7 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
     };
     for (int step = 0; step < 5 && !centreShown(changed); ++step) {
         sendKey(window, GDK_KEY_Page_Down);
-        pumpFor(100);
+        ASSERT_TRUE(settle(grid));
     }
     ASSERT_TRUE(centreShown(changed));
     EXPECT_TRUE(near(colourAt(changed), kGreen));
@@ -463,10 +469,78 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
         version[i] = 1;
     }
     grid.redrawAll();
-    pumpFor(100);
+    ASSERT_TRUE(settle(grid));
     sendKey(window, GDK_KEY_Page_Up);
-    pumpFor(100);
+    ASSERT_TRUE(settle(grid));
     EXPECT_TRUE(near(colourAt(grid.focusedIndex() + 1), kGreen));
+}
+
+// A tile still fading out when the focus moves on again is drawn once more, in its plain look:
+// nothing else would take its highlight off the window.
+TEST(TileGridFocusFadeTest, ATileLeftWhileFadingOutIsDrawnAgain) {
+    ASSERT_TRUE(testing::startGtk());
+    std::vector<std::pair<std::size_t, ItemState>> painted;
+    TileGrid grid(posterMetrics);
+    grid.setPainter([&](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
+                        double height, const ItemState& state) {
+        painted.emplace_back(index, state);
+        cr->rectangle(0, 0, width, height);
+        cr->set_source_rgb(0.2, 0.2, 0.2);
+        cr->fill();
+    });
+    grid.setItemCount(kLarge);
+    // The parts of the window that the canvas draws, before the grid draws into them.
+    std::vector<Gdk::Rectangle> drawn;
+    grid.canvas().signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>& cr) {
+            cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr->cobj());
+            for (int i = 0; clip->status == CAIRO_STATUS_SUCCESS && i < clip->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = clip->rectangles[i];
+                drawn.emplace_back(static_cast<int>(r.x), static_cast<int>(r.y),
+                                   static_cast<int>(r.width), static_cast<int>(r.height));
+            }
+            cairo_rectangle_list_destroy(clip);
+            return false;
+        },
+        false);
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    window.add(grid);
+    window.show_all();
+    testing::activate(window);
+    grid.focusItems();
+    // Waits until `index` has been painted in the state that `shown` accepts.
+    auto paintedAs = [&](std::size_t index, const std::function<bool(const ItemState&)>& shown) {
+        return pumpUntil(
+            [&] {
+                return std::any_of(painted.begin(), painted.end(), [&](const auto& cell) {
+                    return cell.first == index && shown(cell.second);
+                });
+            },
+            20000);
+    };
+    auto fadedIn = [](const ItemState& state) { return state.focused && state.focus == 1; };
+    auto fadingOut = [](const ItemState& state) { return !state.focused && state.focus > 0; };
+    auto drawnAgain = [&](std::size_t index) {
+        CellRect cell = grid.layout().cellRect(index);
+        const int x = static_cast<int>(cell.x + cell.width / 2);
+        const int y = static_cast<int>(cell.y + cell.height / 2 - grid.scrollPosition());
+        return std::any_of(drawn.begin(), drawn.end(), [&](const Gdk::Rectangle& area) {
+            return x >= area.get_x() && x < area.get_x() + area.get_width() && y >= area.get_y() &&
+                   y < area.get_y() + area.get_height();
+        });
+    };
+    ASSERT_TRUE(paintedAs(0, fadedIn));
+
+    // The second move comes while the first tile still shows its highlight fading out.
+    sendKey(window, GDK_KEY_Right);
+    ASSERT_TRUE(paintedAs(0, fadingOut));
+    drawn.clear();
+    sendKey(window, GDK_KEY_Right);
+    ASSERT_TRUE(paintedAs(2, fadedIn));
+    ASSERT_TRUE(settle(grid));
+    EXPECT_TRUE(drawnAgain(0));
+    EXPECT_TRUE(drawnAgain(1));
 }
 
 // The grid as it draws itself after each step, against every visible cell painted straight into
@@ -521,7 +595,8 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
         window.show_all();
         testing::activate(window);
         grid.focusItems();
-        pumpFor(300);
+        ASSERT_TRUE(pumpUntil([&] { return grid.visibleRange().second > 0; }, 5000));
+        ASSERT_TRUE(settle(grid));
 
         // Painted straight, the focus shows faded in by `fade`, and `previous` faded out by as much.
         auto drawn = [&](bool straight, std::size_t previous, double fade) {
@@ -586,17 +661,17 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
                      {"down", GDK_KEY_Down},          {"page up", GDK_KEY_Page_Up}};
         for (const auto& step : steps) {
             sendKey(window, step.key);
-            pumpFor(250);
+            ASSERT_TRUE(settle(grid));
             same(step.name);
         }
         // The neighbour of the focused tile chosen, then the tile on the other side changed.
         const std::size_t focused = grid.focusedIndex();
         grid.setSelectedIndex(focused + 1);
-        pumpFor(50);
+        ASSERT_TRUE(settle(grid));
         same("selected beside the focus");
         version[focused - 1] = 1;
         grid.redrawItem(focused - 1);
-        pumpFor(50);
+        ASSERT_TRUE(settle(grid));
         same("a changed tile");
         // The first draw of page steps, before the fade moves on: one against the direction of
         // travel, then one along it, whose live cells may have been painted ahead.
@@ -604,7 +679,7 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
             const std::size_t previous = grid.focusedIndex();
             sendKey(window, GDK_KEY_Page_Down);
             same(step, previous, 0);
-            pumpFor(250);
+            ASSERT_TRUE(settle(grid));
         }
     }
 }
