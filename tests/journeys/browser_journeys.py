@@ -1,18 +1,19 @@
 """The content browser's own lists: continue watching, favourites and the recommendations of a
 liked movie, by keyboard and pointer; a movie's summary looked up on TMDB with the key given at
-start."""
+start; the poster grid's highlight after quick arrow moves."""
 
 import json
 import os
+import subprocess
 import time
 
 import pyatspi
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, PANEL_SERIES, Catalogue, write
-from steps import click_first_channel, close_player_by_keys, dashboard_counts, \
-    focus_movie_in_grid, focus_to, inside, new_m3u_profile, new_xtream_profile, \
-    save_and_personalise, see_welcome, type_into, video_box, wait_full_screen
+from steps import click_first_channel, close_player_by_keys, focus_movie_in_grid, focus_to, \
+    focused_list_item, inside, move_pointer, new_m3u_profile, new_xtream_profile, video_box, \
+    wait_full_screen
 
 MOVIE = MOVIES[0][0]
 MOVIE_CATEGORY = MOVIES[0][1]
@@ -289,12 +290,7 @@ def journey_preview_dead_channel(session):
     catalogue.make_clips()
     session.start_app()
     tree = session.atspi
-    url = catalogue.playlist()
-    see_welcome(session)
-    type_into(session, "Profile Name", "Journey M3U")
-    type_into(session, "M3U Link", url)
-    save_and_personalise(session)
-    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
+    new_m3u_profile(session, catalogue, {"LIVE": len(LIVE_CHANNELS) + 1, "MOVIE": len(MOVIES)})
     channel = click_first_channel(session)
     if channel != DEAD_CHANNEL:
         raise JourneyFailure("the first channel is %r, not %r" % (channel, DEAD_CHANNEL))
@@ -315,10 +311,76 @@ def journey_preview_dead_channel(session):
     step("a working channel plays in the preview after the dead one")
 
 
+class ManyMoviesCatalogue(Catalogue):
+    """The playlist with eleven more movies in the movies' group, so that the poster grid shows
+    two rows of two posters at the window's size."""
+
+    EXTRA = ["Film %d" % n for n in range(2, 13)]
+
+    def playlist(self):
+        url = super().playlist()
+        path = os.path.join(self.web, "playlist.m3u")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for name in self.EXTRA:
+            text += '#EXTINF:-1 tvg-name="%s" group-title="%s",%s\n%s\n' % (
+                name, MOVIE_CATEGORY, name, self.session.url("movie/1.mp4"))
+        write(path, text)
+        return url
+
+
+def amber_pixels(session, box):
+    """How many pixels inside box are the focus highlight's amber, also part faded in over the
+    dark poster (not the red of a badge)."""
+    picture = session.grab()
+    x, y, w, h = box
+    count = 0
+    for py in range(y, y + h, 2):
+        for px in range(x, x + w):
+            r, g, b = picture.pixel(px, py)
+            if r - b > 40 and g > r * 0.55:
+                count += 1
+    return count
+
+
+def journey_grid_quick_moves(session):
+    """Arrow keys pressed while the last move's highlight still fades leave amber on the focused
+    poster only: each poster the focus passed shows its plain look again."""
+    catalogue = ManyMoviesCatalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue, {"MOVIE": len(MOVIES) + len(ManyMoviesCatalogue.EXTRA)})
+    focus_movie_in_grid(session, MOVIE)
+    box = tree.box(tree.focus())
+    # The pointer out of the window, so that no poster shows a hover look.
+    move_pointer(session, 1, 1)
+    time.sleep(1.0)
+    one_poster = amber_pixels(session, box)
+    if one_poster == 0:
+        raise JourneyFailure("the focused poster shows no amber highlight")
+    # Around the first two rows of two posters, each key 60 ms after the last: within the
+    # 150 ms fade of the poster just left.
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "60", "Right", "Down",
+                    "Left"], env=session.env, check=True)
+    wait_until("the focus on the third poster",
+               lambda: focused_list_item(tree) == ManyMoviesCatalogue.EXTRA[1], timeout=30)
+    time.sleep(1.0)
+    shown = amber_pixels(session, box)
+    if shown > one_poster * 1.2:
+        path = os.path.join(session.artifacts, "%s-grid.png" % session.name)
+        session.grab().save_png(path)
+        raise JourneyFailure("the grid shows %d amber pixels after three quick moves, where one "
+                             "focused poster shows %d: a passed poster kept its highlight (%s)"
+                             % (shown, one_poster, path))
+    step("after three quick moves only the focused poster shows amber")
+
+
 JOURNEYS = {
     "browser_preview_dead_channel": journey_preview_dead_channel,
     "browser_continue_watching": journey_continue_watching,
     "browser_favourite_from_dashboard": journey_favourite_from_dashboard,
     "browser_like_for_you": journey_like_for_you,
     "browser_tmdb_summary": journey_browser_tmdb_summary,
+    "browser_grid_quick_moves": journey_grid_quick_moves,
 }

@@ -86,14 +86,15 @@ def dashboard_counts(session, expected):
     step("the dashboard shows %r" % expected)
 
 
-def new_m3u_profile(session, catalogue):
-    """From the first start to the dashboard of a playlist profile, keyboard only."""
+def new_m3u_profile(session, catalogue, counts=None):
+    """From the first start to the dashboard of a playlist profile, keyboard only; the dashboard
+    shows counts, by default those of the shared catalogue."""
     url = catalogue.playlist()
     see_welcome(session)
     type_into(session, "Profile Name", "Journey M3U")
     type_into(session, "M3U Link", url)
     save_and_personalise(session)
-    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
+    dashboard_counts(session, counts or {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
 
 
 def focused_list_item(tree):
