@@ -240,15 +240,35 @@ bool GlobalSearchScreen::warmUpStep() {
         placeholderTile(kFilters[step - 1]);
         return true;
     }
-    // The row's two fonts and the empty page's icon, drawn once where nobody sees them.
-    auto scratch = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 64, 64);
-    auto cr = Cairo::Context::create(scratch);
-    const std::string sample =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ÇĞİÖŞÜçğıöşü •-:()";
-    m_nameLine.draw(cr, m_list.canvas(), sample, 0, 0, 64);
-    m_detailLine.draw(cr, m_list.canvas(), sample, 0, 0, 64);
-    engine::drawMaterialIcon(cr, m_list.canvas(), kSearchOffGlyph, 64, Gdk::RGBA("white"), 0, 0);
+    warmUpGlyphs();
     return false;
+}
+
+// A glyph is rasterised the first time it is drawn in its font and size. The sample is drawn
+// whole: a line cut with an ellipsis draws only the glyphs before the cut.
+void GlobalSearchScreen::warmUpGlyphs() {
+    std::string sample = "ÇĞİÖŞÜçğıöşü•—…";
+    for (char c = ' '; c <= '~'; ++c) {
+        sample += c;
+    }
+    const int width = 2048;
+    // The rows are painted into images.
+    auto rows = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, 32);
+    auto cr = Cairo::Context::create(rows);
+    m_nameLine.draw(cr, m_list.canvas(), sample, 0, 0, width);
+    m_detailLine.draw(cr, m_list.canvas(), sample, 0, 0, width);
+    // The empty page is drawn straight into the window, with glyphs the X server keeps.
+    Glib::RefPtr<Gdk::Window> window = get_window();
+    if (!window) {
+        return;
+    }
+    auto page = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(
+        gdk_window_create_similar_surface(window->gobj(), CAIRO_CONTENT_COLOR_ALPHA, width, 64),
+        true));
+    cr = Cairo::Context::create(page);
+    engine::drawMaterialIcon(cr, m_noResults, kSearchOffGlyph, 64, Gdk::RGBA("white"), 0, 0);
+    cr->move_to(0, 0);
+    m_noResults.create_pango_layout(sample)->show_in_cairo_context(cr);
 }
 
 void GlobalSearchScreen::buildChips() {

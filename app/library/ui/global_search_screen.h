@@ -73,6 +73,7 @@ private:
     // What the first results cost only once: their images, placeholders and fonts, made one
     // step per idle moment after the screen opens.
     bool warmUpStep();
+    void warmUpGlyphs();
 
     catalogue::Catalogue m_channels;
     std::string m_playlistUrl;
