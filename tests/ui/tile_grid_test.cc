@@ -38,6 +38,17 @@ bool settle(const VirtualView& view) {
     return pumpUntil([&] { return !view.fading() && !g_main_context_pending(nullptr); }, 20000);
 }
 
+// Shows the grid in an 800 x 600 window with the keyboard focus on its items. The focused look
+// needs the keyboard focus, which only an active window gives; without a window manager a window
+// is active only while the pointer happens to be over it.
+void showFocused(Gtk::Window& window, TileGrid& grid) {
+    window.set_default_size(800, 600);
+    window.add(grid);
+    window.show_all();
+    testing::activate(window);
+    grid.focusItems();
+}
+
 // Ten items in rows of four (0-3, 4-7, 8-9), rows 100 px high; a view of 250 px pages by 2 rows.
 VirtualLayout smallLayout(std::size_t count = 10) {
     VirtualLayout layout;
@@ -404,13 +415,7 @@ TEST(TileGridPaintAheadTest, RowsPaintedAheadStayBoundedAndNeverShowAStaleLook) 
     grid.setItemCount(kLarge);
     grid.setPaintAhead(true);
     Gtk::Window window;
-    window.set_default_size(800, 600);
-    window.add(grid);
-    window.show_all();
-    // The focused look needs the keyboard focus, which only an active window gives; without a
-    // window manager a window is active only while the pointer happens to be over it.
-    testing::activate(window);
-    grid.focusItems();
+    showFocused(window, grid);
     ASSERT_TRUE(pumpUntil([&] { return !painted.empty(); }, 5000));
     ASSERT_TRUE(settle(grid));
 
@@ -504,11 +509,7 @@ TEST(TileGridFocusFadeTest, ATileLeftWhileFadingOutIsDrawnAgain) {
         },
         false);
     Gtk::Window window;
-    window.set_default_size(800, 600);
-    window.add(grid);
-    window.show_all();
-    testing::activate(window);
-    grid.focusItems();
+    showFocused(window, grid);
     // Waits until `index` has been painted in the state that `shown` accepts.
     auto paintedAs = [&](std::size_t index, const std::function<bool(const ItemState&)>& shown) {
         return pumpUntil(
