@@ -31,6 +31,9 @@ def journey_play_result(session):
     tree.wait_focus("the search field", lambda n: tree.name(n) == tree.name(field))
     tree.find("the start text", role="label", name="Type to start searching...")
     step("the search page shows with the focus in its field")
+    wait_until("the search page in the screen background colour",
+               lambda: page_background_shown(session), timeout=10)
+    step("the search page's body is painted in the screen background colour")
 
     movie = MOVIES[0][0]
     session.type_text(movie.split()[0].lower())
@@ -42,6 +45,17 @@ def journey_play_result(session):
     wait_full_screen(session)
     session.wait_for_motion("the result to play", video_box(session), timeout=40)
     step("the result plays full screen")
+
+
+SCREEN_BACKGROUND = (0x0F, 0x17, 0x2A)
+
+
+def page_background_shown(session):
+    """The lower part of the window, below the start text, shows the screen background."""
+    x, y, w, h = session.window_box()
+    band = (x + w // 10, y + h * 3 // 4, w * 8 // 10, h // 6)
+    return all(max(abs(p[i] - SCREEN_BACKGROUND[i]) for i in range(3)) <= 6
+               for p in session.grab().samples(band, step_count=8))
 
 
 def open_search(session):

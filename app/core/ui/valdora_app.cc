@@ -38,6 +38,8 @@ ValdoraApp::ValdoraApp() {
     get_accessible()->set_name(kTitle);
     set_hexpand(true);
     set_vexpand(true);
+    // The screens stand on the screen background; the view behind them is black.
+    m_navigator.get_style_context()->add_class("valdora-screens");
     add(m_navigator);
     m_navigator.show();
     m_navigator.push(routes::startup());
