@@ -19,7 +19,9 @@
 // longest_turn_cpu_ms and turns_over_4ms_cpu: the main thread's CPU time in its longest turn and
 // how many turns used over 4 ms of it, as on a loaded machine a turn's wall time includes the
 // time the thread waited for a processor.
-// Usage: bench_search PLAYLIST.m3u   (run under xvfb-run -a)
+// Usage: bench_search PLAYLIST.m3u   (on a virtual display under a window manager, as
+// scripts/bench runs it: without one, GDK's periodic check for a window manager waits on the X
+// server's drawing and shows as a long turn)
 #include <gtkmm.h>
 
 #include <algorithm>
