@@ -79,7 +79,6 @@ MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::stri
       m_modeIcon(modeGlyph(m_state.mode), 64),
       m_sortIcon(kSortIcon, 22) {
     set_size_request(kMinScreenWidth, kMinScreenHeight);
-    addCss(*this, "* { background-color: #0F172A; }");
     buildPlainView();
     buildPanes();
     pack_start(m_views, Gtk::PACK_EXPAND_WIDGET);

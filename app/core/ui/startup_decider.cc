@@ -26,7 +26,6 @@ StartupDecider::StartupDecider() {
     set_name("startup-decider");
     set_hexpand(true);
     set_vexpand(true);
-    addCss(*this, "box { background-color: #0F172A; }");
     rebuild();
     _checkProfiles().detach();
 }

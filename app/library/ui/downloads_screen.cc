@@ -134,9 +134,6 @@ DownloadsScreen::DownloadsScreen() {
     set_name("downloads-screen");
     set_hexpand(true);
     set_vexpand(true);
-    auto page = Gtk::CssProvider::create();
-    page->load_from_data("box#downloads-screen { background-color: #0F172A; }");
-    get_style_context()->add_provider(page, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#FFFFFF")));
     m_back = back;
     m_appBar.set_margin_start(12);
