@@ -8,8 +8,8 @@ import pyatspi
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, PANEL_SERIES, Catalogue, write
 from steps import (dashboard_counts, inside, focus_to, focused_list_item, new_m3u_profile,
-                   new_xtream_profile, save_and_personalise, see_welcome, type_into, video_box,
-                   wait_full_screen)
+                   new_xtream_profile, page_background_shown, save_and_personalise, see_welcome,
+                   type_into, video_box, wait_full_screen)
 
 # An M3U show of six episodes in two seasons, and a movie whose name shares the searched word.
 SHOW = "Ocean Detectives"
@@ -45,17 +45,6 @@ def journey_play_result(session):
     wait_full_screen(session)
     session.wait_for_motion("the result to play", video_box(session), timeout=40)
     step("the result plays full screen")
-
-
-SCREEN_BACKGROUND = (0x0F, 0x17, 0x2A)
-
-
-def page_background_shown(session):
-    """The lower part of the window, below the start text, shows the screen background."""
-    x, y, w, h = session.window_box()
-    band = (x + w // 10, y + h * 3 // 4, w * 8 // 10, h // 6)
-    return all(max(abs(p[i] - SCREEN_BACKGROUND[i]) for i in range(3)) <= 6
-               for p in session.grab().samples(band, step_count=8))
 
 
 def open_search(session):

@@ -5,7 +5,7 @@ import os
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from steps import dashboard_counts, focus_to, new_m3u_profile, see_welcome
+from steps import dashboard_counts, focus_to, new_m3u_profile, page_background_shown, see_welcome
 
 SETTINGS = "Settings"
 
@@ -18,6 +18,9 @@ def open_settings_by_pointer(session):
               timeout=20)
     tree.find("the version line", role="label", name="Valdora IPTV Player v1.0.71")
     step("the settings hub shows")
+    wait_until("the settings hub in the screen background colour",
+               lambda: page_background_shown(session), timeout=10)
+    step("the settings hub is painted in the screen background colour")
 
 
 def journey_language(session):

@@ -340,3 +340,14 @@ def inside(box, outer):
     x, y, w, h = box
     ox, oy, ow, oh = outer
     return w > 0 and h > 0 and x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+SCREEN_BACKGROUND = (0x0F, 0x17, 0x2A)
+
+
+def page_background_shown(session):
+    """The bottom strip of the window, below a page's contents, shows the screen background."""
+    x, y, w, h = session.window_box()
+    band = (x + w // 10, y + h * 7 // 8, w * 8 // 10, h // 12)
+    return all(max(abs(p[i] - SCREEN_BACKGROUND[i]) for i in range(3)) <= 6
+               for p in session.grab().samples(band, step_count=8))
