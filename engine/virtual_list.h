@@ -72,6 +72,18 @@ public:
     // yet paints into, for a view of `width` by `height` (scrollbar included): the turn that
     // shows it then makes none.
     void prepareImages(int width, int height);
+    // The cells a new list shows first, from its top: their size and how many meet the view, as
+    // the view is laid out now or, before its first layout, as a view of `width` by `height`
+    // (scrollbar included) will be. No cells when neither is known.
+    struct FirstPage {
+        double cellWidth = 0;
+        double cellHeight = 0;
+        std::size_t cells = 0;
+    };
+    FirstPage firstPage(int width, int height);
+    // An image of the kind the view keeps its rows in, at the canvas's scale, for a painter that
+    // paints part of a cell ahead of the draw that shows it.
+    Cairo::RefPtr<Cairo::Surface> newCellImage(int width, int height);
     // The painted look of the cells changed: paints the visible cells again, or one cell (an
     // image arrived).
     void redrawAll();
@@ -179,6 +191,11 @@ private:
         bool operator==(const RowImageSize&) const = default;
     };
     RowImageSize rowImageSize() const;
+    // The layout of a page of cells in a canvas of `canvasWidth` by `height`: the first view of
+    // any list, at most as many items as whole pixels of height.
+    VirtualLayout pageLayout(double canvasWidth, double height) const;
+    // The canvas's width before its first layout, in a view of `width`.
+    int canvasWidthIn(int width);
     int rowImageHeight() const;
     Cairo::RefPtr<Cairo::Surface> newImage(const RowImageSize& size);
     // The X server maps the pages of an image shared with it only when it first reads them, a

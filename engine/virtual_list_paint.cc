@@ -456,17 +456,40 @@ void VirtualView::releaseImages() {
     m_sparePrepared.clear();
 }
 
-void VirtualView::prepareImages(int width, int height) {
+int VirtualView::canvasWidthIn(int width) {
     int minimum = 0;
     int natural = 0;
     m_scrollbar.get_preferred_width(minimum, natural);
-    const int canvasWidth = width - natural;
-    if (m_width >= 0 || canvasWidth <= 0 || height <= 0) {
-        return;
-    }
+    return width - natural;
+}
+
+VirtualLayout VirtualView::pageLayout(double canvasWidth, double height) const {
     // Enough items to fill the page.
     VirtualLayout layout;
     layout.update(static_cast<std::size_t>(height), canvasWidth, m_metricsFor(canvasWidth));
+    return layout;
+}
+
+VirtualView::FirstPage VirtualView::firstPage(int width, int height) {
+    const double canvasWidth = m_width >= 0 ? m_width : canvasWidthIn(width);
+    const double viewHeight = m_width >= 0 ? this->viewHeight() : height;
+    if (canvasWidth <= 0 || viewHeight <= 0) {
+        return {};
+    }
+    const VirtualLayout layout = pageLayout(canvasWidth, viewHeight);
+    return {layout.cellWidth(), layout.cellHeight(), layout.visibleRange(0, viewHeight).second};
+}
+
+Cairo::RefPtr<Cairo::Surface> VirtualView::newCellImage(int width, int height) {
+    return newImage({width, height, std::max(1, m_canvas.get_scale_factor())});
+}
+
+void VirtualView::prepareImages(int width, int height) {
+    const int canvasWidth = canvasWidthIn(width);
+    if (m_width >= 0 || canvasWidth <= 0 || height <= 0) {
+        return;
+    }
+    const VirtualLayout layout = pageLayout(canvasWidth, height);
     const int scale = std::max(1, m_canvas.get_scale_factor());
     const int rowHeight = static_cast<int>(std::ceil(layout.cellHeight()));
     m_spareRows.clear();

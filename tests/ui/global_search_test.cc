@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +253,52 @@ TEST_F(GlobalSearch, AnM3uShowIsOneResultThatOpensTheBrowserOnIt) {
     EXPECT_EQ(browser->state()._selectedEntries->size(), 2u);
     navigator.pop();
     pumpFor(50);
+}
+
+// The rows a new result list shows first are painted ahead of its show, the rows below them in
+// the draw that shows them: a row of each, of one record's look, is the same picture.
+TEST_F(GlobalSearch, RowsPaintedAheadLookAsRowsPaintedWhenShown) {
+    std::vector<ChannelRecord> records(
+        40, ChannelRecord{{"name", "Same Name"}, {"type", "Live"}, {"category", "News"}});
+    Gtk::Window window;
+    window.set_default_size(800, 400);
+    window.add(navigator);
+    navigator.push(std::make_unique<GlobalSearchScreen>(
+        std::make_shared<const std::vector<ChannelRecord>>(std::move(records)), ""));
+    auto* screen = dynamic_cast<GlobalSearchScreen*>(navigator.top());
+    window.show_all();
+    pumpFor(200);
+    screen->field().set_text("same");
+    ASSERT_TRUE(pumpUntil([&] { return screen->shownBody() == "results"; }, 3000));
+    engine::RowList& list = screen->resultList();
+    ASSERT_EQ(list.itemCount(), 40u);
+    ASSERT_FALSE(list.canvas().has_focus()) << "every row is drawn in its plain look";
+    pumpFor(100);
+    // The pixels of `index`'s row as the canvas draws it now.
+    auto rowPixels = [&](std::size_t index) {
+        const int width = list.canvas().get_allocated_width();
+        const int height = list.canvas().get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(list.canvas().gobj(), cr->cobj());
+        surface->flush();
+        const engine::CellRect cell = list.layout().cellRect(index);
+        const int top = static_cast<int>(std::lround(cell.y - list.scrollPosition()));
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + static_cast<int>(cell.height), height);
+        const unsigned char* data = surface->get_data() + top * surface->get_stride();
+        return std::vector<unsigned char>(data,
+                                          data + static_cast<std::size_t>(surface->get_stride()) *
+                                                     static_cast<std::size_t>(cell.height));
+    };
+    const std::vector<unsigned char> first = rowPixels(0);
+    list.setScrollPosition(list.layout().contentHeight());
+    pumpFor(100);
+    const std::vector<unsigned char> last = rowPixels(39);
+    EXPECT_TRUE(first == last) << "the first row, painted ahead, differs from the last";
+    EXPECT_NE(std::count(first.begin(), first.end(), 0), static_cast<std::ptrdiff_t>(first.size()))
+        << "the row was drawn";
+    window.remove();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "app/core/localisation.h"
 #include "app/routes.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/rounded_rect.h"
+#include "app/widgets/text_line.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -14,8 +16,6 @@
 #include "platform/http_client.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
-#include "app/widgets/rounded_rect.h"
-#include "app/widgets/text_line.h"
 
 namespace valdora::library {
 
@@ -120,6 +120,8 @@ GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::strin
 GlobalSearchScreen::~GlobalSearchScreen() {
     m_focusIdle.disconnect();
     m_warmUp.disconnect();
+    m_paintFound.disconnect();
+    m_listUnmapped.disconnect();
     m_debounce.cancel();
 }
 
@@ -205,6 +207,8 @@ void GlobalSearchScreen::build() {
     });
     m_list.signal_visible_changed().connect(
         [this](std::size_t first, std::size_t last) { m_images.setVisible(first, last); });
+    // As the list itself, a hidden list keeps no painted rows.
+    m_listUnmapped = m_list.canvas().signal_unmap().connect([this] { m_rowLayers.rows.clear(); });
     m_images.setSize(static_cast<int>(kPicture), static_cast<int>(kPicture));
     m_body.add(m_list, "results");
     buildEmpty();
@@ -455,6 +459,7 @@ void GlobalSearchScreen::onDebounceFired(std::string text) {
 platform::Task<void> GlobalSearchScreen::_recomputeResults() {
     platform::Lifetime::Watch watch = this->watch();
     const std::uint64_t generation = ++m_generation;
+    cancelFound();
     if (m_query.empty()) {
         m_results = {};
         showBody();
@@ -473,9 +478,77 @@ platform::Task<void> GlobalSearchScreen::_recomputeResults() {
     if (!watch.alive() || generation != m_generation) {
         co_return;
     }
-    m_results = std::move(found);
+    showFound(std::move(found));
+}
+
+void GlobalSearchScreen::showFound(std::vector<std::uint32_t> found) {
+    const engine::VirtualView::FirstPage page = m_list.firstPage(
+        m_body.get_allocated_width() - m_list.get_margin_start() - m_list.get_margin_end(),
+        m_body.get_allocated_height());
+    const int scale = std::max(1, m_list.canvas().get_scale_factor());
+    if (m_rowLayers.width != page.cellWidth || m_rowLayers.height != page.cellHeight ||
+        m_rowLayers.scale != scale) {
+        m_rowLayers = {page.cellWidth, page.cellHeight, scale, {}};
+    }
+    m_found = std::move(found);
+    m_foundRows = std::min(m_found.size(), page.cells);
+    m_foundPainted = 0;
+    if (m_foundRows == 0) {
+        showPainted();
+        return;
+    }
+    m_paintFound =
+        Glib::signal_idle().connect(sigc::mem_fun(*this, &GlobalSearchScreen::paintFoundStep));
+}
+
+// One row a turn: painting one for the first time takes up to a millisecond.
+bool GlobalSearchScreen::paintFoundStep() {
+    while (m_foundPainted < m_foundRows && m_rowLayers.rows.count(m_found[m_foundPainted]) != 0) {
+        ++m_foundPainted;
+    }
+    if (m_foundPainted < m_foundRows) {
+        const std::uint32_t position = m_found[m_foundPainted++];
+        Cairo::RefPtr<Cairo::Surface> layer =
+            m_list.newCellImage(static_cast<int>(std::ceil(m_rowLayers.width)),
+                                static_cast<int>(std::ceil(m_rowLayers.height)));
+        auto cr = Cairo::Context::create(layer);
+        paintRowLook(cr, (*m_channels)[position], m_rowLayers.width, m_rowLayers.height, 0);
+        layer->flush();
+        m_rowLayers.rows.emplace(position, std::move(layer));
+    }
+    if (m_foundPainted < m_foundRows) {
+        return true;
+    }
+    showPainted();
+    return false;
+}
+
+void GlobalSearchScreen::showPainted() {
+    m_results = std::move(m_found);
+    m_found.clear();
+    // Only the looks of the rows shown first are kept.
+    const auto first = m_results.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(m_foundRows);
+    std::erase_if(m_rowLayers.rows,
+                  [&](const auto& row) { return std::find(first, last, row.first) == last; });
     showBody();
     m_resultsShown.emit();
+}
+
+void GlobalSearchScreen::cancelFound() {
+    m_paintFound.disconnect();
+    m_found.clear();
+    m_foundRows = 0;
+}
+
+const Cairo::RefPtr<Cairo::Surface>* GlobalSearchScreen::rowLayer(std::uint32_t position,
+                                                                  double width, double height) {
+    if (width != m_rowLayers.width || height != m_rowLayers.height ||
+        std::max(1, m_list.canvas().get_scale_factor()) != m_rowLayers.scale) {
+        return nullptr;
+    }
+    auto found = m_rowLayers.rows.find(position);
+    return found == m_rowLayers.rows.end() ? nullptr : &found->second;
 }
 
 void GlobalSearchScreen::_saveToHistory(const std::string& text) {
@@ -556,6 +629,9 @@ const Cairo::RefPtr<Cairo::ImageSurface>& GlobalSearchScreen::placeholderTile(
     tile = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
     cairo_surface_set_device_scale(tile->cobj(), scale, scale);
     auto cr = Cairo::Context::create(tile);
+    // Rounded here, so that a row paints it without a clip of its own.
+    roundedRect(cr, 0, 0, kPicture, kPicture, 8);
+    cr->clip();
     const Gdk::RGBA colour(typeColour(type));
     cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.2);
     cr->paint();
@@ -570,10 +646,39 @@ void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::
     if (index >= m_results.size()) {
         return;
     }
-    const catalogue::ChannelRecord& record = resultRecord(index);
+    const std::uint32_t position = m_results[index];
+    const catalogue::ChannelRecord& record = (*m_channels)[position];
+    const Cairo::RefPtr<Cairo::Surface>* layer =
+        state.focus == 0 ? rowLayer(position, width, height) : nullptr;
+    if (layer != nullptr) {
+        cr->set_source(*layer, 0, 0);
+        cr->paint();
+    } else {
+        paintRowLook(cr, record, width, height, state.focus);
+    }
+    // The picture's box lies apart from the texts.
+    cr->save();
+    cr->translate(10, (height - kPicture) / 2);
+    bool pictured = false;
+    if (!record.get(Field::Logo).empty()) {
+        cr->save();
+        roundedRect(cr, 0, 0, kPicture, kPicture, 8);
+        cr->clip();
+        pictured = m_images.paint(cr, index);
+        cr->restore();
+    }
+    if (!pictured) {
+        cr->set_source(placeholderTile(record.get(Field::Type)), 0, 0);
+        cr->paint();
+    }
+    cr->restore();
+}
+
+void GlobalSearchScreen::paintRowLook(const Cairo::RefPtr<Cairo::Context>& cr,
+                                      const catalogue::ChannelRecord& record, double width,
+                                      double height, double focus) {
     const std::string_view type = record.get(Field::Type);
     const Gdk::RGBA colour(typeColour(type));
-    const double focus = state.focus;
     roundedRect(cr, 1, 1, width - 2, height - 2, 12);
     cr->set_source_rgba(0.118 + 0.88 * 0.12 * focus, 0.161 + 0.6 * 0.12 * focus,
                         0.231 - 0.2 * 0.12 * focus, 1);
@@ -582,22 +687,11 @@ void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::
     cr->set_line_width(2.5);
     cr->stroke();
 
-    const double px = 10, py = (height - kPicture) / 2;
-    cr->save();
-    roundedRect(cr, px, py, kPicture, kPicture, 8);
-    cr->clip();
-    cr->translate(px, py);
-    if (record.get(Field::Logo).empty() || !m_images.paint(cr, index)) {
-        cr->set_source(placeholderTile(type), 0, 0);
-        cr->paint();
-    }
-    cr->restore();
-
-    const double tx = px + kPicture + 14;
+    const double tx = 10 + kPicture + 14;
     const double tw = width - tx - 14;
     cr->set_source_rgba(1, 1, 1, 1);
-    m_nameLine.draw(cr, m_list.canvas(), std::string(record.get(Field::Name)), tx,
-                    height / 2 - 20, tw);
+    m_nameLine.draw(cr, m_list.canvas(), std::string(record.get(Field::Name)), tx, height / 2 - 20,
+                    tw);
     cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
     m_detailLine.draw(cr, m_list.canvas(),
                       std::string(type) + " • " + std::string(record.get(Field::Category)), tx,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,21 @@ private:
     void _saveToHistory(const std::string& text);
     void paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
                   double height, const engine::ItemState& state);
+    // A row's background in its focus strength, and its name and details.
+    void paintRowLook(const Cairo::RefPtr<Cairo::Context>& cr,
+                      const catalogue::ChannelRecord& record, double width, double height,
+                      double focus);
+    // New results are shown once the plain look of their first rows is painted, a row an idle
+    // moment: painting a page of rows for the first time in the turn that shows them took
+    // longer than a turn may.
+    void showFound(std::vector<std::uint32_t> found);
+    bool paintFoundStep();
+    void showPainted();
+    void cancelFound();
+    // The plain look painted ahead for the result at `position` of the catalogue, if it is of
+    // the row's size.
+    const Cairo::RefPtr<Cairo::Surface>* rowLayer(std::uint32_t position, double width,
+                                                  double height);
     const catalogue::ChannelRecord& resultRecord(std::size_t index) const;
     // The placeholder of a result without a picture: the type's glyph on its tinted square,
     // drawn once per type and scale, as the icon font costs more to draw than the row's text.
@@ -108,6 +124,20 @@ private:
     drawing::TextLine m_nameLine{15, true};
     drawing::TextLine m_detailLine{12, false};
     std::array<Cairo::RefPtr<Cairo::ImageSurface>, 4> m_placeholders;
+    // The found results waiting for their first rows' look, and the rows still to paint.
+    std::vector<std::uint32_t> m_found;
+    std::size_t m_foundPainted = 0;
+    std::size_t m_foundRows = 0;
+    sigc::connection m_paintFound;
+    // The plain looks painted ahead, by catalogue position, all of one row size.
+    struct RowLayers {
+        double width = 0;
+        double height = 0;
+        int scale = 0;
+        std::unordered_map<std::uint32_t, Cairo::RefPtr<Cairo::Surface>> rows;
+    };
+    RowLayers m_rowLayers;
+    sigc::connection m_listUnmapped;
     int m_placeholderScale = 0;
     sigc::signal<void()> m_resultsShown;
     sigc::connection m_focusIdle;
