@@ -7,7 +7,7 @@
 //       window_layouts=W
 // and a last line over all queries:
 //   search longest_turn_ms=L turns_over_4ms=N window_layouts=W longest_turn_cpu_ms=C
-//       turns_over_4ms_cpu=M
+//       turns_over_4ms_cpu=M turns_over_4ms_preempted=P
 // keystroke_handler_worst_ms: the longest text change (the field's change handlers);
 // keystroke_worst_ms: the longest main-loop iteration while typing (redraws of the field);
 // settle_to_results_ms: from the iteration in which the debounce fired to the one that put the
@@ -18,11 +18,15 @@
 // times the whole window was laid out again in that time (0 when only the result list changes).
 // longest_turn_cpu_ms and turns_over_4ms_cpu: the main thread's CPU time in its longest turn and
 // how many turns used over 4 ms of it, as on a loaded machine a turn's wall time includes the
-// time the thread waited for a processor.
+// time the thread waited for a processor. turns_over_4ms_preempted: of the turns over 4 ms, those
+// that used less CPU than that and in which another thread took the main thread's processor
+// (mostly the X server, woken by the requests of that turn and run on the processor that woke
+// it): their length is the scheduler's, not the work of the turn.
 // Usage: bench_search PLAYLIST.m3u   (on a virtual display under a window manager, as
 // scripts/bench runs it: without one, GDK's periodic check for a window manager waits on the X
 // server's drawing and shows as a long turn)
 #include <gtkmm.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -57,11 +61,13 @@ struct Turns {
     int windowLayouts = 0;
     double longestCpu = 0;
     int overTargetCpu = 0;
+    int overTargetPreempted = 0;
 
-    void add(double turnMs, double cpuMs) {
+    void add(double turnMs, double cpuMs, bool preempted) {
         longest = std::max(longest, turnMs);
         if (turnMs > kTurnTargetMs) {
             ++overTarget;
+            overTargetPreempted += preempted && cpuMs <= kTurnTargetMs;
         }
         longestCpu = std::max(longestCpu, cpuMs);
         if (cpuMs > kTurnTargetMs) {
@@ -75,6 +81,13 @@ double threadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// How many times another thread has taken the calling thread's processor.
+long involuntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
 }
 
 Turns allTurns;
@@ -92,8 +105,9 @@ Clock::duration iterate() {
 // An iteration while a query is typed or settles: counted in the figures over all queries.
 Clock::duration typingIterate() {
     const double cpuStart = threadCpuMs();
+    const long switchesStart = involuntarySwitches();
     const Clock::duration took = iterate();
-    allTurns.add(ms(took), threadCpuMs() - cpuStart);
+    allTurns.add(ms(took), threadCpuMs() - cpuStart, involuntarySwitches() > switchesStart);
     return took;
 }
 
@@ -196,8 +210,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "search longest_turn_ms=%.2f turns_over_%.0fms=%d window_layouts=%d "
-        "longest_turn_cpu_ms=%.2f turns_over_%.0fms_cpu=%d\n",
+        "longest_turn_cpu_ms=%.2f turns_over_%.0fms_cpu=%d turns_over_%.0fms_preempted=%d\n",
         allTurns.longest, kTurnTargetMs, allTurns.overTarget, allTurns.windowLayouts,
-        allTurns.longestCpu, kTurnTargetMs, allTurns.overTargetCpu);
+        allTurns.longestCpu, kTurnTargetMs, allTurns.overTargetCpu, kTurnTargetMs,
+        allTurns.overTargetPreempted);
     return 0;
 }
