@@ -646,10 +646,9 @@ void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::
     if (index >= m_results.size()) {
         return;
     }
-    const std::uint32_t position = m_results[index];
-    const catalogue::ChannelRecord& record = (*m_channels)[position];
+    const catalogue::ChannelRecord& record = resultRecord(index);
     const Cairo::RefPtr<Cairo::Surface>* layer =
-        state.focus == 0 ? rowLayer(position, width, height) : nullptr;
+        state.focus == 0 ? rowLayer(m_results[index], width, height) : nullptr;
     if (layer != nullptr) {
         cr->set_source(*layer, 0, 0);
         cr->paint();
