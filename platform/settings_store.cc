@@ -276,22 +276,26 @@ bool SettingsStore::setString(std::string_view key, std::string_view value) {
 bool SettingsStore::setStrings(
     const std::vector<std::pair<std::string_view, std::string_view>>& values,
     const std::vector<std::string_view>& removed) {
+    return inTransaction([&] {
+        for (const auto& [key, value] : values) {
+            if (!setString(key, value)) {
+                return false;
+            }
+        }
+        for (std::string_view key : removed) {
+            if (!remove(key)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+bool SettingsStore::inTransaction(const std::function<bool()>& writes) {
     if (!execAll(m_db, "BEGIN IMMEDIATE")) {
         return false;
     }
-    for (const auto& [key, value] : values) {
-        if (!setString(key, value)) {
-            execAll(m_db, "ROLLBACK");
-            return false;
-        }
-    }
-    for (std::string_view key : removed) {
-        if (!remove(key)) {
-            execAll(m_db, "ROLLBACK");
-            return false;
-        }
-    }
-    if (!execAll(m_db, "COMMIT")) {
+    if (!writes() || !execAll(m_db, "COMMIT")) {
         execAll(m_db, "ROLLBACK");
         return false;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ public:
     bool setStrings(const std::vector<std::pair<std::string_view, std::string_view>>& values,
                     const std::vector<std::string_view>& removed = {});
     bool remove(std::string_view key);
+    // Runs `writes` in one transaction: committed when it returns true and the commit succeeds,
+    // rolled back otherwise. Returns whether it was committed. `writes` starts no transaction.
+    bool inTransaction(const std::function<bool()>& writes);
 
     bool contains(std::string_view key) const;
     std::optional<Type> typeOf(std::string_view key) const;

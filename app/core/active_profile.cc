@@ -6,8 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/core/stored_url.h"
 #include "app/core/xtream_api.h"
+#include "app/profiles/profile_list.h"
 #include "platform/http_client.h"
 #include "platform/json_text.h"
 #include "platform/settings_store.h"
@@ -30,6 +30,17 @@ std::optional<std::string> paramValue(GHashTable* params, const char* name) {
     return std::string(value);
 }
 
+// The fields this version reads from a profile record. A later version may add fields of other
+// types; those are left out of the record rather than making the whole list unreadable.
+bool isProfileField(std::string_view key) {
+    for (std::string_view field : {"name", "url", "iconCode", "color", "pin"}) {
+        if (key == field) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<ProfileRecord> parseStoredProfiles(std::string_view json) {
@@ -49,10 +60,11 @@ std::vector<ProfileRecord> parseStoredProfiles(std::string_view json) {
         }
         ProfileRecord profile;
         for (const auto& [key, value] : element.items()) {
-            if (!value.is_string()) {
+            if (value.is_string()) {
+                profile[key] = value.get<std::string>();
+            } else if (isProfileField(key)) {
                 throw std::runtime_error("iptv_profiles holds a value that is not a text");
             }
-            profile[key] = value.get<std::string>();
         }
         profiles.push_back(std::move(profile));
     }
@@ -61,24 +73,18 @@ std::vector<ProfileRecord> parseStoredProfiles(std::string_view json) {
 
 platform::Task<std::optional<ProfileRecord>> _getActiveProfile() {
     auto& store = platform::settings();
-    auto active = store.getString(kActiveProfileUrlKey);
-    if (!active || active->empty()) {
+    std::optional<std::string> activeUrl = profiles::storedActiveUrl(store);
+    if (!activeUrl) {
         co_return std::nullopt;
     }
-    std::string activeUrl = _decodeUrl(*active);
-    auto stored = store.getString(kProfilesKey);
-    if (!stored) {
+    std::vector<ProfileRecord> stored = profiles::readProfileList(store);
+    std::optional<std::size_t> at = profiles::findProfileByUrl(stored, *activeUrl);
+    if (!at) {
         co_return std::nullopt;
     }
-    for (auto& profile : parseStoredProfiles(*stored)) {
-        auto url = profile.find("url");
-        std::string plain = _decodeUrl(url == profile.end() ? std::string() : url->second);
-        if (plain == activeUrl) {
-            profile["url"] = plain;
-            co_return profile;
-        }
-    }
-    co_return std::nullopt;
+    ProfileRecord profile = stored[*at];
+    profile["url"] = *activeUrl;
+    co_return profile;
 }
 
 std::optional<XtreamCredentials> _parseXtreamProfileUrl(std::string_view url) {

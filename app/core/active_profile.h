@@ -39,8 +39,10 @@ struct XtreamCredentials {
     bool operator==(const XtreamCredentials&) const = default;
 };
 
-// The profiles of an "iptv_profiles" text. Throws std::runtime_error when the text is not JSON,
-// not a list, or holds an element that is not an object of texts.
+// The profiles of an "iptv_profiles" text. A field other than "name", "url", "iconCode", "color"
+// and "pin" whose value is not a text (one a later version added) is left out. Throws
+// std::runtime_error when the text is not JSON, not a list, or holds an element that is not an
+// object or one of those five fields as anything but a text.
 [[nodiscard]] std::vector<ProfileRecord> parseStoredProfiles(std::string_view json);
 
 // A copy of the stored profile whose unscrambled "url" equals the unscrambled

@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "app/core/active_profile.h"
 #include "app/core/app_info.h"
+#include "app/profiles/profile_list.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
@@ -73,6 +76,22 @@ bool jsonFits(const Json& value, StoreType type) {
             return value.is_array();
     }
     return false;
+}
+
+// The value to store for a backed-up entry, or none when the key's readers could not use it. A
+// profile list is stored in the form this version reads and writes.
+std::optional<Json> storableValue(const BackupKey& key, const Json& value) {
+    if (!jsonFits(value, key.type)) {
+        return std::nullopt;
+    }
+    if (key.name != kProfilesKey) {
+        return value;
+    }
+    try {
+        return Json(profiles::profileListText(parseStoredProfiles(value.get<std::string>())));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<Json> storedValue(const platform::SettingsStore& store, const std::string& key) {
@@ -180,25 +199,34 @@ void _applyBackupPayload(const nlohmann::ordered_json& payload) {
     if (!data) {
         throw BackupFormatError("invalid backup: missing data");
     }
-    // Every entry is checked before anything is written.
-    std::vector<std::pair<std::string, const Json*>> writes;
+    // Every entry is checked before anything is written: one that its readers could not use
+    // refuses the whole backup, so a damaged file never replaces what is stored.
+    std::vector<std::pair<std::string, Json>> writes;
     for (auto it = data->begin(); it != data->end(); ++it) {
         const BackupKey* key = findBackupKey(it.key());
         if (!key) {
             continue;
         }
-        if (!jsonFits(it.value(), key->type)) {
-            platform::log("[Backup] Yedekteki değerin türü uyumsuz, atlandı: " + it.key());
-            continue;
+        std::optional<Json> value = storableValue(*key, it.value());
+        if (!value) {
+            platform::log("[Backup] Yedekteki değer okunamıyor: " + it.key());
+            throw BackupFormatError("invalid backup: unreadable value of " + it.key());
         }
-        writes.emplace_back(it.key(), &it.value());
+        writes.emplace_back(it.key(), std::move(*value));
     }
     platform::SettingsStore& store = platform::settings();
-    for (const auto& [key, value] : writes) {
-        if (!writeValue(store, key, *value)) {
-            throw std::runtime_error("settings write failed: " + key);
+    const bool committed = store.inTransaction([&] {
+        for (const auto& [key, value] : writes) {
+            if (!writeValue(store, key, value)) {
+                return false;
+            }
         }
+        return true;
+    });
+    if (!committed) {
+        throw std::runtime_error("settings write failed");
     }
+    profiles::syncAllowedHostsWithStore(store);
 }
 
 void applyBackupFile(const std::string& path) {

@@ -28,10 +28,11 @@ inline constexpr std::size_t kMaxBackupFileBytes = 16 * 1024 * 1024;
 // holds, in the store's order, with its stored value. Reads the store; writes nothing.
 [[nodiscard]] nlohmann::ordered_json _buildBackupPayload();
 
-// Writes the backup keys of "data" into the store, in file order. An entry whose JSON type does
-// not fit its key is skipped with a log line, so a damaged file cannot leave a key that its
-// readers fail on. Throws BackupFormatError when "data" is not an object (nothing written), and
-// std::runtime_error when a write fails (earlier writes stay).
+// Writes the backup keys of "data" into the store, in file order, in one transaction. Every
+// entry is checked first with the rules its readers use (its key's JSON type; a profile list
+// must read as one, and is stored in the form this version writes). Throws BackupFormatError
+// when "data" is not an object or an entry fails the check, and std::runtime_error when the
+// store does not commit; nothing is written then.
 void _applyBackupPayload(const nlohmann::ordered_json& payload);
 
 // Reads a backup file and applies it. Throws BackupFormatError "unrecognized backup file" for a

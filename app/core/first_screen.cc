@@ -1,10 +1,13 @@
 #include "app/core/first_screen.h"
 
 #include <algorithm>
-#include <exception>
+#include <functional>
 
 #include "app/core/http_overrides_native.h"
-#include "app/core/stored_url.h"
+#include "app/profiles/profile_list.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/log.h"
 
 namespace valdora::core {
@@ -30,30 +33,43 @@ std::string StartupChoice::dashboardUrl() const {
     return url == profiles.front().end() ? std::string() : url->second;
 }
 
+namespace {
+
+// Copies an unreadable stored list aside before the welcome screen could store a new list over
+// it: once under kUnreadableProfilesKey, and into a file of its own in the data folder, where
+// the user can take it back from whatever a later start keeps aside.
+void keepUnreadableListAside(platform::SettingsStore& store) {
+    std::optional<std::string> stored = store.getString(kProfilesKey);
+    if (!stored || store.getString(kUnreadableProfilesKey) == stored) {
+        return;
+    }
+    if (!store.setString(kUnreadableProfilesKey, *stored)) {
+        platform::log("[Profil] Okunamayan profil listesi ayrı saklanamadı");
+    }
+    const std::string folder = platform::folders::dataDir();
+    (void)platform::files::ensureDir(folder, 0700);
+    const std::string copy = folder + "/iptv_profiles_unreadable-" +
+                             std::to_string(platform::wallNowMs()) + "-" +
+                             std::to_string(std::hash<std::string>{}(*stored)) + ".json";
+    if (platform::files::writeFileAtomic(copy, *stored, 0600)) {
+        platform::log("[Profil] Okunamayan profil listesi saklandı: " + copy);
+    } else {
+        platform::log("[Profil] Okunamayan profil listesi dosyaya yazılamadı: " + copy);
+    }
+}
+
+}  // namespace
+
 StartupChoice decideStartup(platform::SettingsStore& store) {
     StartupChoice choice;
-    std::string active = store.getString(kActiveProfileUrlKey).value_or("");
-    if (!active.empty()) {
-        choice.activeUrl = _decodeUrl(active);
+    choice.activeUrl = profiles::storedActiveUrl(store);
+    try {
+        choice.profiles = profiles::plainProfiles(profiles::readProfileList(store));
+    } catch (const profiles::ProfileListUnreadable& error) {
+        platform::log(std::string("[Profil] Kayıtlı profil listesi okunamadı: ") + error.what());
+        keepUnreadableListAside(store);
     }
-
-    if (std::optional<std::string> stored = store.getString(kProfilesKey)) {
-        try {
-            choice.profiles = parseStoredProfiles(*stored);
-        } catch (const std::exception& error) {
-            platform::log(std::string("[Profil] Kayıtlı profil listesi okunamadı: ") +
-                          error.what());
-            if (store.getString(kUnreadableProfilesKey) != stored &&
-                !store.setString(kUnreadableProfilesKey, *stored)) {
-                platform::log("[Profil] Okunamayan profil listesi ayrı saklanamadı");
-            }
-            choice.profiles.clear();
-        }
-        for (ProfileRecord& profile : choice.profiles) {
-            profile["url"] = _decodeUrl(profileField(profile, "url"));
-        }
-        _syncAllowedHosts(choice.profiles);
-    }
+    _syncAllowedHosts(choice.profiles);
 
     if (choice.profiles.empty()) {
         return choice;

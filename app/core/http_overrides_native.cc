@@ -1,5 +1,7 @@
 #include "app/core/http_overrides_native.h"
 
+#include "app/profiles/profile_list.h"
+
 #include <glib.h>
 
 #include <exception>
@@ -78,15 +80,7 @@ void _syncAllowedHosts(const std::vector<ProfileRecord>& profiles) {
 }
 
 void _syncAllowedHosts() {
-    std::vector<ProfileRecord> profiles;
-    if (auto stored = platform::settings().getString(kProfilesKey)) {
-        try {
-            profiles = parseStoredProfiles(*stored);
-        } catch (const std::exception& e) {
-            platform::log(std::string("[SSL] Profil listesi okunamadı: ") + e.what());
-        }
-    }
-    _syncAllowedHosts(profiles);
+    profiles::syncAllowedHostsWithStore();
 }
 
 }  // namespace valdora::core

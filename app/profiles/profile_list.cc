@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "app/core/first_screen.h"
+#include "app/core/http_overrides_native.h"
 #include "app/core/stored_url.h"
+#include "platform/log.h"
 
 namespace valdora::profiles {
 
@@ -183,6 +185,7 @@ void writeProfiles(const std::vector<ProfileRecord>& profiles, const ActiveChang
     if (!store.setStrings(values, removed)) {
         throw ProfileListNotSaved("iptv_profiles could not be written");
     }
+    core::_syncAllowedHosts(profiles);
 }
 
 // A manager's change of the record that `ref` names in the list as stored now: `change` edits
@@ -283,6 +286,15 @@ std::optional<StoredProfiles> storeDelete(const ProfileRef& ref, platform::Setti
             return profiles.empty() || activeGone ? ActiveChange::remove() : ActiveChange::keep();
         },
         store);
+}
+
+void syncAllowedHostsWithStore(platform::SettingsStore& store) {
+    try {
+        core::_syncAllowedHosts(readProfileList(store));
+    } catch (const ProfileListUnreadable& error) {
+        platform::log(std::string("[SSL] Profil listesi okunamadı: ") + error.what());
+        core::_syncAllowedHosts({});
+    }
 }
 
 bool storeActiveProfile(const std::string& plainUrl, platform::SettingsStore& store) {

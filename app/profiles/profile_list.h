@@ -131,6 +131,13 @@ std::optional<StoredProfiles> storeEdit(const ProfileRef& ref, const core::Profi
 std::optional<StoredProfiles> storeDelete(const ProfileRef& ref,
                                           platform::SettingsStore& store = platform::settings());
 
+// --- certificate rule ---
+
+// Every write above rebuilds the hosts whose unverifiable certificates are accepted from the
+// list it wrote. This rebuilds them from the list as stored, for a writer of more keys at once
+// (a restore): none are allowed when the list is absent or unreadable. Main loop only.
+void syncAllowedHostsWithStore(platform::SettingsStore& store = platform::settings());
+
 // Makes `plainUrl` the active profile; false when the store did not commit it.
 [[nodiscard]] bool storeActiveProfile(const std::string& plainUrl,
                                       platform::SettingsStore& store = platform::settings());

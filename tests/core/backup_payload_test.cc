@@ -1,11 +1,13 @@
 #include "app/core/backup_payload.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/core/first_screen.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
 
@@ -162,22 +164,32 @@ TEST_F(BackupPayloadTest, ValuesAreStoredByTheirJsonType) {
     EXPECT_FALSE(s.contains("pos_99"));
 }
 
-// A value of the wrong JSON type would leave a key that its readers cannot use at the next
-// start; such entries are skipped and the rest of the file still applies.
-TEST_F(BackupPayloadTest, EntriesOfTheWrongTypeAreSkipped) {
+// A value that its readers could not use at the next start refuses the whole backup: nothing
+// stored changes, not even the backup's good values, and the screens show the import error.
+TEST_F(BackupPayloadTest, ABackupWithAnUnreadableValueChangesNothing) {
     SettingsStore& s = settings();
-    s.setString("iptv_profiles", "[]");
+    const std::string profiles = R"([{"name":"Ev","url":"enc://AAEC"}])";
+    s.setString("iptv_profiles", profiles);
+    s.setString("active_profile_url", "enc://AAEC");
+    s.setString("app_lang", "tr");
     s.setInt("mv_layout_count", 2);
     s.setBool("auto_play", true);
+    const std::vector<std::string> before = s.keys();
 
     struct Case {
         const char* key;
         Json value;
     };
     const Case bad[] = {
+        {"iptv_profiles", "[{broken"},
+        {"iptv_profiles", R"([{"name":5,"url":7},{"url":null},"str"])"},
+        {"iptv_profiles", R"({"name":"A"})"},
+        {"iptv_profiles", R"([{"name":"A","pin":1234}])"},
+        {"iptv_profiles", Json::array({Json::array({1, 2}), Json::array({3, Json::array({4})})})},
         {"iptv_profiles", Json::array({Json::object({{"name", "x"}})})},
         {"iptv_profiles", Json::object()},
-        {"active_profile_url", 5},
+        {"active_profile_url", 123},
+        {"app_lang", 5},
         {"mv_layout_count", "4"},
         {"mv_layout_count", 4.0},
         {"auto_play", 0},
@@ -188,19 +200,61 @@ TEST_F(BackupPayloadTest, EntriesOfTheWrongTypeAreSkipped) {
     };
     for (const Case& c : bad) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
-        Json data = {{c.key, c.value}, {"app_lang", "fr"}};
-        s.remove("app_lang");
-        _applyBackupPayload({{"app", "valdora_iptv_player"}, {"data", data}});
-        EXPECT_EQ(s.getString("iptv_profiles"), "[]");
+        Json data = {{"epg_url_override", "http://h/epg.xml"}, {c.key, c.value}};
+        EXPECT_THROW(applyBackupFile(backupFile(backupText(data))), BackupFormatError);
+        EXPECT_EQ(s.getString("iptv_profiles"), profiles);
+        EXPECT_EQ(s.getString("active_profile_url"), "enc://AAEC");
+        EXPECT_EQ(s.getString("app_lang"), "tr");
         EXPECT_EQ(s.getInt("mv_layout_count"), 2);
         EXPECT_EQ(s.getBool("auto_play"), true);
-        EXPECT_FALSE(s.contains("search_history"));
-        EXPECT_FALSE(s.contains("hidden_categories_Live"));
-        EXPECT_FALSE(s.contains("mv_slot_url_1"));
-        EXPECT_FALSE(s.contains("active_profile_url"));
-        EXPECT_FALSE(s.contains("vod_ratings"));
-        EXPECT_EQ(s.getString("app_lang"), "fr");
+        EXPECT_FALSE(s.contains("epg_url_override"));
+        EXPECT_EQ(s.keys(), before);
     }
+}
+
+// A store that refuses one of the writes leaves the values written before it rolled back.
+TEST_F(BackupPayloadTest, ARestoreTheStoreRefusesHalfWayWritesNothing) {
+    std::string dir = testing::makeTempDir("refusing");
+    platform::useSettingsStore(SettingsStore::open(dir + "/settings.db"));
+    SettingsStore& s = settings();
+    s.setString("iptv_profiles", "[]");
+    s.setString("app_lang", "tr");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/settings.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "CREATE TRIGGER refuse_lang BEFORE UPDATE ON settings"
+                           " WHEN NEW.key = 'app_lang' BEGIN SELECT RAISE(ABORT, 'full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    const std::string restored = R"([{"name":"Ev","url":"enc://AAEC"}])";
+    EXPECT_THROW(
+        applyBackupFile(backupFile(backupText({{"iptv_profiles", restored}, {"app_lang", "de"}}))),
+        std::runtime_error);
+    EXPECT_EQ(s.getString("iptv_profiles"), "[]");
+    EXPECT_EQ(s.getString("app_lang"), "tr");
+}
+
+// A later version's backup may carry profile fields of other types: they are left out, and
+// the list restored reads back at the next start.
+TEST_F(BackupPayloadTest, ANewerVersionsProfileFieldsOfOtherTypesAreLeftOut) {
+    const std::string path = testing::makeTempDir("newer") + "/settings.db";
+    platform::useSettingsStore(SettingsStore::open(path));
+    Json payload = {
+        {"app", "valdora_iptv_player"},
+        {"backupVersion", 99},
+        {"data",
+         {{"iptv_profiles", R"([{"name":"A","url":"enc://AAEC","newField":1,"tags":["x"]},)"
+                            R"({"name":"B","url":"enc://AQID","note":"kept"}])"}}}};
+    applyBackupFile(backupFile(payload.dump(2)));
+    EXPECT_EQ(settings().getString("iptv_profiles"),
+              R"([{"name":"A","url":"enc://AAEC"},{"name":"B","url":"enc://AQID","note":"kept"}])");
+
+    platform::useSettingsStore(nullptr);
+    StartupChoice choice = decideStartup(*SettingsStore::open(path));  // the next start
+    ASSERT_EQ(choice.profiles.size(), 2u);
+    EXPECT_EQ(choice.screen(), FirstScreen::Dashboard);
+    EXPECT_EQ(choice.profiles[1].at("note"), "kept");
 }
 
 TEST_F(BackupPayloadTest, FilesThatAreNotBackupsChangeNothing) {

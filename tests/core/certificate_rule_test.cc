@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/backup_payload.h"
 #include "app/core/http_overrides_native.h"
 #include "app/core/stored_url.h"
+#include "app/profiles/profile_list.h"
 #include "platform/http_client.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
@@ -82,6 +84,24 @@ TEST_F(CertificateRuleTest, ProfileHostIsAcceptedOnceProfilesAreRead) {
     Outcome outcome = fetch();
     EXPECT_TRUE(outcome.ok) << outcome.log;
     EXPECT_EQ(outcome.log.find("[SSL]"), std::string::npos) << outcome.log;
+}
+
+// Whatever writes the stored list lets its hosts through at once, with no restart: a restore of
+// a backup, a profile saved through the list's owner.
+TEST_F(CertificateRuleTest, AProfileListWrittenByARestoreOrASaveIsAllowedAtOnce) {
+    platform::useSettingsStore(
+        platform::SettingsStore::open(testing::makeTempDir("restore") + "/settings.db"));
+    const std::string url = s_provider->tlsUrl("/list.m3u");
+    const std::string list = R"([{"name":"Ev","url":")" + _encodeUrl(url) + R"("}])";
+    _applyBackupPayload({{"app", "valdora_iptv_player"}, {"data", {{"iptv_profiles", list}}}});
+    Outcome restored = fetch();
+    EXPECT_TRUE(restored.ok) << restored.log;
+
+    updateAllowedHosts({});
+    ASSERT_TRUE(platform::settings().setString("iptv_profiles", "[]"));
+    (void)profiles::storeAddedProfiles({{{"name", "Ev"}, {"url", url}}}, true);
+    Outcome saved = fetch();
+    EXPECT_TRUE(saved.ok) << saved.log;
 }
 
 TEST_F(CertificateRuleTest, SingleStreamHostReplacesTheProfileHosts) {

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
 
@@ -115,6 +120,17 @@ TEST(DecideStartup, AnUnreadableListMeansWelcomeAndIsKeptAside) {
         EXPECT_EQ(store->getString(kProfilesKey), std::optional<std::string>(text))
             << "the stored list itself is left as it was";
     }
+    // Each text kept aside is also a file of its own, which a later one never replaces.
+    std::vector<std::string> copies;
+    for (const std::string& name : platform::files::listDir(platform::folders::dataDir())) {
+        if (name.starts_with("iptv_profiles_unreadable-")) {
+            copies.push_back(testing::readAll(platform::folders::dataDir() + "/" + name));
+        }
+    }
+    std::sort(copies.begin(), copies.end());
+    std::vector<std::string> expected(std::begin(unreadable), std::end(unreadable));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(copies, expected);
 }
 
 TEST(DecideStartup, AReadableListLeavesTheAsideKeyAlone) {
