@@ -128,21 +128,77 @@ void restrictFile(const std::string& path) {
         ::chmod(path.c_str(), 0600);
 }
 
-// Nothing when the file cannot be used; `transient` tells a file held by another process or a
-// full disk (the file must then stay where it is) from a damaged or unreadable one.
-sqlite3* openAt(const std::string& path, bool& transient) {
+// The connection and, when the file cannot be used, SQLite's primary result code.
+struct Opened {
+    sqlite3* db = nullptr;
+    int code = SQLITE_OK;
+};
+
+Opened openWritable(const std::string& path) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK || !prepareSchema(db)) {
         int code = db ? sqlite3_errcode(db) : rc;
-        transient = code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL;
         sqlite3_close(db);
-        return nullptr;
+        // A readable file whose tables are not ours fails without an error code of its own.
+        return {nullptr, (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE)
+                             ? SQLITE_NOTADB
+                             : code & 0xff};
     }
     for (const char* suffix : {"", "-wal", "-shm"})
         restrictFile(path + suffix);
-    return db;
+    return {db, SQLITE_OK};
+}
+
+// The file read as it stands, for a run in which nothing can be written to it. When not even
+// the journal's index can be made (a full disk), it is read as an unchanging file, but never
+// while another process holds it: that one may be writing it.
+sqlite3* openReadOnly(const std::string& path) {
+    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+        sqlite3* db = nullptr;
+        std::string uri = "file:" + path + query;
+        int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            Statement probe(db, "SELECT key, type, value, ord FROM settings LIMIT 1");
+            rc = probe.step();
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+                return db;
+            }
+            rc = sqlite3_errcode(db) & 0xff;
+        }
+        sqlite3_close(db);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+// Only a file SQLite itself calls no database or corrupt, and that its integrity check then
+// finds damaged (or holding tables that are not ours), counts as damaged: a full disk, a
+// read-only folder, a lock or an I/O error leave an intact store that must stay where it is.
+bool confirmedDamaged(const std::string& path, int code) {
+    if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT) {
+        return false;
+    }
+    sqlite3* db = nullptr;
+    std::string uri = "file:" + path + "?mode=ro";
+    bool damaged = false;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        Statement check(db, "PRAGMA integrity_check");
+        if (check.step() == SQLITE_ROW) {
+            damaged = columnText(check.get(), 0) != "ok" || !hasUsableSchema(db);
+        } else {
+            const int failed = sqlite3_errcode(db) & 0xff;
+            damaged = failed == SQLITE_NOTADB || failed == SQLITE_CORRUPT;
+        }
+    }
+    sqlite3_close(db);
+    return damaged;
 }
 
 std::int64_t nowMs() { return wallNowMs(); }
@@ -180,20 +236,27 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path) {
         (void)create.finish();
     };
     createOwnerOnly();
-    bool transient = false;
-    sqlite3* db = openAt(path, transient);
-    if (!db && !transient) {
+    Opened opened = openWritable(path);
+    if (!opened.db && confirmedDamaged(path, opened.code)) {
         moveAside(path);
         createOwnerOnly();
-        db = openAt(path, transient);
+        opened = openWritable(path);
+    }
+    sqlite3* db = opened.db;
+    bool saving = db != nullptr;
+    if (!db && (db = openReadOnly(path))) {
+        log("settings: cannot write " + path + " (" + sqlite3_errstr(opened.code) +
+            "); settings are read but cannot be saved right now");
     }
     if (!db) {
-        // Nowhere to write: keep the program running on a store that lasts for this run.
+        // Nowhere to read or write: keep the program running on a store that lasts for this run.
         log("settings: cannot open " + path + "; settings will not be kept");
         sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         execAll(db, kSchema);
     }
-    return std::unique_ptr<SettingsStore>(new SettingsStore(db));
+    auto store = std::unique_ptr<SettingsStore>(new SettingsStore(db));
+    store->m_saving = saving;
+    return store;
 }
 
 SettingsStore::SettingsStore(sqlite3* db) : m_db(db) {}

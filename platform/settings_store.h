@@ -18,8 +18,11 @@ class SettingsStore {
 public:
     enum class Type { String, Integer, Double, Bool, StringList };
 
-    // Opens (or creates) the store at `path`. A damaged or unreadable database is moved aside
-    // with a log line and a fresh store is used. The folder is made 0700, the file 0600.
+    // Opens (or creates) the store at `path`. A file that is no database or is corrupt is moved
+    // aside with a log line and a fresh store is used. A file that cannot be written now (a
+    // full disk, a read-only folder, a lock) stays where it is: it is opened read-only, or, when
+    // it cannot even be read, a store for this run only is used; savesKept() is then false. The
+    // folder is made 0700, the file 0600.
     static std::unique_ptr<SettingsStore> open(const std::string& path);
     ~SettingsStore();
 
@@ -50,9 +53,13 @@ public:
     // Keys in the order in which they were first written.
     std::vector<std::string> keys() const;
 
+    // False when the store's file could not be opened for writing: changes are not kept.
+    bool savesKept() const { return m_saving; }
+
 private:
     explicit SettingsStore(sqlite3* db);
     sqlite3* m_db;
+    bool m_saving = true;
 };
 
 // The process's store at $XDG_DATA_HOME/valdora_iptv_player/settings.db, opened on first use.

@@ -2056,6 +2056,15 @@ constexpr TranslationRow kRows[] = {
       "Fermer",
       "Закрыть",
       "Fechar"}},
+    {"settings_not_saved",
+     {"Ayarlar şu anda kaydedilemiyor; yaptığınız değişiklikler saklanmayacak.",
+      "Settings cannot be saved right now; changes you make will not be kept.",
+      "Einstellungen können gerade nicht gespeichert werden; Änderungen bleiben nicht erhalten.",
+      "Ahora no se pueden guardar los ajustes; los cambios que haga no se conservarán.",
+      "Les réglages ne peuvent pas être enregistrés pour le moment ; vos modifications ne seront "
+      "pas conservées.",
+      "Сейчас настройки нельзя сохранить; внесённые изменения не сохранятся.",
+      "Não é possível salvar as configurações agora; as alterações não serão mantidas."}},
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The settings store: typed values, type mismatch, key order, reopening, modes, damaged files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -319,11 +322,77 @@ TEST(SettingsStore, StoreLockedByAnotherProcessIsNotMovedAside) {
     EXPECT_EQ(store->getString("kept"), "yes");
 }
 
+// A small file system of its own, filled to the last byte; unmounted on scope exit.
+class FullDisk {
+public:
+    FullDisk() : m_dir(testing::makeTempDir("full")) {
+        m_mounted = ::mount("tmpfs", m_dir.c_str(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~FullDisk() {
+        if (m_mounted)
+            ::umount2(m_dir.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const std::string& dir() const { return m_dir; }
+
+    void fill() {
+        int fd = ::open((m_dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const char byte = 'x';
+        while (::write(fd, &byte, 1) > 0) {
+        }
+        ::close(fd);
+    }
+    void freeSpace() { ::unlink((m_dir + "/filler").c_str()); }
+
+private:
+    std::string m_dir;
+    bool m_mounted = false;
+};
+
+// An intact store on a full disk is read where it lies, reported as not saving, and is the same
+// store once space is freed: never moved aside, never a first run.
+TEST(SettingsStore, AFullDiskAtStartKeepsTheStoreInPlace) {
+    FullDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const std::string path = disk.dir() + "/settings.db";
+    {
+        auto store = SettingsStore::open(path);
+        ASSERT_TRUE(store->setString("iptv_profiles", R"([{"name":"Ev","url":"enc://AAEC"}])"));
+        ASSERT_TRUE(store->setString("iptv_favorites", R"([{"name":"A","url":"http://h/1"}])"));
+        EXPECT_TRUE(store->savesKept());
+    }
+    disk.fill();
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        auto store = SettingsStore::open(path);
+        EXPECT_FALSE(store->savesKept());
+        EXPECT_EQ(store->getString("iptv_profiles"), R"([{"name":"Ev","url":"enc://AAEC"}])");
+        EXPECT_FALSE(store->setString("iptv_profiles", "[]")) << "a write is not reported as kept";
+        for (const std::string& name : files::listDir(disk.dir())) {
+            EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
+        }
+    }
+    disk.freeSpace();
+    auto store = SettingsStore::open(path);
+    EXPECT_TRUE(store->savesKept());
+    EXPECT_EQ(store->getString("iptv_profiles"), R"([{"name":"Ev","url":"enc://AAEC"}])");
+    EXPECT_EQ(store->getString("iptv_favorites"), R"([{"name":"A","url":"http://h/1"}])");
+}
+
 TEST(SettingsStore, UnwritableLocationStillGivesAWorkingStore) {
     std::string dir = testing::makeTempDir("blocked");
     testing::writeAll(dir + "/file", "x");
     auto store = SettingsStore::open(dir + "/file/settings.db");
     ASSERT_TRUE(store);
+    EXPECT_FALSE(store->savesKept());
     ASSERT_TRUE(store->setInt("k", 1));
     EXPECT_EQ(store->getInt("k"), 1);
 }

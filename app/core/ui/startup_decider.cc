@@ -5,9 +5,9 @@
 
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
 #include "app/core/ui/pin_prompt_sheet.h"
 #include "app/core/ui/profile_picker.h"
+#include "app/profiles/profile_list.h"
 #include "app/routes.h"
 #include "app/widgets/page_bar.h"
 #include "engine/focus.h"
@@ -41,6 +41,9 @@ platform::Task<void> StartupDecider::_checkProfiles() {
     m_choice = decideStartup(platform::settings());
     m_loading = false;
     showChoice();
+    if (!platform::settings().savesKept()) {
+        engine::showSnackBar(*this, t("settings_not_saved"), engine::SnackColour::Red, 8000);
+    }
 }
 
 void StartupDecider::showChoice() {
@@ -118,7 +121,7 @@ platform::Task<void> StartupDecider::_selectStartupProfile(ProfileRecord profile
 
 platform::Task<void> StartupDecider::_switchToProfile(std::string url) {
     platform::Lifetime::Watch watch = this->watch();
-    if (!platform::settings().setString(kActiveProfileUrlKey, _encodeUrl(url))) {
+    if (!profiles::storeActiveProfile(url)) {
         platform::log("[Profil] Etkin profil kaydedilemedi");
     }
     if (!watch.alive()) {
