@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,9 +120,27 @@ AtomicStreamWriter::AtomicStreamWriter(const std::string& path, mode_t mode)
         m_tmp.clear();
         return;
     }
+    // Held until the file is renamed or removed: a clean-up of temporary files left by a killed
+    // write tells this one, being written now, from those.
+    (void)::flock(m_fd, LOCK_EX | LOCK_NB);
     // The umask may have narrowed the mode on creation; set the one asked for.
     if (::fchmod(m_fd, mode) != 0)
         m_failed = true;
+}
+
+bool isAtomicWriteTemporary(std::string_view name) {
+    constexpr std::string_view kMarker = ".tmp-";
+    const std::size_t at = name.rfind(kMarker);
+    return at != std::string_view::npos && at > 0 && name.size() - at == kMarker.size() + 6;
+}
+
+bool isBeingWritten(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
 }
 
 AtomicStreamWriter::~AtomicStreamWriter() {

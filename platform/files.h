@@ -72,6 +72,13 @@ private:
     bool m_failed = false;
 };
 
+// Whether `name` is the name of an AtomicStreamWriter's temporary file ("<target>.tmp-XXXXXX").
+[[nodiscard]] bool isAtomicWriteTemporary(std::string_view name);
+
+// Whether an AtomicStreamWriter, of this process or another, is writing the temporary file at
+// `path` now: each holds an exclusive lock on its file until it is renamed or removed.
+[[nodiscard]] bool isBeingWritten(const std::string& path);
+
 // Creates or empties a file and writes it in chunks; finish() syncs and closes it.
 // A writer destroyed without finish() closes the file as it stands.
 class StreamWriter {

@@ -42,14 +42,7 @@ std::string _channelCacheFile(std::string_view profileUrl) {
 }
 
 bool isChannelCacheFileName(std::string_view name) {
-    if (name.size() <= kFilePrefix.size() + kFileSuffix.size() ||
-        name.substr(0, kFilePrefix.size()) != kFilePrefix ||
-        name.substr(name.size() - kFileSuffix.size()) != kFileSuffix) {
-        return false;
-    }
-    std::string_view digits =
-        name.substr(kFilePrefix.size(), name.size() - kFilePrefix.size() - kFileSuffix.size());
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return name.size() >= kFilePrefix.size() && name.substr(0, kFilePrefix.size()) == kFilePrefix;
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
@@ -412,6 +405,33 @@ platform::Task<void> _saveChannelCache(std::string profileUrl, std::string epgUr
     pruneChannelCaches();
 }
 
+namespace {
+
+// A temporary file younger than this may have been created a moment ago by a writer that has
+// not yet locked it.
+constexpr std::int64_t kFreshTemporaryMs = 60'000;
+
+enum class CacheEntry { None, File, AbandonedWrite, WriteInProgress };
+
+// What the folder entry `name` is to the clean-ups: a cache file, the temporary file of a cache
+// write left by a killed run, one being written now (by any instance), or none of these.
+CacheEntry cacheEntryKind(const std::string& name, const std::string& path, std::int64_t nowMs) {
+    if (!isChannelCacheFileName(name) || !platform::files::isRegularFile(path)) {
+        return CacheEntry::None;
+    }
+    if (!platform::files::isAtomicWriteTemporary(name)) {
+        return CacheEntry::File;
+    }
+    std::optional<std::int64_t> modified = platform::files::modifiedTimeMs(path);
+    if (platform::files::isBeingWritten(path) || !modified ||
+        nowMs - *modified < kFreshTemporaryMs) {
+        return CacheEntry::WriteInProgress;
+    }
+    return CacheEntry::AbandonedWrite;
+}
+
+}  // namespace
+
 void pruneChannelCachesIn(const std::string& folder, std::int64_t nowMs) {
     try {
         struct Survivor {
@@ -421,7 +441,11 @@ void pruneChannelCachesIn(const std::string& folder, std::int64_t nowMs) {
         std::vector<Survivor> survivors;
         for (const std::string& name : platform::files::listDir(folder)) {
             std::string path = folder + "/" + name;
-            if (!isChannelCacheFileName(name) || !platform::files::isRegularFile(path)) continue;
+            const CacheEntry kind = cacheEntryKind(name, path, nowMs);
+            if (kind == CacheEntry::AbandonedWrite) {
+                platform::files::removeFile(path);
+            }
+            if (kind != CacheEntry::File) continue;
             auto modified = platform::files::modifiedTimeMs(path);
             if (!modified) continue;
             if (nowMs - *modified > kChannelCacheMaxAgeMs) {
@@ -454,9 +478,11 @@ void pruneChannelCaches() {
 
 void clearChannelCachesIn(const std::string& folder) {
     try {
+        const std::int64_t nowMs = nowEpochMs();
         for (const std::string& name : platform::files::listDir(folder)) {
             std::string path = folder + "/" + name;
-            if (isChannelCacheFileName(name) && platform::files::isRegularFile(path)) {
+            const CacheEntry kind = cacheEntryKind(name, path, nowMs);
+            if (kind == CacheEntry::File || kind == CacheEntry::AbandonedWrite) {
                 platform::files::removeFile(path);
             }
         }

@@ -47,7 +47,8 @@ struct DecodedChannelCache {
 // The documents folder + "/channel_cache_" + urlHashCode(profileUrl) + ".json".
 [[nodiscard]] std::string _channelCacheFile(std::string_view profileUrl);
 
-// Whether `name` is a cache file's name: "channel_cache_" + decimal digits + ".json".
+// Whether the clean-ups take `name` as a cache file's: it starts with "channel_cache_", whatever
+// follows.
 [[nodiscard]] bool isChannelCacheFileName(std::string_view name);
 
 // Appends one record as a JSON object, members in record order.
@@ -78,10 +79,11 @@ void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request);
 [[nodiscard]] platform::Task<void> _saveChannelCache(std::string profileUrl, std::string epgUrl,
                                                      Catalogue channels);
 
-// Deletes cache files modified more than a day ago and all but the four newest of the rest.
+// Deletes cache files modified more than a day ago and all but the four newest of the rest, and
+// the temporary files of cache writes that a killed run left (never one being written now).
 void pruneChannelCaches();
 void pruneChannelCachesIn(const std::string& folder, std::int64_t nowMs);
-// Deletes every cache file of the documents folder.
+// Deletes every cache file of the documents folder, and the temporary files a killed run left.
 void clearChannelCaches();
 void clearChannelCachesIn(const std::string& folder);
 

@@ -1,9 +1,11 @@
 #include "app/catalogue/channel_cache.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -283,15 +285,25 @@ TEST(ChannelCache, RecordsReadTogetherOutliveTheReadAndEachOther) {
     }
 }
 
-void touch(const std::string& path, std::int64_t modifiedMs) {
-    testing::writeAll(path, "x");
+void age(const std::string& path, std::int64_t modifiedMs) {
     struct timeval times[2];
     times[0].tv_sec = times[1].tv_sec = modifiedMs / 1000;
     times[0].tv_usec = times[1].tv_usec = 0;
     ASSERT_EQ(::utimes(path.c_str(), times), 0);
 }
 
-TEST(ChannelCache, PruneKeepsFourNewestAndLeavesOtherFilesAlone) {
+void touch(const std::string& path, std::int64_t modifiedMs) {
+    testing::writeAll(path, "x");
+    age(path, modifiedMs);
+}
+
+std::vector<std::string> sortedNames(const std::string& dir) {
+    auto names = platform::files::listDir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ChannelCache, PruneKeepsFourNewestOfEveryFileNamedLikeACache) {
     std::string dir = testing::makeTempDir("prune");
     for (int i = 1; i <= 6; ++i) {
         touch(dir + "/channel_cache_" + std::to_string(i) + ".json", kNow - i * 60'000);
@@ -299,23 +311,62 @@ TEST(ChannelCache, PruneKeepsFourNewestAndLeavesOtherFilesAlone) {
     touch(dir + "/channel_cache_9.json", kNow - 86'401'000);
     touch(dir + "/channel_cache_notes.txt", kNow - 90'000'000);
     touch(dir + "/channel_cache_.json", kNow - 90'000'000);
+    touch(dir + "/channel_cache_recent.txt", kNow - 30'000);
     touch(dir + "/my_channel_cache_5.json", kNow - 90'000'000);
     ::mkdir((dir + "/channel_cache_8.json").c_str(), 0700);
     pruneChannelCachesIn(dir, kNow);
-    auto names = platform::files::listDir(dir);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"channel_cache_.json", "channel_cache_1.json",
-                                               "channel_cache_2.json", "channel_cache_3.json",
-                                               "channel_cache_4.json", "channel_cache_8.json",
-                                               "channel_cache_notes.txt",
-                                               "my_channel_cache_5.json"}));
+    EXPECT_EQ(sortedNames(dir),
+              (std::vector<std::string>{"channel_cache_1.json", "channel_cache_2.json",
+                                        "channel_cache_3.json", "channel_cache_8.json",
+                                        "channel_cache_recent.txt", "my_channel_cache_5.json"}));
 
     clearChannelCachesIn(dir);
-    names = platform::files::listDir(dir);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"channel_cache_.json", "channel_cache_8.json",
-                                               "channel_cache_notes.txt",
-                                               "my_channel_cache_5.json"}));
+    EXPECT_EQ(sortedNames(dir),
+              (std::vector<std::string>{"channel_cache_8.json", "my_channel_cache_5.json"}));
+}
+
+// A cache write killed half-way leaves its temporary file, which holds the account's
+// addresses: the next prune or clear removes it, but never the file another writer is writing
+// now, and the cache the killed write would have replaced stays.
+TEST(ChannelCache, TemporaryFilesOfAKilledWriteAreRemovedButNotOneBeingWritten) {
+    for (bool clearing : {false, true}) {
+        SCOPED_TRACE(clearing ? "clear" : "prune");
+        std::string dir = testing::makeTempDir("killed");
+        const std::string cache = dir + "/channel_cache_7.json";
+        touch(cache, kNow - 60'000);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* writer = new platform::files::AtomicStreamWriter(cache, 0600);
+            (void)writer->write("{\"v\":1,\"ts\":0,\"channels\":[{\"url\":\"http://u:p@h/");
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        platform::files::AtomicStreamWriter running(dir + "/channel_cache_8.json", 0600);
+        ASSERT_TRUE(running.write("{"));
+        std::vector<std::string> temporaries;
+        for (const std::string& name : sortedNames(dir)) {
+            if (name.find(".tmp-") != std::string::npos) {
+                temporaries.push_back(name);
+                age(dir + "/" + name, kNow - 3'600'000);
+            }
+        }
+        ASSERT_EQ(temporaries.size(), 2u);
+        const std::string runningTemporary =
+            temporaries[0].starts_with("channel_cache_8") ? temporaries[0] : temporaries[1];
+
+        if (clearing) {
+            clearChannelCachesIn(dir);
+            EXPECT_EQ(sortedNames(dir), std::vector<std::string>{runningTemporary});
+        } else {
+            pruneChannelCachesIn(dir, kNow);
+            EXPECT_EQ(sortedNames(dir),
+                      (std::vector<std::string>{"channel_cache_7.json", runningTemporary}));
+            EXPECT_EQ(testing::readAll(cache), "x") << "the old cache survived the kill";
+        }
+        EXPECT_TRUE(running.commit()) << "the running write was not disturbed";
+    }
 }
 
 TEST(ChannelCache, FileNamePerProfileUrl) {

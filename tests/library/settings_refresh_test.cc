@@ -26,7 +26,8 @@ TEST(SettingsRefresh, DropsEveryChannelCacheAndTheSeriesEpisodesOnly) {
 
     const std::string docs = platform::folders::documentsDir();
     ASSERT_TRUE(platform::files::ensureDir(docs));
-    // Caches of two profiles go; look-alikes and a folder of a cache's name stay.
+    // Every file named like a cache goes, whatever follows the prefix; other names and a folder
+    // of a cache's name stay.
     for (const char* name :
          {"channel_cache_1.json", "channel_cache_756227931.json", "channel_cache_.json",
           "channel_cache_x.json", "notes.json", "my_channel_cache_5.json"}) {
@@ -39,8 +40,7 @@ TEST(SettingsRefresh, DropsEveryChannelCacheAndTheSeriesEpisodesOnly) {
 
     std::vector<std::string> names = platform::files::listDir(docs);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"channel_cache_.json", "channel_cache_8.json",
-                                               "channel_cache_x.json", "my_channel_cache_5.json",
+    EXPECT_EQ(names, (std::vector<std::string>{"channel_cache_8.json", "my_channel_cache_5.json",
                                                "notes.json"}));
     EXPECT_FALSE(store->contains(kSeriesEpisodeCacheKey));
     EXPECT_EQ(store->getString("iptv_profiles"), "[]");
