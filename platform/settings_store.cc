@@ -261,6 +261,15 @@ std::unique_ptr<SettingsStore> SettingsStore::open(const std::string& path) {
 
 SettingsStore::SettingsStore(sqlite3* db) : m_db(db) {}
 
+std::unique_ptr<SettingsStore> SettingsStore::connectAgain() const {
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (!m_saving || file == nullptr || *file == '\0') {
+        return nullptr;
+    }
+    sqlite3* db = openWritable(file).db;
+    return db ? std::unique_ptr<SettingsStore>(new SettingsStore(db)) : nullptr;
+}
+
 SettingsStore::~SettingsStore() {
     sqlite3_close(m_db);
 }

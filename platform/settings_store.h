@@ -56,6 +56,11 @@ public:
     // False when the store's file could not be opened for writing: changes are not kept.
     bool savesKept() const { return m_saving; }
 
+    // A connection of its own to this store's file, for a writer on another thread: its writes
+    // never land inside a transaction of this one. None when this store's changes are not kept
+    // or the file cannot be opened.
+    std::unique_ptr<SettingsStore> connectAgain() const;
+
 private:
     explicit SettingsStore(sqlite3* db);
     sqlite3* m_db;

@@ -1,6 +1,7 @@
 #include "app/library/global_search.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "app/catalogue/grouping.h"
@@ -107,10 +108,15 @@ platform::Task<void> runHistoryWrites() {
     while (writes.waiting) {
         HistoryWrite history = std::move(*writes.waiting);
         writes.waiting.reset();
-        auto write =
-            platform::onWorker([store = &platform::settings(), history = std::move(history)] {
-                writeHistory(*store, history);
-            });
+        // The worker writes through a connection of its own: on the main one its write could
+        // land inside another writer's transaction and be rolled back with it.
+        std::shared_ptr<platform::SettingsStore> own = platform::settings().connectAgain();
+        if (!own) {
+            writeHistory(platform::settings(), history);
+            continue;
+        }
+        auto write = platform::onWorker(
+            [own = std::move(own), history = std::move(history)] { writeHistory(*own, history); });
         co_await write;
     }
     writes.running = false;

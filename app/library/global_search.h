@@ -49,7 +49,8 @@ struct SearchIndex {
 [[nodiscard]] std::vector<std::string> loadSearchHistory(const platform::SettingsStore& store);
 
 // Stores `history` under kSearchHistoryKey, or removes the key when it is `std::nullopt`. The
-// store commits each write to disk, which can outlast a frame, so the write runs on a worker;
+// store commits each write to disk, which can outlast a frame, so the write runs on a worker,
+// through a connection of its own that it closes when done;
 // writes land one at a time in the order they were asked for, and one asked for while another
 // runs replaces any still waiting. Main loop only; the main loop must run for it to finish.
 void storeSearchHistory(std::optional<std::vector<std::string>> history);

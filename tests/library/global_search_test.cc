@@ -1,6 +1,7 @@
 #include "app/library/global_search.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <clocale>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/profiles/profile_list.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "tests/support/test_env.h"
@@ -178,6 +180,39 @@ TEST(GlobalSearch, HistoryWritesLandInOrderAndReadAsAskedMeanwhile) {
         EXPECT_EQ(loadSearchHistory(platform::settings()), c.stored.value_or(History{}))
             << c.name << ": after";
     }
+}
+
+// Every profile-list write is one transaction; a history write racing it on another thread
+// must neither join it nor be rolled back with it.
+TEST(GlobalSearch, AHistoryWriteRacingAProfileListWriteLands) {
+    const std::string path = testing::makeTempDir("race") + "/settings.db";
+    platform::useSettingsStore(platform::SettingsStore::open(path));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other,
+                     "CREATE TRIGGER refuse_list BEFORE INSERT ON settings"
+                     " WHEN NEW.key = 'active_profile_url' BEGIN SELECT RAISE(ABORT, 'x'); END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+    platform::SettingsStore& store = platform::settings();
+    for (int round = 0; round < 20; ++round) {
+        const std::vector<std::string> history = {"arama " + std::to_string(round)};
+        storeSearchHistory(history);
+        auto race = [](platform::SettingsStore& store) -> platform::Task<void> {
+            while (searchHistoryWritePending()) {
+                // The list is written, then rolled back with the refused active profile.
+                EXPECT_THROW((void)profiles::storeAddedProfiles(
+                                 {{{"name", "Ev"}, {"url", "http://h/list.m3u"}}}, true, store),
+                             profiles::ProfileListNotSaved);
+                co_await platform::sleepFor(0);
+            }
+        }(store);
+        ASSERT_TRUE(platform::runUntilDone(race));
+        EXPECT_EQ(store.getStringList(kSearchHistoryKey), history) << round;
+    }
+    platform::useSettingsStore(nullptr);
 }
 
 }  // namespace
