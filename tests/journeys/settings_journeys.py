@@ -1,6 +1,8 @@
 """The settings hub: reached from the dashboard; the language changes the dashboard's texts at
-once; a backup exported on one run restores the profile on a fresh home folder."""
+once; a backup exported on one run restores the profile on a fresh home folder; a damaged backup
+is refused and every profile is still there at the next start."""
 
+import json
 import os
 
 from harness import JourneyFailure, step, wait_until
@@ -84,14 +86,18 @@ def answer_file_dialog(session, path, select_all):
     raise JourneyFailure("the file dialog stayed open after Enter")
 
 
+def open_backup_screen(session):
+    open_settings_by_pointer(session)
+    focus_to(session, "the backup tile", lambda t, n: t.name(n) == "Backup & Restore")
+    session.key("Return")
+
+
 def journey_backup_restore(session):
     catalogue = Catalogue(session)
     session.start_app()
     tree = session.atspi
     new_m3u_profile(session, catalogue)
-    open_settings_by_pointer(session)
-    focus_to(session, "the backup tile", lambda t, n: t.name(n) == "Backup & Restore")
-    session.key("Return")
+    open_backup_screen(session)
     export = tree.find("the export button", role="push button", name="Export Settings",
                        timeout=20)
     session.click_node(export)
@@ -118,7 +124,45 @@ def journey_backup_restore(session):
     step("the restored profile loads on the fresh home folder")
 
 
+def journey_bad_backup_keeps_profiles(session):
+    catalogue = Catalogue(session)
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    path = os.path.join(session.root, "imports", "broken-backup.json")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump({"app": "valdora_iptv_player", "backupVersion": 1,
+                   "data": {"app_lang": "de", "iptv_profiles": "[{broken"}}, out)
+
+    open_backup_screen(session)
+    card = tree.find("the import button", role="push button", name="Import Settings",
+                     timeout=20)
+    session.click_node(card)
+    tree.find("the import question", role="label",
+              name="This will overwrite your current profiles and settings. Continue?",
+              timeout=20)
+    confirms = wait_until("the dialog's import button",
+                          lambda: [n for n in tree.find_all(role="push button",
+                                                            name="Import Settings")
+                                   if n != card], timeout=20)
+    session.click_node(confirms[-1])
+    answer_file_dialog(session, path, select_all=False)
+    tree.find("the refusal", role="label", name="Invalid or corrupted backup file.", timeout=20)
+    if tree.find_all(role="label", contains="Settings imported"):
+        raise JourneyFailure("the refused backup is reported as imported")
+    step("the damaged backup is refused with the import error")
+    session.stop_app()
+
+    session.start_app()
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
+    tree.find("the dashboard's English settings button", role="push button", name=SETTINGS,
+              timeout=20)
+    step("the next start opens the stored profile, in the language it had")
+
+
 JOURNEYS = {
     "settings_language": journey_language,
     "settings_backup_restore": journey_backup_restore,
+    "settings_bad_backup_keeps_profiles": journey_bad_backup_keeps_profiles,
 }
