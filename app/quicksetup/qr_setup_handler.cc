@@ -194,6 +194,12 @@ QrSetupReply QrSetupHandler::tooLarge() const {
     return text(413, "error_bad_request");
 }
 
+QrSetupReply QrSetupHandler::notStored() const {
+    QrSetupReply reply = text(500, "error_server");
+    reply.logError = "the profile was not stored";
+    return reply;
+}
+
 QrSetupReply QrSetupHandler::wrongPin() {
     QrSetupReply reply = text(400, "error_invalid_pin");
     m_lastWrongPin = m_clock();

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] QrSetupReply handle(const QrSetupRequest& request);
     // The answer to a body larger than kMaxBodyBytes.
     [[nodiscard]] QrSetupReply tooLarge() const;
+    // The answer to an accepted submission whose profile could not be stored.
+    [[nodiscard]] QrSetupReply notStored() const;
 
     // A new PIN, shown after the user chose to go on: the count starts again and submissions
     // are taken again.

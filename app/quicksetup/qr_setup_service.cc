@@ -229,13 +229,29 @@ void QrSetupService::serve(SoupServerMessage* message, const char* path) {
                            requestHeader(message, "Host").value_or(""),
                            requestHeader(message, "Origin")};
     QrSetupReply reply = m_handler->handle(request);
-    respond(message, reply);
-    if (reply.profile && m_onProfile) {
-        later(m_live, [this, profile = *reply.profile] { m_onProfile(profile); });
-    }
     if (reply.lockedOut && m_onLockedOut) {
         later(m_live, [this] { m_onLockedOut(); });
     }
+    if (reply.profile && m_onProfile) {
+        answerOnceStored(message, std::move(reply));
+    } else {
+        respond(message, reply);
+    }
+}
+
+// The phone is told "saved" only once the profile is stored.
+void QrSetupService::answerOnceStored(SoupServerMessage* message, QrSetupReply reply) {
+    soup_server_message_pause(message);
+    std::shared_ptr<SoupServerMessage> held(static_cast<SoupServerMessage*>(g_object_ref(message)),
+                                            [](SoupServerMessage* done) { g_object_unref(done); });
+    later(m_live, [this, live = m_live, held, reply = std::move(reply)] {
+        const bool stored = m_onProfile(*reply.profile);
+        if (!*live) {
+            return;  // the callback stopped the service, and its connections with it
+        }
+        respond(held.get(), stored ? reply : m_handler->notStored());
+        soup_server_message_unpause(held.get());
+    });
 }
 
 void QrSetupService::respond(SoupServerMessage* message, const QrSetupReply& reply) {

@@ -23,9 +23,11 @@ inline constexpr unsigned kRequestTimeoutMs = 15000;
 
 class QrSetupService {
 public:
-    // Runs from the main loop after the reply went out, never inside the request handler, so a
-    // callback may stop or destroy the service.
-    using ProfileCallback = std::function<void(QrProfile)>;
+    // Runs from the main loop, never inside the request handler, so a callback may stop or
+    // destroy the service. A received profile's phone waits for it: it is answered the success
+    // page when the callback returns true (the profile was stored), else the page's server error.
+    // The locked-out callback runs after the reply went out.
+    using ProfileCallback = std::function<bool(QrProfile)>;
     using LockedOutCallback = std::function<void()>;
 
     explicit QrSetupService(int port = kQrSetupPort,
@@ -62,6 +64,8 @@ private:
     void watchRequest(SoupServerMessage* message);
     // Sets the answer's status and body, with its log line.
     void respond(SoupServerMessage* message, const QrSetupReply& reply);
+    // Holds the answer to a received profile until the profile callback has run.
+    void answerOnceStored(SoupServerMessage* message, QrSetupReply reply);
 
     int m_port;
     SetupClock m_clock;

@@ -424,9 +424,9 @@ TEST(QrSetupService, ServesOnLoopbackAndStopsCleanly) {
     QrSetupService service(0);
     service.stopServer();  // nothing runs: nothing happens
     service.startServer(
-        kPin, "en", "127.0.0.1", [](QrProfile) {}, {}, true);
+        kPin, "en", "127.0.0.1", [](QrProfile) { return true; }, {}, true);
     service.startServer(
-        kPin, "tr", "127.0.0.1", [](QrProfile) {}, {}, true);  // one server listens
+        kPin, "tr", "127.0.0.1", [](QrProfile) { return true; }, {}, true);  // one server listens
     ASSERT_TRUE(service.running());
     const std::string base = "http://127.0.0.1:" + std::to_string(service.boundPort());
     platform::HttpResult page = fetch(base + "/?from=qr");
@@ -441,7 +441,7 @@ TEST(QrSetupService, ServesOnLoopbackAndStopsCleanly) {
     // The same port a second time cannot be listened on.
     QrSetupService second(service.boundPort());
     EXPECT_THROW(second.startServer(
-                     kPin, "en", "127.0.0.1", [](QrProfile) {}, {}, true),
+                     kPin, "en", "127.0.0.1", [](QrProfile) { return true; }, {}, true),
                  std::runtime_error);
 
     service.stopServer();
@@ -515,7 +515,11 @@ TEST(QrSetupService, AGuesserOfPinsGetsNoProfileIn) {
     std::vector<QrProfile> received;
     int lockOuts = 0;
     service.startServer(
-        pin, "en", "127.0.0.1", [&](QrProfile profile) { received.push_back(profile); },
+        pin, "en", "127.0.0.1",
+        [&](QrProfile profile) {
+            received.push_back(profile);
+            return true;
+        },
         [&] { ++lockOuts; }, true);
     const std::string base = "http://127.0.0.1:" + std::to_string(service.boundPort());
     SoupSession* session = soup_session_new_with_options("timeout", 20, nullptr);
@@ -537,6 +541,27 @@ TEST(QrSetupService, AGuesserOfPinsGetsNoProfileIn) {
     runPending();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].url, "http://h/x.m3u");
+    g_object_unref(session);
+}
+
+// The phone hears "saved" only once the player stored the profile: a refused store, or a second
+// phone while the first one's profile is shown, is answered the page's server error.
+TEST(QrSetupService, ThePhoneIsAnsweredOnceTheProfileIsStored) {
+    QrSetupService service(0);
+    std::vector<bool> outcomes = {false, true, false};
+    std::size_t asked = 0;
+    service.startServer(
+        kPin, "en", "127.0.0.1",
+        [&](QrProfile) { return asked < outcomes.size() && outcomes[asked++]; }, {}, true);
+    const std::string base = "http://127.0.0.1:" + std::to_string(service.boundPort());
+    SoupSession* session = soup_session_new_with_options("timeout", 20, nullptr);
+    for (bool stored : outcomes) {
+        SCOPED_TRACE(stored);
+        Answer phone = post(session, base, m3uWithPin(kPin));
+        EXPECT_EQ(phone.status, stored ? 200 : 500);
+        EXPECT_EQ(phone.body.find("Profile Sent!") != std::string::npos, stored) << phone.body;
+    }
+    EXPECT_EQ(asked, outcomes.size());
     g_object_unref(session);
 }
 
@@ -620,8 +645,12 @@ TEST(QrSetupService, ABodyPastTheCapIsCutAsItArrives) {
         QrSetupService service(0);
         std::vector<QrProfile> received;
         service.startServer(
-            kPin, "en", "127.0.0.1", [&](QrProfile profile) { received.push_back(profile); }, {},
-            true);
+            kPin, "en", "127.0.0.1",
+            [&](QrProfile profile) {
+                received.push_back(profile);
+                return true;
+            },
+            {}, true);
         const int port = service.boundPort();
         std::size_t sent = 0;
         int lastError = 0;
@@ -660,7 +689,7 @@ TEST(QrSetupService, ABodyPastTheCapIsCutAsItArrives) {
 TEST(QrSetupService, AnOversizeBodyAskedForIsRefusedInTheServicesLanguage) {
     QrSetupService service(0);
     service.startServer(
-        kPin, "de", "127.0.0.1", [](QrProfile) {}, {}, true);
+        kPin, "de", "127.0.0.1", [](QrProfile) { return true; }, {}, true);
     const int port = service.boundPort();
     std::string answer;
     const std::string text = "Fehlende oder falsche Informationen angegeben.";

@@ -111,8 +111,8 @@ TEST_F(QrSetupScreenTest, TheFirstProfileIsStoredMadeActiveAndOpened) {
     post(session, address, submission(screen->pin(), "Second", "http://127.0.0.1:9/b.m3u"),
          &second);
     ASSERT_TRUE(pumpUntil([&] { return first != 0 && second != 0; }, 10000));
-    EXPECT_EQ(first, 200);
-    EXPECT_EQ(second, 200) << "both phones get the success page";
+    EXPECT_EQ(std::min(first, second), 200) << "the phone whose profile is stored hears so";
+    EXPECT_EQ(std::max(first, second), 500) << "the other one is not told it was saved";
     ASSERT_TRUE(pumpUntil([&] { return screen->shown() == QrSetupScreen::Shown::Received; }, 5000));
     // Only the first to arrive is stored (the two requests may arrive in either order).
     std::vector<core::ProfileRecord> stored = profiles::readProfileList();
@@ -145,6 +145,8 @@ TEST_F(QrSetupScreenTest, AnUnreadableStoredListIsNeverReplaced) {
     const std::string address = screen->qrAddress();
     post(session, address, submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u"), &status);
     ASSERT_TRUE(pumpUntil([&] { return engine::shownSnackBar(navigator) != nullptr; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return status != 0; }, 10000));
+    EXPECT_EQ(status, 500) << "the phone is not told the refused profile was saved";
     EXPECT_EQ(platform::settings().getString(core::kProfilesKey), "{broken");
     EXPECT_EQ(screen->shown(), QrSetupScreen::Shown::Waiting) << "ready for another try";
     EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));

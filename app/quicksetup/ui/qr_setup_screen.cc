@@ -300,8 +300,7 @@ struct QrSetupScreen::Impl {
         try {
             service.startServer(
                 pinCode, core::appLanguage().value(), *localAddress,
-                [this](QrProfile profile) { _saveProfileAndNavigate(std::move(profile)).detach(); },
-                [this] { lockOut(); });
+                [this](QrProfile profile) { return saveProfile(profile); }, [this] { lockOut(); });
         } catch (const std::exception& error) {
             platform::log(std::string("[QR Setup] Sunucu başlatılamadı: ") + error.what());
             portInUse = true;
@@ -326,23 +325,28 @@ struct QrSetupScreen::Impl {
         back.grab_focus();
     }
 
-    platform::Task<void> _saveProfileAndNavigate(QrProfile profile) {
+    // Stores a received profile; once stored, its dashboard opens after the received message
+    // has shown for two seconds. False when nothing was stored: the store refused it (the red
+    // message shows), or a profile is already received.
+    bool saveProfile(const QrProfile& profile) {
         if (received || !self.alive()) {
-            co_return;
+            return false;
         }
-        received = true;
-        statusKey = "qr_profile_received";
-        redraw();
         try {
             storeReceivedProfile(profile);
         } catch (const std::exception& error) {
             platform::log(std::string("[QR Setup] Profil kaydedilmedi: ") + error.what());
-            received = false;
-            statusKey = "qr_scan_instruction";
-            redraw();
             engine::showSnackBar(self, t("profile_list_unreadable"), engine::SnackColour::Red);
-            co_return;
+            return false;
         }
+        received = true;
+        statusKey = "qr_profile_received";
+        redraw();
+        _navigateAfterPause(profile.url).detach();
+        return true;
+    }
+
+    platform::Task<void> _navigateAfterPause(std::string url) {
         platform::Lifetime::Watch watch = self.watch();
         auto pause = platform::sleepFor(2000);
         co_await pause;
@@ -350,7 +354,7 @@ struct QrSetupScreen::Impl {
             co_return;
         }
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
-            navigator->pushAndRemoveAll(routes::dashboard(profile.url));
+            navigator->pushAndRemoveAll(routes::dashboard(url));
         }
     }
 };

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
             nlohmann::json line = {{"name", profile.name}, {"url", profile.url}};
             std::printf("PROFILE %s\n", line.dump().c_str());
             std::fflush(stdout);
+            return true;
         },
         {}, true);
     std::printf("PORT %d\n", service.boundPort());
