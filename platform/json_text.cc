@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "platform/encoding.h"
@@ -106,6 +107,29 @@ std::string memberText(const nlohmann::json& object, const char* key) {
 
 std::string memberText(const nlohmann::ordered_json& object, const char* key) {
     return memberTextOf(object, key);
+}
+
+std::optional<std::string> stringMember(const nlohmann::json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get_ref<const std::string&>();
+}
+
+std::optional<std::int64_t> integerMember(const nlohmann::json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    // An unsigned value also counts as is_number_integer(): ask for it first.
+    if (found->is_number_unsigned()) {
+        const auto value = found->get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(value);
+    }
+    if (found->is_number_integer())
+        return found->get<std::int64_t>();
+    return std::nullopt;
 }
 
 std::optional<std::string> textForm(simdjson::ondemand::value value) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ std::string textForm(const nlohmann::ordered_json& value);
 // The text form of the member `key` of an object; empty when it is missing or null.
 std::string memberText(const nlohmann::json& object, const char* key);
 std::string memberText(const nlohmann::ordered_json& object, const char* key);
+
+// Typed reads of one member of outside JSON that never throw: nullopt when `object` is not an
+// object, has no such member or holds another type there. An integer is a JSON integer that fits
+// in 64 signed bits; a fraction or a text of digits is not one.
+std::optional<std::string> stringMember(const nlohmann::json& object, const char* key);
+std::optional<std::int64_t> integerMember(const nlohmann::json& object, const char* key);
 
 // Deepest nesting of arrays and objects read from outside data. Deeper text counts as
 // malformed, which keeps every recursive walk of a value (dumping, the text form) far from the

@@ -59,7 +59,7 @@ std::vector<MediaTrack> menuTracks(std::string_view trackListJson, TrackKind kin
         return tracks;
     }
     for (const auto& track : list) {
-        if (!track.is_object() || track.value("type", std::string()) != wanted) {
+        if (platform::json::stringMember(track, "type") != wanted) {
             continue;
         }
         std::optional<std::string> id = nonEmptyText(track, "id");

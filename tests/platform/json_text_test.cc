@@ -1,6 +1,8 @@
 // The text form of decoded JSON values, the same from nlohmann and simdjson, and safe dumping.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/json_text.h"
@@ -82,6 +84,33 @@ TEST(JsonText, TextFormOfSimdjsonValuesMatches) {
         } else {
             EXPECT_EQ(*text, c.text);
         }
+    }
+}
+
+TEST(JsonText, TypedMemberReadsGiveNothingForAnotherType) {
+    struct MemberCase {
+        const char* json;
+        std::optional<std::string> text;
+        std::optional<std::int64_t> integer;
+    } cases[] = {
+        {R"({"k": "audio"})", "audio", std::nullopt},
+        {R"({"k": 7})", std::nullopt, 7},
+        {R"({"k": -9223372036854775808})", std::nullopt, INT64_MIN},
+        {R"({"k": 9223372036854775807})", std::nullopt, INT64_MAX},
+        {R"({"k": 9223372036854775808})", std::nullopt, std::nullopt},
+        {R"({"k": 7.5})", std::nullopt, std::nullopt},
+        {R"({"k": "7"})", "7", std::nullopt},
+        {R"({"k": null})", std::nullopt, std::nullopt},
+        {R"({"k": true})", std::nullopt, std::nullopt},
+        {R"({"k": ["audio"]})", std::nullopt, std::nullopt},
+        {R"({"other": "audio"})", std::nullopt, std::nullopt},
+        {R"(["k", "audio"])", std::nullopt, std::nullopt},
+        {R"("k")", std::nullopt, std::nullopt},
+    };
+    for (const MemberCase& c : cases) {
+        const nlohmann::json value = nlohmann::json::parse(c.json);
+        EXPECT_EQ(json::stringMember(value, "k"), c.text) << c.json;
+        EXPECT_EQ(json::integerMember(value, "k"), c.integer) << c.json;
     }
 }
 

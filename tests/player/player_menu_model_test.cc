@@ -43,6 +43,7 @@ TEST(PlayerMenuModel, TracksOfAKindInTheirOrderWithoutPseudoTracks) {
         {"id": "auto", "type": "sub"},
         {"id": "no", "type": "sub"},
         {"id": 1, "type": "sub", "lang": "tur"},
+        {"id": 3, "type": 5}, {"id": 4, "type": null}, {"id": 5, "type": ["audio"]},
         "not a track"
     ])";
     EXPECT_EQ(menuTracks(list, TrackKind::Audio),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "app/player/player_view_rules.h"
 #include "engine/plugin_services.h"
 #include "platform/callback_guard.h"
+#include "platform/json_text.h"
 
 namespace valdora::player {
 
@@ -362,12 +364,14 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
             m_state.buffering = false;
         }
     } else if (name == "video-params") {
-        nlohmann::json params = node ? mpvNodeToJson(*node) : nlohmann::json();
-        if (!params.is_object()) {
-            params = nlohmann::json::object();
-        }
+        const nlohmann::json params = node ? mpvNodeToJson(*node) : nlohmann::json();
+        // A member of another type or out of range reads as 0, like a missing one.
+        auto whole = [&](const char* key) {
+            const std::int64_t value = platform::json::integerMember(params, key).value_or(0);
+            return value < INT_MIN || value > INT_MAX ? 0 : static_cast<int>(value);
+        };
         std::tie(m_state.videoWidth, m_state.videoHeight) =
-            displaySize(params.value("dw", 0), params.value("dh", 0), params.value("rotate", 0));
+            displaySize(whole("dw"), whole("dh"), whole("rotate"));
     } else if (name == "sub-text") {
         m_state.subText = node ? mpvNodeText(*node) : "";
     } else if (name == "secondary-sub-text") {
