@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -66,45 +65,63 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return out;
 }
 
-std::optional<MappedFile> MappedFile::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+namespace {
+
+bool sameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Reads up to `size` bytes at `out`; the count read, or -1 on an error.
+ssize_t readUpTo(int fd, char* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
     }
-    auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) {
-        ::close(fd);
-        return MappedFile(nullptr, 0);
+    return static_cast<ssize_t>(done);
+}
+
+RegularFileRead readOpened(int fd) {
+    using Status = RegularFileRead::Status;
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
+        return {};
+    RegularFileRead out;
+    const auto size = static_cast<std::size_t>(before.st_size);
+    out.bytes.resize(size);
+    const ssize_t got = readUpTo(fd, out.bytes.data(), size);
+    if (got < 0)
+        return {};
+    // One byte more tells a file that grew; the second look, one rewritten or cut short.
+    char extra = 0;
+    const ssize_t more = readUpTo(fd, &extra, 1);
+    struct stat after {};
+    if (more < 0 || ::fstat(fd, &after) != 0)
+        return {};
+    if (static_cast<std::size_t>(got) != size || more != 0 || !sameVersion(before, after)) {
+        return {Status::Changed, {}};
     }
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    out.status = Status::Read;
+    return out;
+}
+
+}  // namespace
+
+RegularFileRead readRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    RegularFileRead out = readOpened(fd);
     ::close(fd);
-    if (data == MAP_FAILED) return std::nullopt;
-    return MappedFile(static_cast<const char*>(data), size);
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
-    other.m_data = nullptr;
-    other.m_size = 0;
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() { unmap(); }
-
-void MappedFile::unmap() noexcept {
-    if (m_data) ::munmap(const_cast<char*>(m_data), m_size);
-    m_data = nullptr;
-    m_size = 0;
+    return out;
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view content, mode_t mode) {

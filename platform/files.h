@@ -16,29 +16,21 @@ bool exists(const std::string& path);
 bool isRegularFile(const std::string& path);
 std::optional<std::string> readWholeFile(const std::string& path);
 
-// A whole regular file mapped read-only: its bytes without zero-filling or copying them, for large
-// inputs that are scanned once. The pages come in as they are first touched, so threads that scan
-// parts of it share the cost. The bytes are those of the file while it is mapped: a writer that
-// changes it in place changes what is seen, and one that cuts it short makes reading past the new
-// end fault (writers here replace files by renaming, which leaves a mapping as it was).
-class MappedFile {
-public:
-    // Null when the file cannot be opened or mapped or is not a regular file.
-    [[nodiscard]] static std::optional<MappedFile> open(const std::string& path);
-    MappedFile(MappedFile&& other) noexcept;
-    MappedFile& operator=(MappedFile&& other) noexcept;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    std::string_view bytes() const { return {m_data, m_size}; }
-
-private:
-    MappedFile(const char* data, std::size_t size) : m_data(data), m_size(size) {}
-    void unmap() noexcept;
-    const char* m_data = nullptr;
-    std::size_t m_size = 0;
+// A whole regular file read once into memory, for large inputs that another program may rewrite
+// while they load (a playlist refreshed by a download tool). A file cut short under the read
+// cannot fault as a mapping would; one whose length or change time moved during the read gives
+// Changed, so that the bytes never mix two versions of it. A replacement by renaming leaves the
+// file being read as it was.
+struct RegularFileRead {
+    enum class Status {
+        Read,         // `bytes` holds the whole file
+        Unavailable,  // it cannot be opened or read, or is not a regular file
+        Changed,      // it was shortened, lengthened or rewritten while it was read
+    };
+    Status status = Status::Unavailable;
+    std::string bytes;
 };
+[[nodiscard]] RegularFileRead readRegularFile(const std::string& path);
 
 // Writes `content` to a temporary file beside `path`, syncs it and renames it over `path`:
 // on any failure the old content stays and the temporary file is removed.

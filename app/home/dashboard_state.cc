@@ -123,25 +123,19 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // ---- playlist ----
 
-// A playlist's bytes: downloaded into memory, or a local file mapped where it lies, so that a
-// large file is neither copied nor zero-filled before the parse threads scan it.
-struct PlaylistBytes {
-    std::string downloaded;
-    std::optional<platform::files::MappedFile> mapped;
-
-    std::string_view view() const {
-        return mapped ? mapped->bytes() : std::string_view(downloaded);
-    }
-};
-
 struct FileRead {
-    PlaylistBytes bytes;
+    std::string bytes;
     std::optional<HttpError> error;
 };
 
 HttpError playlistTooLarge(std::int64_t limit) {
     return HttpError{HttpErrorKind::Other, 0,
                      "Playlist too large: more than " + std::to_string(limit) + " bytes", {}};
+}
+
+HttpError fileChanged(const char* path) {
+    return HttpError{
+        HttpErrorKind::Other, 0, std::string("File changed while it was read: ") + path, {}};
 }
 
 // Runs on a worker; takes and returns plain values.
@@ -165,15 +159,23 @@ FileRead readPlaylistFile(const std::string& url, std::int64_t maxBytes) {
         g_free(path);
         return {{}, playlistTooLarge(maxBytes)};
     }
-    if (auto mapped = platform::files::MappedFile::open(path)) {
+    // Read once into memory: the parse threads then scan a copy that a program refreshing the
+    // file in place can neither change nor cut short under them.
+    platform::files::RegularFileRead read = platform::files::readRegularFile(path);
+    if (read.status == platform::files::RegularFileRead::Status::Changed) {
+        FileRead out{{}, fileChanged(path)};
         g_free(path);
-        if (mapped->bytes().size() > static_cast<std::size_t>(maxBytes)) {
+        return out;
+    }
+    if (read.status == platform::files::RegularFileRead::Status::Read) {
+        g_free(path);
+        if (read.bytes.size() > static_cast<std::size_t>(maxBytes)) {
             return {{}, playlistTooLarge(maxBytes)};
         }
-        return {PlaylistBytes{{}, std::move(mapped)}, std::nullopt};
+        return {std::move(read.bytes), std::nullopt};
     }
-    // Not a mappable regular file (a pipe, say, or one that cannot be opened): read it as a
-    // stream, which also gives the error text when it cannot be read at all.
+    // Not a regular file (a pipe, say, or one that cannot be opened): read it as a stream,
+    // which also gives the error text when it cannot be read at all.
     gchar* contents = nullptr;
     gsize length = 0;
     bool ok = g_file_get_contents(path, &contents, &length, &error);
@@ -183,7 +185,7 @@ FileRead readPlaylistFile(const std::string& url, std::int64_t maxBytes) {
         g_error_free(error);
         return out;
     }
-    FileRead out{PlaylistBytes{std::string(contents, length), std::nullopt}, std::nullopt};
+    FileRead out{std::string(contents, length), std::nullopt};
     g_free(contents);
     return out;
 }
@@ -535,7 +537,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
 
     std::optional<HttpError> failure;
     try {
-        PlaylistBytes bytes;
+        std::string bytes;
         if (startsWith(s->url, "file://")) {
             auto read = platform::onWorker(
                 [url = s->url, max = s->maxPlaylistBytes] { return readPlaylistFile(url, max); });
@@ -552,12 +554,11 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
             if (!downloaded) {
                 co_return;
             }
-            bytes.downloaded = std::move(*downloaded);
+            bytes = std::move(*downloaded);
         }
         change(*s, watch, [](DashboardFields& f) { f.loadProgress = kDownloadShare; });
-        auto parse = platform::onWorker([raw = std::move(bytes)] {
-            return catalogue::parsePlaylistBytes(raw.view());
-        });
+        auto parse = platform::onWorker(
+            [raw = std::move(bytes)] { return catalogue::parsePlaylistBytes(raw); });
         catalogue::PlaylistParseResult parsed = co_await parse;
         s->fields.channels =
             std::make_shared<const std::vector<ChannelRecord>>(std::move(parsed.channels));

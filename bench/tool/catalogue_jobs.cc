@@ -19,12 +19,12 @@
 namespace valdora::bench {
 namespace {
 
-// The input mapped rather than read into a zero-filled string: its pages come in on the threads
-// that parse them.
-platform::files::MappedFile mapInput(const std::string& path) {
-    auto file = platform::files::MappedFile::open(path);
-    if (!file) throw std::runtime_error("cannot read " + path);
-    return std::move(*file);
+// The input read once, as the dashboard reads a local playlist.
+std::string readInput(const std::string& path) {
+    platform::files::RegularFileRead file = platform::files::readRegularFile(path);
+    if (file.status != platform::files::RegularFileRead::Status::Read)
+        throw std::runtime_error("cannot read " + path);
+    return std::move(file.bytes);
 }
 
 void printPeakMemory() {
@@ -41,9 +41,9 @@ int needArgs(const std::vector<std::string>& args, std::size_t n) {
 const RegisterCommand m3u("m3u", "FILE", [](const std::vector<std::string>& args) {
     needArgs(args, 1);
     double start = nowMs();
-    platform::files::MappedFile file = mapInput(args[0]);
+    const std::string file = readInput(args[0]);
     double read = nowMs();
-    auto result = catalogue::_parseM3UIsolate(file.bytes());
+    auto result = catalogue::_parseM3UIsolate(file);
     double done = nowMs();
     printJobLine("m3u", args[0], static_cast<long long>(result.channels.size()), read - start,
                  done - read);
@@ -56,9 +56,9 @@ const RegisterCommand m3uCache(
         needArgs(args, 4);
         if (args[2] != "--ts") throw std::runtime_error("expected --ts MS");
         double start = nowMs();
-        platform::files::MappedFile file = mapInput(args[0]);
+        const std::string file = readInput(args[0]);
         double read = nowMs();
-        auto result = catalogue::_parseM3UIsolate(file.bytes());
+        auto result = catalogue::_parseM3UIsolate(file);
         std::size_t count = result.channels.size();
         auto channels = std::make_shared<const std::vector<catalogue::ChannelRecord>>(
             std::move(result.channels));
@@ -96,10 +96,10 @@ const RegisterCommand group("group", "MODE FILE", [](const std::vector<std::stri
         throw std::runtime_error("cannot read " + args[1]);
     }
     auto decoded = catalogue::_decodeChannelCacheIsolate(text);
-    if (!decoded) throw std::runtime_error("not a cache file: " + args[1]);
+    if (!decoded)
+        throw std::runtime_error("not a cache file: " + args[1]);
     catalogue::GroupingRequest request{
-        std::make_shared<const std::vector<catalogue::ChannelRecord>>(
-            std::move(decoded->channels)),
+        std::make_shared<const std::vector<catalogue::ChannelRecord>>(std::move(decoded->channels)),
         args[0],
         {},
         {}};

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -155,14 +157,15 @@ TEST(Files, StreamWriterReportsFailures) {
     EXPECT_EQ(modeOf(path), 0640u);
 }
 
-TEST(Files, MappedFileHoldsTheBytesOfARegularFileOnly) {
+TEST(Files, RegularFileReadHoldsTheBytesOfARegularFileOnly) {
     std::string dir = testing::makeTempDir();
     const std::string withNul("line\0two\n", 9);
+    using Status = files::RegularFileRead::Status;
     struct Case {
         const char* label;
         std::string name;
-        std::optional<std::string> content;  // written first when set
-        std::optional<std::string> expected;  // null: open fails
+        std::optional<std::string> content;   // written first when set
+        std::optional<std::string> expected;  // null: unavailable
     } cases[] = {
         {"text", "text.m3u", std::string("#EXTM3U\n"), std::string("#EXTM3U\n")},
         {"binary", "binary.bin", withNul, withNul},
@@ -175,19 +178,49 @@ TEST(Files, MappedFileHoldsTheBytesOfARegularFileOnly) {
         if (c.content) {
             ASSERT_TRUE(files::writeFileAtomic(path, *c.content)) << c.label;
         }
-        auto mapped = files::MappedFile::open(path);
-        ASSERT_EQ(mapped.has_value(), c.expected.has_value()) << c.label;
-        if (c.expected) {
-            EXPECT_EQ(mapped->bytes(), *c.expected) << c.label;
-        }
+        files::RegularFileRead read = files::readRegularFile(path);
+        EXPECT_EQ(read.status, c.expected ? Status::Read : Status::Unavailable) << c.label;
+        EXPECT_EQ(read.bytes, c.expected.value_or("")) << c.label;
     }
+}
 
-    // A moved-from mapping is empty; the bytes stay with the one it moved to.
-    auto first = files::MappedFile::open(dir + "/text.m3u");
-    ASSERT_TRUE(first);
-    files::MappedFile second = std::move(*first);
-    EXPECT_TRUE(first->bytes().empty());
-    EXPECT_EQ(second.bytes(), "#EXTM3U\n");
+// Another program rewrites the file in place while it is read, cutting it short and
+// overwriting it: every read gives one version whole, or Changed, and never faults.
+TEST(Files, RegularFileReadOfAFileRewrittenInPlaceNeverMixesVersions) {
+    const std::string path = testing::makeTempDir() + "/list.m3u";
+    const std::size_t size = std::size_t{16} << 20;
+    const std::string versions[] = {std::string(size, 'a'), std::string(size, 'b')};
+    ASSERT_TRUE(files::writeFileAtomic(path, versions[0]));
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        for (int round = 0; !stop; ++round) {
+            // Even rounds cut the file to nothing first; odd ones overwrite it where it lies.
+            const int flags = O_WRONLY | (round % 2 == 0 ? O_TRUNC : 0);
+            const int fd = ::open(path.c_str(), flags);
+            const std::string& text = versions[round % 2];
+            for (std::size_t at = 0; fd >= 0 && at < size; at += 1 << 20) {
+                if (::write(fd, text.data() + at, 1 << 20) < 0)
+                    break;
+            }
+            ::close(fd);
+        }
+    });
+    int changed = 0;
+    for (int i = 0; i < 40; ++i) {
+        files::RegularFileRead read = files::readRegularFile(path);
+        if (read.status == files::RegularFileRead::Status::Changed) {
+            EXPECT_TRUE(read.bytes.empty());
+            ++changed;
+            continue;
+        }
+        ASSERT_EQ(read.status, files::RegularFileRead::Status::Read);
+        const bool oneVersion = read.bytes.find_first_not_of(
+                                    read.bytes.empty() ? 'a' : read.bytes[0]) == std::string::npos;
+        EXPECT_TRUE(oneVersion) << "read " << i << " mixes versions";
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(changed, 0);
 }
 
 TEST(Files, ListingTimesAndRemoval) {
