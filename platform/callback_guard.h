@@ -3,6 +3,8 @@
 // the exception's kind and the operation ends through its own error path.
 #pragma once
 
+#include <exception>
+#include <source_location>
 #include <string_view>
 #include <utility>
 
@@ -11,6 +13,11 @@ namespace valdora::platform {
 // Logs the exception being handled, by kind only: its message may hold addresses or secrets.
 // Call from a catch block.
 void logEscapedException(std::string_view where) noexcept;
+
+// Logs, by kind, the exception a task ended with that no awaiter read; `letGoAt` is where the
+// task was let go ("task <file>:<line>" in the line).
+void logUnreadException(const std::exception_ptr& error,
+                        const std::source_location& letGoAt) noexcept;
 
 // Runs `fn`; an exception it throws is logged and `fallback` returned instead.
 template <typename R, typename Fn>

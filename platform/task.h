@@ -12,10 +12,14 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+#include "platform/callback_guard.h"
 
 namespace valdora::platform {
 
@@ -27,10 +31,20 @@ namespace detail {
 struct PromiseBase {
     std::coroutine_handle<> continuation;
     std::exception_ptr error;
+    bool errorRead = false;
     bool detached = false;
+    // Where the task was let go (detach); the log line of an exception nobody reads names it.
+    std::source_location letGoAt;
 
     std::suspend_never initial_suspend() noexcept { return {}; }
     void unhandled_exception() noexcept { error = std::current_exception(); }
+
+    // Logs the exception the task ended with when no awaiter has read it: it would be lost.
+    void reportUnread() noexcept {
+        if (error && !errorRead) {
+            logUnreadException(error, letGoAt);
+        }
+    }
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
@@ -41,6 +55,7 @@ struct PromiseBase {
                 return promise.continuation;
             }
             if (promise.detached) {
+                promise.reportUnread();
                 h.destroy();
             }
             return std::noop_coroutine();
@@ -60,6 +75,7 @@ struct Promise : PromiseBase {
     }
     T take() {
         if (error) {
+            errorRead = true;
             std::rethrow_exception(error);
         }
         return std::move(*value);
@@ -72,6 +88,7 @@ struct Promise<void> : PromiseBase {
     void return_void() noexcept {}
     void take() {
         if (error) {
+            errorRead = true;
             std::rethrow_exception(error);
         }
     }
@@ -104,8 +121,14 @@ public:
     // The result of a finished task; rethrows what the coroutine threw.
     T result() { return m_handle.promise().take(); }
 
-    // Lets the coroutine run to its end without an owner.
-    void detach() { release(); }
+    // Lets the coroutine run to its end without an owner. An exception it ends with is logged,
+    // naming the place that let it go.
+    void detach(std::source_location at = std::source_location::current()) {
+        if (m_handle) {
+            m_handle.promise().letGoAt = at;
+        }
+        release();
+    }
 
     bool await_ready() const noexcept { return done(); }
     void await_suspend(std::coroutine_handle<> caller) noexcept {
@@ -119,6 +142,7 @@ private:
             return;
         }
         if (m_handle.done()) {
+            m_handle.promise().reportUnread();
             m_handle.destroy();
         } else {
             m_handle.promise().detached = true;
@@ -158,7 +182,8 @@ inline SleepFor sleepFor(unsigned ms) { return SleepFor{ms}; }
 
 // Runs `fn` on a short-lived worker thread and resumes on the main loop with its result.
 // `fn` takes and returns plain values and touches nothing that the main loop owns.
-// An exception thrown by `fn` is rethrown at the co_await.
+// An exception thrown by `fn` is rethrown at the co_await, and so is the std::system_error of
+// a thread the system refuses to start.
 template <typename Fn>
 class OnWorker {
 public:
@@ -166,8 +191,28 @@ public:
     explicit OnWorker(Fn fn) : m_fn(std::move(fn)) {}
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
+    bool await_suspend(std::coroutine_handle<> h) {
         m_caller = h;
+        try {
+            startThread();
+        } catch (const std::system_error&) {
+            // No thread to run on: the awaiting task goes on at once and ends with the error.
+            m_error = std::current_exception();
+            return false;
+        }
+        return true;
+    }
+    R await_resume() {
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        if constexpr (!std::is_void_v<R>) {
+            return std::move(*m_value);
+        }
+    }
+
+private:
+    void startThread() {
         std::thread([this] {
             try {
                 if constexpr (std::is_void_v<R>) {
@@ -188,16 +233,7 @@ public:
                 this, nullptr);
         }).detach();
     }
-    R await_resume() {
-        if (m_error) {
-            std::rethrow_exception(m_error);
-        }
-        if constexpr (!std::is_void_v<R>) {
-            return std::move(*m_value);
-        }
-    }
 
-private:
     using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
     Fn m_fn;
     std::coroutine_handle<> m_caller;

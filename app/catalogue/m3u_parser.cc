@@ -1,10 +1,13 @@
 #include "app/catalogue/m3u_parser.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/catalogue/text_match.h"
@@ -524,6 +527,17 @@ std::string epgUrlOf(std::string_view text) {
     return {};
 }
 
+// The processors this process may run on (a taskset or a container may allow fewer than the
+// machine has).
+std::size_t usableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
@@ -543,10 +557,19 @@ PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
     };
     std::vector<std::thread> workers;
     workers.reserve(count - 1);
-    for (std::size_t k = 1; k < count; ++k) {
-        workers.emplace_back(parsePart, k);
+    // A thread the system refuses leaves its chunk and those after it to the calling thread.
+    std::size_t started = 1;
+    for (; started < count; ++started) {
+        try {
+            workers.emplace_back(parsePart, started);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
     parsePart(0);
+    for (std::size_t k = started; k < count; ++k) {
+        parsePart(k);
+    }
     for (std::thread& worker : workers) {
         worker.join();
     }
@@ -567,8 +590,7 @@ PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
 }
 
 PlaylistParseResult _parseM3UIsolate(std::string_view text) {
-    return parseM3UInChunks(text, std::max(1u, std::thread::hardware_concurrency()),
-                            kMinChunkBytes);
+    return parseM3UInChunks(text, usableCpus(), kMinChunkBytes);
 }
 
 PlaylistParseResult parsePlaylistBytes(std::string_view bytes) {

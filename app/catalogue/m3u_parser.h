@@ -18,7 +18,8 @@ struct PlaylistParseResult {
 };
 
 // Runs on a worker; takes and returns plain values; never fails on malformed text. Large
-// playlists are cut into chunks at entry boundaries, parsed on all cores and joined in order.
+// playlists are cut into chunks at entry boundaries, parsed on the processors the process may
+// run on and joined in order.
 [[nodiscard]] PlaylistParseResult _parseM3UIsolate(std::string_view text);
 
 // The parse of a playlist's bytes as they arrived: bytes that are not valid UTF-8 are decoded
@@ -26,7 +27,8 @@ struct PlaylistParseResult {
 [[nodiscard]] PlaylistParseResult parsePlaylistBytes(std::string_view bytes);
 
 // The same parse with the entries cut into at most `chunks` pieces of at least `minChunkBytes`
-// bytes, each parsed on a thread of its own; the result does not depend on the cut.
+// bytes, each parsed on a thread of its own; the result does not depend on the cut. Chunks whose
+// thread cannot be started are parsed on the calling thread.
 [[nodiscard]] PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
                                                    std::size_t minChunkBytes);
 

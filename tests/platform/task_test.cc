@@ -8,6 +8,7 @@
 
 #include "platform/lifetime.h"
 #include "platform/task.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::platform {
 namespace {
@@ -87,6 +88,34 @@ TEST(Task, DroppedTaskRunsToItsEnd) {
     auto waiter = wait();
     ASSERT_TRUE(runUntilDone(waiter));
     EXPECT_EQ(steps, 2);
+}
+
+Task<void> failsAfter(unsigned ms) {
+    if (ms > 0) {
+        co_await sleepFor(ms);
+    }
+    throw std::runtime_error("http://user:secret@host/list.m3u");
+}
+
+TEST(Task, ExceptionEndingADetachedTaskIsLoggedWithWhereItWasLetGo) {
+    // Ended before it was let go, and ended later on the main loop.
+    for (unsigned ms : {0u, 5u}) {
+        const std::string log = testing::capturedStderr([&] {
+            failsAfter(ms).detach();
+            auto wait = []() -> Task<void> { co_await sleepFor(50); };
+            auto waiter = wait();
+            ASSERT_TRUE(runUntilDone(waiter));
+        });
+        EXPECT_NE(log.find("(task task_test.cc:"), std::string::npos) << ms << ": " << log;
+        EXPECT_NE(log.find("): std::runtime_error\n"), std::string::npos) << ms << ": " << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    }
+    // An exception that its awaiter read is not reported again.
+    const std::string read = testing::capturedStderr([] {
+        auto task = failsAfter(0);
+        EXPECT_THROW(task.result(), std::runtime_error);
+    });
+    EXPECT_EQ(read, "");
 }
 
 TEST(Task, RunUntilDoneGivesUpAfterItsTimeOut) {
