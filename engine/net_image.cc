@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "engine/image_cache.h"
@@ -15,6 +16,14 @@ namespace {
 
 constexpr std::chrono::milliseconds kHeadTimeout{15000};
 constexpr std::chrono::milliseconds kTotalTimeout{30000};
+// A picture's body past this is not fetched further: logos, posters and backdrops are far
+// smaller, and a body that never ends must not fill the memory.
+constexpr std::int64_t kMaxImageBytes = std::int64_t{8} << 20;
+// Some loaders decode at the declared size before scaling down: a picture declaring more
+// pixels than this (a 4096 x 4096 square) is refused before anything is decoded.
+constexpr std::int64_t kMaxImagePixels = std::int64_t{4096} * 4096;
+// Bytes handed to the loader at a time, so that a refused picture stops the feed early.
+constexpr std::size_t kFeedSize = 64 * 1024;
 
 // A decoded picture handed from a worker to the main loop (plain GObject reference).
 class OwnedPixbuf {
@@ -47,9 +56,21 @@ struct TargetBox {
     ImageFit fit;
 };
 
+struct Decoding {
+    TargetBox box;
+    bool refused = false;
+};
+
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-    const auto* box = static_cast<const TargetBox*>(data);
+    auto* decoding = static_cast<Decoding*>(data);
+    const TargetBox* box = &decoding->box;
     if (width <= 0 || height <= 0) {
+        return;
+    }
+    if (static_cast<std::int64_t>(width) * height > kMaxImagePixels) {
+        // A size of nothing tells the loader to allocate nothing and fail.
+        decoding->refused = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
     const double sx = static_cast<double>(box->width) / width;
@@ -65,11 +86,16 @@ OwnedPixbuf decodeAtSize(const std::string& bytes, TargetBox box) {
         return {};
     }
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &box);
+    Decoding decoding{box};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &decoding);
     GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
-                                      bytes.size(), &error);
-    ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
+    bool ok = true;
+    for (std::size_t at = 0; ok && !decoding.refused && at < bytes.size(); at += kFeedSize) {
+        const std::size_t size = std::min(kFeedSize, bytes.size() - at);
+        ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at),
+                                     size, &error);
+    }
+    ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok && !decoding.refused;
     g_clear_error(&error);
     OwnedPixbuf out;
     if (ok) {
@@ -217,6 +243,7 @@ platform::Task<void> NetImage::fetch(Request request, platform::Lifetime::Watch 
     }
     http.headTimeout = kHeadTimeout;
     http.totalTimeout = kTotalTimeout;
+    http.maxBodyBytes = kMaxImageBytes;
     http.cancel = cancel;
     platform::HttpResult result = co_await platform::HttpClient::shared().get(std::move(http));
     // A request given up is not a failure of the address: it may be shown again later.

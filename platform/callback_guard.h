@@ -1,6 +1,7 @@
 // Keeps exceptions out of C code. A function that GLib, GTK, libsoup or libmpv calls must not let
 // one escape: the C frames beneath it cannot unwind, so it would end the program. The guard logs
-// the exception's kind and the operation ends through its own error path.
+// the exception's kind, and the operation ends through its own error path: the guard's `end`
+// step where the callback alone would leave it unfinished.
 #pragma once
 
 #include <exception>
@@ -37,6 +38,18 @@ void guarded(std::string_view where, Fn&& fn) noexcept {
         std::forward<Fn>(fn)();
     } catch (...) {
         logEscapedException(where);
+    }
+}
+
+// Runs `fn`; an exception it throws is logged and `end` is run to end the operation through its
+// error path, so that whoever waits for it is told (an exception from `end` is logged too).
+template <typename Fn, typename End>
+void guardedOrEnd(std::string_view where, Fn&& fn, End&& end) noexcept {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (...) {
+        logEscapedException(where);
+        guarded(where, std::forward<End>(end));
     }
 }
 

@@ -180,12 +180,21 @@ void failWith(const StatePtr& s, const GError* error) {
     }
 }
 
+bool passesLimit(const State& s, std::int64_t size) {
+    return s.request.maxBodyBytes && size > *s.request.maxBodyBytes;
+}
+
+void failTooLarge(const StatePtr& s) {
+    fail(s, HttpErrorKind::TooLarge,
+         "Body larger than " + std::to_string(*s->request.maxBodyBytes) + " bytes from " +
+             s->request.url);
+}
+
 void sendCurrent(const StatePtr& s);
 
 void readNext(const StatePtr& s);
 
-void handleRead(GObject* source, GAsyncResult* res, gpointer data) {
-    StatePtr s = release(data);
+void handleRead(GObject* source, GAsyncResult* res, const StatePtr& s) {
     GError* error = nullptr;
     GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), res, &error);
     if (s->done) {
@@ -217,6 +226,11 @@ void handleRead(GObject* source, GAsyncResult* res, gpointer data) {
         return;
     }
     s->received += static_cast<std::int64_t>(size);
+    if (passesLimit(*s, s->received)) {
+        g_bytes_unref(bytes);
+        failTooLarge(s);
+        return;
+    }
     if (s->deliverChunks) {
         bool more = false;
         try {
@@ -242,8 +256,15 @@ void handleRead(GObject* source, GAsyncResult* res, gpointer data) {
     readNext(s);
 }
 
+// A callback that throws ends its request with an error, so that the awaiter is resumed.
+void failOnThrow(const StatePtr& s) {
+    fail(s, HttpErrorKind::Other, "Request failed for " + s->request.url + ": internal error");
+}
+
 void onRead(GObject* source, GAsyncResult* res, gpointer data) {
-    guarded("http read", [&] { handleRead(source, res, data); });
+    StatePtr s = release(data);
+    guardedOrEnd(
+        "http read", [&] { handleRead(source, res, s); }, [&] { failOnThrow(s); });
 }
 
 void readNext(const StatePtr& s) {
@@ -268,8 +289,7 @@ void collectHead(State& s) {
     }
 }
 
-void handleSent(GObject* source, GAsyncResult* res, gpointer data) {
-    StatePtr s = release(data);
+void handleSent(GObject* source, GAsyncResult* res, const StatePtr& s) {
     GError* error = nullptr;
     GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), res, &error);
     if (s->done) {
@@ -339,11 +359,18 @@ void handleSent(GObject* source, GAsyncResult* res, gpointer data) {
             return;
         }
     }
+    // After the head handler, which may want the declared length for its own message.
+    if (s->response.contentLength && passesLimit(*s, *s->response.contentLength)) {
+        failTooLarge(s);
+        return;
+    }
     readNext(s);
 }
 
 void onSent(GObject* source, GAsyncResult* res, gpointer data) {
-    guarded("http send", [&] { handleSent(source, res, data); });
+    StatePtr s = release(data);
+    guardedOrEnd(
+        "http send", [&] { handleSent(source, res, s); }, [&] { failOnThrow(s); });
 }
 
 // Prepares s->message (headers, range, decoding, certificate check) and sends it.

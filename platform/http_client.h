@@ -15,7 +15,8 @@
 
 namespace valdora::platform {
 
-enum class HttpErrorKind { Tls, Timeout, Network, BadUrl, Http, Other };
+// TooLarge: the body passed the request's maxBodyBytes.
+enum class HttpErrorKind { Tls, Timeout, Network, BadUrl, Http, Other, TooLarge };
 
 struct HttpError {
     HttpErrorKind kind = HttpErrorKind::Other;
@@ -58,6 +59,10 @@ struct HttpRequest {
     // Range: bytes=first- (or first-last when given).
     std::optional<std::int64_t> rangeFirst;
     std::optional<std::int64_t> rangeLast;
+    // The largest body accepted: a declared length over it (seen by the head handler first) or
+    // bytes received past it end the request as a TooLarge error; no byte past it is read into
+    // the body or handed to the chunk handler.
+    std::optional<std::int64_t> maxBodyBytes;
     // A status outside 200..299 ends as an Http error when set.
     bool failOnHttpStatus = true;
     // Optional: cancels the request when cancel() is called.

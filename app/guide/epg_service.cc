@@ -188,26 +188,22 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
         request.headers = {{"User-Agent", std::string(core::kPlainUserAgent)}};
         request.totalTimeout = m_timeout;
         request.failOnHttpStatus = false;
+        // The client applies the limit while receiving: the transfer stops once the body passes it.
+        request.maxBodyBytes = kEpgMaxBodyBytes;
 
         int status = 0;
-        std::int64_t tooLarge = 0;
+        std::optional<std::int64_t> declared;
         std::string body;
         auto onHead = [&](const platform::HttpResponse& head) {
             status = head.status;
-            if (head.contentLength && *head.contentLength > kEpgMaxBodyBytes) {
-                tooLarge = *head.contentLength;
-            } else if (head.contentLength && *head.contentLength > 0) {
+            declared = head.contentLength;
+            if (head.contentLength && *head.contentLength > 0 &&
+                *head.contentLength <= kEpgMaxBodyBytes) {
                 body.reserve(static_cast<std::size_t>(*head.contentLength));
             }
         };
-        // The limit is applied while receiving: the transfer stops once the body passes it.
         auto onChunk = [&](std::string_view chunk, std::int64_t, std::optional<std::int64_t>) {
-            if (status != 200 || tooLarge) {
-                return false;
-            }
-            const auto size = static_cast<std::int64_t>(body.size() + chunk.size());
-            if (size > kEpgMaxBodyBytes) {
-                tooLarge = size;
+            if (status != 200) {
                 return false;
             }
             body.append(chunk);
@@ -222,8 +218,11 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
         if (status != 0 && status != 200) {
             co_return Outcome{std::nullopt, statusError(status)};
         }
-        if (tooLarge) {
-            co_return Outcome{std::nullopt, tooLargeError(tooLarge)};
+        if (result.error && result.error->kind == platform::HttpErrorKind::TooLarge) {
+            // A declared length tells the size; a body cut off past the limit, just over it.
+            const std::int64_t size =
+                declared && *declared > kEpgMaxBodyBytes ? *declared : kEpgMaxBodyBytes + 1;
+            co_return Outcome{std::nullopt, tooLargeError(size)};
         }
         if (!result.ok()) {
             const std::string text = result.error ? result.error->text : std::string("unknown");

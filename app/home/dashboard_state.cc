@@ -217,7 +217,6 @@ struct Download {
     std::string body;
     std::string errorBody;
     bool abandoned = false;
-    bool tooLarge = false;
 };
 
 // The playlist bytes; on a status other than 200 the error is already in the fields and
@@ -234,32 +233,26 @@ platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch w
     request.headTimeout = s->timings.playlistHead;
     request.failOnHttpStatus = false;
     request.cancel = s->cancel;
+    // The client applies the limit while receiving: the transfer stops once the body passes it.
+    request.maxBodyBytes = s->maxPlaylistBytes;
     std::chrono::milliseconds errorBodyWait = s->timings.errorBody;
-    const auto limit = static_cast<std::size_t>(s->maxPlaylistBytes);
-    auto onHead = [dl, bounded, errorBodyWait, limit](const platform::HttpResponse& head) mutable {
+    auto onHead = [dl, bounded, errorBodyWait,
+                   max = s->maxPlaylistBytes](const platform::HttpResponse& head) mutable {
         dl->status = head.status;
         if (head.status != 200) {
             bounded.arm(errorBodyWait);
-        } else if (head.contentLength && *head.contentLength > static_cast<std::int64_t>(limit)) {
-            dl->tooLarge = true;
-        } else if (head.contentLength && *head.contentLength > 0) {
+        } else if (head.contentLength && *head.contentLength > 0 && *head.contentLength <= max) {
             dl->body.reserve(static_cast<std::size_t>(*head.contentLength));
         }
     };
-    // The limit applies while receiving: the transfer stops once the body passes it.
-    auto onChunk = [dl, s, watch, limit](std::string_view chunk, std::int64_t received,
-                                         std::optional<std::int64_t> total) {
-        if (dl->abandoned || dl->tooLarge) {
+    auto onChunk = [dl, s, watch](std::string_view chunk, std::int64_t received,
+                                  std::optional<std::int64_t> total) {
+        if (dl->abandoned) {
             return false;
         }
         if (dl->status != 200) {
-            // Only the start of an error page becomes the detail.
-            dl->errorBody.append(chunk.substr(0, limit - std::min(limit, dl->errorBody.size())));
+            dl->errorBody.append(chunk);
             return true;
-        }
-        if (dl->body.size() + chunk.size() > limit) {
-            dl->tooLarge = true;
-            return false;
         }
         dl->body.append(chunk);
         change(*s, watch,
@@ -275,13 +268,11 @@ platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch w
         serverError(*s, watch, dl->status, std::string());
         co_return std::nullopt;
     }
-    if (dl->tooLarge) {
-        failure = playlistTooLarge(s->maxPlaylistBytes);
-        co_return std::nullopt;
-    }
     if (!result->ok()) {
         if (dl->status != 0 && dl->status != 200) {
             serverError(*s, watch, dl->status, std::string());
+        } else if (result->error->kind == HttpErrorKind::TooLarge) {
+            failure = playlistTooLarge(s->maxPlaylistBytes);
         } else {
             failure = std::move(result->error);
         }

@@ -127,6 +127,7 @@ std::string _buildErrorMsg(const HttpError& error) {
             return core::t("format_error");
         case HttpErrorKind::Http:
         case HttpErrorKind::Other:
+        case HttpErrorKind::TooLarge:
             break;
     }
     std::string text = core::sanitizeUrlForLog(error.text);

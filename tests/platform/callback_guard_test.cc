@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,23 @@ TEST(CallbackGuard, LogsTheKindOfWhatWasThrownAndReturnsTheFallback) {
         EXPECT_EQ(log.empty(), c.logged.empty()) << c.name;
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
         EXPECT_EQ(log.find("secret"), std::string::npos) << c.name;
+    }
+}
+
+TEST(CallbackGuard, EndStepRunsOnlyWhenTheCallbackThrows) {
+    for (bool throws : {false, true}) {
+        bool ended = false;
+        const std::string log = testing::capturedStderr([&] {
+            guardedOrEnd(
+                "test",
+                [&] {
+                    if (throws)
+                        throw std::bad_alloc();
+                },
+                [&] { ended = true; });
+        });
+        EXPECT_EQ(ended, throws);
+        EXPECT_EQ(log, throws ? "[Hata] Yakalanmamış istisna (test): std::bad_alloc\n" : "");
     }
 }
 

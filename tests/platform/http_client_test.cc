@@ -1,20 +1,56 @@
 #include "platform/http_client.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <libsoup/soup.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/log.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
+
+// Fault injection: this program's own read and send completions stand in front of the
+// libraries' and throw, once, when a test asks, as a failed allocation there would.
+namespace {
+
+std::atomic<bool> g_throwInRead{false};
+std::atomic<bool> g_throwInSend{false};
+
+template <typename Fn>
+Fn realFunction(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" GBytes* g_input_stream_read_bytes_finish(GInputStream* stream, GAsyncResult* result,
+                                                    GError** error) {
+    static const auto real = realFunction<GBytes* (*)(GInputStream*, GAsyncResult*, GError**)>(
+        "g_input_stream_read_bytes_finish");
+    if (g_throwInRead.exchange(false))
+        throw std::bad_alloc();
+    return real(stream, result, error);
+}
+
+extern "C" GInputStream* soup_session_send_finish(SoupSession* session, GAsyncResult* result,
+                                                  GError** error) {
+    static const auto real = realFunction<GInputStream* (*)(SoupSession*, GAsyncResult*, GError**)>(
+        "soup_session_send_finish");
+    if (g_throwInSend.exchange(false))
+        throw std::bad_alloc();
+    return real(session, result, error);
+}
 
 namespace valdora::platform {
 namespace {
@@ -37,6 +73,8 @@ const char* kindName(HttpErrorKind kind) {
             return "Http";
         case HttpErrorKind::Other:
             return "Other";
+        case HttpErrorKind::TooLarge:
+            return "TooLarge";
     }
     return "?";
 }
@@ -288,6 +326,59 @@ TEST_F(HttpClientTest, ChunkHandlerCanStopTheTransfer) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error->kind, HttpErrorKind::Other) << describe(r);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(HttpClientTest, BodyPastTheLimitIsTooLarge) {
+    struct Case {
+        const char* what;
+        std::string path;
+        bool ok;
+    } cases[] = {
+        {"declared at the limit", "/bytes?bytes=100000", true},
+        {"sent at the limit without a length", "/bytes?bytes=100000&declare=0", true},
+        {"declared over the limit", "/bytes?bytes=100001", false},
+        {"sent over the limit without a length", "/bytes?bytes=300000&declare=0", false},
+        {"chunked over the limit", "/bytes?bytes=300000&chunked=1", false},
+        {"never ending", "/endless", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpResult got = fetch({.url = provider().url(c.path), .maxBodyBytes = 100000});
+        ASSERT_EQ(got.ok(), c.ok) << describe(got);
+        if (c.ok) {
+            EXPECT_EQ(got.response->body, pattern(100000));
+            continue;
+        }
+        EXPECT_EQ(got.error->kind, HttpErrorKind::TooLarge) << describe(got);
+        EXPECT_NE(got.error->text.find(provider().url(c.path)), std::string::npos);
+
+        // A chunk handler is never handed a byte past the limit.
+        std::int64_t handed = 0;
+        auto task = HttpClient::shared().stream(
+            {.url = provider().url(c.path), .maxBodyBytes = 100000},
+            [&](std::string_view chunk, std::int64_t, std::optional<std::int64_t>) {
+                handed += static_cast<std::int64_t>(chunk.size());
+                return true;
+            });
+        HttpResult streamed = finished(task);
+        ASSERT_FALSE(streamed.ok());
+        EXPECT_EQ(streamed.error->kind, HttpErrorKind::TooLarge) << describe(streamed);
+        EXPECT_LE(handed, 100000);
+    }
+}
+
+TEST_F(HttpClientTest, CallbackThatThrowsEndsTheRequestWithAnError) {
+    for (std::atomic<bool>* fault : {&g_throwInSend, &g_throwInRead}) {
+        SCOPED_TRACE(fault == &g_throwInSend ? "send callback" : "read callback");
+        *fault = true;
+        HttpResult got = fetchUrl(provider().url("/hello.txt"));
+        EXPECT_FALSE(*fault) << "the fault was not reached";
+        ASSERT_FALSE(got.ok());
+        EXPECT_EQ(got.error->kind, HttpErrorKind::Other) << describe(got);
+        EXPECT_NE(got.error->text.find("/hello.txt"), std::string::npos);
+        // The client goes on serving requests.
+        EXPECT_TRUE(fetchUrl(provider().url("/hello.txt")).ok());
+    }
 }
 
 TEST_F(HttpClientTest, CancelTokenEndsAStalledRequestAtOnce) {

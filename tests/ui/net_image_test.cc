@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +122,53 @@ TEST_F(NetImageTest, FailuresShowThePlaceholderAndAreNotFetchedAgain) {
         second.setUrl(c.url, "");
         EXPECT_EQ(second.state(), NetImage::State::Failed) << c.what;
     }
+}
+
+// The peak resident memory of the process so far, in bytes.
+std::int64_t peakResidentBytes() {
+    const std::string status = testing::readAll("/proc/self/status");
+    const std::size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::stoll(status.substr(at + 6)) * 1024;
+}
+
+TEST_F(NetImageTest, OversizedPicturesAndEndlessBodiesFailWithinBoundedMemory) {
+    testing::Provider provider;
+    const std::string huge = provider.url("/png?width=30000&height=30000");
+    const std::string cachedHuge = "http://127.0.0.1:1/cached-huge.png";
+    // The same picture already on disk, as an older run would have kept it.
+    {
+        platform::HttpRequest request{.url = huge};
+        auto task = platform::HttpClient::shared().get(std::move(request));
+        ASSERT_TRUE(platform::runUntilDone(task, 30000));
+        platform::HttpResult fetched = task.result();
+        ASSERT_TRUE(fetched.ok());
+        ASSERT_LT(fetched.response->body.size(), 200'000u);
+        ASSERT_TRUE(ImageCache::shared().disk().write(cachedHuge, fetched.response->body));
+    }
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"30000 x 30000 picture", huge},
+        {"30000 x 30000 picture from the disk cache", cachedHuge},
+        {"endless body", provider.url("/endless?ctype=image/png")},
+        {"declared body over the cap", provider.url("/bytes?bytes=20000000")},
+    };
+    const std::int64_t start = peakResidentBytes();
+    for (const auto& c : cases) {
+        NetImage image(200, 300, ImageFit::Cover);
+        image.setUrl(c.url, "");
+        ASSERT_TRUE(settle(image)) << c.what;
+        EXPECT_EQ(image.state(), NetImage::State::Failed) << c.what;
+        EXPECT_TRUE(testing::readAll(ImageCache::shared().disk().pathFor(c.url)).empty()) << c.what;
+        EXPECT_LT(peakResidentBytes() - start, std::int64_t{100} << 20) << c.what;
+    }
+    // A picture of the same kind within the bound still loads.
+    NetImage small(100, 100);
+    small.setUrl(provider.url("/png?width=2000&height=2000"), "");
+    ASSERT_TRUE(settle(small));
+    EXPECT_EQ(small.state(), NetImage::State::Loaded);
 }
 
 TEST_F(NetImageTest, CancelledRequestIsDroppedAndLoadsLater) {
