@@ -35,18 +35,18 @@ void logEscapedException(std::string_view where) noexcept {
     }
 }
 
-void logUnreadException(const std::exception_ptr& error,
-                        const std::source_location& letGoAt) noexcept {
+void logUnreadException(const std::exception_ptr& error, const char* file, int line) noexcept {
     try {
         std::rethrow_exception(error);
     } catch (...) {
         try {
             // A task dropped without detach() has no place of its own.
-            const std::string_view file = letGoAt.file_name();
-            const std::string area = letGoAt.line() == 0
-                                         ? std::string("task")
-                                         : "task " + std::string(file.substr(file.rfind('/') + 1)) +
-                                               ":" + std::to_string(letGoAt.line());
+            std::string area = "task";
+            if (file) {
+                const std::string_view name = file;
+                area += " " + std::string(name.substr(name.rfind('/') + 1)) + ":" +
+                        std::to_string(line);
+            }
             logEscapedException(area);
         } catch (...) {
             logEscapedException("task");

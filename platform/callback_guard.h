@@ -5,7 +5,6 @@
 #pragma once
 
 #include <exception>
-#include <source_location>
 #include <string_view>
 #include <utility>
 
@@ -15,10 +14,9 @@ namespace valdora::platform {
 // Call from a catch block.
 void logEscapedException(std::string_view where) noexcept;
 
-// Logs, by kind, the exception a task ended with that no awaiter read; `letGoAt` is where the
-// task was let go ("task <file>:<line>" in the line).
-void logUnreadException(const std::exception_ptr& error,
-                        const std::source_location& letGoAt) noexcept;
+// Logs, by kind, the exception a task ended with that no awaiter read; `file` and `line` tell
+// where the task was let go ("task <file>:<line>" in the line; "task" when `file` is null).
+void logUnreadException(const std::exception_ptr& error, const char* file, int line) noexcept;
 
 // Runs `fn`; an exception it throws is logged and `fallback` returned instead.
 template <typename R, typename Fn>

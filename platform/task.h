@@ -12,7 +12,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -34,7 +33,8 @@ struct PromiseBase {
     bool errorRead = false;
     bool detached = false;
     // Where the task was let go (detach); the log line of an exception nobody reads names it.
-    std::source_location letGoAt;
+    const char* letGoFile = nullptr;
+    int letGoLine = 0;
 
     std::suspend_never initial_suspend() noexcept { return {}; }
     void unhandled_exception() noexcept { error = std::current_exception(); }
@@ -42,7 +42,7 @@ struct PromiseBase {
     // Logs the exception the task ended with when no awaiter has read it: it would be lost.
     void reportUnread() noexcept {
         if (error && !errorRead) {
-            logUnreadException(error, letGoAt);
+            logUnreadException(error, letGoFile, letGoLine);
         }
     }
 
@@ -123,9 +123,10 @@ public:
 
     // Lets the coroutine run to its end without an owner. An exception it ends with is logged,
     // naming the place that let it go.
-    void detach(std::source_location at = std::source_location::current()) {
+    void detach(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
         if (m_handle) {
-            m_handle.promise().letGoAt = at;
+            m_handle.promise().letGoFile = file;
+            m_handle.promise().letGoLine = line;
         }
         release();
     }
