@@ -32,9 +32,17 @@ CertificateHook currentHook() {
     return g_hook;
 }
 
+// Connections the session keeps open to one host, and in all. A running download holds one
+// for as long as it lasts: with the library's default of two per host, two downloads would
+// leave every other request to that host waiting.
+constexpr int kConnectionsPerHost = 8;
+constexpr int kConnections = 32;
+
 SoupSession* session() {
     // No user agent of our own: callers send the User-Agent header they need.
-    static SoupSession* s = soup_session_new_with_options("user-agent", nullptr, nullptr);
+    static SoupSession* s =
+        soup_session_new_with_options("user-agent", nullptr, "max-conns-per-host",
+                                      kConnectionsPerHost, "max-conns", kConnections, nullptr);
     return s;
 }
 
@@ -77,6 +85,7 @@ struct State {
     GInputStream* body = nullptr;
     guint headTimer = 0;
     guint totalTimer = 0;
+    bool deadlinesStarted = false;
     int redirects = 0;
     bool certificateAsked = false;  // for the current message
     bool deliverChunks = false;
@@ -142,6 +151,12 @@ void finish(const StatePtr& s) {
     }
     s->done = true;
     removeTimers(*s);
+    // Closing the body hands its connection back to the session now, not when the caller lets
+    // go of the result: a request queued for a connection to the same host goes out at once.
+    if (s->body) {
+        g_object_unref(s->body);
+        s->body = nullptr;
+    }
     if (!s->result.error && !s->thrown) {
         s->result.response = std::move(s->response);
     }
@@ -373,6 +388,35 @@ void onSent(GObject* source, GAsyncResult* res, gpointer data) {
         "http send", [&] { handleSent(source, res, s); }, [&] { failOnThrow(s); });
 }
 
+void startDeadlines(const StatePtr& s);
+
+// Runs from the first "network-event" (a connection being made for this message) or "starting"
+// (the message leaves on a connection): time spent queued for a free connection to the host
+// does not count against the deadlines. Redirect hops keep the deadlines of the first.
+void onSending(gpointer data) {
+    StatePtr s = static_cast<std::weak_ptr<State>*>(data)->lock();
+    if (s && !s->done && !s->deadlinesStarted) {
+        s->deadlinesStarted = true;
+        startDeadlines(s);
+    }
+}
+
+void onNetworkEvent(SoupMessage*, GSocketClientEvent, GIOStream*, gpointer data) {
+    guarded("http deadline", [&] { onSending(data); });
+}
+
+void onStarting(SoupMessage*, gpointer data) {
+    guarded("http deadline", [&] { onSending(data); });
+}
+
+// Connects `handler` to `signal` of the current message with a weak reference to the exchange.
+void connectWeak(const StatePtr& s, const char* signal, GCallback handler) {
+    g_signal_connect_data(
+        s->message, signal, handler, new std::weak_ptr<State>(s),
+        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<State>*>(data); },
+        GConnectFlags{});
+}
+
 // Prepares s->message (headers, range, decoding, certificate check) and sends it.
 void sendCurrent(const StatePtr& s) {
     SoupMessage* msg = s->message;
@@ -392,10 +436,7 @@ void sendCurrent(const StatePtr& s) {
     GUri* uri = soup_message_get_uri(msg);
     if (g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0) {
         s->certificateAsked = false;
-        g_signal_connect_data(
-            msg, "accept-certificate", G_CALLBACK(onAcceptCertificate), new std::weak_ptr<State>(s),
-            [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<State>*>(data); },
-            GConnectFlags{});
+        connectWeak(s, "accept-certificate", G_CALLBACK(onAcceptCertificate));
         // An accepted certificate stays with the kept-alive connection it was accepted on, so
         // a later request to a host where one was accepted opens a connection of its own and
         // is checked during the handshake; other hosts keep reusing their connections. A
@@ -406,6 +447,10 @@ void sendCurrent(const StatePtr& s) {
         }
     }
     soup_message_set_flags(msg, flags);
+    if (!s->deadlinesStarted) {
+        connectWeak(s, "network-event", G_CALLBACK(onNetworkEvent));
+        connectWeak(s, "starting", G_CALLBACK(onStarting));
+    }
     soup_session_send_async(session(), msg, G_PRIORITY_DEFAULT, s->cancellable, onSent, hold(s));
 }
 
@@ -414,8 +459,8 @@ gboolean onHeadDeadline(gpointer data) {
     s->headTimer = 0;
     guarded("http deadline", [&s] {
         fail(s, HttpErrorKind::Timeout,
-             "No response within " + std::to_string(s->request.headTimeout->count()) +
-                 " ms from " + s->request.url);
+             "No response within " + std::to_string(s->request.headTimeout->count()) + " ms from " +
+                 s->request.url);
     });
     return G_SOURCE_REMOVE;
 }
@@ -436,11 +481,20 @@ guint startTimer(const StatePtr& s, std::chrono::milliseconds ms, GSourceFunc fi
     return g_timeout_add_full(G_PRIORITY_DEFAULT, delay, fire, hold(s), dropHolder);
 }
 
+void startDeadlines(const StatePtr& s) {
+    if (s->request.headTimeout) {
+        s->headTimer = startTimer(s, *s->request.headTimeout, onHeadDeadline);
+    }
+    if (s->request.totalTimeout) {
+        s->totalTimer = startTimer(s, *s->request.totalTimeout, onTotalDeadline);
+    }
+}
+
 // The parsed URL, or an error text when it cannot be fetched.
 GUri* parseUrl(const std::string& url, std::string& problem) {
     // The parser reads a C string: an address cut at a NUL would fetch another resource.
     GUri* uri = url.find('\0') == std::string::npos ? g_uri_parse(url.c_str(), kUriFlags, nullptr)
-                                                     : nullptr;
+                                                    : nullptr;
     if (!uri) {
         problem = "Invalid URL: " + url;
         return nullptr;
@@ -466,12 +520,6 @@ struct Exchange {
     bool await_suspend(std::coroutine_handle<> h) {
         state->message = soup_message_new_from_uri("GET", uri);
         g_uri_unref(uri);
-        if (state->request.headTimeout) {
-            state->headTimer = startTimer(state, *state->request.headTimeout, onHeadDeadline);
-        }
-        if (state->request.totalTimeout) {
-            state->totalTimer = startTimer(state, *state->request.totalTimeout, onTotalDeadline);
-        }
         if (auto& token = state->request.cancel) {
             std::weak_ptr<State> weak = state;
             token->onCancel([weak] {

@@ -259,6 +259,24 @@ TEST_F(HttpClientTest, DeadlinesEndTheWaitWithTimeout) {
     EXPECT_TRUE(after.ok()) << describe(after);
 }
 
+TEST_F(HttpClientTest, DeadlinesDoNotCountTheWaitForAConnection) {
+    // More parallel requests to one slow host than it gets connections: those that wait for a
+    // connection get their whole deadline once they are sent.
+    constexpr int kRequests = 12;
+    std::vector<Task<HttpResult>> tasks;
+    for (int i = 0; i < kRequests; ++i) {
+        tasks.push_back(HttpClient::shared().get(
+            {.url = provider().url("/hello.txt?delay_head=700&n=" + std::to_string(i)),
+             .headTimeout = milliseconds(1200),
+             .totalTimeout = milliseconds(1500)}));
+    }
+    for (int i = 0; i < kRequests; ++i) {
+        SCOPED_TRACE("request " + std::to_string(i));
+        HttpResult r = finished(tasks[i]);
+        EXPECT_TRUE(r.ok()) << describe(r);
+    }
+}
+
 TEST_F(HttpClientTest, HeadDeadlineDoesNotCutARunningBody) {
     HttpResult r = fetch({.url = provider().url("/bytes?bytes=200000&delay_head=100"),
                           .headTimeout = milliseconds(2000)});
