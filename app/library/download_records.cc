@@ -1,5 +1,8 @@
 #include "app/library/download_records.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -30,6 +33,11 @@ bool matches(const Json& element, const char* field, std::string_view text) {
     }
     auto it = element.find(field);
     return it != element.end() && it->is_string() && it->get_ref<const std::string&>() == text;
+}
+
+std::string fieldText(const Json& element, const char* field) {
+    auto it = element.find(field);
+    return it != element.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 void removeMatching(Json& list, const char* field, std::string_view text) {
@@ -66,7 +74,6 @@ void writeDownloadList(std::string_view key, const nlohmann::ordered_json& list)
         throw std::runtime_error("settings store: writing \"" + std::string(key) + "\" failed");
     }
 }
-
 
 platform::Notifier<ActiveDownloadList>& activeDownloads() {
     static platform::Notifier<ActiveDownloadList> notifier(
@@ -120,15 +127,26 @@ platform::Task<void> _saveDownloadedItem(std::string path, std::string sourceUrl
 }
 
 platform::Task<bool> _isUrlDownloaded(std::string url) {
-    std::optional<Json> list = readList(kDownloadedItemsKey);
-    if (list) {
+    std::vector<std::string> paths;
+    if (std::optional<Json> list = readList(kDownloadedItemsKey)) {
         for (const auto& element : *list) {
             if (matches(element, "sourceUrl", url)) {
-                co_return true;
+                paths.push_back(fieldText(element, "path"));
             }
         }
     }
-    co_return false;
+    if (paths.empty()) {
+        co_return false;
+    }
+    // A file deleted outside the program is not downloaded any more, whether or not the
+    // downloads page has dropped its record yet. Runs on a worker; takes and returns plain values.
+    auto testing = platform::onWorker([paths] {
+        return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+            struct stat st {};
+            return !path.empty() && ::stat(path.c_str(), &st) == 0;
+        });
+    });
+    co_return co_await testing;
 }
 
 std::optional<std::string> pendingUrlForPath(std::string_view path) {

@@ -186,6 +186,7 @@ protected:
     }
     bool downloaded(const std::string& url) {
         auto task = _isUrlDownloaded(url);
+        EXPECT_TRUE(platform::runUntilDone(task));
         return task.result();
     }
     void leavePartial(const std::string& url, const std::string& bytes,

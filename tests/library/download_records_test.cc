@@ -2,6 +2,7 @@
 #include "app/library/download_records.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ T run(platform::Task<T> task) {
 class DownloadRecords : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::useSettingsStore(
-            platform::SettingsStore::open(testing::makeTempDir("records") + "/settings.db"));
+        const std::string dir = testing::makeTempDir("records");
+        platform::useSettingsStore(platform::SettingsStore::open(dir + "/settings.db"));
+        m_file = dir + "/A.mp4";
+        testing::writeAll(m_file, "film");
     }
     std::string stored(std::string_view key) {
         return platform::settings().getString(key).value_or("<missing>");
@@ -33,6 +36,8 @@ protected:
     void store(std::string_view key, std::string_view text) {
         ASSERT_TRUE(platform::settings().setString(key, text));
     }
+
+    std::string m_file;  // a downloaded file that exists
 };
 
 TEST_F(DownloadRecords, PendingRecordsKeepOnePerPathAtTheEnd) {
@@ -64,7 +69,7 @@ TEST_F(DownloadRecords, UnreadableListsTakeTheirFallback) {
 
         store(kDownloadedItemsKey, text);
         EXPECT_FALSE(run(_isUrlDownloaded("u")));
-        run(_saveDownloadedItem("/d/A.mp4", "u", "A", "Movie"));
+        run(_saveDownloadedItem(m_file, "u", "A", "Movie"));
         EXPECT_TRUE(run(_isUrlDownloaded("u")));
     }
 }
@@ -104,11 +109,25 @@ TEST_F(DownloadRecords, UrlIsDownloadedOnlyOnAnExactMatch) {
     store(kDownloadedItemsKey, "[]");
     EXPECT_FALSE(run(_isUrlDownloaded("http://h/1.mp4")));
     store(kDownloadedItemsKey,
-          R"(["http://h/1.mp4",{"path":"/d/A.mp4","sourceUrl":"http://h/1.mp4"}])");
+          R"(["http://h/1.mp4",{"path":")" + m_file + R"(","sourceUrl":"http://h/1.mp4"}])");
     EXPECT_TRUE(run(_isUrlDownloaded("http://h/1.mp4")));
     for (const char* other : {"http://H/1.mp4", "http://h/1.mp4?x", "http://h/1.mp4/", ""}) {
         EXPECT_FALSE(run(_isUrlDownloaded(other))) << other;
     }
+}
+
+// A file deleted outside the program is no download, whether or not the downloads page has
+// dropped its record; another record of the address whose file is there still counts.
+TEST_F(DownloadRecords, AUrlWhoseFileIsGoneIsNotDownloaded) {
+    const std::string gone = m_file + ".gone";
+    store(kDownloadedItemsKey, R"([{"path":")" + gone +
+                                   R"(","sourceUrl":"http://h/1.mp4"},)"
+                                   R"({"sourceUrl":"http://h/1.mp4"}])");
+    EXPECT_FALSE(run(_isUrlDownloaded("http://h/1.mp4")));
+    run(_saveDownloadedItem(m_file, "http://h/1.mp4", "A", "Movie"));
+    EXPECT_TRUE(run(_isUrlDownloaded("http://h/1.mp4")));
+    ASSERT_EQ(::unlink(m_file.c_str()), 0);
+    EXPECT_FALSE(run(_isUrlDownloaded("http://h/1.mp4")));
 }
 
 TEST(ActiveDownloads, EveryChangeGivesANewListAndNotifies) {

@@ -127,6 +127,7 @@ protected:
     std::string file(const std::string& name) const { return m_dir + "/Valdora IPTV/" + name; }
     bool downloaded(const std::string& path) {
         auto task = _isUrlDownloaded(s_provider->url(path));
+        EXPECT_TRUE(platform::runUntilDone(task));
         return task.result();
     }
 

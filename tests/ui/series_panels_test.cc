@@ -262,8 +262,13 @@ TEST_F(InfoPanels, DownloadButtonFollowsTheStoredDownloadsAndTheHeartTheFavourit
     InfoPanel panel(actions, guide);
     window().add(panel);
     window().show_all();
-    ASSERT_TRUE(platform::settings().setString(library::kDownloadedItemsKey,
-                                               R"([{"path":"/d/1.mp4","sourceUrl":"done"}])"));
+    const std::string folder = testing::makeTempDir("downloads");
+    const std::string one = folder + "/1.mp4";
+    const std::string two = folder + "/2.mp4";
+    testing::writeAll(one, "film");
+    testing::writeAll(two, "film");
+    ASSERT_TRUE(platform::settings().setString(
+        library::kDownloadedItemsKey, R"([{"path":")" + one + R"(","sourceUrl":"done"}])"));
     const ChannelRecord done{{"name", "Done"}, {"url", "done"}, {"type", "Movie"}};
     const ChannelRecord fresh{{"name", "Fresh"}, {"url", "fresh"}, {"type", "Movie"}};
 
@@ -282,8 +287,8 @@ TEST_F(InfoPanels, DownloadButtonFollowsTheStoredDownloadsAndTheHeartTheFavourit
 
     // A finished download is seen once the running downloads change, without another build.
     ASSERT_TRUE(platform::settings().setString(
-        library::kDownloadedItemsKey,
-        R"([{"path":"/d/1.mp4","sourceUrl":"done"},{"path":"/d/2.mp4","sourceUrl":"fresh"}])"));
+        library::kDownloadedItemsKey, R"([{"path":")" + one + R"(","sourceUrl":"done"},{"path":")" +
+                                          two + R"(","sourceUrl":"fresh"}])"));
     library::_registerActiveDownload(std::make_shared<library::ActiveDownload>());
     ASSERT_TRUE(pumpUntil([&] { return !panel.downloadButton().get_visible(); }, 2000));
     library::_unregisterActiveDownload("");
