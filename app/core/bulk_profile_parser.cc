@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/active_profile.h"
+#include "app/core/profile_name.h"
 #include "platform/json_text.h"
 #include "platform/text.h"
 
@@ -225,7 +226,9 @@ std::optional<ReadValue> readValue(const std::string& value) {
         return std::nullopt;
     }
     std::optional<ParsedAddress> parsed = parseAddress(value);
-    if (!parsed || !(startsWith(parsed->scheme, "http") || parsed->scheme == "file")) {
+    // A web address names its server; only a file address may have an empty host.
+    if (!parsed ||
+        !(startsWith(parsed->scheme, "http") ? !parsed->host.empty() : parsed->scheme == "file")) {
         return std::nullopt;
     }
     return ReadValue{value, parsed->host, "", "m3u"};
@@ -318,7 +321,7 @@ BulkParseResult _parseBulkProfileLines(std::string_view input,
         std::string givenName;
         std::string value = line;
         if (std::optional<NamedValue> named = splitNamePrefix(line)) {
-            givenName = text::trim(named->name);
+            givenName = text::trim(cleanProfileName(named->name));
             value = text::trim(named->value);
         }
         std::optional<ReadValue> read = readValue(value);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "app/core/profile_name.h"
 #include "app/quicksetup/qr_setup_page.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
@@ -104,35 +105,8 @@ bool sameInConstantTime(std::string_view a, std::string_view b) {
     return difference == 0;
 }
 
-// Bidi marks, embeddings, overrides and isolates: they reorder the text drawn after them.
-bool isBidiControl(gunichar c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
 bool isControl(gunichar c) {
     return g_unichar_type(c) == G_UNICODE_CONTROL;
-}
-
-// The name without control characters (NUL, line breaks...) and bidi marks, which the profile
-// manager would draw broken or reversed.
-std::string cleanName(std::string_view name) {
-    std::string kept;
-    const char* at = name.data();
-    const char* end = name.data() + name.size();
-    while (at < end) {
-        const gunichar c = g_utf8_get_char_validated(at, end - at);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            ++at;
-            continue;
-        }
-        const char* next = g_utf8_next_char(at);
-        if (!isControl(c) && !isBidiControl(c)) {
-            kept.append(at, next);
-        }
-        at = next;
-    }
-    return kept;
 }
 
 // An address is one word: white space or a control character in it could smuggle another
@@ -299,8 +273,8 @@ QrSetupReply QrSetupHandler::submit(const QrSetupRequest& request) {
         return text(400, "error_bad_request");
     }
     std::optional<std::string> typedName = member(body, "name");
-    const std::string name =
-        typedName ? platform::text::trim(cleanName(*typedName)) : std::string(kDefaultName);
+    const std::string name = typedName ? platform::text::trim(core::cleanProfileName(*typedName))
+                                       : std::string(kDefaultName);
     if (url.empty() || name.empty() || name.size() > kMaxNameBytes) {
         return text(400, "error_bad_request");
     }

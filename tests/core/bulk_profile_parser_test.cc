@@ -94,6 +94,14 @@ TEST(BulkProfileParser, ReadsEachLineForm) {
         // A name holds none of = | ; < >: the whole line is then the value.
         {"Spor | TV = example.com|ali|s3cret", nullptr, nullptr, nullptr},
         {"a=b", nullptr, nullptr, nullptr},
+        // A web address without a host names no server.
+        {"http://", nullptr, nullptr, nullptr},
+        {"http:///list.m3u", nullptr, nullptr, nullptr},
+        {"Panel = https://:8080/list.m3u", nullptr, nullptr, nullptr},
+        // Control characters and bidi marks leave the name.
+        {"\x01"
+         "Ev\u202E TV\u2067\x7F = http://example.com/list.m3u",
+         "Ev TV", "http://example.com/list.m3u", "m3u"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -128,8 +136,7 @@ TEST(BulkProfileParser, RejectedTextIsTheValueCutForDisplay) {
         faces += "\U0001F600";
     std::string facesCut = faces.substr(0, 14 * 4);
 
-    BulkParseResult r =
-        parse(twentyEight + "\n" + thirty + "\nİsim = " + turkish + "\n" + faces);
+    BulkParseResult r = parse(twentyEight + "\n" + thirty + "\nİsim = " + turkish + "\n" + faces);
     ASSERT_EQ(r.rejected.size(), 4u) << describe(r);
     EXPECT_EQ(r.rejected[0].text, twentyEight);
     EXPECT_EQ(r.rejected[1].text, std::string(28, 'y') + "\u2026");
