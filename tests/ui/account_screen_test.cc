@@ -13,6 +13,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
+#include "app/core/ui/startup_decider.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/profiles/profile_list.h"
 #include "app/profiles/profile_manager.h"
@@ -341,6 +342,46 @@ TEST_F(AccountScreenTest, AfterADeleteTheFocusGoesToTheNextCardNeverToABin) {
         << "the last card's neighbour above takes the focus, not " << focused();
 }
 
+// The manager that replaced the dashboard is the only route: back, by key or by its arrow, opens
+// the active profile's dashboard, or the start-up choice when no listed profile is active.
+TEST_F(AccountScreenTest, BackFromTheOnlyRouteOpensTheActiveDashboardOrTheStartUpChoice) {
+    const std::string a = provider.url("/a.m3u");
+    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(a) + R"("}])");
+    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(a)));
+    openManager();
+    ASSERT_EQ(navigator.depth(), 1u);
+    testing::tapKey(window, GDK_KEY_Escape);
+    ASSERT_TRUE(
+        pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 8000));
+    EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), a);
+    EXPECT_EQ(navigator.depth(), 1u);
+
+    for (const char* active : {"", "http://127.0.0.1:9/gone.m3u"}) {
+        SCOPED_TRACE(std::string("active: ") + active);
+        ASSERT_TRUE(*active ? platform::settings().setString(core::kActiveProfileUrlKey,
+                                                             core::_encodeUrl(active))
+                            : platform::settings().remove(core::kActiveProfileUrlKey));
+        navigator.pushAndRemoveAll(std::make_unique<engine::Screen>());
+        navigator.replace(std::make_unique<AccountScreen>());
+        auto* manager = static_cast<AccountScreen*>(navigator.top());
+        ASSERT_TRUE(pumpUntil([&] { return named(*manager, "profile-card-body"); }, 8000));
+
+        click(*manager, "account-back");
+        ASSERT_TRUE(
+            pumpUntil([&] { return dynamic_cast<core::StartupDecider*>(navigator.top()); }, 8000));
+        EXPECT_EQ(navigator.depth(), 1u);
+        pumpFor(200);
+    }
+
+    // Above another route, back simply returns to it.
+    navigator.pushAndRemoveAll(std::make_unique<engine::Screen>());
+    engine::Screen* below = navigator.top();
+    navigator.push(std::make_unique<AccountScreen>());
+    pumpFor(100);
+    testing::tapKey(window, GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return navigator.top() == below; }, 8000));
+}
+
 TEST_F(AccountScreenTest, ASnackBarStandsAboveTheAddButton) {
     storeProfiles(R"([{"name":"A","url":"http://127.0.0.1:9/a.m3u"}])");
     AccountScreen* manager = openManager();
@@ -364,7 +405,6 @@ TEST_F(AccountScreenTest, ASnackBarStandsAboveTheAddButton) {
     EXPECT_LE(snackY + snack->get_allocated_height(), addY)
         << "the snack bar's foot is above the top of ADD NEW";
 }
-
 
 // A tooltip shown now, as the display's tooltip window.
 bool tooltipShown() {

@@ -239,6 +239,10 @@ void AccountScreen::rebuild() {
     m_impl->redraw();
 }
 
+engine::BackAnswer AccountScreen::onBack() {
+    return m_impl->leave();
+}
+
 const std::vector<core::ProfileRecord>& AccountScreen::profiles() const {
     return m_impl->profiles;
 }

@@ -22,6 +22,9 @@ public:
     ~AccountScreen() override;
 
     void rebuild() override;
+    // As the first route (it replaced the dashboard or the editor), back opens the active
+    // profile's dashboard, or the start-up choice when no listed profile is active.
+    engine::BackAnswer onBack() override;
 
     // The cards' profiles in order, each "url" plain.
     const std::vector<core::ProfileRecord>& profiles() const;

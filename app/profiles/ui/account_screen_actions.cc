@@ -1,6 +1,7 @@
 // What the profile manager's controls do: switching to a profile behind its PIN, moving,
 // editing and deleting profiles through the list's owner, and opening the screens that add
 // profiles or show one.
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -91,6 +92,24 @@ void AccountScreen::Impl::openDashboard(const std::string& url) {
     if (self.alive()) {
         replaceStackWith(routes::dashboard(url));
     }
+}
+
+engine::BackAnswer AccountScreen::Impl::leave() {
+    engine::Navigator* navigator = engine::Navigator::of(self);
+    if (!navigator || navigator->depth() > 1) {
+        return engine::BackAnswer::Leave;
+    }
+    const bool listed =
+        activeUrl &&
+        std::any_of(profiles.begin(), profiles.end(), [&](const ProfileRecord& profile) {
+            return profileField(profile, "url") == *activeUrl;
+        });
+    if (listed) {
+        openDashboard(*activeUrl);
+    } else {
+        replaceStackWith(routes::startup());
+    }
+    return engine::BackAnswer::Stay;
 }
 
 void AccountScreen::Impl::_setActiveProfile(const std::string& url) {

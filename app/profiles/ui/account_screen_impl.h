@@ -98,6 +98,7 @@ struct AccountScreen::Impl {
     void moveProfileAt(int index, int delta);
     void replaceStackWith(std::unique_ptr<engine::Screen> screen);
     void openDashboard(const std::string& url);
+    engine::BackAnswer leave();
     void _setActiveProfile(const std::string& url);
     platform::Task<bool> _askProfilePin(const core::ProfileRecord& profile);
     platform::Task<std::optional<Unlocked>> unlockAt(int index);
