@@ -30,6 +30,10 @@ bool MainContentScreenState::_showFavsCategory() const {
     return mode != "Favs" && !_favTitles.empty();
 }
 
+bool MainContentScreenState::emptyViewManagesCategories() const {
+    return mode != "Favs" && !_loading && _grouped.categories.empty() && !_categoryNames.empty();
+}
+
 std::string MainContentScreenState::_sortPrefKey() const {
     return "title_sort_" + mode;
 }

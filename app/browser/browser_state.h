@@ -98,6 +98,9 @@ struct MainContentScreenState {
 
     [[nodiscard]] bool _showAllCategory() const;
     [[nodiscard]] bool _showFavsCategory() const;
+    // The empty view offers the category manager while the mode has categories that the
+    // user's choices hid, so that hiding every one never locks the user out of them.
+    [[nodiscard]] bool emptyViewManagesCategories() const;
     [[nodiscard]] std::string _sortPrefKey() const;
 
     // Every title of `_grouped` once, in order of first occurrence; callers must not change it.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browser/category_order.h"
 #include "app/browser/ui/category_panel.h"
 #include "app/browser/ui/live_channel_list.h"
 #include "app/browser/ui/live_preview.h"
@@ -102,6 +103,34 @@ TEST_F(Browser, LoadingThenEmptyViewWithoutEntriesOfTheMode) {
     tapKey(shell.window, GDK_KEY_Escape);
     EXPECT_TRUE(pumpUntil([&] { return shell.navigator.depth() == 1; }, 2000))
         << "back leaves the empty view";
+}
+
+// Every category of the mode hidden: the empty view keeps the way to the category manager and
+// gives it the focus; a mode that simply has no entries offers none.
+TEST_F(Browser, AModeWhoseCategoriesAreAllHiddenKeepsItsCategoryManager) {
+    ASSERT_TRUE(
+        platform::settings().setStringList(hiddenCategoriesKey("Live", ""), {"News", "Sport"}));
+    Shell shell(catalogueOf({{"News", "One", "Live"}, {"Sport", "Two", "Live"}}), "Live");
+    testing::activate(shell.window);
+    ASSERT_TRUE(pumpUntil([&] { return shell.screen->shownView() != "loading"; }, 5000));
+    EXPECT_EQ(shell.screen->shownView(), "empty");
+    Gtk::Widget* manage = testing::findWidget(*shell.screen, [](Gtk::Widget& w) {
+        return w.get_name() == "browser-empty-manage-categories";
+    });
+    ASSERT_NE(manage, nullptr);
+    EXPECT_TRUE(manage->get_mapped()) << "the empty view offers Manage Categories";
+    EXPECT_EQ(shell.window.get_focus(), manage);
+    tapKey(shell.window, GDK_KEY_Return);
+    EXPECT_TRUE(pumpUntil([&] { return shell.navigator.depth() == 3; }, 5000))
+        << "Enter opens the category manager";
+
+    Shell empty(catalogueOf({{"News", "Channel", "Live"}}), "Movie");
+    ASSERT_TRUE(pumpUntil([&] { return empty.screen->shownView() != "loading"; }, 5000));
+    Gtk::Widget* none = testing::findWidget(*empty.screen, [](Gtk::Widget& w) {
+        return w.get_name() == "browser-empty-manage-categories";
+    });
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->get_visible()) << "nothing to manage";
 }
 
 TEST_F(Browser, FailedGroupingShowsTheEmptyViewInsteadOfLoadingForEver) {
@@ -332,6 +361,7 @@ TEST_F(Browser, AtTheDefaultWindowSizeTheTitleFitsAndAClickedChannelCanGoFullScr
     }));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->get_text(), "LIVE CHANNELS");
+
     EXPECT_FALSE(title->get_layout()->is_ellipsized()) << "the title is cut instead of shrunk";
 
     // A click on a channel row gives it the keyboard focus, so Enter acts on it.
@@ -360,7 +390,6 @@ TEST_F(Browser, AtTheDefaultWindowSizeTheTitleFitsAndAClickedChannelCanGoFullScr
     EXPECT_EQ(box->get_allocated_width(), paneWidth);
     EXPECT_NEAR(box->get_allocated_height(), paneWidth * 9.0 / 16.0, 1.0);
 }
-
 
 // The focused row draws a ring along its top edge, which the selected row has not, and the selected
 // row its bar: the two never look alike, nor like a plain row.

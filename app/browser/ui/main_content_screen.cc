@@ -118,6 +118,28 @@ void MainContentScreen::loadStoredLists() {
     }
 }
 
+Gtk::Button* MainContentScreen::makeManageButton(const char* name) {
+    auto* manage = Gtk::manage(new Gtk::Button());
+    manage->set_name(name);
+    manage->set_relief(Gtk::RELIEF_NONE);
+    auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    line->pack_start(*Gtk::manage(new engine::MaterialIcon({"tune", 0xE429}, 20)),
+                     Gtk::PACK_SHRINK);
+    auto* text = Gtk::manage(new Gtk::Label(core::t("manage_categories")));
+    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    line->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
+    manage->add(*line);
+    manage->set_tooltip_text(core::t("manage_categories"));
+    manage->get_accessible()->set_name(core::t("manage_categories"));
+    engine::addFocusStyles(*manage, engine::FocusRing);
+    manage->signal_clicked().connect([this] {
+        routes::categoryManager(*this, m_state.mode, m_state._categoryNames, [this] {
+            _groupAndFilterChannels().detach();
+        }).detach();
+    });
+    return manage;
+}
+
 void MainContentScreen::buildPlainView() {
     m_plainBack = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"),
                                                        [this] { _closeContentScreen().detach(); });
@@ -138,6 +160,11 @@ void MainContentScreen::buildPlainView() {
     m_plainCentre.pack_start(m_spinner, Gtk::PACK_SHRINK);
     m_plainCentre.pack_start(m_modeIcon, Gtk::PACK_SHRINK);
     m_plainCentre.pack_start(m_plainText, Gtk::PACK_SHRINK);
+    m_plainManage = makeManageButton("browser-empty-manage-categories");
+    m_plainManage->set_halign(Gtk::ALIGN_CENTER);
+    m_plainManage->set_no_show_all(true);
+    m_plainManage->get_child()->show_all();
+    m_plainCentre.pack_start(*m_plainManage, Gtk::PACK_SHRINK);
     m_plain.pack_start(m_plainCentre, Gtk::PACK_EXPAND_WIDGET);
     m_plain.show_all();
     m_views.add(m_plain, "plain");
@@ -183,27 +210,10 @@ void MainContentScreen::buildPanes() {
     m_left.pack_start(*m_categories, Gtk::PACK_EXPAND_WIDGET);
     // Below the categories: the top bar has no room left beside the mode's title.
     if (m_state.mode != "Favs") {
-        auto* manage = Gtk::manage(new Gtk::Button());
-        manage->set_name("browser-manage-categories");
-        manage->set_relief(Gtk::RELIEF_NONE);
+        Gtk::Button* manage = makeManageButton("browser-manage-categories");
         manage->set_margin_start(6);
         manage->set_margin_end(6);
         manage->set_margin_bottom(6);
-        auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        line->pack_start(*Gtk::manage(new engine::MaterialIcon({"tune", 0xE429}, 20)),
-                         Gtk::PACK_SHRINK);
-        auto* text = Gtk::manage(new Gtk::Label(core::t("manage_categories")));
-        text->set_ellipsize(Pango::ELLIPSIZE_END);
-        line->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
-        manage->add(*line);
-        manage->set_tooltip_text(core::t("manage_categories"));
-        manage->get_accessible()->set_name(core::t("manage_categories"));
-        engine::addFocusStyles(*manage, engine::FocusRing);
-        manage->signal_clicked().connect([this] {
-            routes::categoryManager(*this, m_state.mode, m_state._categoryNames, [this] {
-                _groupAndFilterChannels().detach();
-            }).detach();
-        });
         m_left.pack_start(*manage, Gtk::PACK_SHRINK);
     }
     addCss(m_left, "box { background-color: #0B1120; }");
@@ -357,8 +367,8 @@ std::string MainContentScreen::shownView() const {
 void MainContentScreen::rebuild() {
     updateTexts();
     if (m_state._grouped.categories.empty()) {
-        updatePlainView();
         m_views.set_visible_child(m_plain);
+        updatePlainView();
     } else {
         updatePanes();
         m_views.set_visible_child(*m_panes);
@@ -395,6 +405,13 @@ void MainContentScreen::updatePlainView() {
     }
     m_modeIcon.set_visible(!loading);
     m_plainText.set_text(core::t(loading ? "loading_content" : "no_content_cat"));
+    // The button takes the focus when it appears: it is the one thing to do on this view.
+    const bool manage = m_state.emptyViewManagesCategories();
+    const bool appears = manage && !m_plainManage->get_visible();
+    m_plainManage->set_visible(manage);
+    if (appears) {
+        m_plainManage->grab_focus();
+    }
 }
 
 void MainContentScreen::updatePanes() {

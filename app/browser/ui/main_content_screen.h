@@ -171,6 +171,8 @@ private:
     void closeAtOnce();
     bool isVodMode() const;
     void buildContinueWatching();
+    // A "Manage Categories" button that opens the mode's category manager.
+    Gtk::Button* makeManageButton(const char* name);
     // What every mode loads when it opens: ratings and artwork caches, and in "Movie" and
     // "Series" modes the continue-watching list.
     void loadStoredLists();
@@ -190,6 +192,8 @@ private:
     Gtk::Box m_plain{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box m_plainBar{Gtk::ORIENTATION_HORIZONTAL};
     std::unique_ptr<home::TvBackButton> m_plainBack;
+    // Shown while every category of the mode is hidden (see emptyViewManagesCategories).
+    Gtk::Button* m_plainManage = nullptr;
     Gtk::Box m_plainCentre{Gtk::ORIENTATION_VERTICAL, 16};
     Gtk::Spinner m_spinner;
     engine::MaterialIcon m_modeIcon;
