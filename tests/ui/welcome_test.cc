@@ -372,11 +372,15 @@ TEST_F(WelcomeTest, TheFolderButtonPicksAFileThroughTheFileDialog) {
     const std::string path = dir + "/my list.m3u";
     testing::writeAll(path, "#EXTM3U\n");
     entry("welcome-m3u").set_text("http://typed/list.m3u");
+    // Keys alone reach the folder button: Tab from the link, then Enter.
+    Gtk::Widget* pick = named(root, "welcome-pick-m3u");
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->get_tooltip_text(), "Pick M3U file");
     for (bool accept : {false, true}) {
-        GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-        g_signal_emit_by_name(entry("welcome-m3u").gobj(), "icon-press", GTK_ENTRY_ICON_SECONDARY,
-                              press);
-        gdk_event_free(press);
+        entry("welcome-m3u").grab_focus();
+        testing::tapKey(window, GDK_KEY_Tab);
+        ASSERT_EQ(window.get_focus(), pick) << "Tab goes from the link to the folder button";
+        testing::tapKey(window, GDK_KEY_Return);
         answerFileDialog(accept ? std::optional<std::string>(path) : std::nullopt);
         EXPECT_EQ(answeredDialogTitle, "Pick M3U file") << "titled with its button's action";
         EXPECT_EQ(entry("welcome-m3u").get_text(),
@@ -405,10 +409,7 @@ TEST_F(WelcomeTest, AFileDialogThatFailsIsReportedAndLogged) {
     entry("welcome-m3u").set_text("http://typed/list.m3u");
     core::useFilePicker(std::make_unique<BrokenPicker>());
     ::testing::internal::CaptureStderr();
-    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-    g_signal_emit_by_name(entry("welcome-m3u").gobj(), "icon-press", GTK_ENTRY_ICON_SECONDARY,
-                          press);
-    gdk_event_free(press);
+    click("welcome-pick-m3u");
     const bool reported = pumpUntil([&] { return !snackText().empty(); }, 3000);
     const std::string log = ::testing::internal::GetCapturedStderr();
     core::useFilePicker(nullptr);

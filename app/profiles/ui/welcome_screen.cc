@@ -86,7 +86,18 @@ void WelcomeScreen::Impl::buildHeader() {
 // The M3U and Xtream rows; only the selected tab's rows are shown.
 void WelcomeScreen::Impl::buildFields() {
     m3u.entry.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
-    m3u.entry.set_icon_from_icon_name("folder-open-symbolic", Gtk::ENTRY_ICON_SECONDARY);
+    // The file picker is a button of its own beside the link, so that Tab reaches it.
+    pickFile.set_name("welcome-pick-m3u");
+    pickFile.set_relief(Gtk::RELIEF_NONE);
+    pickIcon.set_from_icon_name("folder-open-symbolic", Gtk::ICON_SIZE_BUTTON);
+    pickFile.add(pickIcon);
+    addCss(pickFile, std::string("button { background-image: none; background-color: #1E293B;"
+                                 " color: #94A3B8; border-radius: 10px; border: none; }") +
+                         kButtonFocusCss);
+    m3u.box.remove(m3u.entry);
+    m3uLine.pack_start(m3u.entry, true, true);
+    m3uLine.pack_start(pickFile, false, false);
+    m3u.box.pack_start(m3uLine, false, false);
     server.entry.set_input_purpose(Gtk::INPUT_PURPOSE_URL);
     password.entry.set_invisible_char(U'\u2022');
     showPassword();
@@ -111,8 +122,8 @@ void WelcomeScreen::Impl::buildFields() {
     }
 }
 
-// Enter moves on to the next field of the tab and saves from its last one; the fields' icons
-// pick a playlist file and show or hide the password.
+// Enter moves on to the next field of the tab and saves from its last one; the folder button
+// picks a playlist file and the password's icon shows or hides the password.
 void WelcomeScreen::Impl::connectFieldKeys() {
     name.entry.signal_activate().connect(
         [this] { (isXtream ? server.entry : m3u.entry).grab_focus(); });
@@ -126,12 +137,7 @@ void WelcomeScreen::Impl::connectFieldKeys() {
             self.save().detach();
         });
     }
-    m3u.entry.signal_icon_press().connect(
-        [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
-            if (position == Gtk::ENTRY_ICON_SECONDARY) {
-                _pickM3uFile().detach();
-            }
-        });
+    pickFile.signal_clicked().connect([this] { _pickM3uFile().detach(); });
     password.entry.signal_icon_press().connect(
         [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
             if (position == Gtk::ENTRY_ICON_SECONDARY) {
@@ -204,7 +210,8 @@ void WelcomeScreen::Impl::applyTexts() {
     quickSetup.set_label(t("qr_quick_setup_button"));
     name.label.set_text(t("profile_name_hint"));
     m3u.label.set_text(t("m3u_link"));
-    m3u.entry.set_icon_tooltip_text(t("pick_m3u_file"), Gtk::ENTRY_ICON_SECONDARY);
+    pickFile.set_tooltip_text(t("pick_m3u_file"));
+    pickFile.get_accessible()->set_name(t("pick_m3u_file"));
     server.label.set_text(t("xtream_server"));
     server.entry.set_placeholder_text(t("xtream_server_hint"));
     username.label.set_text(t("xtream_username"));

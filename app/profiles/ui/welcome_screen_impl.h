@@ -48,6 +48,9 @@ struct WelcomeScreen::Impl {
     Gtk::Button quickSetup;
     Field name{"welcome-name", "avatar-default-symbolic"};
     Field m3u{"welcome-m3u", "insert-link-symbolic"};
+    Gtk::Box m3uLine{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Button pickFile;
+    Gtk::Image pickIcon;
     Field server{"welcome-server", "network-server-symbolic"};
     Field username{"welcome-username", "system-users-symbolic"};
     Field password{"welcome-password", "changes-prevent-symbolic"};
