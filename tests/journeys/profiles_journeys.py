@@ -2,7 +2,8 @@
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from steps import broken_profile_to_manager, dashboard_counts, focus_to, own_clipboard
+from steps import (broken_profile_to_manager, dashboard_counts, focus_to, new_m3u_profile,
+                   own_clipboard)
 
 
 def card(tree, name):
@@ -129,6 +130,61 @@ def journey_profiles_pin_switch(session):
     step("back from the profile editor lands on the manager")
 
 
+def journey_profiles_slow_server(session):
+    """Six playlists on a server that answers every request 8 s late: the status check, three at
+    a time, finds every one working."""
+    catalogue = Catalogue(session)
+    playlist = catalogue.playlist()
+    session.start_app()
+    tree = session.atspi
+    broken_profile_to_manager(session)
+    names = ["Slow %d" % n for n in range(1, 7)]
+    bulk_paste(session, ["%s = %s?delay_head=8000&n=%d" % (name, playlist, n)
+                         for n, name in enumerate(names, 1)], len(names))
+    wait_until("six cards", lambda: card_order(tree, names) is not None, timeout=20)
+
+    def statuses():
+        return {name: tree.description(card(tree, name)) for name in names}
+    try:
+        wait_until("every slow profile checked", lambda: all(
+            "Checking" not in text for text in statuses().values()), timeout=90)
+    except JourneyFailure:
+        raise JourneyFailure("still checking: %r" % statuses())
+    verdicts = statuses()
+    if not all("Working" in text for text in verdicts.values()):
+        raise JourneyFailure("not every slow profile reads Working: %r" % verdicts)
+    step("all six slow profiles read Working")
+
+
+def journey_profiles_back_to_dashboard(session):
+    """My Profiles opened from the dashboard takes its place; Back, by keys and by the arrow,
+    returns to the dashboard."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    counts = {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)}
+
+    def open_manager():
+        focus_to(session, "the dashboard's profile action",
+                 lambda t, n: t.name(n) == "My Profiles")
+        session.key("Return")
+        tree.find("the profile manager's title", role="label", name="My Profiles", timeout=30)
+        wait_until("the profile's card", lambda: card(tree, "Journey M3U"), timeout=20)
+
+    open_manager()
+    session.key("Escape")
+    dashboard_counts(session, counts)
+    step("Escape from the manager returns to the dashboard")
+    open_manager()
+    arrow = wait_until("the manager's back arrow", lambda: tree.find_all(
+        role="push button", name="Back"), timeout=10)[0]
+    session.click_node(arrow)
+    dashboard_counts(session, counts)
+    step("the manager's back arrow returns to the dashboard")
+
+
 def type_pin(session, digits):
     tree = session.atspi
     for digit in digits:
@@ -149,4 +205,6 @@ def save_topmost(session, what):
 JOURNEYS = {
     "profiles_bulk_reorder": journey_profiles_bulk_reorder,
     "profiles_pin_switch": journey_profiles_pin_switch,
+    "profiles_slow_server": journey_profiles_slow_server,
+    "profiles_back_to_dashboard": journey_profiles_back_to_dashboard,
 }
