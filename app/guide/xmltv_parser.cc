@@ -1,9 +1,9 @@
 #include "app/guide/xmltv_parser.h"
 
-#include <glib.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/SAX2.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cstring>
@@ -110,9 +110,38 @@ std::int64_t offsetOf(std::string_view part) {
     return readOffsetMinutes(std::u16string_view(units));
 }
 
+// Milliseconds since the epoch of "YYYYMMDDhhmmss +hhmm", the form nearly every guide writes,
+// read straight without the general form's search for white space of every kind; nothing for any
+// other text.
+std::optional<std::int64_t> parseCommonTimeMs(std::string_view text) {
+    if (text.size() != 20 || text[14] != ' ' || (text[15] != '+' && text[15] != '-')) {
+        return std::nullopt;
+    }
+    bool digits = true;
+    auto number = [&](std::size_t at, std::size_t len) {
+        std::int64_t value = 0;
+        for (std::size_t i = at; i < at + len; ++i) {
+            const auto digit = static_cast<unsigned>(text[i] - '0');
+            digits &= digit <= 9;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    const std::int64_t seconds = daysFromCivil(number(0, 4), number(4, 2), number(6, 2)) * 86400 +
+                                 number(8, 2) * 3600 + number(10, 2) * 60 + number(12, 2);
+    const std::int64_t offset = (text[15] == '-' ? -1 : 1) * (number(16, 2) * 60 + number(18, 2));
+    if (!digits) {
+        return std::nullopt;
+    }
+    return (seconds - offset * 60) * 1000;
+}
+
 // Milliseconds since the epoch, or nothing.
 // Date and offset are split at the white space every trim removes (NBSP included).
 std::optional<std::int64_t> parseTimeMs(std::string_view text) {
+    if (auto common = parseCommonTimeMs(text)) {
+        return common;
+    }
     std::size_t at = 0;
     auto seconds = dateTimeOf(platform::text::nextWord(text, at));
     if (!seconds) {
@@ -180,13 +209,14 @@ bool isName(const xmlChar* localname, const xmlChar* prefix, const char* name) {
     return prefix == nullptr && std::strcmp(reinterpret_cast<const char*>(localname), name) == 0;
 }
 
-// Attribute values reach SAX with "&" kept as "&#38;" (entities are not substituted).
-std::string attributeText(const xmlChar* begin, const xmlChar* end) {
+// Attribute values reach SAX with "&" kept as "&#38;" (entities are not substituted). The value
+// as it stands when it holds no "&", else decoded into `out`.
+std::string_view attributeText(const xmlChar* begin, const xmlChar* end, std::string& out) {
     std::string_view raw(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
     if (raw.find('&') == std::string_view::npos) {
-        return std::string(raw);
+        return raw;
     }
-    std::string out;
+    out.clear();
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size();) {
         if (raw.compare(i, 5, "&#38;") == 0) {
@@ -206,16 +236,17 @@ ParseState& stateOf(void* ctx) {
 void openProgramme(ParseState& st, int nbAttributes, const xmlChar** attributes) {
     Frame frame;
     frame.depth = st.depth;
-    std::string startText;
-    std::string stopText;
+    std::string channelStore, startStore, stopStore;
+    std::string_view startText;
+    std::string_view stopText;
     for (int i = 0; i < nbAttributes; ++i) {
         const xmlChar** a = attributes + 5 * i;
         if (isName(a[0], a[1], "channel")) {
-            frame.channel = attributeText(a[3], a[4]);
+            frame.channel = attributeText(a[3], a[4], channelStore);
         } else if (isName(a[0], a[1], "start")) {
-            startText = attributeText(a[3], a[4]);
+            startText = attributeText(a[3], a[4], startStore);
         } else if (isName(a[0], a[1], "stop")) {
-            stopText = attributeText(a[3], a[4]);
+            stopText = attributeText(a[3], a[4], stopStore);
         }
     }
     if (!frame.channel.empty() && !startText.empty() && !stopText.empty()) {
@@ -397,9 +428,10 @@ private:
         std::size_t cut = incompleteTail(bytes);
         m_carry.assign(bytes.substr(cut));
         std::string_view body = bytes.substr(0, cut);
-        // GLib's validator is the fast check (it also refuses NUL, which the lenient decoder
-        // then keeps as it is).
-        if (g_utf8_validate_len(body.data(), body.size(), nullptr)) {
+        // The fast check: strict UTF-8 without NUL, which the lenient decoder keeps as it is
+        // but libxml2 refuses.
+        if (simdjson::validate_utf8(body.data(), body.size()) &&
+            std::memchr(body.data(), '\0', body.size()) == nullptr) {
             parse(body, false);
         } else {
             parse(platform::text::decodeUtf8Lenient(body), false);

@@ -2,13 +2,14 @@
 #include <glib.h>
 
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/guide/xmltv_parser.h"
 #include "bench/tool/command.h"
+#include "platform/files.h"
 
 namespace valdora::bench {
 namespace {
@@ -23,18 +24,14 @@ std::chrono::system_clock::time_point parseInstant(const std::string& text) {
     return std::chrono::system_clock::time_point(std::chrono::microseconds(micros));
 }
 
-// The whole file in one allocation of its exact size, so the reading itself adds no peak.
-std::string readExact(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+// The file read into memory before the parse is timed: the parse works on bytes in memory, as
+// on a downloaded guide, and the read is reported apart.
+std::string readInput(const std::string& path) {
+    auto file = platform::files::readRegularFile(path);
+    if (file.status != platform::files::RegularFileRead::Status::Read) {
         throw std::runtime_error("cannot read " + path);
     }
-    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return bytes;
+    return std::move(file.bytes);
 }
 
 int runXmltv(const std::vector<std::string>& args) {
@@ -44,7 +41,7 @@ int runXmltv(const std::vector<std::string>& args) {
     }
     const auto now = args.size() == 3 ? parseInstant(args[2]) : std::chrono::system_clock::now();
     const double readStart = nowMs();
-    const std::string body = readExact(args[0]);
+    const std::string body = readInput(args[0]);
     const double workStart = nowMs();
     const guide::ProgrammeTable table = guide::_parseXmlTvIsolate(body, now);
     const double workEnd = nowMs();
