@@ -552,9 +552,15 @@ ProgrammeTable _parseXmlTvIsolate(std::string_view body, Clock::time_point now,
     if (!wellFormed || state.overLimit) {
         return {};
     }
+    const auto byStart = [](const ProgrammeEntry& a, const ProgrammeEntry& b) {
+        return a.start < b.start;
+    };
     for (auto& [channel, list] : state.table) {
-        std::stable_sort(list.begin(), list.end(),
-                         [](const ProgrammeEntry& a, const ProgrammeEntry& b) { return a.start < b.start; });
+        // Guides list a channel's programmes in order nearly always: a look costs less than a
+        // sort, which would copy them all through a buffer of its own.
+        if (!std::is_sorted(list.begin(), list.end(), byStart)) {
+            std::stable_sort(list.begin(), list.end(), byStart);
+        }
     }
     return std::move(state.table);
 }
