@@ -5,9 +5,11 @@ Usage: compare.py ROUNDS JOBS.json
 JOBS.json holds a list of {"job": NAME, "runs": [{"name": LABEL, "argv": [...]}, ...]}; the first
 run of a job is the player's own. Every round runs each command of a job once, in turn (A B C A B
 C ...), so that a drift of the machine's speed touches all of them alike; each figure is the
-median over the rounds, and each ratio the median of the per-round ratios us / other. Wall time
-and peak memory come from the operating system's accounting of the finished child; "work" is the
-in-process time that the command prints on its JSON line (work_ms), where it prints one.
+median over the rounds, and each ratio the median of the per-round ratios us / other, in wall
+time and in CPU time. Wall time, CPU time (user + system) and peak memory come from the operating
+system's accounting of the finished child; "work" is the in-process time that the command prints
+on its JSON line (work_ms), where it prints one. A loaded machine stretches wall time but hardly
+CPU time, so each job also prints the load average before and after its rounds.
 """
 import json
 import os
@@ -17,7 +19,7 @@ import time
 
 
 def run_tracked(argv):
-    """Runs argv once; its wall time, printed work time and peak memory (the child's own)."""
+    """Runs argv once; its wall and CPU time, printed work time and peak memory (its own)."""
     start = time.perf_counter()
     read_end, write_end = os.pipe()
     pid = os.fork()
@@ -45,7 +47,8 @@ def run_tracked(argv):
             continue
         if isinstance(value, dict) and "work_ms" in value:
             work = value["work_ms"]
-    return {"wall": wall, "work": work / 1000 if work is not None else None,
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime,
+            "work": work / 1000 if work is not None else None,
             "rss_mb": usage.ru_maxrss / 1024, "ok": os.waitstatus_to_exitcode(status) == 0}
 
 
@@ -58,6 +61,15 @@ def fmt(value, unit):
     return "-" if value is None else ("%.3f %s" % (value, unit))
 
 
+def load_average():
+    return "%.2f %.2f %.2f" % os.getloadavg()
+
+
+def ratio(pairs, key):
+    values = [a[key] / b[key] for a, b in pairs if a[key] and b[key]]
+    return median(values)
+
+
 def main():
     rounds = int(sys.argv[1])
     with open(sys.argv[2]) as f:
@@ -65,26 +77,32 @@ def main():
     for job in jobs:
         runs = job["runs"]
         results = {run["name"]: [] for run in runs}
+        load_before = load_average()
         for _ in range(rounds):
             for run in runs:
                 results[run["name"]].append(run_tracked(run["argv"]))
         ours = results[runs[0]["name"]]
-        print("== %s (%d paired rounds)" % (job["job"], rounds))
+        print("== %s (%d paired rounds; load average %s before, %s after)" % (
+            job["job"], rounds, load_before, load_average()))
         for run in runs:
             mine = results[run["name"]]
             # A failed run's time says nothing about the job: it is left out of every figure.
             done = [r for r in mine if r["ok"]]
-            line = "  %-28s wall %-11s work %-11s peak %-10s" % (
+            line = "  %-28s wall %-11s cpu %-11s work %-11s peak %-10s" % (
                 run["name"], fmt(median(r["wall"] for r in done), "s"),
+                fmt(median(r["cpu"] for r in done), "s"),
                 fmt(median(r["work"] for r in done), "s"),
                 fmt(median(r["rss_mb"] for r in done), "MB"))
             if run is not runs[0]:
                 pairs = [(a, b) for a, b in zip(ours, mine) if a["ok"] and b["ok"]]
                 if pairs:
-                    line += "  us/this wall %.2fx" % median(a["wall"] / b["wall"] for a, b in pairs)
-                    works = [(a["work"], b["work"]) for a, b in pairs if a["work"] and b["work"]]
-                    if works:
-                        line += ", work %.2fx" % median(a / b for a, b in works)
+                    line += "  us/this wall %.2fx" % ratio(pairs, "wall")
+                    cpu = ratio(pairs, "cpu")
+                    if cpu is not None:
+                        line += ", cpu %.2fx" % cpu
+                    work = ratio(pairs, "work")
+                    if work is not None:
+                        line += ", work %.2fx" % work
             if len(done) < len(mine):
                 line += "  (%d runs failed)" % (len(mine) - len(done))
             print(line)

@@ -8,8 +8,9 @@
 // and a last line over all queries:
 //   search longest_turn_ms=L turns_over_4ms=N window_layouts=W longest_turn_cpu_ms=C
 //       turns_over_4ms_cpu=M turns_over_4ms_preempted=P
-// keystroke_handler_worst_ms: the longest text change (the field's change handlers);
-// keystroke_worst_ms: the longest main-loop iteration while typing (redraws of the field);
+// keystroke_handler_worst_ms: the longest text change (the field's change handlers), made inside
+// a main-loop turn as a key press is; keystroke_worst_ms: the longest main-loop iteration while
+// typing (the text changes and redraws of the field);
 // settle_to_results_ms: from the iteration in which the debounce fired to the one that put the
 // results on screen; settle_worst_block_ms: the longest iteration in that span;
 // shown_worst_ms: the longest iteration in the moments after that, which lay out and paint the
@@ -169,9 +170,15 @@ int main(int argc, char** argv) {
             }
             typed += query.substr(i, len);
             i += len;
-            const auto keyStart = Clock::now();
-            search->field().set_text(typed);
-            handlerWorst = std::max(handlerWorst, ms(Clock::now() - keyStart));
+            // The text changes inside a main-loop turn, as a key press does, so that the field's
+            // change handlers count in that turn's figures.
+            Glib::signal_idle().connect_once(
+                [&, text = typed] {
+                    const auto keyStart = Clock::now();
+                    search->field().set_text(text);
+                    handlerWorst = std::max(handlerWorst, ms(Clock::now() - keyStart));
+                },
+                Glib::PRIORITY_DEFAULT);
             for (auto until = Clock::now() + std::chrono::milliseconds(120);
                  Clock::now() < until;) {
                 keystrokeWorst = std::max(keystrokeWorst, ms(typingIterate()));
