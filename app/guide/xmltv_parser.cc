@@ -114,25 +114,22 @@ std::int64_t offsetOf(std::string_view part) {
 // read straight without the general form's search for white space of every kind; nothing for any
 // other text.
 std::optional<std::int64_t> parseCommonTimeMs(std::string_view text) {
-    if (text.size() != 20 || text[14] != ' ' || (text[15] != '+' && text[15] != '-')) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.size() != 20 || text[14] != ' ' || (text[15] != '+' && text[15] != '-') ||
+        !std::all_of(text.begin(), text.begin() + 14, isDigit) ||
+        !std::all_of(text.begin() + 16, text.end(), isDigit)) {
         return std::nullopt;
     }
-    bool digits = true;
-    auto number = [&](std::size_t at, std::size_t len) {
+    const auto number = [&](std::size_t at, std::size_t len) {
         std::int64_t value = 0;
         for (std::size_t i = at; i < at + len; ++i) {
-            const auto digit = static_cast<unsigned>(text[i] - '0');
-            digits &= digit <= 9;
-            value = value * 10 + digit;
+            value = value * 10 + (text[i] - '0');
         }
         return value;
     };
     const std::int64_t seconds = daysFromCivil(number(0, 4), number(4, 2), number(6, 2)) * 86400 +
                                  number(8, 2) * 3600 + number(10, 2) * 60 + number(12, 2);
     const std::int64_t offset = (text[15] == '-' ? -1 : 1) * (number(16, 2) * 60 + number(18, 2));
-    if (!digits) {
-        return std::nullopt;
-    }
     return (seconds - offset * 60) * 1000;
 }
 

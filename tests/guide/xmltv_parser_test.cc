@@ -63,6 +63,11 @@ TEST(XmlTvTime, ReadsTheFormsAndOffsets) {
         {"202401011200 +0300", std::nullopt},
         {"2024010112000x", std::nullopt},
         {"2024-01-01T12:00", std::nullopt},
+        // The common form's length and shape with a character that is not a digit.
+        {"-0120050555000 +0000", std::nullopt},
+        {"2024010112000x +0300", std::nullopt},
+        // A minute part that is not a number counts as 0.
+        {"20240101120000 +03x0", utc(2024, 1, 1, 9, 0, 0)},
         // Past the clock's range (years 1678 to 2262): held at its first or last instant.
         {"99991231235959 +0000", Clock::time_point::max()},
         {"22630101000000 +0000", Clock::time_point::max()},
