@@ -225,6 +225,8 @@ TEST_F(Dashboard, NotFoundShowsTheErrorViewAndRetryLoadsAgain) {
         [&] { return shell.dashboard->shown() != DashboardScreen::Shown::Loading; }, 15000));
     ASSERT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Error);
     pumpFor(50);
+    EXPECT_EQ(shell.window.get_focus(), named(*shell.dashboard, "dashboard-retry"))
+        << "the error view opens with the focus on Try Again";
     const std::string error = shell.dashboard->state().fields().errorText.value_or("");
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(hasText(*shell.dashboard, error));

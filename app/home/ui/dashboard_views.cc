@@ -151,6 +151,8 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     retry->set_halign(Gtk::ALIGN_CENTER);
     engine::makePrimaryButton(*retry);
     retry->signal_clicked().connect([this] { state->retry(); });
+    // The view opens with the focus on its first useful control, not on the back arrow.
+    retry->signal_map().connect([retry] { retry->grab_focus(); });
     column->pack_start(*retry, false, false);
     auto* edit = iconButton(kEditIcon, core::t("edit"), "#E2E8F0", "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
