@@ -2065,6 +2065,19 @@ constexpr TranslationRow kRows[] = {
       "pas conservées.",
       "Сейчас настройки нельзя сохранить; внесённые изменения не сохранятся.",
       "Não é possível salvar as configurações agora; as alterações não serão mantidas."}},
+    {"profile_list_kept_aside",
+     {"Kayıtlı profil listesi okunamadı; kenarda saklandı ve yeni bir liste başlatıldı.",
+      "The saved profile list could not be read; it was kept aside and a new list was started.",
+      "Die gespeicherte Profilliste konnte nicht gelesen werden; sie wurde beiseitegelegt und "
+      "eine neue Liste begonnen.",
+      "No se pudo leer la lista de perfiles guardada; se guardó aparte y se empezó una lista "
+      "nueva.",
+      "La liste des profils enregistrée est illisible ; elle a été mise de côté et une nouvelle "
+      "liste a été commencée.",
+      "Не удалось прочитать сохранённый список профилей; он сохранён отдельно, начат новый "
+      "список.",
+      "Não foi possível ler a lista de perfis salva; ela foi guardada à parte e uma nova lista "
+      "foi iniciada."}},
 };
 
 }  // namespace

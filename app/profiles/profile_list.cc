@@ -73,6 +73,15 @@ std::vector<ProfileRecord> profileListToUpdate(platform::SettingsStore& store) {
     }
 }
 
+bool profileListReplacedBySave(platform::SettingsStore& store) {
+    try {
+        (void)readProfileList(store);
+        return false;
+    } catch (const ProfileListUnreadable&) {
+        return keptAside(store);
+    }
+}
+
 bool profileListStored(platform::SettingsStore& store) {
     return store.contains(core::kProfilesKey);
 }

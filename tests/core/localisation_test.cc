@@ -115,7 +115,7 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     expected.insert(expected.end(), {"search"});
     expected.insert(expected.end(), {"previous_entry", "next_entry", "category_list"});
     expected.insert(expected.end(), {"close"});
-    expected.insert(expected.end(), {"settings_not_saved"});
+    expected.insert(expected.end(), {"settings_not_saved", "profile_list_kept_aside"});
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size())
         << "duplicate key";

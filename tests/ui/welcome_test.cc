@@ -16,6 +16,7 @@
 
 #include "app/core/active_profile.h"
 #include "app/core/app_notifiers.h"
+#include "app/core/first_screen.h"
 #include "app/core/http_overrides_native.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/stored_url.h"
@@ -222,6 +223,26 @@ TEST_F(WelcomeTest, AnUnreadableStoredListIsNotWrittenOver) {
     EXPECT_EQ(platform::settings().getString(core::kProfilesKey), "[{broken");
     EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));
     EXPECT_NE(welcome(), nullptr);
+}
+
+TEST_F(WelcomeTest, ASaveOverAListKeptAsideTellsTheUserAndKeepsTheOldText) {
+    provider.put("list.m3u", kPlaylist);
+    const std::string url = provider.url("/list.m3u");
+    ASSERT_TRUE(platform::settings().setString(core::kProfilesKey, "[{broken"));
+    ASSERT_TRUE(platform::settings().setString(core::kUnreadableProfilesKey, "[{broken"));
+    navigator.push(std::make_unique<WelcomeScreen>());
+    pumpFor(50);
+    entry("welcome-name").set_text("Home");
+    entry("welcome-m3u").set_text(url);
+    click("welcome-save");
+    ASSERT_TRUE(pumpUntil([&] { return named(root, "personalize-save") != nullptr; }, 3000));
+    click("personalize-save");
+    ASSERT_TRUE(dashboardLoaded());
+    EXPECT_EQ(snackText(),
+              "The saved profile list could not be read; it was kept aside and a new list was "
+              "started.");
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(platform::settings().getString(core::kUnreadableProfilesKey), "[{broken");
 }
 
 TEST_F(WelcomeTest, EditingKeepsThePlaceAndThePinAndOpensTheEditedDashboard) {

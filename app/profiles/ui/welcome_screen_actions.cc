@@ -115,6 +115,7 @@ platform::Task<void> WelcomeScreen::Impl::_save() {
         refuseUnreadableList(error);
         co_return;
     }
+    const bool startsNewList = profileListReplacedBySave();
     if (!isEdit) {
         auto sheet =
             core::_showPersonalizationSheet(self, colorIndex, iconIndex, pin, pinIsHashed);
@@ -142,6 +143,11 @@ platform::Task<void> WelcomeScreen::Impl::_save() {
     core::_syncAllowedHosts(written);
     if (!shown()) {
         co_return;
+    }
+    if (startsNewList) {
+        platform::log("[Profil] Okunamayan profil listesi kenarda saklandı, yeni liste başladı");
+        engine::showSnackBar(self, t("profile_list_kept_aside"), engine::SnackColour::Orange,
+                             8000);
     }
     if (engine::Navigator* navigator = engine::Navigator::of(self)) {
         navigator->replace(routes::dashboard(check.profileUrl));
