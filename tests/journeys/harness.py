@@ -139,6 +139,7 @@ class Session:
         self.web = os.path.join(self.root, "web")
         os.makedirs(self.web)
         self.processes = []
+        self.closers = []
         self.app = None
         self.app_log = None
         self.env = None
@@ -241,6 +242,10 @@ class Session:
             raise JourneyFailure("the provider did not start")
         self.port = int(line.split()[1])
         self.provider = provider
+
+    def at_close(self, undo):
+        """Runs undo() when the session closes, after its processes have ended."""
+        self.closers.append(undo)
 
     def url(self, path):
         return "http://127.0.0.1:%d/%s" % (self.port, path.lstrip("/"))
@@ -389,6 +394,9 @@ class Session:
                     pass
                 process.wait()
         self.processes = []
+        for undo in reversed(self.closers):
+            undo()
+        self.closers = []
         if os.environ.get("JOURNEY_KEEP") != "1":
             shutil.rmtree(os.path.join(self.root, "home"), ignore_errors=True)
             shutil.rmtree(self.web, ignore_errors=True)
