@@ -70,14 +70,9 @@ def overlays_hidden():
     time.sleep(4)
 
 
-def play_first_live_channel(session):
-    """From a new profile through the live channel list of every channel to its first one,
-    played full screen; answers the picture's box."""
-    catalogue = Catalogue(session)
-    catalogue.make_clips()
-    session.start_app()
+def focus_first_live_channel(session):
+    """From the dashboard: the live browser's list of every channel, its first one focused."""
     tree = session.atspi
-    new_m3u_profile(session, catalogue)
     focus_to(session, "the live tile", lambda t, n: t.name(n).upper() == "LIVE", key="Tab")
     session.key("Return")
     tree.find("the channel list", role="list", name="Live Channels", timeout=30)
@@ -88,6 +83,17 @@ def play_first_live_channel(session):
     first = LIVE_CHANNELS[0][0]
     focus_to(session, "the first channel",
              lambda t, n: on_list_item(t, n) and t.description(n) == first, key="Tab")
+
+
+def play_first_live_channel(session):
+    """From a new profile through the live channel list of every channel to its first one,
+    played full screen; answers the picture's box."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    new_m3u_profile(session, catalogue)
+    focus_first_live_channel(session)
+    first = LIVE_CHANNELS[0][0]
     session.key("Return")
     wait_full_screen(session)
     box = video_box(session)
