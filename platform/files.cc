@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <utility>
+
+#include "platform/huge_pages.h"
 
 namespace valdora::platform::files {
 
@@ -89,27 +92,40 @@ ssize_t readUpTo(int fd, char* out, std::size_t size) {
     return static_cast<ssize_t>(done);
 }
 
-RegularFileRead readOpened(int fd) {
+// Reads the whole regular file open at `fd` into the memory that `place(size)` gives for its
+// size (null when it cannot): Read, or Changed when it moved during the read.
+template <class Place>
+RegularFileRead::Status readOpenedInto(int fd, Place place) {
     using Status = RegularFileRead::Status;
     struct stat before {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
-        return {};
-    RegularFileRead out;
+        return Status::Unavailable;
     const auto size = static_cast<std::size_t>(before.st_size);
-    out.bytes.resize(size);
-    const ssize_t got = readUpTo(fd, out.bytes.data(), size);
+    char* out = place(size);
+    if (!out)
+        return Status::Unavailable;
+    const ssize_t got = readUpTo(fd, out, size);
     if (got < 0)
-        return {};
+        return Status::Unavailable;
     // One byte more tells a file that grew; the second look, one rewritten or cut short.
     char extra = 0;
     const ssize_t more = readUpTo(fd, &extra, 1);
     struct stat after {};
     if (more < 0 || ::fstat(fd, &after) != 0)
-        return {};
-    if (static_cast<std::size_t>(got) != size || more != 0 || !sameVersion(before, after)) {
-        return {Status::Changed, {}};
-    }
-    out.status = Status::Read;
+        return Status::Unavailable;
+    if (static_cast<std::size_t>(got) != size || more != 0 || !sameVersion(before, after))
+        return Status::Changed;
+    return Status::Read;
+}
+
+RegularFileRead readOpened(int fd) {
+    RegularFileRead out;
+    out.status = readOpenedInto(fd, [&](std::size_t size) {
+        out.bytes.resize(size);
+        return out.bytes.data();
+    });
+    if (out.status != RegularFileRead::Status::Read)
+        out.bytes.clear();
     return out;
 }
 
@@ -121,6 +137,71 @@ RegularFileRead readRegularFile(const std::string& path) {
         return {};
     RegularFileRead out = readOpened(fd);
     ::close(fd);
+    return out;
+}
+
+PaddedFileRead::PaddedFileRead(PaddedFileRead&& other) noexcept
+    : m_status(other.m_status),
+      m_data(std::exchange(other.m_data, nullptr)),
+      m_size(std::exchange(other.m_size, 0)),
+      m_mapped(std::exchange(other.m_mapped, 0)),
+      m_released(std::exchange(other.m_released, 0)) {
+    other.m_status = Status::Unavailable;
+}
+
+PaddedFileRead& PaddedFileRead::operator=(PaddedFileRead&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        m_status = std::exchange(other.m_status, Status::Unavailable);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+        m_released = std::exchange(other.m_released, 0);
+    }
+    return *this;
+}
+
+PaddedFileRead::~PaddedFileRead() {
+    unmap();
+}
+
+void PaddedFileRead::unmap() noexcept {
+    if (m_data)
+        ::munmap(m_data, m_mapped);
+    m_data = nullptr;
+    m_size = m_mapped = m_released = 0;
+}
+
+void PaddedFileRead::releaseBefore(const char* end) {
+    if (!m_data || end < m_data || end > m_data + m_size)
+        return;
+    const std::size_t upTo = static_cast<std::size_t>(end - m_data) / kHugePageBytes * kHugePageBytes;
+    if (upTo <= m_released)
+        return;
+    ::madvise(m_data + m_released, upTo - m_released, MADV_DONTNEED);
+    m_released = upTo;
+}
+
+PaddedFileRead readRegularFilePadded(const std::string& path, std::size_t padding) {
+    PaddedFileRead out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    out.m_status = readOpenedInto(fd, [&](std::size_t size) -> char* {
+        const std::size_t bytes = size + padding;
+        void* memory = mapHugePageAligned(bytes);
+        if (!memory)
+            return nullptr;
+        // Faulted in all at once: the read would otherwise take its pages one fault at a time.
+        ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+        out.m_data = static_cast<char*>(memory);
+        out.m_size = size;
+        out.m_mapped = bytes;
+        return out.m_data;
+    });
+    ::close(fd);
+    if (out.m_status != PaddedFileRead::Status::Read)
+        out.unmap();
     return out;
 }
 

@@ -32,6 +32,36 @@ struct RegularFileRead {
 };
 [[nodiscard]] RegularFileRead readRegularFile(const std::string& path);
 
+// A whole regular file read as readRegularFile reads it, into anonymous memory of its own that
+// `padding` zero bytes follow (for parsers that read past the end in wide blocks). The memory is
+// laid out for huge pages, so that a large file costs a few page faults rather than one per small
+// page, and the parts a reader is done with can be handed back while it reads on.
+class PaddedFileRead {
+public:
+    using Status = RegularFileRead::Status;
+    PaddedFileRead() = default;
+    PaddedFileRead(PaddedFileRead&& other) noexcept;
+    PaddedFileRead& operator=(PaddedFileRead&& other) noexcept;
+    ~PaddedFileRead();
+
+    Status status() const { return m_status; }
+    // The file's bytes; empty unless the status is Read.
+    std::string_view bytes() const { return {m_data, m_size}; }
+    // Hands the whole huge pages before `end` (inside bytes()) back to the system; the bytes there
+    // read as zero afterwards.
+    void releaseBefore(const char* end);
+
+private:
+    friend PaddedFileRead readRegularFilePadded(const std::string& path, std::size_t padding);
+    void unmap() noexcept;
+    Status m_status = Status::Unavailable;
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_mapped = 0;
+    std::size_t m_released = 0;
+};
+[[nodiscard]] PaddedFileRead readRegularFilePadded(const std::string& path, std::size_t padding);
+
 // Writes `content` to a temporary file beside `path`, syncs it and renames it over `path`:
 // on any failure the old content stays and the temporary file is removed.
 [[nodiscard]] bool writeFileAtomic(const std::string& path, std::string_view content,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <iterator>
@@ -117,20 +118,52 @@ namespace {
 
 using simdjson::ondemand::json_type;
 
-// The members of records read in a row, as views into the parser's string buffer (which holds
-// every unescaped text until the next document) or into `owned` for values of other types.
+// The members of records read in a row, as views into the document for texts without escapes
+// (nearly all), into the parser's string buffer (which holds every unescaped text until the next
+// document) for the others, or into `owned` for values of other types.
 struct RecordBatch {
     std::vector<ChannelRecord::MemberView> members;
     std::vector<std::size_t> ends;  // where each record's members end in `members`
     std::deque<std::string> owned;
+    const char* documentEnd = nullptr;  // the end of the last text viewed in the document
 
     std::size_t records() const { return ends.size(); }
     void clear() {
         members.clear();
         ends.clear();
         if (!owned.empty()) owned.clear();
+        documentEnd = nullptr;
     }
 };
+
+// The text of a string that starts at `text` (just past its opening quote) and ends before
+// `limit`, where it lies in the document, when it holds no escape: then it is what unescaping
+// would give. Nothing for a string with an escape.
+std::optional<std::string_view> unescapedInPlace(const char* text, const char* limit) {
+    const auto* quote = static_cast<const char*>(std::memchr(text, '"', limit - text));
+    if (!quote) return std::nullopt;
+    std::string_view found(text, static_cast<std::size_t>(quote - text));
+    if (found.find('\\') != std::string_view::npos) return std::nullopt;
+    return found;
+}
+
+// A member's key and, for a string value, its text, in place in the document when neither holds
+// an escape (the value is left unread then: the object's iteration steps over it).
+struct InPlaceMember {
+    std::optional<std::string_view> key;
+    std::optional<std::string_view> text;
+};
+
+InPlaceMember inPlaceMember(simdjson::ondemand::field& member) {
+    // The value's token runs from its first character to the next structural character.
+    std::string_view token = member.value().raw_json_token();
+    InPlaceMember found;
+    found.key = unescapedInPlace(member.key().raw(), token.data());
+    if (!token.empty() && token.front() == '"') {
+        found.text = unescapedInPlace(token.data() + 1, token.data() + token.size());
+    }
+    return found;
+}
 
 // A member whose value is not a string: its key and the value's text form, both kept in `owned`.
 bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key,
@@ -146,17 +179,24 @@ bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key,
 // Reads one record object onto the end of `batch`; false when the document turns out to be
 // damaged.
 bool decodeRecord(simdjson::ondemand::object object, RecordBatch& batch) {
-    for (auto member : object) {
+    for (auto result : object) {
+        simdjson::ondemand::field member;
+        if (std::move(result).get(member)) return false;
+        InPlaceMember inPlace = inPlaceMember(member);
         std::string_view key;
-        if (member.unescaped_key().get(key)) return false;
-        // Nearly every value is a string: read it as one, and only a refusal by type (which
-        // leaves the value unread) takes the general way.
+        if (inPlace.key) {
+            key = *inPlace.key;
+        } else if (member.unescaped_key().get(key)) {
+            return false;
+        }
         std::string_view text;
-        auto error = member.value().get_string().get(text);
-        if (error) {
-            simdjson::ondemand::value value;
-            if (error != simdjson::INCORRECT_TYPE || member.value().get(value) ||
-                !readOtherValue(value, key, text, batch.owned)) {
+        if (inPlace.text) {
+            text = *inPlace.text;
+            batch.documentEnd = text.data() + text.size();
+        } else if (auto error = member.value().get_string().get(text)) {
+            // Only a refusal by type (which leaves the value unread) takes the general way.
+            if (error != simdjson::INCORRECT_TYPE ||
+                !readOtherValue(member.value(), key, text, batch.owned)) {
                 return false;
             }
         }
@@ -181,12 +221,14 @@ std::vector<ChannelRecord> buildRecords(const RecordBatch& batch, ChannelRecord:
 
 // Builds the records of one batch on a thread of its own while the reader decodes the next:
 // building them is a third of a large read. One batch is built at a time, so one arena serves
-// them all in turn.
+// them all in turn. When the document is a file read whole, the part of it that built records
+// were read from is handed back, so that the file and its records hardly coexist.
 class PipelinedRecords {
 public:
     static constexpr std::size_t kBatchRecords = 8192;
 
-    explicit PipelinedRecords(std::vector<ChannelRecord>& out) : m_out(out) {}
+    PipelinedRecords(std::vector<ChannelRecord>& out, platform::files::PaddedFileRead* file)
+        : m_out(out), m_file(file) {}
     ~PipelinedRecords() {
         if (m_pending.valid()) m_pending.wait();
     }
@@ -198,6 +240,7 @@ public:
     // Hands the filled batch to a builder thread and starts an empty one.
     void submit() {
         collect();
+        if (m_file && m_building.documentEnd) m_file->releaseBefore(m_building.documentEnd);
         std::swap(m_filling, m_building);
         m_filling.clear();
         m_pending = std::async(std::launch::async,
@@ -232,13 +275,15 @@ private:
     }
 
     std::vector<ChannelRecord>& m_out;
+    platform::files::PaddedFileRead* m_file;
     ChannelRecord::Arena m_arena;
     RecordBatch m_filling;
     RecordBatch m_building;
     std::future<std::vector<ChannelRecord>> m_pending;
 };
 
-bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
+bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out,
+                    platform::files::PaddedFileRead* file) {
     json_type type;
     if (value.type().get(type)) return false;
     out.channels.clear();
@@ -253,7 +298,7 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
     simdjson::ondemand::array array;
     if (value.get_array().get(array)) return false;
     out.channelsState = DecodedChannelCache::Channels::Ok;
-    PipelinedRecords records(out.channels);
+    PipelinedRecords records(out.channels, file);
     for (auto element : array) {
         // Nearly every element is an object: only a refusal by type (which leaves the element
         // unread) asks what it is.
@@ -276,9 +321,8 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out) {
     return true;
 }
 
-}  // namespace
-
-std::optional<DecodedChannelCache> _decodeChannelCacheIsolate(const simdjson::padded_string& text) {
+std::optional<DecodedChannelCache> decodeDocument(simdjson::padded_string_view text,
+                                                  platform::files::PaddedFileRead* file) {
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
     if (parser.iterate(text).get(doc)) return std::nullopt;
@@ -323,7 +367,7 @@ std::optional<DecodedChannelCache> _decodeChannelCacheIsolate(const simdjson::pa
                 out.epgUrl = std::move(*text);
             }
         } else if (key == "channels") {
-            if (!decodeChannels(value, out)) return std::nullopt;
+            if (!decodeChannels(value, out, file)) return std::nullopt;
         }
     }
     // Anything after the object is damage: the document must end there.
@@ -331,15 +375,38 @@ std::optional<DecodedChannelCache> _decodeChannelCacheIsolate(const simdjson::pa
     return out;
 }
 
+}  // namespace
+
+std::optional<DecodedChannelCache> _decodeChannelCacheIsolate(const simdjson::padded_string& text) {
+    return decodeDocument(text, nullptr);
+}
+
+std::optional<DecodedChannelCache> decodeChannelCacheFile(platform::files::PaddedFileRead& file) {
+    std::string_view bytes = file.bytes();
+    return decodeDocument(simdjson::padded_string_view(bytes.data(), bytes.size(),
+                                                       bytes.size() + simdjson::SIMDJSON_PADDING),
+                          &file);
+}
+
+platform::files::PaddedFileRead readChannelCacheBytes(const std::string& path) {
+    return platform::files::readRegularFilePadded(path, simdjson::SIMDJSON_PADDING);
+}
+
 std::optional<CachedCatalogue> readChannelCacheFile(const std::string& path, std::int64_t nowMs) {
     if (!platform::files::exists(path)) return std::nullopt;
-    simdjson::padded_string text;
-    if (simdjson::padded_string::load(path).get(text)) {
-        logLine("[Cache] Kanal onbellegi okunamadi: ", "cannot read " + path);
-        return std::nullopt;
+    std::optional<DecodedChannelCache> decoded;
+    {
+        // Freed before the validity tests: the records no longer need it.
+        platform::files::PaddedFileRead file = readChannelCacheBytes(path);
+        if (file.status() != platform::files::PaddedFileRead::Status::Read) {
+            logLine("[Cache] Kanal onbellegi okunamadi: ", "cannot read " + path);
+            return std::nullopt;
+        }
+        if (!simdjson::validate_utf8(file.bytes().data(), file.bytes().size())) {
+            return std::nullopt;
+        }
+        decoded = decodeChannelCacheFile(file);
     }
-    if (!simdjson::validate_utf8(text.data(), text.size())) return std::nullopt;
-    auto decoded = _decodeChannelCacheIsolate(text);
     if (!decoded || !decoded->versionIsOne || !decoded->ts) return std::nullopt;
     if (nowMs - *decoded->ts > kChannelCacheMaxAgeMs) return std::nullopt;
     switch (decoded->channelsState) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/catalogue/channel_record.h"
+#include "platform/files.h"
 #include "platform/task.h"
 
 namespace simdjson {
@@ -64,6 +65,15 @@ void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request);
 // Runs on a worker. Nothing when the text is not JSON or not an object.
 [[nodiscard]] std::optional<DecodedChannelCache> _decodeChannelCacheIsolate(
     const simdjson::padded_string& text);
+
+// The cache file at `path` read whole for decodeChannelCacheFile.
+[[nodiscard]] platform::files::PaddedFileRead readChannelCacheBytes(const std::string& path);
+
+// Runs on a worker. _decodeChannelCacheIsolate over a file read by readChannelCacheBytes, which
+// hands each part of the file back to the system once the records read from it are built: the
+// file's bytes are spent afterwards.
+[[nodiscard]] std::optional<DecodedChannelCache> decodeChannelCacheFile(
+    platform::files::PaddedFileRead& file);
 
 // The validity tests after the file was found: strict UTF-8, an object, "v" 1, an integer "ts"
 // at most a day old (a future one passes), a non-empty list of objects. Logs a damaged

@@ -9,6 +9,8 @@
 
 #include <sys/mman.h>
 
+#include "platform/huge_pages.h"
+
 namespace valdora::catalogue {
 
 namespace {
@@ -167,22 +169,7 @@ namespace {
 // offered to the kernel as huge pages, so that touching them takes one page fault per 2 MiB
 // instead of one per 4 KiB. Every slab starts on a boundary of that size, so that a block finds
 // its slab by rounding its address down.
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
-// `bytes` (at most a huge page) of memory starting on a huge-page boundary, or null when the
-// mapping fails.
-void* mapSlabMemory(std::size_t bytes) {
-    void* raw = ::mmap(nullptr, bytes + kHugePageBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    auto start = reinterpret_cast<std::uintptr_t>(raw);
-    std::uintptr_t aligned = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    std::size_t tail = start + bytes + kHugePageBytes - (aligned + bytes);
-    if (tail) ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-    if (bytes == kHugePageBytes) ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
-}
+using platform::kHugePageBytes;
 
 }  // namespace
 
@@ -217,7 +204,7 @@ ChannelRecord::Arena::Slab* ChannelRecord::Arena::newSlab(std::size_t bytes) {
     std::size_t size = m_nextSize;
     while (size - sizeof(Slab) < bytes) size *= 2;
     m_nextSize = std::min(size * 2, kHugePageBytes);
-    void* memory = mapSlabMemory(size);
+    void* memory = platform::mapHugePageAligned(size);
     return memory ? new (memory) Slab{{1}, size} : nullptr;
 }
 

@@ -73,13 +73,14 @@ const RegisterCommand m3uCache(
 
 const RegisterCommand cacheRead("cache-read", "FILE", [](const std::vector<std::string>& args) {
     needArgs(args, 1);
+    // Read and decoded as the player reads its cache.
     double start = nowMs();
-    simdjson::padded_string text;
-    if (simdjson::padded_string::load(args[0]).get(text)) {
+    platform::files::PaddedFileRead file = catalogue::readChannelCacheBytes(args[0]);
+    if (file.status() != platform::files::PaddedFileRead::Status::Read) {
         throw std::runtime_error("cannot read " + args[0]);
     }
     double read = nowMs();
-    auto decoded = catalogue::_decodeChannelCacheIsolate(text);
+    auto decoded = catalogue::decodeChannelCacheFile(file);
     double done = nowMs();
     printJobLine("cache-read", args[0],
                  decoded ? static_cast<long long>(decoded->channels.size()) : -1, read - start,

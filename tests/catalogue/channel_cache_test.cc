@@ -285,6 +285,33 @@ TEST(ChannelCache, RecordsReadTogetherOutliveTheReadAndEachOther) {
     }
 }
 
+// Texts with and without escapes side by side, in keys and values, over a file of many huge
+// pages: each reads back as written, also after the reader has handed back the pages before it.
+TEST(ChannelCache, TextsWithAndWithoutEscapesReadBackAcrossALargeFile) {
+    const std::string texts[] = {"plain", "q\"uote", "back\\slash", "line\nfeed", "ctl\x01",
+                                 "", "ç İ 😀", std::string(300, 'p')};
+    constexpr std::size_t kCount = 40'000;
+    std::vector<ChannelRecord> records;
+    records.reserve(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const std::string& text = texts[i % std::size(texts)];
+        const std::string& other = texts[(i / std::size(texts)) % std::size(texts)];
+        records.push_back(ChannelRecord{{"name", "N" + std::to_string(i) + text},
+                                        {"url", "http://h/" + std::to_string(i)},
+                                        {"k" + other, text + other}});
+    }
+    auto shared = std::make_shared<const std::vector<ChannelRecord>>(records);
+    std::string path = testing::makeTempDir("escapes") + "/channel_cache_4.json";
+    _writeChannelCacheIsolate({path, 1, kNow, "http://g/\"e\"", shared});
+    auto back = readChannelCacheFile(path, kNow);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->epgUrl, "http://g/\"e\"");
+    ASSERT_EQ(back->channels.size(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(back->channels[i] == records[i]) << "record " << i;
+    }
+}
+
 void age(const std::string& path, std::int64_t modifiedMs) {
     struct timeval times[2];
     times[0].tv_sec = times[1].tv_sec = modifiedMs / 1000;

@@ -157,6 +157,36 @@ TEST(Files, StreamWriterReportsFailures) {
     EXPECT_EQ(modeOf(path), 0640u);
 }
 
+// A whole-file read as its status and bytes.
+struct WholeRead {
+    files::RegularFileRead::Status status;
+    std::string bytes;
+};
+
+constexpr std::size_t kPadding = 64;
+
+// The two whole-file reads; the padded one also checks that its padding reads as zero.
+const struct {
+    const char* name;
+    WholeRead (*read)(const std::string& path);
+} kWholeReads[] = {
+    {"readRegularFile",
+     [](const std::string& path) {
+         files::RegularFileRead read = files::readRegularFile(path);
+         return WholeRead{read.status, std::move(read.bytes)};
+     }},
+    {"readRegularFilePadded",
+     [](const std::string& path) {
+         files::PaddedFileRead read = files::readRegularFilePadded(path, kPadding);
+         std::string_view bytes = read.bytes();
+         if (read.status() == files::RegularFileRead::Status::Read) {
+             const std::string_view padding(bytes.data() + bytes.size(), kPadding);
+             EXPECT_EQ(padding, std::string(kPadding, '\0')) << path;
+         }
+         return WholeRead{read.status(), std::string(bytes)};
+     }},
+};
+
 TEST(Files, RegularFileReadHoldsTheBytesOfARegularFileOnly) {
     std::string dir = testing::makeTempDir();
     const std::string withNul("line\0two\n", 9);
@@ -178,9 +208,12 @@ TEST(Files, RegularFileReadHoldsTheBytesOfARegularFileOnly) {
         if (c.content) {
             ASSERT_TRUE(files::writeFileAtomic(path, *c.content)) << c.label;
         }
-        files::RegularFileRead read = files::readRegularFile(path);
-        EXPECT_EQ(read.status, c.expected ? Status::Read : Status::Unavailable) << c.label;
-        EXPECT_EQ(read.bytes, c.expected.value_or("")) << c.label;
+        for (const auto& reader : kWholeReads) {
+            WholeRead read = reader.read(path);
+            EXPECT_EQ(read.status, c.expected ? Status::Read : Status::Unavailable)
+                << reader.name << ": " << c.label;
+            EXPECT_EQ(read.bytes, c.expected.value_or("")) << reader.name << ": " << c.label;
+        }
     }
 }
 
@@ -205,22 +238,49 @@ TEST(Files, RegularFileReadOfAFileRewrittenInPlaceNeverMixesVersions) {
             ::close(fd);
         }
     });
+    // Both reads share the check for a change; how often a read meets one is up to the timing,
+    // so the count is asked of the plain read only.
     int changed = 0;
-    for (int i = 0; i < 40; ++i) {
-        files::RegularFileRead read = files::readRegularFile(path);
-        if (read.status == files::RegularFileRead::Status::Changed) {
-            EXPECT_TRUE(read.bytes.empty());
-            ++changed;
-            continue;
+    for (const auto& reader : kWholeReads) {
+        const bool plain = &reader == &kWholeReads[0];
+        for (int i = 0; i < 40; ++i) {
+            WholeRead read = reader.read(path);
+            if (read.status == files::RegularFileRead::Status::Changed) {
+                EXPECT_TRUE(read.bytes.empty()) << reader.name;
+                changed += plain ? 1 : 0;
+                continue;
+            }
+            ASSERT_EQ(read.status, files::RegularFileRead::Status::Read) << reader.name;
+            const bool oneVersion =
+                read.bytes.find_first_not_of(read.bytes.empty() ? 'a' : read.bytes[0]) ==
+                std::string::npos;
+            EXPECT_TRUE(oneVersion) << reader.name << ": read " << i << " mixes versions";
         }
-        ASSERT_EQ(read.status, files::RegularFileRead::Status::Read);
-        const bool oneVersion = read.bytes.find_first_not_of(
-                                    read.bytes.empty() ? 'a' : read.bytes[0]) == std::string::npos;
-        EXPECT_TRUE(oneVersion) << "read " << i << " mixes versions";
     }
+    EXPECT_GT(changed, 0);
     stop = true;
     writer.join();
-    EXPECT_GT(changed, 0);
+}
+
+// Only whole huge pages before the point are handed back; every byte from the page the point
+// falls in onwards stays, and a point past the bytes hands back nothing.
+TEST(Files, PaddedFileReadHandsBackOnlyTheWholeHugePagesBeforeAPoint) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    std::string content(3 * kHuge + 100, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+    const std::string path = testing::makeTempDir() + "/big.json";
+    ASSERT_TRUE(files::writeFileAtomic(path, content));
+    files::PaddedFileRead read = files::readRegularFilePadded(path, kPadding);
+    ASSERT_EQ(read.status(), files::RegularFileRead::Status::Read);
+    const char* data = read.bytes().data();
+    read.releaseBefore(data + content.size() + 1);
+    EXPECT_EQ(read.bytes(), content);
+    read.releaseBefore(data + kHuge + 5);
+    EXPECT_EQ(read.bytes().substr(kHuge), std::string_view(content).substr(kHuge));
+    EXPECT_EQ(read.bytes().substr(0, kHuge), std::string(kHuge, '\0'));
+    files::PaddedFileRead moved = std::move(read);
+    EXPECT_TRUE(read.bytes().empty());
+    EXPECT_EQ(moved.bytes().substr(kHuge), std::string_view(content).substr(kHuge));
 }
 
 TEST(Files, ListingTimesAndRemoval) {

@@ -1,0 +1,17 @@
+// Anonymous memory laid out for huge pages, for buffers that a large load fills in one go.
+#pragma once
+
+#include <cstddef>
+
+namespace valdora::platform {
+
+// The size of a huge page on the machines the program runs on.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// `bytes` of fresh zeroed memory starting on a huge-page boundary, or null when it cannot be
+// mapped. A mapping of at least one huge page is offered to the kernel as huge pages, so that
+// touching it takes one page fault per huge page instead of one per small page. Unmapped with
+// munmap(pointer, bytes).
+[[nodiscard]] void* mapHugePageAligned(std::size_t bytes);
+
+}  // namespace valdora::platform
