@@ -100,6 +100,53 @@ std::string_view cleanView(std::string_view s, std::string& scratch) {
     return match::trim(scratch);
 }
 
+// Where the characters that cleaning removes stand in a text read front to back, found by wide
+// searches over the text ahead rather than by scans of every line: a line without one (nearly
+// every line) is cleaned by trimming alone.
+class RemovableScan {
+public:
+    explicit RemovableScan(std::string_view text) : m_text(text) {}
+
+    // Whether [from, to) holds no removable character. Calls in the order of the text reuse what
+    // the searches found ahead; a call for an earlier place searches afresh.
+    bool noneIn(std::size_t from, std::size_t to) {
+        const bool afresh = !m_started || from < m_from;
+        if (afresh || m_nextReturn < from) m_nextReturn = find('\r', from);
+        if (afresh || m_nextMark < from) m_nextMark = nextRemovable(0xE2, from);
+        if (afresh || m_nextBom < from) m_nextBom = nextRemovable(0xEF, from);
+        m_started = true;
+        m_from = from;
+        return std::min({m_nextReturn, m_nextMark, m_nextBom}) >= to;
+    }
+
+private:
+    std::size_t find(char c, std::size_t from) const {
+        const void* hit = std::memchr(m_text.data() + from, c, m_text.size() - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data())
+                   : m_text.size();
+    }
+    // The first removable character at or after `from` that starts with `lead`.
+    std::size_t nextRemovable(unsigned char lead, std::size_t from) const {
+        std::size_t at = find(static_cast<char>(lead), from);
+        while (at < m_text.size() && removableAt(m_text, at) == 0) {
+            at = find(static_cast<char>(lead), at + 1);
+        }
+        return at;
+    }
+
+    std::string_view m_text;
+    // The first of each kind at or after m_from, the place of the last call.
+    std::size_t m_nextReturn = 0, m_nextMark = 0, m_nextBom = 0;
+    std::size_t m_from = 0;
+    bool m_started = false;
+};
+
+// cleanView of the line that starts at `pos` of the text `removable` scans.
+std::string_view cleanLine(std::string_view line, std::size_t pos, RemovableScan& removable,
+                           std::string& scratch) {
+    return removable.noneIn(pos, pos + line.size()) ? match::trim(line) : cleanView(line, scratch);
+}
+
 // Whether the cleaned form of `line` starts with `prefix` (an ASCII word), without cleaning it.
 bool cleanStartsWith(std::string_view line, std::string_view prefix) {
     std::string_view s = trimEdges(line);
@@ -140,23 +187,16 @@ std::string_view classify(const CategoryTraits& traits, std::string_view title, 
     return "Movie";
 }
 
-// Lower-cases a URL into `out`; plain ASCII (nearly every URL) takes the short way.
+// Lower-cases a URL into `out`: in one pass for plain ASCII (nearly every URL), by the general
+// rules when that pass meets another character.
 void lowerInto(std::string_view url, std::string& out) {
-    bool ascii = true;
-    for (char c : url) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
-        out = platform::text::toLower(url);
-        return;
-    }
     out.resize(url.size());
+    unsigned char seen = 0;
     for (std::size_t i = 0; i < url.size(); ++i) {
+        seen |= static_cast<unsigned char>(url[i]);
         out[i] = match::asciiLower(url[i]);
     }
+    if (seen >= 0x80) out = platform::text::toLower(url);
 }
 
 // Classification depends on the category only through these traits; categories repeat across
@@ -411,22 +451,32 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
     const std::size_t bytes = std::min(end, text.size()) - begin;
     ChannelRecord::Arena arena(bytes);
     out.reserve(out.size() + bytes / kTypicalEntryBytes);
+    RemovableScan removable(text);
     std::size_t pos = begin;
     while (pos < end && !lines.atEnd(pos)) {
         std::size_t next = 0;
         std::string_view raw = lines.line(pos, next);
-        if (raw.empty() || !cleanStartsWith(raw, "#EXTINF")) {
+        std::string_view line;
+        if (removable.noneIn(pos, pos + raw.size())) {
+            line = match::trim(raw);
+            if (line.substr(0, 7) != "#EXTINF") {
+                pos = next;
+                continue;
+            }
+        } else if (raw.empty() || !cleanStartsWith(raw, "#EXTINF")) {
             pos = next;
             continue;
+        } else {
+            line = cleanView(raw, lineScratch);
         }
-        std::string_view line = cleanView(raw, lineScratch);
 
         std::string_view url;
         std::size_t afterUrl = 0;
         std::size_t look = next;
         for (int n = 0; n < 4 && !lines.atEnd(look); ++n) {
             std::size_t lookNext = 0;
-            std::string_view candidate = cleanView(lines.line(look, lookNext), urlScratch);
+            std::string_view candidate =
+                cleanLine(lines.line(look, lookNext), look, removable, urlScratch);
             look = lookNext;
             if (candidate.empty() || candidate[0] == '#') continue;
             url = candidate;
