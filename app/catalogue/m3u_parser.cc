@@ -187,16 +187,13 @@ std::string_view classify(const CategoryTraits& traits, std::string_view title, 
     return "Movie";
 }
 
-// Lower-cases a URL into `out`: in one pass for plain ASCII (nearly every URL), by the general
-// rules when that pass meets another character.
-void lowerInto(std::string_view url, std::string& out) {
-    out.resize(url.size());
-    unsigned char seen = 0;
-    for (std::size_t i = 0; i < url.size(); ++i) {
-        seen |= static_cast<unsigned char>(url[i]);
-        out[i] = match::asciiLower(url[i]);
-    }
-    if (seen >= 0x80) out = platform::text::toLower(url);
+// The URL as the patterns that ignore letter case read it. Those fold ASCII letters themselves,
+// so a plain ASCII URL (nearly every one) is read as it is; any other is lower-cased into
+// `scratch` first, as lower-casing may also give ASCII letters.
+std::string_view caseBlindUrl(std::string_view url, std::string& scratch) {
+    if (match::isAscii(url)) return url;
+    scratch = platform::text::toLower(url);
+    return scratch;
 }
 
 // Classification depends on the category only through these traits; categories repeat across
@@ -445,7 +442,7 @@ namespace {
 void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
                   std::vector<ChannelRecord>& out) {
     LineCursor lines{text};
-    std::string lineScratch, urlScratch, logoScratch, lowerUrl;
+    std::string lineScratch, urlScratch, logoScratch, lowerScratch;
     CategoryMemo categories;
     // A record holds about as many bytes as its lines.
     const std::size_t bytes = std::min(end, text.size()) - begin;
@@ -508,13 +505,13 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
             name = match::trim(line.substr(comma + 1));
         }
 
-        lowerInto(url, lowerUrl);
-        bool vodExtension = _reVodExt.matches(lowerUrl);
+        std::string_view blindUrl = caseBlindUrl(url, lowerScratch);
+        bool vodExtension = _reVodExt.matches(blindUrl);
         std::string_view title = tvgName == name ? name
                                  : match::utf16Length(tvgName) > match::utf16Length(name)
                                      ? tvgName
                                      : name;
-        std::string_view type = classify(categories.get(category), title, vodExtension, lowerUrl);
+        std::string_view type = classify(categories.get(category), title, vodExtension, blindUrl);
 
         const ChannelRecord::MemberView members[] = {
             {Field::Name, {}, name},

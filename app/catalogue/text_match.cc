@@ -1,5 +1,8 @@
 #include "app/catalogue/text_match.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/text.h"
 
 namespace valdora::catalogue::match {
@@ -94,6 +97,20 @@ std::size_t skipSpaces(std::string_view s, std::size_t i) {
         i += length;
     }
     return i;
+}
+
+bool isAscii(std::string_view s) {
+    // Eight bytes at a time: a byte with its high bit set is not ASCII.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        seen |= word;
+    }
+    for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
+    return (seen & kHighBits) == 0;
 }
 
 bool asciiNoCaseAt(std::string_view s, std::size_t i, std::string_view lowerWord) {

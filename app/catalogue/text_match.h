@@ -25,6 +25,9 @@ std::size_t skipSpaces(std::string_view s, std::size_t i);
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether every byte of `s` is ASCII.
+bool isAscii(std::string_view s);
+
 // Whether `s` holds `lowerWord` at `i`, ASCII letters compared without case.
 bool asciiNoCaseAt(std::string_view s, std::size_t i, std::string_view lowerWord);
 

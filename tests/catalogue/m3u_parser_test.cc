@@ -173,6 +173,14 @@ TEST(M3uParser, ClassifierOrder) {
         {"Boxset", "http://h/1.mov", "LSN", "Long Show Name S01E01", "Series"},
         {"Boxset", "http://h/1.mov", "Show S01E01", "Long Name Abc", "Movie"},
         {"Boxset", "http://h/1.mov", "A S01E01", "LongName", "Series"},
+        // Addresses are read without letter case, a non-ASCII one after lower-casing it whole:
+        // the Kelvin sign lower-cases to k.
+        {"VOD", "HTTP://H/SERIES/1", "A", "", "Series"},
+        {"VOD", "http://h/MoViEs/1", "A", "", "Movie"},
+        {"Spor", "http://h/1.MkV?Token=1", "Match", "", "Movie"},
+        {"VOD", "http://h/\xC4\xB0/SERIES/1", "A", "", "Series"},
+        {"Spor", "http://h/1.M\xE2\x84\xAAV", "Match", "", "Movie"},
+        {"Spor", "http://h/\xC4\xB0/1.ts", "Match", "", "Live"},
     };
     for (const auto& c : cases) {
         std::string text = "#EXTINF:-1 tvg-name=\"" + c.tvgName + "\" group-title=\"" +
