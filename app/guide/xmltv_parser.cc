@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "platform/encoding.h"
 #include "platform/text.h"
@@ -157,6 +158,12 @@ struct CappedText {
     std::string text;
     bool full = false;
 
+    // Empties the text and keeps its buffer for the next programme.
+    void clear() {
+        text.clear();
+        full = false;
+    }
+
     void append(std::string_view more, std::size_t cap) {
         if (full) {
             return;
@@ -175,7 +182,9 @@ struct CappedText {
 };
 
 // One "programme" element being read. Its attributes are checked when it opens, so the text of a
-// programme that will be dropped is never collected.
+// programme that will be dropped is never collected. Frames are reused from one programme to the
+// next, so their texts grow in buffers that are already there; a kept text is copied out once, at
+// its final size.
 struct Frame {
     int depth = 0;
     bool keep = false;
@@ -188,6 +197,17 @@ struct Frame {
     int descDepth = 0;
     CappedText title;
     CappedText desc;
+
+    void reset(int at) {
+        depth = at;
+        keep = false;
+        channel.clear();
+        start = end = 0;
+        titleSeen = descSeen = false;
+        titleDepth = descDepth = 0;
+        title.clear();
+        desc.clear();
+    }
 };
 
 struct ParseState {
@@ -195,10 +215,18 @@ struct ParseState {
     std::int64_t from = 0;
     std::int64_t to = 0;
     int depth = 0;
+    // The programmes open now are the first `open` frames; the rest wait for reuse.
     std::vector<Frame> frames;
+    std::size_t open = 0;
     ProgrammeTable table;
+    // The channel the last programme was stored under: guides list a channel's programmes one
+    // after another, so most programmes skip the table lookup.
+    std::string lastChannel;
+    std::vector<ProgrammeEntry>* lastList = nullptr;
     std::size_t kept = 0;
     bool overLimit = false;
+
+    std::span<Frame> openFrames() { return {frames.data(), open}; }
 };
 
 bool isName(const xmlChar* localname, const xmlChar* prefix, const char* name) {
@@ -230,9 +258,25 @@ ParseState& stateOf(void* ctx) {
     return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
 }
 
+Frame& nextFrame(ParseState& st) {
+    if (st.open == st.frames.size()) {
+        st.frames.emplace_back();
+    }
+    Frame& frame = st.frames[st.open++];
+    frame.reset(st.depth);
+    return frame;
+}
+
+std::vector<ProgrammeEntry>& listOf(ParseState& st, const std::string& channel) {
+    if (!st.lastList || st.lastChannel != channel) {
+        st.lastList = &st.table[channel];
+        st.lastChannel = channel;
+    }
+    return *st.lastList;
+}
+
 void openProgramme(ParseState& st, int nbAttributes, const xmlChar** attributes) {
-    Frame frame;
-    frame.depth = st.depth;
+    Frame& frame = nextFrame(st);
     std::string channelStore, startStore, stopStore;
     std::string_view startText;
     std::string_view stopText;
@@ -255,21 +299,21 @@ void openProgramme(ParseState& st, int nbAttributes, const xmlChar** attributes)
             frame.end = *end;
         }
     }
-    st.frames.push_back(std::move(frame));
 }
 
 void closeProgramme(void* ctx, ParseState& st) {
-    Frame& frame = st.frames.back();
+    Frame& frame = st.frames[st.open - 1];
     if (frame.keep && !frame.title.text.empty()) {
         if (++st.kept > st.limits.programmes) {
             st.overLimit = true;
             xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         } else {
-            st.table[frame.channel].push_back(ProgrammeEntry{
-                std::move(frame.title.text), std::move(frame.desc.text), frame.start, frame.end});
+            listOf(st, frame.channel)
+                .push_back(ProgrammeEntry{std::string(frame.title.text),
+                                          std::string(frame.desc.text), frame.start, frame.end});
         }
     }
-    st.frames.pop_back();
+    --st.open;
 }
 
 void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
@@ -277,7 +321,7 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
                     const xmlChar** attributes) {
     ParseState& st = stateOf(ctx);
     ++st.depth;
-    for (Frame& frame : st.frames) {
+    for (Frame& frame : st.openFrames()) {
         if (!frame.keep || st.depth != frame.depth + 1) {
             continue;
         }
@@ -296,7 +340,7 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 
 void onEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     ParseState& st = stateOf(ctx);
-    for (Frame& frame : st.frames) {
+    for (Frame& frame : st.openFrames()) {
         if (frame.titleDepth == st.depth) {
             frame.titleDepth = 0;
         }
@@ -304,7 +348,7 @@ void onEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
             frame.descDepth = 0;
         }
     }
-    if (!st.frames.empty() && st.frames.back().depth == st.depth) {
+    if (st.open > 0 && st.frames[st.open - 1].depth == st.depth) {
         closeProgramme(ctx, st);
     }
     --st.depth;
@@ -313,7 +357,7 @@ void onEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 void onText(void* ctx, const xmlChar* ch, int len) {
     ParseState& st = stateOf(ctx);
     const std::string_view text(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
-    for (Frame& frame : st.frames) {
+    for (Frame& frame : st.openFrames()) {
         if (frame.titleDepth != 0) {
             frame.title.append(text, st.limits.textBytes);
         }
