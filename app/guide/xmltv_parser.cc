@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 
+#include "platform/callback_guard.h"
 #include "platform/encoding.h"
 #include "platform/text.h"
 
@@ -387,98 +388,39 @@ void initLibxml() {
     std::call_once(once, [] { xmlInitParser(); });
 }
 
-// Feeds text to a SAX2 push parser in pieces, decoding it as lenient UTF-8 on the way. A
-// multi-byte sequence cut by a piece boundary is carried over to the next piece.
-class PushParser {
+// Lenient UTF-8 decoding of a text that arrives in pieces. A multi-byte sequence cut by a piece
+// boundary is carried over to the next piece.
+class Utf8Pieces {
 public:
-    explicit PushParser(ParseState& state) {
-        xmlSAXHandler sax;
-        std::memset(&sax, 0, sizeof sax);
-        xmlSAXVersion(&sax, 2);
-        // The document's DTD is never fetched, and no external entity is resolved.
-        sax.externalSubset = nullptr;
-        sax.resolveEntity = nullptr;
-        sax.reference = nullptr;
-        sax.entityDecl = onEntityDecl;
-        sax.unparsedEntityDecl = nullptr;
-        // Comments and processing instructions would pile up in the parser's document.
-        sax.comment = nullptr;
-        sax.processingInstruction = nullptr;
-        sax.startElementNs = onStartElement;
-        sax.endElementNs = onEndElement;
-        sax.characters = onText;
-        sax.ignorableWhitespace = onText;
-        sax.cdataBlock = onText;
-        sax.serror = onError;
-        sax.warning = nullptr;
-        sax.error = nullptr;
-        sax.fatalError = nullptr;
-        m_ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
-        if (m_ctxt) {
-            m_ctxt->_private = &state;
-            xmlCtxtUseOptions(m_ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
-                                          XML_PARSE_NOWARNING);
-            // The text is UTF-8 whatever its first bytes or its declaration say.
-            xmlSwitchEncoding(m_ctxt, XML_CHAR_ENCODING_UTF8);
-        }
-    }
-    ~PushParser() {
-        if (m_ctxt) {
-            if (m_ctxt->myDoc) {
-                xmlFreeDoc(m_ctxt->myDoc);
-            }
-            xmlFreeParserCtxt(m_ctxt);
-        }
-    }
-    PushParser(const PushParser&) = delete;
-    PushParser& operator=(const PushParser&) = delete;
-
-    bool failed() const { return !m_ctxt || !m_ctxt->wellFormed || m_ctxt->disableSAX; }
-
-    void push(std::string_view bytes) {
-        if (failed()) {
-            return;
-        }
+    // The piece's text up to such a cut sequence. Strict UTF-8 without NUL, which the lenient
+    // decoder keeps as it is but libxml2 refuses, comes back as it stands; the view lasts until
+    // the next call.
+    std::string_view decode(std::string_view bytes) {
         if (!m_carry.empty()) {
-            std::string joined = m_carry + std::string(bytes);
+            m_joined = m_carry;
+            m_joined.append(bytes);
             m_carry.clear();
-            pushWhole(joined);
-        } else {
-            pushWhole(bytes);
+            bytes = m_joined;
         }
+        const std::size_t cut = incompleteTail(bytes);
+        m_carry.assign(bytes.substr(cut));
+        const std::string_view body = bytes.substr(0, cut);
+        if (simdjson::validate_utf8(body.data(), body.size()) &&
+            std::memchr(body.data(), '\0', body.size()) == nullptr) {
+            return body;
+        }
+        m_decoded = platform::text::decodeUtf8Lenient(body);
+        return m_decoded;
     }
 
-    // True when the whole text was well-formed.
-    bool finish() {
-        if (failed()) {
-            return false;
-        }
-        if (!m_carry.empty()) {
-            std::string tail = platform::text::decodeUtf8Lenient(m_carry);
-            m_carry.clear();
-            parse(tail, false);
-        }
-        if (!failed()) {
-            parse({}, true);
-        }
-        return !failed();
+    // The carried sequence that no piece completed, decoded.
+    std::string_view finish() {
+        m_decoded = platform::text::decodeUtf8Lenient(m_carry);
+        m_carry.clear();
+        return m_decoded;
     }
 
 private:
-    void pushWhole(std::string_view bytes) {
-        std::size_t cut = incompleteTail(bytes);
-        m_carry.assign(bytes.substr(cut));
-        std::string_view body = bytes.substr(0, cut);
-        // The fast check: strict UTF-8 without NUL, which the lenient decoder keeps as it is
-        // but libxml2 refuses.
-        if (simdjson::validate_utf8(body.data(), body.size()) &&
-            std::memchr(body.data(), '\0', body.size()) == nullptr) {
-            parse(body, false);
-        } else {
-            parse(platform::text::decodeUtf8Lenient(body), false);
-        }
-    }
-
     // Start of a trailing multi-byte sequence that is valid so far but not complete, or the size.
     static std::size_t incompleteTail(std::string_view s) {
         const std::size_t n = s.size();
@@ -510,48 +452,139 @@ private:
         return n;
     }
 
-    void parse(std::string_view text, bool terminate) {
-        if (!m_ctxt) {
-            return;
-        }
-        constexpr std::size_t kPiece = 1 << 16;
-        if (terminate) {
-            xmlParseChunk(m_ctxt, nullptr, 0, 1);
-            return;
-        }
-        for (std::size_t at = 0; at < text.size() && !failed(); at += kPiece) {
-            std::string_view piece = text.substr(at, kPiece);
-            xmlParseChunk(m_ctxt, piece.data(), static_cast<int>(piece.size()), 0);
-        }
-    }
-
-    xmlParserCtxtPtr m_ctxt = nullptr;
     std::string m_carry;
+    std::string m_joined;
+    std::string m_decoded;
 };
 
-bool parsePlain(std::string_view body, PushParser& parser) {
-    constexpr std::size_t kPiece = 1 << 16;
-    for (std::size_t at = 0; at < body.size() && !parser.failed(); at += kPiece) {
-        parser.push(body.substr(at, kPiece));
-    }
-    return parser.finish();
-}
-
-bool parseCompressed(std::string_view body, platform::encoding::Compression kind,
-                     std::size_t maxInflated, PushParser& parser) {
-    platform::encoding::Inflater inflater(
-        kind, [&](std::string_view out) { parser.push(out); }, maxInflated);
-    // Small input pieces keep each burst of inflated text small.
-    constexpr std::size_t kPiece = 1 << 16;
-    for (std::size_t at = 0; at < body.size() && !parser.failed(); at += kPiece) {
-        if (!inflater.feed(body.substr(at, kPiece))) {
-            return false;
+// The guide's text as libxml2 reads it: the body in pieces, inflated first where it is gzip or
+// zlib data, decoded as lenient UTF-8. libxml2 pulls the text as its parse goes, as it reads a
+// file, so the parse runs without the bookkeeping of a push parser, and the inflated text is
+// never held whole.
+class GuideInput {
+public:
+    GuideInput(std::string_view body, std::optional<platform::encoding::Compression> kind,
+               std::size_t maxInflated)
+        : m_body(body) {
+        if (kind) {
+            m_inflater.emplace(
+                *kind, [this](std::string_view out) { m_block.append(m_utf8.decode(out)); },
+                maxInflated);
         }
     }
-    if (parser.failed() || inflater.finish() != platform::encoding::Inflater::Status::Ok) {
+
+    // The parse stops reading once it has failed or been stopped.
+    void watch(xmlParserCtxtPtr ctxt) { m_ctxt = ctxt; }
+
+    // The data proved corrupt, too large or cut short, or the text could not be decoded.
+    bool failed() const { return m_failed; }
+
+    // libxml2's read callback: up to `size` bytes of text; 0 at the end, -1 on a failure.
+    static int read(void* context, char* buffer, int size) {
+        auto& input = *static_cast<GuideInput*>(context);
+        const int count = platform::guarded("guide read", -1, [&] {
+            return input.readInto(buffer, static_cast<std::size_t>(size));
+        });
+        if (count < 0) {
+            input.m_failed = true;
+        }
+        return count;
+    }
+
+private:
+    int readInto(char* buffer, std::size_t size) {
+        while (m_text.empty() && !m_ended) {
+            if (m_failed || (m_ctxt && m_ctxt->disableSAX)) {
+                return m_failed ? -1 : 0;
+            }
+            nextBlock();
+        }
+        if (m_failed) {
+            return -1;
+        }
+        const std::size_t count = std::min(size, m_text.size());
+        std::memcpy(buffer, m_text.data(), count);
+        m_text.remove_prefix(count);
+        return static_cast<int>(count);
+    }
+
+    // Small input pieces keep each block of text, and each burst of inflated text, small.
+    void nextBlock() {
+        constexpr std::size_t kPiece = 1 << 16;
+        if (m_at < m_body.size()) {
+            const std::string_view piece = m_body.substr(m_at, kPiece);
+            m_at += piece.size();
+            if (!m_inflater) {
+                m_text = m_utf8.decode(piece);
+                return;
+            }
+            m_block.clear();
+            if (!m_inflater->feed(piece)) {
+                m_failed = true;
+            }
+            m_text = m_block;
+            return;
+        }
+        m_ended = true;
+        if (m_inflater && m_inflater->finish() != platform::encoding::Inflater::Status::Ok) {
+            m_failed = true;
+            return;
+        }
+        m_text = m_utf8.finish();
+    }
+
+    std::string_view m_body;
+    std::size_t m_at = 0;
+    std::optional<platform::encoding::Inflater> m_inflater;
+    Utf8Pieces m_utf8;
+    std::string m_block;
+    std::string_view m_text;
+    bool m_ended = false;
+    bool m_failed = false;
+    xmlParserCtxtPtr m_ctxt = nullptr;
+};
+
+// A SAX2 parse of the guide's text into `state`; true when the whole text was well-formed.
+bool parseGuide(GuideInput& input, ParseState& state) {
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    // The document's DTD is never fetched, and no external entity is resolved.
+    sax.externalSubset = nullptr;
+    sax.resolveEntity = nullptr;
+    sax.reference = nullptr;
+    sax.entityDecl = onEntityDecl;
+    sax.unparsedEntityDecl = nullptr;
+    // Comments and processing instructions would pile up in the parser's document.
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.startElementNs = onStartElement;
+    sax.endElementNs = onEndElement;
+    sax.characters = onText;
+    sax.ignorableWhitespace = onText;
+    sax.cdataBlock = onText;
+    sax.serror = onError;
+    sax.warning = nullptr;
+    sax.error = nullptr;
+    sax.fatalError = nullptr;
+    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, nullptr, &GuideInput::read, nullptr,
+                                                  &input, XML_CHAR_ENCODING_UTF8);
+    if (!ctxt) {
         return false;
     }
-    return parser.finish();
+    ctxt->_private = &state;
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
+                                XML_PARSE_NOWARNING);
+    // The text is UTF-8 whatever its first bytes or its declaration say.
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+    input.watch(ctxt);
+    xmlParseDocument(ctxt);
+    const bool wellFormed = ctxt->wellFormed && !ctxt->disableSAX && !input.failed();
+    if (ctxt->myDoc) {
+        xmlFreeDoc(ctxt->myDoc);
+    }
+    xmlFreeParserCtxt(ctxt);
+    return wellFormed;
 }
 
 }  // namespace
@@ -584,12 +617,10 @@ ProgrammeTable _parseXmlTvIsolate(std::string_view body, Clock::time_point now,
     state.from = nowMs - std::chrono::milliseconds(kWindowBack).count();
     state.to = nowMs + std::chrono::milliseconds(kWindowAhead).count();
 
-    PushParser parser(state);
     // Compressed data that fails to inflate would be read as it came, and text starting with a
     // gzip or zlib header is never well-formed XML: either way the result is empty.
-    auto kind = platform::encoding::detectCompression(body);
-    bool wellFormed = kind ? parseCompressed(body, *kind, limits.inflatedBytes, parser)
-                           : parsePlain(body, parser);
+    GuideInput input(body, platform::encoding::detectCompression(body), limits.inflatedBytes);
+    const bool wellFormed = parseGuide(input, state);
     if (!wellFormed || state.overLimit) {
         return {};
     }
