@@ -112,6 +112,11 @@ std::shared_ptr<MpvPlayer> MpvPlayer::createUninitialised(const Options& extra) 
         {"vo", "libmpv"},
         {"config", "no"},
         {"load-scripts", "no"},
+        // The built-in Lua scripts answer keys and config profiles this player never gives
+        // them; each would start a script thread for every stream opened.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"ytdl", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
