@@ -75,6 +75,49 @@ void countBodyBytes(SoupServerMessage* message, GBytes* chunk, gpointer) {
     }
 }
 
+// Logs an answer as it goes out.
+void logReply(SoupServerMessage* message, const QrSetupReply& reply) {
+    if (!reply.logError.empty()) {
+        platform::log("[QR Setup] İstek işleme hatası: " + reply.logError);
+    }
+    const char* path = g_uri_get_path(soup_server_message_get_uri(message));
+    platform::log(std::string("[QR Setup] ") + soup_server_message_get_method(message) + " " +
+                  (path ? path : "") + " " + std::to_string(reply.status));
+}
+
+// An answer in HTTP's own form for a connection taken from the server, which closes after it.
+std::string closingResponse(const QrSetupReply& reply) {
+    const guint status = static_cast<guint>(reply.status);
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) +
+                       "\r\nServer: Valdora\r\n";
+    if (!reply.contentType.empty()) {
+        head += "Content-Type: " + reply.contentType + "\r\n";
+    }
+    return head + "Content-Length: " + std::to_string(reply.body.size()) +
+           "\r\nConnection: close\r\n\r\n" + reply.body;
+}
+
+// Writes `bytes` on `stream` from the main loop, then closes it; takes over the stream's
+// reference.
+void writeAndClose(GIOStream* stream, std::string bytes) {
+    struct Closing {
+        GIOStream* stream;
+        std::string bytes;
+    };
+    auto* closing = new Closing{stream, std::move(bytes)};
+    g_output_stream_write_all_async(
+        g_io_stream_get_output_stream(stream), closing->bytes.data(), closing->bytes.size(),
+        G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* written = static_cast<Closing*>(data);
+            g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
+            g_io_stream_close(written->stream, nullptr, nullptr);
+            g_object_unref(written->stream);
+            delete written;
+        },
+        closing);
+}
+
 std::vector<NetworkInterface> ownInterfaces() {
     try {
         return listNetworkInterfaces();
@@ -161,7 +204,8 @@ int QrSetupService::boundPort() const {
 
 // A request gets a deadline from its first byte: a client that sends too slowly (or never
 // finishes) loses its connection instead of holding it open. Bodies that announce more than the
-// cap are refused before they are read; bodies that grow past it lose their connection.
+// cap are refused before they are read, with or without a request for a go-ahead; bodies that
+// grow past it lose their connection.
 void QrSetupService::watchRequest(SoupServerMessage* message) {
     g_object_ref(message);
     struct Deadline {
@@ -198,7 +242,7 @@ void QrSetupService::watchRequest(SoupServerMessage* message) {
                              soup_server_message_get_request_headers(started));
                          if (length > static_cast<goffset>(kMaxBodyBytes)) {
                              auto* service = static_cast<QrSetupService*>(self);
-                             service->respond(started, service->m_handler->tooLarge());
+                             service->refuseUnread(started, service->m_handler->tooLarge());
                          }
                      }),
                      this);
@@ -211,9 +255,6 @@ void QrSetupService::onRequest(SoupServer*, SoupServerMessage* message, const ch
 }
 
 void QrSetupService::serve(SoupServerMessage* message, const char* path) {
-    if (soup_server_message_get_status(message) != 0) {
-        return;  // answered on its headers
-    }
     const char* peer = soup_server_message_get_remote_host(message);
     if (peer == nullptr || !peerAllowed(peer, m_ownInterfaces)) {
         respond(message, {403, "", "Forbidden"});
@@ -254,13 +295,19 @@ void QrSetupService::answerOnceStored(SoupServerMessage* message, QrSetupReply r
     });
 }
 
-void QrSetupService::respond(SoupServerMessage* message, const QrSetupReply& reply) {
-    if (!reply.logError.empty()) {
-        platform::log("[QR Setup] İstek işleme hatası: " + reply.logError);
+// libsoup writes an answer only once it has read the whole body, and a client that does not
+// wait for a go-ahead sends it all: the answer goes out at once on the connection taken from the
+// server, and the connection is closed after it, with the body unread.
+void QrSetupService::refuseUnread(SoupServerMessage* message, const QrSetupReply& reply) {
+    logReply(message, reply);
+    std::string response = closingResponse(reply);
+    if (GIOStream* stream = soup_server_message_steal_connection(message)) {
+        writeAndClose(stream, std::move(response));
     }
-    const char* path = g_uri_get_path(soup_server_message_get_uri(message));
-    platform::log(std::string("[QR Setup] ") + soup_server_message_get_method(message) + " " +
-                  (path ? path : "") + " " + std::to_string(reply.status));
+}
+
+void QrSetupService::respond(SoupServerMessage* message, const QrSetupReply& reply) {
+    logReply(message, reply);
     soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
     if (reply.contentType.empty()) {
         // Without a content type set_response would drop the body; the error texts go alone.

@@ -64,6 +64,8 @@ private:
     void watchRequest(SoupServerMessage* message);
     // Sets the answer's status and body, with its log line.
     void respond(SoupServerMessage* message, const QrSetupReply& reply);
+    // Answers on the request's headers, with its log line, and closes the connection unread.
+    void refuseUnread(SoupServerMessage* message, const QrSetupReply& reply);
     // Holds the answer to a received profile until the profile callback has run.
     void answerOnceStored(SoupServerMessage* message, QrSetupReply reply);
 

@@ -684,30 +684,38 @@ TEST(QrSetupService, ABodyPastTheCapIsCutAsItArrives) {
     }
 }
 
-// A client that asks before it sends a body larger than the cap is refused at once, with the
-// text in the service's language.
-TEST(QrSetupService, AnOversizeBodyAskedForIsRefusedInTheServicesLanguage) {
-    QrSetupService service(0);
-    service.startServer(
-        kPin, "de", "127.0.0.1", [](QrProfile) { return true; }, {}, true);
-    const int port = service.boundPort();
-    std::string answer;
+// A body announced larger than the cap is refused on its headers, with the text in the
+// service's language, whether the client waits for a go-ahead or sends the body straight after
+// (as an ordinary browser does): the answer comes before the body is read, and the connection
+// closes after it.
+TEST(QrSetupService, AnOversizeBodyIsRefusedOnItsHeadersInTheServicesLanguage) {
     const std::string text = "Fehlende oder falsche Informationen angegeben.";
-    whileServing([&] {
-        const int fd = connectTo(port);
-        ASSERT_GE(fd, 0);
-        ASSERT_TRUE(
-            sendAll(fd, requestHead(port, "Content-Length: 104857600\r\nExpect: 100-continue")));
-        char buffer[4096];
-        ssize_t got = 0;
-        while (answer.find(text) == std::string::npos &&
-               (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
-            answer.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::close(fd);
-    });
-    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer;
-    EXPECT_TRUE(answer.ends_with("\r\n\r\n" + text)) << answer;
+    for (const char* framing : {"Content-Length: 104857600\r\nExpect: 100-continue",
+                                "Content-Length: 104857600"}) {
+        SCOPED_TRACE(framing);
+        QrSetupService service(0);
+        service.startServer(
+            kPin, "de", "127.0.0.1", [](QrProfile) { return true; }, {}, true);
+        const int port = service.boundPort();
+        std::string answer;
+        bool closed = false;
+        whileServing([&] {
+            const int fd = connectTo(port);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(sendAll(fd, requestHead(port, framing)));
+            char buffer[4096];
+            ssize_t got = 0;
+            while (answer.find(text) == std::string::npos &&
+                   (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+                answer.append(buffer, static_cast<std::size_t>(got));
+            }
+            closed = ::recv(fd, buffer, sizeof buffer, 0) == 0;
+            ::close(fd);
+        });
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer;
+        EXPECT_TRUE(answer.ends_with("\r\n\r\n" + text)) << answer;
+        EXPECT_TRUE(closed);
+    }
 }
 
 }  // namespace
