@@ -14,7 +14,8 @@ namespace valdora::browser {
 
 struct BrowserGrouping {
     catalogue::GroupedCatalogue grouped;  // in display order
-    std::vector<std::string> names;       // every category of the result, hidden ones included
+    // every category of the result, hidden ones included, and those moved out of the mode
+    std::vector<std::string> names;
     std::vector<std::string> titles;      // distinctTitles() of `grouped`
 };
 

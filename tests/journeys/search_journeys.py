@@ -191,10 +191,88 @@ def journey_hide_category(session):
     step("the browser no longer lists Sport")
 
 
+RECLASSIFY = "Move this category to another section"
+
+
+def manager_row_control(session, category, role, name):
+    """Moves the focus by keys to the control of `category`'s row in the category manager."""
+    tree = session.atspi
+    focus_to(session, "the %s switch" % category,
+             lambda t, n: t.role(n) == "toggle button" and t.name(n) == category)
+    if role == "toggle button":
+        return tree.focus()
+    return focus_to(session, "the %s row's %s" % (category, name),
+                    lambda t, n: t.role(n) == role and t.name(n) == name)
+
+
+def reclassify_by_keys(session, category, section):
+    """Opens the reclassify menu of `category`'s row by keys and chooses `section`."""
+    manager_row_control(session, category, "push button", RECLASSIFY)
+    session.key("Return")
+    session.atspi.find("the reclassify menu", role="push button", name=section, timeout=10)
+    focus_to(session, "the %s entry" % section, lambda t, n: t.name(n) == section, key="Down")
+    session.key("Return")
+    session.atspi.gone("the reclassify menu to close", role="push button",
+                       name="Automatic (default)")
+
+
+def open_manager_by_keys(session):
+    tree = session.atspi
+    focus_to(session, "the manage button", lambda t, n: t.name(n) == "Manage Categories")
+    session.key("Return")
+    tree.find("the manager's hint", role="label",
+              name="Drag to reorder, use the switch to hide/show.", timeout=20)
+
+
+def journey_hide_and_move_every_category(session):
+    """Every live category of a panel hidden or moved to the movies, by keys: the live browser
+    keeps its way to the manager, which still lists the moved category with where it went, and
+    moving it back to automatic brings it back into the live browser."""
+    catalogue = Catalogue(session)
+    session.start_app()
+    tree = session.atspi
+    new_xtream_profile(session, catalogue)
+    focus_to(session, "the live tile", lambda t, n: t.name(n) == "LIVE")
+    session.key("Return")
+    tree.find("the Panel Sport category", role="label", name="Panel Sport", timeout=30)
+    step("the live browser lists Panel News and Panel Sport")
+
+    open_manager_by_keys(session)
+    switch = manager_row_control(session, "Panel News", "toggle button", "Panel News")
+    session.key("space")
+    wait_until("the Panel News switch to turn off",
+               lambda: not tree.states(switch).contains(pyatspi.STATE_CHECKED), timeout=10)
+    reclassify_by_keys(session, "Panel Sport", "Movies")
+    tree.find("the moved row's note", role="label", name="Moved to: Movies", timeout=10)
+    step("Panel News hidden and Panel Sport moved to the movies")
+
+    session.key("Escape")
+    tree.find("the empty view", role="label", name="No content found in this category.",
+              timeout=30)
+    open_manager_by_keys(session)
+    tree.find("the moved category in the live manager", role="toggle button",
+              name="Panel Sport", timeout=10)
+    tree.find("where it went", role="label", name="Moved to: Movies", timeout=10)
+    step("the live manager still lists Panel Sport, moved to the movies")
+
+    reclassify_by_keys(session, "Panel Sport", "Automatic (default)")
+    tree.gone("the moved note to go", role="label", name="Moved to: Movies", timeout=10)
+    session.key("Escape")
+    tree.find("Panel Sport back in the live browser", role="label", name="Panel Sport",
+              timeout=30)
+    wait_until("its channels in the list",
+               lambda: any(tree.description(n) == "Panel Sport A"
+                           for n in tree.find_all(role="list", name="Live Channels")), timeout=30)
+    if tree.find_all(role="label", name="Panel News"):
+        raise JourneyFailure("the hidden Panel News shows in the live browser")
+    step("Panel Sport is back in the live browser, Panel News stays hidden")
+
+
 JOURNEYS = {
     "search_show_once": journey_search_show_once,
     "search_panel_show": journey_search_panel_show,
     "search_hide_category": journey_hide_category,
+    "search_hide_and_move_every_category": journey_hide_and_move_every_category,
     "search_play_result": journey_play_result,
     "search_guide_settings": journey_guide_settings,
 }
