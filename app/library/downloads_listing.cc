@@ -266,12 +266,16 @@ catalogue::ChannelRecord playRecordFor(const DownloadEntry& entry) {
         {"url", path}, {"name", title}, {"type", type}, {"category", "Downloads"}};
 }
 
+bool insideDownloadFolder(const std::string& path) {
+    return insideFolder(path, downloadFolder());
+}
+
 bool deleteDownloadFile(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    if (!insideFolder(path, downloadFolder())) {
+    if (!insideDownloadFolder(path)) {
         return false;
     }
     return ::unlink(path.c_str()) == 0;

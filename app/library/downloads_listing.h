@@ -69,6 +69,10 @@ void removeDeadRecords(const DownloadScan& scan);
 // The entry's text member, "" when it is missing or not a string.
 [[nodiscard]] std::string entryText(const DownloadEntry& entry, const char* key);
 
+// Whether `path` names a file inside the downloads folder; its folder is resolved first, so
+// ".." and links cannot lead out of it.
+[[nodiscard]] bool insideDownloadFolder(const std::string& path);
+
 // Deletes the file at `path` only when it is a regular file (not a link) inside the downloads
 // folder; answers whether it was deleted.
 bool deleteDownloadFile(const std::string& path);

@@ -1,9 +1,13 @@
 #include "app/player/player_recipe.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "app/core/app_info.h"
+#include "app/library/downloads_listing.h"
 #include "app/player/playback_options.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -15,6 +19,20 @@ namespace {
 constexpr std::string_view kNetworkSchemes[] = {
     "http",  "https",  "rtsp",  "rtsps", "rtmp", "rtmps", "rtmpt",    "rtmpts",    "rtmpe",
     "rtmpte", "mms",   "mmsh",  "mmst",  "udp",  "rtp",   "srt",      "hls+http", "hls+https"};
+
+// Whether a local address names a downloaded file: a "file://" address without a host, or an
+// absolute path, inside the downloads folder.
+bool isDownloadedFile(std::string_view url) {
+    if (url.starts_with('/')) {
+        return library::insideDownloadFolder(std::string(url));
+    }
+    gchar* host = nullptr;
+    std::unique_ptr<gchar, decltype(&g_free)> path(
+        g_filename_from_uri(std::string(url).c_str(), &host, nullptr), &g_free);
+    const bool onThisMachine = host == nullptr || *host == '\0';
+    g_free(host);
+    return path && onThisMachine && library::insideDownloadFolder(path.get());
+}
 
 }  // namespace
 
@@ -38,14 +56,16 @@ std::optional<MediaKind> mediaKindOf(std::string_view url) {
 }
 
 MediaKind checkedMediaKind(std::string_view url) {
-    if (auto kind = mediaKindOf(url)) {
+    const std::optional<MediaKind> kind = mediaKindOf(url);
+    if (kind == MediaKind::Remote || (kind == MediaKind::Local && isDownloadedFile(url))) {
         return *kind;
     }
     // Only the scheme is named: the rest of the address may hold credentials.
     const std::size_t mark = url.find("://");
-    std::string shown = mark == std::string_view::npos
-                            ? std::string("göreli yol")
-                            : platform::text::cutWithEllipsis(url.substr(0, mark), 16) + "://";
+    std::string shown = mark != std::string_view::npos
+                            ? platform::text::cutWithEllipsis(url.substr(0, mark), 16) + "://"
+                        : url.starts_with('/') ? std::string("yerel yol")
+                                               : std::string("göreli yol");
     throw std::runtime_error("Bu adres oynatılamaz: desteklenmeyen adres türü (" + shown + ")");
 }
 

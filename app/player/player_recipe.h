@@ -22,7 +22,10 @@ enum class MediaKind {
 // and absolute paths. A relative path is neither.
 [[nodiscard]] std::optional<MediaKind> mediaKindOf(std::string_view url);
 
-// The kind of `url`; throws with a message for the error view when it may not be opened.
+// The kind of `url`; throws with a message for the error view when it may not be opened. Of the
+// local addresses only downloaded files (inside the downloads folder) are opened: any other one
+// in a stored record (a favourite, a history entry, planted by a restored backup) is refused
+// like an address of a hostile playlist.
 MediaKind checkedMediaKind(std::string_view url);
 
 // The options before initialisation, initialisation, then the option table in its order, for

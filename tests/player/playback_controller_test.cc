@@ -17,10 +17,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/stored_url.h"
+#include "app/library/download_engine.h"
 #include "app/player/playback_controller.h"
 #include "app/player/playback_history.h"
 #include "app/player/playback_options.h"
 #include "app/player/player_recipe.h"
+#include "platform/files.h"
 #include "platform/settings_store.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_env.h"
@@ -303,6 +305,42 @@ TEST_F(Fixture, OnlyALocalEntryMayOpenLocalFiles) {
         EXPECT_EQ(lavf.find("file") != std::string::npos, c.file) << c.url;
         EXPECT_NE(lavf.find(",http,https,crypto]"), std::string::npos) << c.url;
     }
+}
+
+// A stored record may hold any address (a restored backup can plant favourites and history
+// entries): of the local ones only files in the downloads folder are opened, the rest are refused
+// as a hostile playlist's entry is.
+TEST(MediaAddresses, OfTheLocalAddressesOnlyDownloadedFilesAreOpened) {
+    const std::string base = testing::makeTempDir("downloads");
+    library::setDownloadsDirLookup([base] { return base; });
+    const std::string folder = library::downloadFolder();
+    ASSERT_TRUE(platform::files::ensureDir(folder));
+    testing::writeAll(folder + "/A Film.mkv", "film");
+    testing::writeAll(base + "/outside.mkv", "film");
+    struct Case {
+        std::string url;
+        std::optional<MediaKind> kind;
+    } cases[] = {
+        {folder + "/A Film.mkv", MediaKind::Local},
+        {"file://" + std::string(folder).replace(folder.find(' '), 1, "%20") + "/A%20Film.mkv",
+         MediaKind::Local},
+        {"http://h/a.ts", MediaKind::Remote},
+        {base + "/outside.mkv", std::nullopt},
+        {folder + "/../outside.mkv", std::nullopt},
+        {"file://" + base + "/outside.mkv", std::nullopt},
+        {"file://elsewhere" + folder + "/A%20Film.mkv", std::nullopt},
+        {"/home/u/a.mkv", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        if (c.kind) {
+            EXPECT_EQ(checkedMediaKind(c.url), *c.kind);
+        } else {
+            EXPECT_THROW((void)checkedMediaKind(c.url), std::runtime_error);
+        }
+    }
+    library::setDownloadsDirLookup({});
 }
 
 TEST(MediaAddresses, OnlyNetworkSchemesAndLocalFilesMayBeOpened) {

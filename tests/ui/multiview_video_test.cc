@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/ui/app_host.h"
+#include "app/library/download_engine.h"
 #include "app/multiview/multi_view_state.h"
 #include "app/multiview/ui/mpv_slot_player.h"
 #include "app/multiview/multi_view_rules.h"
@@ -19,6 +20,7 @@
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
+#include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
@@ -174,7 +176,11 @@ protected:
         if (!testing::startGtk()) {
             return;
         }
-        const std::string dir = testing::makeTempDir("clips");
+        // The clips are downloaded files: the only local files a player opens.
+        const std::string downloads = testing::makeTempDir("clips");
+        library::setDownloadsDirLookup([downloads] { return downloads; });
+        const std::string dir = library::downloadFolder();
+        ASSERT_TRUE(platform::files::ensureDir(dir));
         // Moving patterns, each in its own colours.
         const char* patterns[] = {"testsrc", "testsrc2", "testsrc,hue=h=120", "testsrc2,negate",
                                   "testsrc,hue=h=240"};

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "app/core/ui/app_host.h"
+#include "app/library/download_engine.h"
 #include "app/player/player_config.h"
 #include "app/player/ui/mpv_player.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
+#include "platform/files.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
 #include "tests/support/test_env.h"
@@ -53,7 +55,11 @@ long regionSum(const Glib::RefPtr<Gdk::Pixbuf>& image, int x0, int y0, int w, in
 
 TEST(VideoView, PlaysAFileWithChangingFramesUnderALabel) {
     ASSERT_TRUE(testing::startGtk()) << "no display";
-    std::string media = testing::makeTempDir("video") + "/pattern.mkv";
+    // A downloaded file: the only local file a player opens.
+    const std::string downloads = testing::makeTempDir("video");
+    library::setDownloadsDirLookup([downloads] { return downloads; });
+    ASSERT_TRUE(platform::files::ensureDir(library::downloadFolder()));
+    std::string media = library::downloadFolder() + "/pattern.mkv";
     std::string command =
         "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=25 "
         "-t 4 -c:v mpeg4 -q:v 5 -y '" +
@@ -131,6 +137,7 @@ TEST(VideoView, PlaysAFileWithChangingFramesUnderALabel) {
     EXPECT_ANY_THROW(afterRelease.result());
     window.remove();
     core::setHostView(nullptr);
+    library::setDownloadsDirLookup({});
 }
 
 }  // namespace
