@@ -66,7 +66,9 @@ std::vector<MediaTrack> menuTracks(std::string_view trackListJson, TrackKind kin
         if (!id || *id == "no" || *id == "auto") {
             continue;
         }
-        tracks.push_back({*id, nonEmptyText(track, "title"), nonEmptyText(track, "lang")});
+        const auto selected = track.find("selected");
+        tracks.push_back({*id, nonEmptyText(track, "title"), nonEmptyText(track, "lang"),
+                          selected != track.end() && selected->is_boolean() && selected->get<bool>()});
     }
     return tracks;
 }

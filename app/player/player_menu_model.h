@@ -14,6 +14,7 @@ struct MediaTrack {
     std::string id;
     std::optional<std::string> title;
     std::optional<std::string> language;
+    bool selected = false;  // the track libmpv plays (or shows) now
     bool operator==(const MediaTrack&) const = default;
 };
 

@@ -4,6 +4,7 @@
 // single audio track answers the audio menu with a snack bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -93,6 +94,17 @@ protected:
         return shown;
     }
 
+    // The rows marked as the one in use.
+    static std::vector<std::string> checkedNames(const std::vector<Gtk::Button*>& rows) {
+        std::vector<std::string> checked;
+        for (auto* row : rows) {
+            if (std::string(row->get_accessible()->get_description()) == "✓") {
+                checked.push_back(row->get_accessible()->get_name());
+            }
+        }
+        return checked;
+    }
+
     static bool amber(PlayerActionButton& button) { return button.color() == Gdk::RGBA("#FFC107"); }
 
     static std::string* clip;
@@ -112,9 +124,23 @@ TEST_F(PlayerMenus, TracksAndSpeedChosenInTheMenusReachThePlayer) {
         10000))
         << mpv(screen)->state().trackList;
 
+    // Before anything is chosen, each menu marks the track libmpv picked by itself.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            const auto tracks = menuTracks(mpv(screen)->state().trackList, TrackKind::Audio);
+            return std::any_of(tracks.begin(), tracks.end(),
+                               [](const MediaTrack& track) { return track.selected; });
+        },
+        10000));
+    const std::string subtitleInUse = property(screen, "sid") == "no" ? "Subtitles Off" : "TR tur";
+    screen.actionButton(Action::Subtitle).clicked();
+    EXPECT_EQ(checkedNames(openRows(screen)), std::vector<std::string>{subtitleInUse});
+    engine::dismissOverlay(*engine::openOverlays(screen).back());
+    ASSERT_TRUE(pumpUntil([&] { return engine::openOverlays(screen).empty(); }, 3000));
     screen.actionButton(Action::Audio).clicked();
     auto rows = openRows(screen);
     ASSERT_EQ(names(rows), (std::vector<std::string>{"DE Deutsch", "EN eng"}));
+    EXPECT_EQ(checkedNames(rows), std::vector<std::string>{"DE Deutsch"});
     rows[1]->clicked();
     EXPECT_TRUE(pumpUntil([&] { return property(screen, "aid") == "2"; }, 3000))
         << "aid " << property(screen, "aid");

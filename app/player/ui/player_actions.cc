@@ -154,7 +154,8 @@ std::vector<PlayerMenuEntry> PlayerActions::trackEntries(
         PlayerMenuEntry entry;
         entry.text = trackLabel(track);
         entry.badge = languageBadge(track);
-        entry.checked = selected && *selected == entry.text;
+        // Until a track is chosen here, the one libmpv picked by itself is the one in use.
+        entry.checked = selected ? *selected == entry.text : track.selected;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -184,6 +185,10 @@ platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
         off.text = core::t("subtitle_off");
         off.icon = kSubtitlesOff;
         off.iconColor = Gdk::RGBA(kGrey);
+        off.checked = !m_selectedSubtitle && std::none_of(tracks.begin(), tracks.end(),
+                                                          [](const MediaTrack& track) {
+                                                              return track.selected;
+                                                          });
         entries.push_back(std::move(off));
         auto rows = trackEntries(tracks, m_selectedSubtitle);
         entries.insert(entries.end(), rows.begin(), rows.end());
