@@ -6,6 +6,7 @@
 #include "app/core/localisation.h"
 #include "app/library/download_records.h"
 #include "app/library/download_wake_lock.h"
+#include "platform/log.h"
 #include "platform/text.h"
 
 namespace valdora::library {
@@ -46,17 +47,19 @@ platform::Task<void> downloadEpisode(const SeasonDownloadHooks& hooks,
         season->cancelHandle = std::move(cancel);
     };
     options.onCancelled = [season] { season->cancelled = true; };
-    options.onDone = [season](bool success, std::optional<std::string> error) {
+    std::string title = seasonEpisodeTitle(episode, showTitle, position);
+    options.onDone = [season, title](bool success, std::optional<std::string> error) {
         if (success) {
             ++season->done;
         } else if (!season->cancelled) {
             ++season->failed;
+            platform::log("[Download] sezon bölümü indirilemedi: title=\"" + title + "\"");
             if (error) {
                 season->lastError = std::move(error);
+                season->lastFailedTitle = title;
             }
         }
     };
-    std::string title = seasonEpisodeTitle(episode, showTitle, position);
     std::string type(episode.find(Field::Type).value_or("Series"));
     std::string url(episode.get(Field::Url));
     auto transfer = _downloadVodToDisk(hooks.engineContext, std::move(title), std::move(type),
@@ -114,7 +117,9 @@ std::optional<std::string> seasonSummaryText(const SeasonDownload& season) {
         text += "\n" + core::fill(core::t("season_download_failed"),
                                   {{"f", std::to_string(season.failed)}});
         if (season.lastError) {
-            text += "\n" + shortError(*season.lastError);
+            const std::string episode =
+                season.lastFailedTitle ? *season.lastFailedTitle + ": " : std::string();
+            text += "\n" + episode + shortError(*season.lastError);
         }
     }
     return text;

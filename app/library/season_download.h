@@ -28,6 +28,7 @@ struct SeasonDownload {
     int done = 0;
     int failed = 0;
     std::optional<std::string> lastError;
+    std::optional<std::string> lastFailedTitle;  // the title that episode was downloaded under
 };
 
 // The progress dialog's buttons. Cancel ends the current episode and starts no other one.

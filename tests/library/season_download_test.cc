@@ -215,10 +215,16 @@ TEST_F(SeasonDownloadTest, FailuresAreCountedAndTheLastErrorEndsTheSummary) {
     std::vector<ChannelRecord> episodes = {
         episode("Bad 1", "/series/s1/missing.mp4"), episode("", "/series/s1/1.mp4"),
         episode("Bad 2", "/series/s1/1.mp4?status=503"), ChannelRecord{{"name", "No url"}}};
-    runSeason(hooks(), episodes);
+    const std::string log = testing::capturedStderr([&] { runSeason(hooks(), episodes); });
     ASSERT_EQ(seen.summaries.size(), 1u);
     EXPECT_EQ(seen.summaries[0].text,
-              "1/3 episodes downloaded.\n2 episodes could not be downloaded.\nHTTP 503");
+              "1/3 episodes downloaded.\n2 episodes could not be downloaded.\nBad 2: HTTP 503");
+    // The log names each episode that failed.
+    for (const std::string title : {"Bad 1", "Bad 2"}) {
+        EXPECT_NE(log.find("[Download] sezon bölümü indirilemedi: title=\"" + title + "\"\n"),
+                  std::string::npos)
+            << log;
+    }
     EXPECT_TRUE(seen.summaries[0].anyFailed);
     // An episode without a name is stored under the show title and its place in the selection.
     EXPECT_EQ(sha256Hex(testing::readAll(file("Show 2.mp4"))),
@@ -264,6 +270,7 @@ TEST(SeasonSummary, CountsAndTheShortenedError) {
         int failed;
         std::optional<std::string> error;
         std::optional<std::string> text;
+        std::optional<std::string> failedTitle = std::nullopt;
     } cases[] = {
         {0, 0, std::nullopt, std::nullopt},
         {0, 0, "Exception: x", std::nullopt},
@@ -274,6 +281,9 @@ TEST(SeasonSummary, CountsAndTheShortenedError) {
         {0, 1, long_error,
          "0/4 episodes downloaded.\n1 episodes could not be downloaded.\n" + std::string(120, 'e') +
              "…"},
+        {0, 1, "Exception: HTTP 404",
+         "0/4 episodes downloaded.\n1 episodes could not be downloaded.\nShow S01E02: HTTP 404",
+         "Show S01E02"},
         {0, 1, "socket: " + std::string(120, 'y'),
          "0/4 episodes downloaded.\n1 episodes could not be downloaded.\nsocket: " +
              std::string(112, 'y') + "…"},
@@ -284,6 +294,7 @@ TEST(SeasonSummary, CountsAndTheShortenedError) {
         season.done = c.done;
         season.failed = c.failed;
         season.lastError = c.error;
+        season.lastFailedTitle = c.failedTitle;
         EXPECT_EQ(seasonSummaryText(season), c.text) << c.done << "/" << c.failed;
     }
     EXPECT_EQ(seasonEpisodeTitle(ChannelRecord{{"name", "E"}}, "Show", 3), "E");
