@@ -18,6 +18,11 @@ constexpr engine::MaterialGlyph kForward{"fast_forward", 0xE01F};
 const char* kPlayerCss =
     ".valdora-player { background-color: #000000; }"
     ".valdora-player-spinner { color: #FFC107; }"
+    // The theme draws its spinner icon at most 32 px, whatever the widget's size: the player's
+    // spinners take 48 px, so their icon turns at one and a half times that size.
+    "@keyframes valdora-player-spin { from { -gtk-icon-transform: scale(1.5) rotate(0turn); }"
+    " to { -gtk-icon-transform: scale(1.5) rotate(1turn); } }"
+    ".valdora-player-spinner:checked { animation: valdora-player-spin 1s linear infinite; }"
     ".valdora-player-error-title { color: #F1F5F9; font-size: 18px; }"
     ".valdora-player-error-detail { color: #94A3B8; font-size: 12px; }"
     ".valdora-player-fade { transition: opacity 300ms ease-in-out; }"

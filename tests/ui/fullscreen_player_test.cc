@@ -219,6 +219,63 @@ TEST_F(PlayerWindow, AMovieResumesSavesItsPositionAndEntersTheHistory) {
     EXPECT_EQ(windowManager->requests, (std::vector<bool>{true, false}));
 }
 
+// The width of the spinner's ring (its faint part too) as drawn in the window now: the amber
+// pixels of a 64 px square around the spinner's centre.
+int drawnSpinnerWidth(Gtk::Window& window, Gtk::Widget& spinner) {
+    int x = 0;
+    int y = 0;
+    spinner.translate_coordinates(window, spinner.get_allocated_width() / 2,
+                                  spinner.get_allocated_height() / 2, x, y);
+    constexpr int kSide = 64;
+    auto image = Glib::wrap(gdk_pixbuf_get_from_window(window.get_window()->gobj(), x - kSide / 2,
+                                                       y - kSide / 2, kSide, kSide));
+    if (!image) {
+        return 0;
+    }
+    int left = kSide;
+    int right = -1;
+    for (int row = 0; row < image->get_height(); ++row) {
+        for (int column = 0; column < image->get_width(); ++column) {
+            const guint8* p = image->get_pixels() + row * image->get_rowstride() +
+                              column * image->get_n_channels();
+            if (p[0] > 24 && p[2] * 2 < p[0]) {
+                left = std::min(left, column);
+                right = std::max(right, column);
+            }
+        }
+    }
+    return right < left ? 0 : right - left + 1;
+}
+
+// The player's spinners take 48 px and draw their icon that large (the theme's icon alone stops
+// at 32): the opening page's while the stream's answer is held back, then the buffering one in
+// its place.
+TEST_F(PlayerWindow, TheSpinnersAreDrawnAtTheSizeTheyTake) {
+    auto& screen = open({ChannelRecord{
+        {"name", "Slow"}, {"url", provider.url("/movie.mkv?delay_head=30000")}, {"type", "Movie"}}});
+    ASSERT_TRUE(pumpUntil([&] { return screen.shownPage() == "spinner"; }, 5000));
+    auto* opening = dynamic_cast<Gtk::Spinner*>(testing::findWidget(screen, [](Gtk::Widget& w) {
+        return dynamic_cast<Gtk::Spinner*>(&w) != nullptr && w.get_mapped();
+    }));
+    ASSERT_NE(opening, nullptr);
+    Gtk::Spinner& buffering = screen.controlsBar().bufferingSpinner();
+    for (Gtk::Spinner* spinner : {opening, &buffering}) {
+        spinner->show();
+        spinner->start();
+        int widest = 0;
+        pumpUntil(
+            [&] {
+                widest = std::max(widest, drawnSpinnerWidth(*window, *spinner));
+                return widest >= 40;
+            },
+            5000);
+        EXPECT_GE(widest, 40) << (spinner == opening ? "opening" : "buffering");
+        spinner->hide();
+    }
+    navigator.pop();
+    pumpFor(200);
+}
+
 TEST_F(PlayerWindow, ABrokenStreamShowsTheErrorViewWithTryAgain) {
     struct Case {
         const char* path;
