@@ -152,6 +152,9 @@ def journey_tracks_and_speed(session):
     open_movie(session)
     tree = session.atspi
 
+    # Before anything is chosen the menu marks what the stream shows by itself: no subtitle.
+    checked_row(session, "Subtitles", "Subtitles Off", "Subtitles Off")
+    step("the subtitle menu marks Subtitles Off as in use")
     press_action(session, "Audio/Dub Language")
     menu_rows(session, "DE Deutsch")
     choose_by_keys(session, "the audio track", "EN eng", 1)
@@ -242,8 +245,10 @@ def journey_subtitle_menu_and_rate(session):
 
     press_action(session, "Subtitles")
     menu_rows(session, "Subtitles Off")
-    tree.find("the English track", role="push button", name="EN eng", timeout=10)
-    step("the action row's button opened the subtitle menu")
+    english = tree.find("the English track", role="push button", name="EN eng", timeout=10)
+    if tree.description(english) != "✓":
+        raise JourneyFailure("the subtitle on the picture is not marked in use in its menu")
+    step("the action row's button opened the subtitle menu, the shown track marked")
     close_menu(session, "EN eng")
 
     session.key("s")

@@ -131,6 +131,22 @@ def journey_series_episodes(session):
     if len(season_files(session)) != 2:
         raise JourneyFailure("the downloads folder holds %r" % season_files(session))
     step("the season download saved its two episodes")
+    session.key("Return")
+    tree.gone("the summary to close", role="label", contains="2/2 episodes downloaded")
+
+    # A season whose episode the panel no longer serves: the summary names the episode.
+    os.remove(os.path.join(session.web, "series", "viewer", "secret", "3.mp4"))
+    session.click_node(tree.find("the second season's chip", role="push button", name="SEASON 2"))
+    wait_rows(session, ["Episode 1"])
+    session.click_node(tree.find("the season download", role="push button",
+                                 name="Download Season", timeout=20))
+    tree.find("the second season's question", role="label",
+              contains="1 episodes will be downloaded", timeout=20)
+    session.click_node(wait_until("the question's download button",
+                                  lambda: dialog_download_button(tree), timeout=20))
+    tree.find("the failed episode named in the summary", role="label",
+              contains="%s: HTTP 404" % PANEL_EPISODES[2][2], timeout=90)
+    step("the summary names the episode that failed")
 
 
 def journey_series_cached_episodes(session):
