@@ -1,5 +1,8 @@
 """The full-screen player: zapping with the arrow keys and the in-player channel panel."""
 
+import json
+import os
+import sqlite3
 import time
 
 from harness import JourneyFailure, step, wait_until
@@ -200,7 +203,45 @@ def journey_player_way_out(session):
     step("the back button over the open panel closed the player")
 
 
+REFUSED = "Bu adres oynatılamaz: desteklenmeyen adres türü (file://)"
+
+
+def journey_player_planted_local_favourite(session):
+    """A favourite whose address is a local clip outside the downloads folder, as a restored
+    backup can plant one, is refused like a hostile playlist's entry: opened from the favourites
+    it shows the player's error view with the unsupported-address text instead of playing."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    session.start_app()
+    tree = session.atspi
+    new_m3u_profile(session, catalogue)
+    session.stop_app()
+    clip = os.path.join(session.web, "live", "1.ts")
+    planted = [{"name": "Planted", "url": "file://" + clip, "type": "Movie",
+                "category": "Films"}]
+    db = os.path.join(session.env["XDG_DATA_HOME"], "valdora_iptv_player", "settings.db")
+    with sqlite3.connect(db) as connection:
+        connection.execute("INSERT OR REPLACE INTO settings (key, type, value, ord) "
+                           "VALUES ('iptv_favorites', 'string', ?, "
+                           "(SELECT IFNULL(MAX(ord), 0) + 1 FROM settings))",
+                           (json.dumps(planted),))
+    step("a favourite of a local clip is planted in the store")
+
+    session.start_app()
+    session.click_node(tree.find("the dashboard's favourites button", role="push button",
+                                 name="Favorites", timeout=60))
+    wait_until("the favourites grid with the planted entry",
+               lambda: any(tree.description(n) == "Planted" for n in tree.find_all(role="list")),
+               timeout=30)
+    focus_to(session, "the favourites grid",
+             lambda t, n: t.role(n) == "list" and t.description(n) == "Planted", limit=40)
+    session.key("Return")
+    tree.find("the player's refusal", role="label", name=REFUSED, timeout=60)
+    step("the player refuses the local address and does not play it")
+
+
 JOURNEYS = {
+    "player_planted_local_favourite": journey_player_planted_local_favourite,
     "player_zapping": journey_player_zapping,
     "player_way_out": journey_player_way_out,
 }
