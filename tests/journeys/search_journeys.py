@@ -210,7 +210,13 @@ def reclassify_by_keys(session, category, section):
     manager_row_control(session, category, "push button", RECLASSIFY)
     session.key("Return")
     session.atspi.find("the reclassify menu", role="push button", name=section, timeout=10)
-    focus_to(session, "the %s entry" % section, lambda t, n: t.name(n) == section, key="Down")
+    # The menu may open with the focus on the entry in use: the wanted one is above or below.
+    try:
+        focus_to(session, "the %s entry" % section, lambda t, n: t.name(n) == section,
+                 key="Down", limit=4)
+    except JourneyFailure:
+        focus_to(session, "the %s entry" % section, lambda t, n: t.name(n) == section,
+                 key="Up", limit=4)
     session.key("Return")
     session.atspi.gone("the reclassify menu to close", role="push button",
                        name="Automatic (default)")
