@@ -248,32 +248,37 @@ int drawnSpinnerWidth(Gtk::Window& window, Gtk::Widget& spinner) {
 }
 
 // The player's spinners take 48 px and draw their icon that large (the theme's icon alone stops
-// at 32): the opening page's while the stream's answer is held back, then the buffering one in
-// its place.
+// at 32): the opening page's while the stream's answer is held back, and the buffering one in its
+// place. Each is measured on a player of its own, before the held answer times out.
 TEST_F(PlayerWindow, TheSpinnersAreDrawnAtTheSizeTheyTake) {
-    auto& screen = open({ChannelRecord{
-        {"name", "Slow"}, {"url", provider.url("/movie.mkv?delay_head=30000")}, {"type", "Movie"}}});
-    ASSERT_TRUE(pumpUntil([&] { return screen.shownPage() == "spinner"; }, 5000));
-    auto* opening = dynamic_cast<Gtk::Spinner*>(testing::findWidget(screen, [](Gtk::Widget& w) {
-        return dynamic_cast<Gtk::Spinner*>(&w) != nullptr && w.get_mapped();
-    }));
-    ASSERT_NE(opening, nullptr);
-    Gtk::Spinner& buffering = screen.controlsBar().bufferingSpinner();
-    for (Gtk::Spinner* spinner : {opening, &buffering}) {
-        spinner->show();
-        spinner->start();
+    for (const bool buffering : {false, true}) {
+        SCOPED_TRACE(buffering ? "buffering" : "opening");
+        auto& screen = open({ChannelRecord{{"name", "Slow"},
+                                           {"url", provider.url("/movie.mkv?delay_head=30000")},
+                                           {"type", "Movie"}}});
+        ASSERT_TRUE(pumpUntil([&] { return screen.shownPage() == "spinner"; }, 5000));
+        auto* opening = dynamic_cast<Gtk::Spinner*>(testing::findWidget(screen, [](Gtk::Widget& w) {
+            return dynamic_cast<Gtk::Spinner*>(&w) != nullptr && w.get_mapped();
+        }));
+        ASSERT_NE(opening, nullptr);
+        Gtk::Spinner* spinner = opening;
+        if (buffering) {
+            opening->hide();
+            spinner = &screen.controlsBar().bufferingSpinner();
+            spinner->show();
+            spinner->start();
+        }
         int widest = 0;
         pumpUntil(
             [&] {
                 widest = std::max(widest, drawnSpinnerWidth(*window, *spinner));
                 return widest >= 40;
             },
-            5000);
-        EXPECT_GE(widest, 40) << (spinner == opening ? "opening" : "buffering");
-        spinner->hide();
+            4000);
+        EXPECT_GE(widest, 40);
+        navigator.pop();
+        pumpFor(200);
     }
-    navigator.pop();
-    pumpFor(200);
 }
 
 TEST_F(PlayerWindow, ABrokenStreamShowsTheErrorViewWithTryAgain) {
