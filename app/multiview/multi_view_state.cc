@@ -70,11 +70,23 @@ void MultiViewScreenState::_showControls() {
 platform::Task<void> MultiViewScreenState::runControlsTimer(std::uint64_t token) {
     const auto watch = m_lifetime.watch();
     co_await m_env.sleep(kControlsHideMs);
-    if (!watch.alive() || token != m_controlsToken || !m_env.shown()) {
+    if (!watch.alive() || token != m_controlsToken || !m_env.shown() ||
+        m_controlsHeld[m_activeSlot]) {
         co_return;
     }
     m_controlsVisible = false;
     m_env.changed();
+}
+
+void MultiViewScreenState::holdControls(int slot, bool held) {
+    if (!validSlot(slot) || m_controlsHeld[slot] == held) {
+        return;
+    }
+    m_controlsHeld[slot] = held;
+    // Let go: the controls hide the usual time from now, not from when they were shown.
+    if (!held && slot == m_activeSlot && m_controlsVisible && !m_closing) {
+        runControlsTimer(++m_controlsToken).detach();
+    }
 }
 
 void MultiViewScreenState::_changeChannel(int slot, int delta) {

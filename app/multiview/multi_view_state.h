@@ -93,6 +93,9 @@ public:
     platform::Task<void> _closeScreen();
     platform::Task<void> _shutdownPlayers();
     void _showControls();
+    // The pointer is over slot's tile, or the keyboard focus is inside it: while the active slot
+    // is held its controls stay, and they hide the usual time after it lets go.
+    void holdControls(int slot, bool held);
     // Wheel zoom on the active slot only; returns whether anything changed.
     bool wheelZoom(int slot, double dy, double x, double y, double width, double height);
     // Divider drags: 0 = the two-slot divider, 1 = top row, 2 = bottom row, 3 = the row divider.
@@ -160,6 +163,7 @@ private:
     std::array<MultiViewEnvironment::Clock::time_point, kSlotCount> m_lastProgressAt{};
     std::array<std::chrono::microseconds, kSlotCount> m_lastPosition{};
     bool m_controlsVisible = true;
+    std::array<bool, kSlotCount> m_controlsHeld{};
     PickerCatalogue m_picker;
 
     // Each start of a slot takes a new generation: an older start that finishes late releases

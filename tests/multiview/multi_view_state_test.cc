@@ -456,6 +456,26 @@ TEST_F(SlotModel, TheProgressRingShowsUntilTheStreamOpensAndWhileItBuffers) {
     EXPECT_FALSE(state->showsProgress(0));
 }
 
+TEST_F(SlotModel, TheActiveSlotsControlsStayWhileHeldAndHideAfterLettingGo) {
+    open(kNews);
+    state->pickChannel(0, kNews[0]);
+    EXPECT_TRUE(state->controlsVisible());
+    state->holdControls(0, true);
+    clock.advance(3 * kControlsHideMs);
+    EXPECT_TRUE(state->controlsVisible()) << "hidden under the pointer";
+    state->holdControls(0, false);
+    clock.advance(kControlsHideMs - 1);
+    EXPECT_TRUE(state->controlsVisible());
+    clock.advance(1);
+    EXPECT_FALSE(state->controlsVisible());
+
+    // Another slot held keeps nothing of the active slot's controls.
+    state->holdControls(1, true);
+    state->_showControls();
+    clock.advance(kControlsHideMs);
+    EXPECT_FALSE(state->controlsVisible());
+}
+
 TEST_F(SlotModel, GoingToTheBackgroundPausesEverySlot) {
     open(kNews);
     state->setLayout(4);

@@ -130,6 +130,11 @@ void SlotTile::build() {
     m_press->set_button(0);
     m_press->signal_pressed().connect(
         [this](int, double, double) { m_state._selectActiveSlot(m_slot); });
+    // The overlay gives each layer a window with the overlay's own events: a press on a layer
+    // that shows nothing there (the hidden bottom bar of an inactive slot) must reach the
+    // tile, not the window beneath it.
+    m_overlay.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    followPointerAndFocus();
 
     m_focus.set_visible_window(true);
     m_focus.set_can_focus(true);
@@ -206,6 +211,58 @@ void SlotTile::build() {
         addAboveRoundButton(*button, solidButtonStyle(), "mv-solid");
     }
     show_all();
+}
+
+// Crossing events reach only the widget whose window the pointer crosses, so every one the tile
+// sees asks where the pointer is now; the overlay's own windows carry its layers' crossings.
+void SlotTile::followPointerAndFocus() {
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{this, &m_focus, &m_overlay}) {
+        widget->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK |
+                           Gdk::POINTER_MOTION_MASK);
+        widget->signal_enter_notify_event().connect(
+            [this](GdkEventCrossing*) {
+                reportHold();
+                return false;
+            },
+            false);
+        widget->signal_leave_notify_event().connect(
+            [this](GdkEventCrossing*) {
+                reportHold();
+                return false;
+            },
+            false);
+    }
+    signal_motion_notify_event().connect(
+        [this](GdkEventMotion*) {
+            reportHold();
+            return false;
+        },
+        false);
+    m_overlay.signal_set_focus_child().connect([this](Gtk::Widget*) { reportHold(); });
+}
+
+void SlotTile::reportHold() {
+    m_state.holdControls(m_slot, pointerOver() || focusInside());
+}
+
+bool SlotTile::pointerOver() {
+    auto window = get_window();
+    auto seat = get_display()->get_default_seat();
+    if (!window || !seat || !seat->get_pointer() || !get_mapped()) {
+        return false;
+    }
+    int x = 0, y = 0;
+    Gdk::ModifierType mask;
+    window->get_device_position(seat->get_pointer(), x, y, mask);
+    // Without a window of its own the tile's allocation is in its window's coordinates.
+    const Gtk::Allocation area = get_allocation();
+    return x >= area.get_x() && x < area.get_x() + area.get_width() && y >= area.get_y() &&
+           y < area.get_y() + area.get_height();
+}
+
+bool SlotTile::focusInside() {
+    // GTK sets the focus child along the focus path before the window's focus changes.
+    return m_overlay.get_focus_child() != nullptr;
 }
 
 void SlotTile::on_size_allocate(Gtk::Allocation& allocation) {

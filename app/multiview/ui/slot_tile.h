@@ -66,6 +66,11 @@ private:
     void updateBars();
     void updateProgress();
     void showSubtitles();
+    // The pointer over the tile and the keyboard focus inside it hold the slot's controls.
+    void followPointerAndFocus();
+    void reportHold();
+    bool pointerOver();
+    bool focusInside();
     bool onKey(GdkEventKey* event);
     bool onScroll(GdkEventScroll* event);
     void keepAwake();
