@@ -2,6 +2,7 @@
 // stream errors and stalls.
 #include "app/multiview/multi_view_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -83,6 +84,8 @@ platform::Task<void> MultiViewScreenState::_initPlayer(int slot, std::string url
     }
     m_lastPosition[slot] = std::chrono::microseconds(0);
     m_lastProgressAt[slot] = m_env.now();
+    m_movingSince[slot].reset();
+    m_frozen[slot] = false;
 
     std::shared_ptr<SlotPlayer> created;
     bool installed = false;
@@ -123,9 +126,10 @@ platform::Task<void> MultiViewScreenState::_initPlayer(int slot, std::string url
 
         std::optional<ChannelRecord> record = m_slotChannels[slot];
         subscribe(slot, created, record);
+        if (m_resumeAt[slot] >= 1) {
+            created->setProperty("start", player::seekTargetText(m_resumeAt[slot]));
+        }
         player::openMedia(*created, url, true);
-        // The open call only queues the stream: the retry count starts afresh once it has
-        // really opened (the Opened event), so a stream that never opens reaches the error view.
         if (live() && current(slot, generation)) {
             m_reconnecting[slot] = false;
             m_env.changed();
@@ -166,7 +170,6 @@ void MultiViewScreenState::subscribe(int slot, const std::shared_ptr<SlotPlayer>
     }));
     list.push_back(player->subscribe(SlotEvent::Opened, [this, watch, slot](const std::string&) {
         if (watch.alive()) {
-            m_retryCounts[slot] = 0;
             m_opened[slot] = true;
             if (m_env.shown()) {
                 m_env.changed();
@@ -200,6 +203,10 @@ void MultiViewScreenState::_handleSlotError(int slot, ChannelRecord record) {
     if (!validSlot(slot) || !live()) {
         return;
     }
+    if (m_players[slot]) {
+        m_resumeAt[slot] = std::max(m_resumeAt[slot], m_players[slot]->slotState().position);
+    }
+    m_frozen[slot] = false;
     if (m_retryCounts[slot] >= kMaxRetries) {
         m_reconnecting[slot] = false;
         m_failed[slot] = true;
@@ -235,26 +242,56 @@ void MultiViewScreenState::_checkFreezes() {
             continue;
         }
         const SlotPlayerState state = m_players[i]->slotState();
-        // A live stream that ended cleanly never resumes by itself: it counts as stalled.
-        const bool endedLive = state.completed && typeOf(*m_slotChannels[i]) == "Live";
-        if (!endedLive && (!state.playing || state.videoWidth <= 0)) {
-            m_lastProgressAt[i] = now;
-            continue;
-        }
-        const auto position = inMicroseconds(state.position);
-        if (!endedLive && !state.buffering && position != m_lastPosition[i]) {
-            m_lastPosition[i] = position;
-            m_lastProgressAt[i] = now;
-            continue;
-        }
-        if (std::chrono::duration_cast<std::chrono::seconds>(now - m_lastProgressAt[i]) >=
-            kFreezeLimit) {
-            platform::log(slotTag(i) +
-                          "Yayın donması veya uzun süreli yükleme kilitlenmesi algılandı (12sn). "
-                          "Yeniden başlatılıyor...");
-            m_lastProgressAt[i] = now;
+        // A live stream that ended never resumes by itself: like the full-screen player, the
+        // slot takes it as a failure at once.
+        if (state.completed && typeOf(*m_slotChannels[i]) == "Live") {
+            platform::log(slotTag(i) + "Yayın beklenmedik şekilde sona erdi");
             _handleSlotError(i, *m_slotChannels[i]);
+            continue;
         }
+        if (!state.playing || state.videoWidth <= 0) {
+            m_lastProgressAt[i] = now;
+            m_movingSince[i].reset();
+            setFrozen(i, false);
+            continue;
+        }
+        watchProgress(i, state, now);
+    }
+}
+
+void MultiViewScreenState::watchProgress(int slot, const SlotPlayerState& state,
+                                         MultiViewEnvironment::Clock::time_point now) {
+    const auto position = inMicroseconds(state.position);
+    if (!state.buffering && position != m_lastPosition[slot]) {
+        m_lastPosition[slot] = position;
+        m_lastProgressAt[slot] = now;
+        setFrozen(slot, false);
+        if (!m_movingSince[slot]) {
+            m_movingSince[slot] = now;
+        }
+        // Played on for as long as a stall takes to count: the failures before are over.
+        if (now - *m_movingSince[slot] >= kFreezeLimit && m_retryCounts[slot] > 0) {
+            m_retryCounts[slot] = 0;
+            m_resumeAt[slot] = 0;
+        }
+        return;
+    }
+    m_movingSince[slot].reset();
+    setFrozen(slot, true);
+    if (std::chrono::duration_cast<std::chrono::seconds>(now - m_lastProgressAt[slot]) >=
+        kFreezeLimit) {
+        platform::log(slotTag(slot) +
+                      "Yayın donması veya uzun süreli yükleme kilitlenmesi algılandı (12sn). "
+                      "Yeniden başlatılıyor...");
+        m_lastProgressAt[slot] = now;
+        _handleSlotError(slot, *m_slotChannels[slot]);
+    }
+}
+
+void MultiViewScreenState::setFrozen(int slot, bool frozen) {
+    if (m_frozen[slot] != frozen) {
+        m_frozen[slot] = frozen;
+        m_env.changed();
     }
 }
 

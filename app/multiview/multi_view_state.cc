@@ -123,8 +123,10 @@ void MultiViewScreenState::pickChannel(int slot, ChannelRecord record) {
 void MultiViewScreenState::startEntry(int slot, ChannelRecord record) {
     std::string url(record.get(Field::Url));
     m_slotChannels[slot] = std::move(record);
-    // Another entry is no reconnect: it starts at once, with no rounds counted against it.
+    // Another entry is no reconnect: it starts at once, from its beginning, with no rounds
+    // counted against it.
     m_retryCounts[slot] = 0;
+    m_resumeAt[slot] = 0;
     m_reconnecting[slot] = false;
     m_failed[slot] = false;
     m_env.changed();
@@ -141,6 +143,7 @@ void MultiViewScreenState::_clearSlot(int slot) {
     _saveSlot(slot, "");
     m_slotChannels[slot].reset();
     m_failed[slot] = false;
+    m_resumeAt[slot] = 0;
     m_zoom[slot] = player::ZoomState{};
     m_env.changed();
 }
@@ -294,6 +297,7 @@ platform::Task<void> MultiViewScreenState::_openFullscreen(int slot) {
     if (!watch.alive() || !live()) {
         co_return;
     }
+    m_resumeAt[slot] = 0;
     _initPlayer(slot, std::string(entry.get(Field::Url))).detach();
 }
 
@@ -397,7 +401,8 @@ bool MultiViewScreenState::showsProgress(int slot) const {
         case SlotStatus::Reconnecting:
             return true;
         case SlotStatus::Playing:
-            return !m_opened[slot] || (m_players[slot] && m_players[slot]->slotState().buffering);
+            return !m_opened[slot] || m_frozen[slot] ||
+                   (m_players[slot] && m_players[slot]->slotState().buffering);
         default:
             return false;
     }

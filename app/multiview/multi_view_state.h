@@ -116,8 +116,8 @@ public:
     const player::ZoomState& zoom(int slot) const;
     SlotStatus status(int slot) const;
     // The slot shows its progress ring: while it starts or waits to reconnect, and over the
-    // video until the stream has opened and whenever it is buffering, so a slot is never a
-    // silent black box.
+    // video until the stream has opened, whenever it is buffering and while the watchdog sees
+    // its picture frozen, so a slot is never a silent black box.
     bool showsProgress(int slot) const;
     // The volume the sound rule gives the slot's player.
     double volumeFor(int slot) const;
@@ -140,6 +140,10 @@ private:
     platform::Task<void> runReconnect(int slot, catalogue::ChannelRecord record);
     platform::Task<void> runFreezeTimer(std::uint64_t token);
     platform::Task<void> runControlsTimer(std::uint64_t token);
+    // One watchdog reading of a slot that plays with a picture and has not ended.
+    void watchProgress(int slot, const SlotPlayerState& state,
+                       MultiViewEnvironment::Clock::time_point now);
+    void setFrozen(int slot, bool frozen);
 
     MultiViewEnvironment& m_env;
     platform::Lifetime m_lifetime;
@@ -156,7 +160,16 @@ private:
     std::array<std::optional<catalogue::ChannelRecord>, kSlotCount> m_slotChannels{};
     std::array<bool, kSlotCount> m_failed{};
     std::array<bool, kSlotCount> m_reconnecting{};
+    // Failed rounds since the stream last played on for kFreezeLimit: a reconnect that opens
+    // and fails again the same way counts, so a stream that keeps failing reaches the error view.
     std::array<int, kSlotCount> m_retryCounts{};
+    // Where a reconnect starts: the furthest position a failed round of the entry reached, so
+    // that it neither replays what was seen nor counts replayed seconds as progress.
+    std::array<double, kSlotCount> m_resumeAt{};
+    // Since when the current player's position has kept moving (none before it first moves).
+    std::array<std::optional<MultiViewEnvironment::Clock::time_point>, kSlotCount> m_movingSince{};
+    // The watchdog found the picture standing still at its last check.
+    std::array<bool, kSlotCount> m_frozen{};
     // The current player's stream has opened (Opened since the player was installed).
     std::array<bool, kSlotCount> m_opened{};
     std::array<player::ZoomState, kSlotCount> m_zoom{};

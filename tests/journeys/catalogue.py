@@ -32,6 +32,26 @@ def make_clip(path, seconds, size="320x180", rate=15):
         check=True)
 
 
+def make_fading_hls(folder, clip, served=3, listed=10, seconds=4):
+    """An HLS playlist of `listed` segments of `seconds` each whose first `served` exist and
+    the rest answer 404: a stream that plays its first segments and then ends. Returns the
+    playlist's path under folder."""
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(
+        ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", clip, "-t", str(served * seconds),
+         "-c", "copy", "-f", "hls", "-hls_time", str(seconds), "-hls_list_size", "0",
+         "-hls_segment_filename", os.path.join(folder, "seg%d.ts"),
+         os.path.join(folder, "made.m3u8")], check=True)
+    lines = ["#EXTM3U", "#EXT-X-VERSION:3", "#EXT-X-TARGETDURATION:%d" % seconds,
+             "#EXT-X-MEDIA-SEQUENCE:0"]
+    for i in range(listed):
+        lines += ["#EXTINF:%d.000000," % seconds, "seg%d.ts" % i]
+    lines.append("#EXT-X-ENDLIST")
+    path = os.path.join(folder, "index.m3u8")
+    write(path, "\n".join(lines) + "\n")
+    return path
+
+
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w", encoding="utf-8") as f:

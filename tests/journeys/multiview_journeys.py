@@ -7,7 +7,7 @@ import os
 import time
 
 from harness import JourneyFailure, step, wait_until
-from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
+from catalogue import LIVE_CHANNELS, MOVIES, Catalogue, make_fading_hls
 from steps import (dashboard_counts, focus_to, inside, new_m3u_profile, pick_by_keyboard,
                    save_and_personalise, see_welcome, slot, type_into, wait_full_screen,
                    wait_slot_plays)
@@ -27,23 +27,33 @@ def open_multiview(session):
 
 
 DEAD_CHANNEL = "Dead Channel"
+FADING_CHANNEL = "Fading HLS"
 
 
-class DeadChannelCatalogue(Catalogue):
-    """The journeys' playlist with one more live channel, whose address answers 404."""
+class ExtraChannelCatalogue(Catalogue):
+    """The journeys' playlist with one more live channel at a path of the provider."""
+
+    def __init__(self, session, name, path):
+        super().__init__(session)
+        self.extra = (name, path)
 
     def playlist(self):
         url = super().playlist()
-        path = os.path.join(self.web, "playlist.m3u")
-        with open(path, "a", encoding="utf-8") as f:
+        name, path = self.extra
+        with open(os.path.join(self.web, "playlist.m3u"), "a", encoding="utf-8") as f:
             f.write('#EXTINF:-1 tvg-name="%s" group-title="News",%s\n%s\n'
-                    % (DEAD_CHANNEL, DEAD_CHANNEL, self.session.url("live/missing.ts")))
+                    % (name, name, self.session.url(path)))
         return url
 
 
 def open_multiview_with_dead_channel(session):
-    catalogue = DeadChannelCatalogue(session)
+    """A channel whose address answers 404."""
+    catalogue = ExtraChannelCatalogue(session, DEAD_CHANNEL, "live/missing.ts")
     catalogue.make_clips()
+    open_multiview_with_extra(session, catalogue)
+
+
+def open_multiview_with_extra(session, catalogue):
     session.start_app()
     see_welcome(session)
     type_into(session, "Profile Name", "Journey M3U")
@@ -427,8 +437,56 @@ def journey_multiview_failing_slot(session):
     step("only the working channel came back")
 
 
+def journey_multiview_fading_hls(session):
+    """An HLS channel that plays its first segments and then fails: its slot says so, ends in
+    the error view with retry and close soon after, and a click low on the failed slot makes it
+    the active one. A playing slot's Remove still acts 5 s after the slot was chosen."""
+    catalogue = ExtraChannelCatalogue(session, FADING_CHANNEL, "hls/fading/index.m3u8")
+    catalogue.make_clips()
+    make_fading_hls(os.path.join(session.web, "hls", "fading"),
+                    os.path.join(session.web, "clips", "live.ts"))
+    open_multiview_with_extra(session, catalogue)
+    tree = session.atspi
+
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, LIVE_CHANNELS[0][0])
+    wait_slot_plays(session, 1)
+    session.click_node(empty_slot(session))
+    pick_by_keyboard(session, FADING_CHANNEL)
+    wait_slot_plays(session, 2)
+    wait_failing(session, 2)
+    find_in_slot(session, 2, "slot 2's error view", role="label", contains="Connection Error",
+                 timeout=30)
+    find_in_slot(session, 2, "the error view's retry", role="push button", name="Try Again")
+    close = find_in_slot(session, 2, "the error view's close", role="push button",
+                         name="Remove")
+    step("the fading channel ends in its error view")
+
+    # A press low on the failed slot, below its error view, chooses it.
+    x, y, w, h = tree.box(slot(session, 1))
+    session.click(x + w // 3, y + h // 2)
+    wait_active(session, 1)
+    x, y, w, h = tree.box(slot(session, 2))
+    session.click(x + w // 2, y + h * 7 // 8)
+    wait_active(session, 2)
+    session.click_node(close)
+    wait_until("slot 2 to be empty", lambda: len(add_buttons(session)) == 1, timeout=10)
+
+    # The pointer stays over the chosen slot: its controls stay for the click.
+    x, y, w, h = tree.box(slot(session, 1))
+    session.click(x + w // 3 + 7, y + h // 2 + 3)
+    wait_active(session, 1)
+    time.sleep(5)
+    remove = find_in_slot(session, 1, "slot 1's Remove", role="push button", name="Remove",
+                          timeout=3)
+    session.click_node(remove)
+    wait_until("slot 1 to be empty", lambda: len(add_buttons(session)) == 2, timeout=10)
+    step("Remove acts 5 s after the slot was chosen")
+
+
 JOURNEYS = {
     "multiview_two_then_four": journey_multiview_two_then_four,
     "multiview_select_change_close": journey_multiview_select_change_close,
     "multiview_failing_slot": journey_multiview_failing_slot,
+    "multiview_fading_hls": journey_multiview_fading_hls,
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/multiview/multi_view_state.h"
+#include "app/player/playback_options.h"
 #include "platform/settings_store.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_env.h"
@@ -223,6 +224,15 @@ protected:
         player->state.position = position;
     }
 
+    // The slot's picture moves on, a second each second, for `ms`.
+    void playOn(int slot, long long ms) {
+        playing(slot, slotPlayer(slot)->state.position);
+        for (long long t = 0; t < ms; t += 1000) {
+            slotPlayer(slot)->state.position += 1;
+            clock.advance(1000);
+        }
+    }
+
     FakeClock clock;
     FakeEnvironment env{clock};
     std::unique_ptr<MultiViewScreenState> state;
@@ -313,25 +323,93 @@ TEST_F(SlotModel, FourFailingStartsInARowEndInTheErrorView) {
     env.failCreate = false;
     state->_initPlayer(0, urlOf(kNews[0])).detach();
     EXPECT_EQ(state->status(0), SlotStatus::Playing);
+    EXPECT_EQ(state->retryCount(0), 3) << "an open alone is no proof the stream works";
+    playOn(0, 16000);
     EXPECT_EQ(state->retryCount(0), 0);
 }
 
-TEST_F(SlotModel, AStreamThatOpensButKeepsFailingReconnectsForEverAtCountOne) {
-    open(kNews);
-    state->pickChannel(0, kNews[0]);
-    for (int round = 0; round < 6; ++round) {
-        env.players.back()->emit(SlotEvent::ErrorText, "Failed to recognize file format.");
-        EXPECT_EQ(state->retryCount(0), 1);
-        EXPECT_EQ(state->status(0), SlotStatus::Reconnecting);
-        clock.advance(4000);
-        EXPECT_EQ(state->status(0), SlotStatus::Playing);
+// A stream that opens and then fails again the same way (an HLS channel whose later segments
+// are gone) counts each round; only one that plays on between its failures for as long as a
+// stall takes to count keeps reconnecting for ever.
+TEST_F(SlotModel, AReconnectThatFailsAgainBeforePlayingOnCountsAsAFailedRound) {
+    struct Case {
+        const char* name;
+        long long playsMs;  // how long each round plays before its failure
+        bool reachesErrorView;
+    };
+    const Case cases[] = {
+        {"fails as soon as it opens", 0, true},
+        {"fails after a few seconds", 6000, true},
+        {"plays on between failures", 16000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(kNews);
+        state->pickChannel(0, kNews[0]);
+        for (int round = 0; round < 6 && !state->failed(0); ++round) {
+            playOn(0, c.playsMs);
+            env.players.back()->emit(SlotEvent::ErrorText, "Failed to recognize file format.");
+            if (state->reconnecting(0)) {
+                clock.advance(4000);
+            }
+        }
+        EXPECT_EQ(state->failed(0), c.reachesErrorView);
+        EXPECT_EQ(env.players.size(), c.reachesErrorView ? 4u : 7u);
+        if (!c.reachesErrorView) {
+            EXPECT_EQ(state->retryCount(0), 1);
+        }
+        state.reset();
+        env.players.clear();
+        platform::settings().remove(slotUrlKey(0));
     }
-    EXPECT_EQ(env.players.size(), 7u);
 }
 
-// A channel that answers 404: libmpv logs the failure and then ends the file with an error, and
-// the stream never opens. Each start counts one round, and the fourth failing start shows the
-// error view instead of reconnecting for ever.
+// An HLS live channel whose first segments exist and the rest answer 404: libmpv plays them and
+// then reaches the end. The slot takes that as a failure at the next check, and each reconnect
+// starts where the picture stopped instead of replaying it, so the rounds end in the error view.
+TEST_F(SlotModel, ALiveStreamThatEndsReconnectsWhereItStoppedAndEndsInTheErrorView) {
+    open(kNews);
+    state->pickChannel(0, kNews[0]);
+    EXPECT_EQ(env.players.back()->properties.count("start"), 0u) << "a new entry resumed";
+    playOn(0, 12000);
+    auto& ended = env.players.back()->state;
+    ended.playing = false;
+    ended.completed = true;
+    std::string log = testing::capturedStderr([&] { clock.advance(3000); });
+    EXPECT_NE(log.find("[Multi-View Slot 0] Yayın beklenmedik şekilde sona erdi"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(state->status(0), SlotStatus::Reconnecting);
+    for (int round = 1; round <= 3; ++round) {
+        EXPECT_EQ(state->retryCount(0), round);
+        clock.advance(4000);
+        ASSERT_EQ(state->status(0), SlotStatus::Playing);
+        EXPECT_EQ(env.players.back()->properties["start"],
+                  player::seekTargetText(12));
+        env.players.back()->emit(SlotEvent::Opened);
+        env.players.back()->state.completed = true;
+        clock.advance(3000);
+    }
+    EXPECT_EQ(state->status(0), SlotStatus::Failed);
+
+    // Another entry starts from its beginning.
+    state->pickChannel(0, kNews[1]);
+    EXPECT_EQ(env.players.back()->properties.count("start"), 0u);
+}
+
+TEST_F(SlotModel, TheRingShowsWhileThePictureStandsStill) {
+    open(kNews);
+    state->pickChannel(0, kNews[0]);
+    playOn(0, 6000);
+    EXPECT_FALSE(state->showsProgress(0));
+    const int changes = env.changes;
+    clock.advance(6000);
+    EXPECT_TRUE(state->showsProgress(0)) << "a frozen picture with no sign";
+    EXPECT_GT(env.changes, changes) << "the frozen slot does not redraw its tile";
+    playOn(0, 3000);
+    EXPECT_FALSE(state->showsProgress(0));
+}
+
 TEST_F(SlotModel, AStreamThatNeverOpensReachesTheErrorViewAfterThreeReconnects) {
     open(kNews);
     env.streamsOpen = false;
@@ -352,11 +430,12 @@ TEST_F(SlotModel, AStreamThatNeverOpensReachesTheErrorViewAfterThreeReconnects) 
     clock.advance(60000);
     EXPECT_EQ(env.players.size(), 4u) << "the failed slot kept reconnecting";
 
-    // A stream that opens starts its count afresh.
+    // A stream that opens and plays on starts its count afresh.
     env.streamsOpen = true;
     state->_initPlayer(0, urlOf(kNews[0])).detach();
-    EXPECT_EQ(state->retryCount(0), 0);
     EXPECT_EQ(state->status(0), SlotStatus::Playing);
+    playOn(0, 16000);
+    EXPECT_EQ(state->retryCount(0), 0);
 }
 
 // Remove and Change act at once in every state of a failing slot, and nothing of the failing
@@ -476,6 +555,9 @@ TEST_F(SlotModel, TheActiveSlotsControlsStayWhileHeldAndHideAfterLettingGo) {
     EXPECT_FALSE(state->controlsVisible());
 }
 
+// A channel that answers 404: libmpv logs the failure and then ends the file with an error, and
+// the stream never opens. Each start counts one round, and the fourth failing start shows the
+// error view instead of reconnecting for ever.
 TEST_F(SlotModel, GoingToTheBackgroundPausesEverySlot) {
     open(kNews);
     state->setLayout(4);
@@ -531,8 +613,7 @@ TEST_F(SlotModel, TheWatchdogRestartsOnlyAStalledSlotWithPicture) {
         {"buffering while moving", "Live", {true, true, false, 0, 0, 320}, 0.5, true},
         {"paused", "Live", {false, false, false, 0, 0, 320}, 0, false},
         {"audio only", "Live", {true, false, false, 0, 0, 0}, 0, false},
-        // A live stream that ended cleanly stays paused at its end unless restarted.
-        {"ended live", "Live", {false, false, true, 0, 0, 320}, 0, true},
+        // A live stream that ended is restarted at once (a test of its own).
         {"ended movie", "Movie", {false, false, true, 0, 0, 320}, 0, false},
     };
     for (const Case& c : cases) {
