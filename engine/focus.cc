@@ -46,6 +46,21 @@ bool moveFocus(Gtk::Widget& inside, KeyAction action) {
     return window && window->child_focus(direction);
 }
 
+void focusWhenShown(Gtk::Widget& control, Gtk::Widget& area) {
+    control.signal_map().connect([&control, &area] {
+        auto* window = dynamic_cast<Gtk::Window*>(control.get_toplevel());
+        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+        if (!window || (focus && (focus == &area || focus->is_ancestor(area)))) {
+            return;
+        }
+        if (auto* entry = dynamic_cast<Gtk::Entry*>(&control)) {
+            entry->grab_focus_without_selecting();
+        } else {
+            control.grab_focus();
+        }
+    });
+}
+
 void scrollToFocus(Gtk::ScrolledWindow& scroller, Gtk::Container& content) {
     content.set_focus_vadjustment(scroller.get_vadjustment());
     content.set_focus_hadjustment(scroller.get_hadjustment());

@@ -29,6 +29,11 @@ void showFocused(Gtk::Widget& widget, bool focused);
 // control lies that way.
 bool moveFocus(Gtk::Widget& inside, KeyAction action);
 
+// Each time `control` is mapped while the keyboard focus lies outside `area` (on nothing, or on
+// a route that has gone), `control` takes it: a view opens with its first useful control
+// focused. An entry keeps its text unselected.
+void focusWhenShown(Gtk::Widget& control, Gtk::Widget& area);
+
 // Makes `scroller` keep the focused control inside `content` in view.
 void scrollToFocus(Gtk::ScrolledWindow& scroller, Gtk::Container& content);
 

@@ -1,9 +1,12 @@
-"""The profile manager: profiles added by a bulk paste, reordered, guarded by a PIN and opened."""
+"""The profile manager: profiles added by a bulk paste, reordered, guarded by a PIN and opened;
+and a first profile made from a playlist file by keys alone."""
+
+import os
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from steps import (broken_profile_to_manager, dashboard_counts, focus_to, new_m3u_profile,
-                   own_clipboard)
+from steps import (answer_file_dialog, broken_profile_to_manager, dashboard_counts, focus_to,
+                   new_m3u_profile, own_clipboard, save_and_personalise, see_welcome)
 
 
 def card(tree, name):
@@ -202,7 +205,45 @@ def save_topmost(session, what):
     session.click_node(saves[-1])
 
 
+def amber_edge(picture, box):
+    """Whether the box's left edge is drawn in the focus amber."""
+    x, y, w, h = box
+    for dx in range(-2, 3):
+        r, g, b = picture.pixel(x + dx, y + h // 2)
+        if r > 200 and 140 < g < 220 and b < 90:
+            return True
+    return False
+
+
+def journey_profiles_playlist_file_by_keys(session):
+    """A first profile from a playlist file on disk, by keys alone: the welcome page opens with
+    its name field focused and drawn so, Tab reaches the folder button, the file dialog takes a
+    typed path, and the saved profile opens its dashboard."""
+    catalogue = Catalogue(session)
+    catalogue.make_clips()
+    catalogue.playlist()
+    path = os.path.join(session.web, "playlist.m3u")
+    session.start_app()
+    see_welcome(session)
+    tree = session.atspi
+    name = tree.wait_focus("the name field", lambda n: tree.name(n).startswith("Profile Name"))
+    wait_until("the name field's focus to be drawn",
+               lambda: amber_edge(session.grab(), tree.box(name)), timeout=10)
+    step("the welcome page opens on its name field, drawn")
+    session.type_text("Local List")
+    focus_to(session, "the folder button", lambda t, n: t.name(n) == "Pick M3U file")
+    session.key("Return")
+    answer_file_dialog(session, path, select_all=False)
+    link = tree.find("the link field", role="text", name="M3U Link")
+    wait_until("the file in the link field",
+               lambda: tree.text(link).endswith("/playlist.m3u"), timeout=15)
+    step("the link field holds the chosen file")
+    save_and_personalise(session)
+    dashboard_counts(session, {"LIVE": len(LIVE_CHANNELS), "MOVIE": len(MOVIES)})
+
+
 JOURNEYS = {
+    "profiles_playlist_file_by_keys": journey_profiles_playlist_file_by_keys,
     "profiles_bulk_reorder": journey_profiles_bulk_reorder,
     "profiles_pin_switch": journey_profiles_pin_switch,
     "profiles_slow_server": journey_profiles_slow_server,

@@ -7,7 +7,8 @@ import os
 
 from harness import JourneyFailure, step, wait_until
 from catalogue import LIVE_CHANNELS, MOVIES, Catalogue
-from steps import dashboard_counts, focus_to, new_m3u_profile, page_background_shown, see_welcome
+from steps import (answer_file_dialog, dashboard_counts, focus_to, new_m3u_profile,
+                   page_background_shown, see_welcome)
 
 SETTINGS = "Settings"
 
@@ -63,27 +64,6 @@ def use_fresh_home(session):
     for path in dirs.values():
         os.makedirs(path, exist_ok=True)
     session.env.update(dirs)
-
-
-def answer_file_dialog(session, path, select_all):
-    """Types `path` into GTK's file dialog and accepts it."""
-    tree = session.atspi
-    wait_until("the file dialog", lambda: tree.find_all(role="file chooser"), timeout=20)
-    session.key("ctrl+a" if select_all else "ctrl+l")
-    session.type_text(path)
-    wait_until("the typed path in the dialog",
-               lambda: any(tree.text(n) == path or tree.text(n) == os.path.basename(path)
-                           for n in tree.find_all(role="text")), timeout=20)
-    # The location field's completion may take the first Enter, as it does for a user.
-    for _ in range(3):
-        session.key("Return")
-        try:
-            wait_until("the file dialog to close",
-                       lambda: not tree.find_all(role="file chooser"), timeout=8)
-            return
-        except JourneyFailure:
-            continue
-    raise JourneyFailure("the file dialog stayed open after Enter")
 
 
 def open_backup_screen(session):

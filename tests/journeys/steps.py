@@ -1,5 +1,6 @@
 """Small steps that journeys of every area share: focus moves, typing, the first profile."""
 
+import os
 import subprocess
 import time
 
@@ -351,3 +352,24 @@ def page_background_shown(session):
     band = (x + w // 10, y + h * 7 // 8, w * 8 // 10, h // 12)
     return all(max(abs(p[i] - SCREEN_BACKGROUND[i]) for i in range(3)) <= 6
                for p in session.grab().samples(band, step_count=8))
+
+
+def answer_file_dialog(session, path, select_all):
+    """Types `path` into GTK's file dialog and accepts it."""
+    tree = session.atspi
+    wait_until("the file dialog", lambda: tree.find_all(role="file chooser"), timeout=20)
+    session.key("ctrl+a" if select_all else "ctrl+l")
+    session.type_text(path)
+    wait_until("the typed path in the dialog",
+               lambda: any(tree.text(n) == path or tree.text(n) == os.path.basename(path)
+                           for n in tree.find_all(role="text")), timeout=20)
+    # The location field's completion may take the first Enter, as it does for a user.
+    for _ in range(3):
+        session.key("Return")
+        try:
+            wait_until("the file dialog to close",
+                       lambda: not tree.find_all(role="file chooser"), timeout=8)
+            return
+        except JourneyFailure:
+            continue
+    raise JourneyFailure("the file dialog stayed open after Enter")

@@ -213,6 +213,16 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
         pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 8000));
     EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), guarded);
     EXPECT_EQ(navigator.depth(), 1u);
+    // Loaded or not, the dashboard opens with the focus on a control of its own.
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            auto* dashboard = dynamic_cast<home::DashboardScreen*>(navigator.top());
+            Gtk::Widget* focus = window.get_focus();
+            return dashboard && dashboard->shown() != home::DashboardScreen::Shown::Loading &&
+                   focus && focus->is_ancestor(*dashboard);
+        },
+        15000))
+        << "the dashboard opened from the manager has nothing focused";
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey),
               core::_encodeUrl(guarded));
     pumpFor(200);
@@ -260,6 +270,8 @@ TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {
     EXPECT_FALSE(platform::settings().contains(core::kActiveProfileUrlKey));
     EXPECT_EQ(navigator.depth(), 1u);
     ASSERT_TRUE(pumpUntil([&] { return named(navigator, "welcome-screen") != nullptr; }, 8000));
+    EXPECT_EQ(window.get_focus(), named(navigator, "welcome-name"))
+        << "the welcome page opens with nothing focused";
 }
 
 TEST_F(AccountScreenTest, EditingTheActiveProfileTakesTheActiveProfileAlongAndOpensIt) {

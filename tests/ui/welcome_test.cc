@@ -120,6 +120,7 @@ TEST_F(WelcomeTest, FirstRunWithAPlaylistLandsOnItsLoadedDashboard) {
     const std::string url = provider.url("/list.m3u");
     startFirstRun();
     EXPECT_EQ(named(navigator, "welcome-back"), nullptr) << "the first route has no back arrow";
+    EXPECT_EQ(window.get_focus(), &entry("welcome-name")) << "the page opens on its first field";
     entry("welcome-name").set_text("  Home ");
     entry("welcome-m3u").set_text(url);
     click("welcome-save");
@@ -129,6 +130,8 @@ TEST_F(WelcomeTest, FirstRunWithAPlaylistLandsOnItsLoadedDashboard) {
     click("color-2");
     click("personalize-save");
     ASSERT_TRUE(dashboardLoaded());
+    EXPECT_EQ(window.get_focus(), named(*dashboard(), "dashboard-tile-Live"))
+        << "the dashboard opens with its first tile focused";
     EXPECT_EQ(dashboard()->url(), url);
     EXPECT_FALSE(dashboard()->showImportSuccess());
     EXPECT_EQ(navigator.depth(), 1u) << "the dashboard replaces the first route";

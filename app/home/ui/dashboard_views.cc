@@ -152,7 +152,7 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     engine::makePrimaryButton(*retry);
     retry->signal_clicked().connect([this] { state->retry(); });
     // The view opens with the focus on its first useful control, not on the back arrow.
-    retry->signal_map().connect([retry] { retry->grab_focus(); });
+    engine::focusWhenShown(*retry, *retry);
     column->pack_start(*retry, false, false);
     auto* edit = iconButton(kEditIcon, core::t("edit"), "#E2E8F0", "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
@@ -243,6 +243,9 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
             tileTitle(core::t(spec.shortKey)), core::t(spec.subtitleKey),
             countOfType(channels, spec.type), spec.icon, spec.colour, spec.onTap, tileSize));
         tile->set_name(std::string("dashboard-tile-") + spec.type);
+        if (tiles.empty()) {
+            engine::focusWhenShown(*tile, *page);
+        }
         tiles.push_back(tile);
         row->pack_start(*tile, false, false);
     }

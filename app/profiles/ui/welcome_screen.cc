@@ -9,6 +9,7 @@
 #include "app/core/profile_appearance.h"
 #include "app/profiles/ui/profile_styles.h"
 #include "app/profiles/ui/welcome_screen_impl.h"
+#include "engine/focus.h"
 #include "engine/primary_button.h"
 
 namespace valdora::profiles {
@@ -41,6 +42,8 @@ void WelcomeScreen::Impl::build() {
     scroller.add(column);
     self.pack_start(scroller, true, true);
     self.signal_map().connect([this] { placeCorner(); });
+    // The page opens on its first field, however it was reached.
+    engine::focusWhenShown(name.entry, name.entry);
     selectTab(false);
     refreshTile();
     applyTexts();
