@@ -23,6 +23,7 @@
 #include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/mpv_player.h"
+#include "bench/gtk/downloaded_clip.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
@@ -135,6 +136,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_multiview: ffmpeg failed\n");
             return 1;
         }
+    }
+    media = valdora::bench::asDownloadedClip(media, dataDir);
+    if (media.empty()) {
+        std::fprintf(stderr, "bench_multiview: cannot put the clip into a downloads folder\n");
+        return 1;
     }
     valdora::player::FullscreenPlayerScreen::setExtraPlayerOptions({{"ao", "null"}});
     valdora::multiview::MultiViewScreen::setExtraPlayerOptions({{"ao", "null"}});

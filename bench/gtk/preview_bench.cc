@@ -16,6 +16,7 @@
 #include "app/browser/ui/live_preview.h"
 #include "app/core/ui/app_host.h"
 #include "app/player/ui/mpv_player.h"
+#include "bench/gtk/downloaded_clip.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
 #include "plugins/video_output/video_output_plugin.h"
@@ -143,7 +144,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_preview MEDIA_FILE [RUNS]\n");
         return 2;
     }
-    const std::string media = argv[1];
+    char scratch[] = "/tmp/valdora-bench-XXXXXX";
+    const std::string media = mkdtemp(scratch) ? valdora::bench::asDownloadedClip(argv[1], scratch)
+                                               : std::string();
+    if (media.empty()) {
+        std::fprintf(stderr, "bench_preview: cannot put %s into a downloads folder\n", argv[1]);
+        return 1;
+    }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     LivePreview::setExtraPlayerOptions({{"ao", "null"}});
 
