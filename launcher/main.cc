@@ -6,8 +6,9 @@
 
 // glibc gives every new thread an arena of its own, up to eight per processor, and keeps the
 // pages freed in each. libmpv starts a new set of threads for every stream opened, so over
-// hundreds of zaps and previews the kept pages grow without end; a few arenas keep them level.
-constexpr int kMallocArenas = 4;
+// hundreds of zaps and previews the kept pages grow without end; two arenas keep them level.
+// (Trimming the heap after each player kept it level too, but stalled the next stream's start.)
+constexpr int kMallocArenas = 2;
 
 int main(int argc, char** argv) {
     // Before any thread exists: arenas already made are not given back.

@@ -1,6 +1,5 @@
 #include "app/player/ui/mpv_player.h"
 
-#include <malloc.h>
 #include <mpv/client.h>
 
 #include <algorithm>
@@ -85,14 +84,6 @@ constexpr std::pair<std::string_view, std::string MpvPlayerState::*> kJsonFields
     {"track-list", &MpvPlayerState::trackList},
 };
 
-// Ends a handle and hands the memory its threads freed back to the system. libmpv's demuxer and
-// decoder threads allocate from glibc arenas of their own, which keep freed pages; over hundreds
-// of zaps and preview switches those pages add up to tens of megabytes that nothing uses.
-void destroyAndTrim(mpv_handle* handle) {
-    mpv_terminate_destroy(handle);
-    ::malloc_trim(0);
-}
-
 }  // namespace
 
 // What libmpv's threads may touch: a flag and one posted idle at a time.
@@ -176,7 +167,7 @@ MpvPlayer::~MpvPlayer() {
         m_video.reset();
     }
     mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-    std::thread([handle = m_handle] { destroyAndTrim(handle); }).detach();
+    std::thread([handle = m_handle] { mpv_terminate_destroy(handle); }).detach();
 }
 
 bool MpvPlayer::setProperty(const std::string& name, const std::string& value) {
@@ -278,7 +269,7 @@ platform::Task<void> MpvPlayer::release() {
     mpv_handle* handle = std::exchange(m_handle, nullptr);
     mpv_set_wakeup_callback(handle, nullptr, nullptr);
     // Off the main loop: it waits for libmpv's threads to end.
-    co_await platform::onWorker([handle] { destroyAndTrim(handle); });
+    co_await platform::onWorker([handle] { mpv_terminate_destroy(handle); });
 }
 
 void MpvPlayer::onWakeup(void* data) {
