@@ -78,6 +78,17 @@ def season_files(session):
     return sorted(name for name in os.listdir(folder) if name.endswith(".mp4"))
 
 
+def download_season(session, episodes):
+    """The shown season's download, asked and answered: the question counts its episodes."""
+    tree = session.atspi
+    session.click_node(tree.find("the season download", role="push button",
+                                 name="Download Season", timeout=20))
+    tree.find("the season download's question", role="label",
+              contains="%d episodes will be downloaded" % episodes, timeout=20)
+    session.click_node(wait_until("the question's download button",
+                                  lambda: dialog_download_button(tree), timeout=20))
+
+
 def journey_series_episodes(session):
     catalogue = Catalogue(session)
     catalogue.make_clips()
@@ -120,12 +131,7 @@ def journey_series_episodes(session):
               timeout=60)
 
     # The season's download: asked, then every episode of the first season on disk.
-    session.click_node(tree.find("the season download", role="push button",
-                                 name="Download Season", timeout=20))
-    tree.find("the season download's question", role="label",
-              contains="2 episodes will be downloaded", timeout=20)
-    session.click_node(wait_until("the question's download button",
-                                  lambda: dialog_download_button(tree), timeout=20))
+    download_season(session, 2)
     tree.find("the season's episodes downloaded", role="label",
               contains="2/2 episodes downloaded", timeout=90)
     if len(season_files(session)) != 2:
@@ -138,12 +144,7 @@ def journey_series_episodes(session):
     os.remove(os.path.join(session.web, "series", "viewer", "secret", "3.mp4"))
     session.click_node(tree.find("the second season's chip", role="push button", name="SEASON 2"))
     wait_rows(session, ["Episode 1"])
-    session.click_node(tree.find("the season download", role="push button",
-                                 name="Download Season", timeout=20))
-    tree.find("the second season's question", role="label",
-              contains="1 episodes will be downloaded", timeout=20)
-    session.click_node(wait_until("the question's download button",
-                                  lambda: dialog_download_button(tree), timeout=20))
+    download_season(session, 1)
     tree.find("the failed episode named in the summary", role="label",
               contains="%s: HTTP 404" % PANEL_EPISODES[2][2], timeout=90)
     step("the summary names the episode that failed")
