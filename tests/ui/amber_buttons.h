@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::testing {
 

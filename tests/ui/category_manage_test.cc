@@ -14,8 +14,8 @@
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/gtk_test_env.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::library {
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/task.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/ui/route_window.h"
 
 namespace valdora::library {

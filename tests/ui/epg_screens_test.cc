@@ -18,7 +18,7 @@
 #include "tests/guide/xmltv_test_support.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::library {
 namespace {

@@ -30,8 +30,8 @@
 #include "plugins/video_output/video_output_plugin.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/gtk_test_env.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/navigator.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::library {
 namespace {

@@ -5,8 +5,8 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "app/widgets/player_action_button.h"
-#include "tests/ui/gtk_test_env.h"
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/gtk_test_env.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {

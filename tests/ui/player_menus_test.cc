@@ -18,7 +18,7 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/player_window.h"
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::player {
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/view.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::testing {
 

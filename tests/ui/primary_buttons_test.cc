@@ -24,7 +24,7 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/amber_buttons.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/ui/route_window.h"
 
 namespace valdora {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/app_notifiers.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::core {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/navigator.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::testing {
 

@@ -18,8 +18,8 @@
 #include "tests/guide/xmltv_test_support.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/gtk_test_env.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::browser {
 namespace {

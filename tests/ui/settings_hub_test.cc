@@ -36,7 +36,7 @@
 #include "platform/settings_store.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::library {
 namespace {

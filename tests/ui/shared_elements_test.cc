@@ -12,7 +12,7 @@
 #include "app/widgets/tv_scrollable_focus.h"
 #include "engine/material_icon.h"
 #include "engine/navigator.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::home {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/core/ui/valdora_app.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::player {
 namespace {

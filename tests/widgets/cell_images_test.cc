@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/image_cache.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::browser {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::home {
 namespace {

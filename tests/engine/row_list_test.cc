@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/ui/gtk_test_env.h"
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/gtk_test_env.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::engine {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/gtk_test_env.h"
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/gtk_test_env.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::engine {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/image_cache.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::engine {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/focus.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::engine {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::engine {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/ui/virtual_list_events.h"
+#include "tests/support/virtual_list_events.h"
 
 namespace valdora::testing {
 

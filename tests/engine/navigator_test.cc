@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::engine {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/navigator.h"
-#include "tests/ui/amber_pixels.h"
-#include "tests/ui/gtk_test_env.h"
+#include "tests/support/amber_pixels.h"
+#include "tests/support/gtk_test_env.h"
 
 namespace valdora::engine {
 namespace {
