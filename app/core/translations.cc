@@ -6,7 +6,9 @@
 namespace valdora::core {
 namespace {
 
-// Columns: tr, en, de, es, fr, ru, pt (kLanguageCodes).
+// Columns: tr, en, de, es, fr, ru, pt (kLanguageCodes). One text a line, so that a change to a
+// language shows as one line; the formatter would pack them.
+// clang-format off
 constexpr TranslationRow kRows[] = {
     {"profile_name_hint",
      {"Profil Adı (örn. IPTV'm)",
@@ -2079,6 +2081,7 @@ constexpr TranslationRow kRows[] = {
       "Não foi possível ler a lista de perfis salva; ela foi guardada à parte e uma nova lista "
       "foi iniciada."}},
 };
+// clang-format on
 
 }  // namespace
 
