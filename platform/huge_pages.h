@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory_resource>
 
 namespace valdora::platform {
 
@@ -13,5 +14,15 @@ inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // touching it takes one page fault per huge page instead of one per small page. Unmapped with
 // munmap(pointer, bytes).
 [[nodiscard]] void* mapHugePageAligned(std::size_t bytes);
+
+// Memory from mapHugePageAligned in whole huge pages, for a std::pmr::monotonic_buffer_resource
+// that fills a few large buffers with many small pieces. Throws std::bad_alloc when a mapping
+// fails.
+class HugePageMemory final : public std::pmr::memory_resource {
+private:
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+    void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override;
+};
 
 }  // namespace valdora::platform

@@ -40,6 +40,12 @@ TimePoint fromMs(std::int64_t ms) {
     return timePointOfMs(ms);
 }
 
+// The programme as the screens take it, with texts of its own.
+EpgProgram programOf(const ProgrammeEntry& entry) {
+    return EpgProgram{std::string(entry.title), fromMs(entry.start), fromMs(entry.end),
+                      std::string(entry.desc)};
+}
+
 // Whole seconds from `from` to `to`, truncated toward zero; exact over the clock's whole range,
 // where `to - from` itself may not fit.
 std::int64_t wholeSecondsBetween(TimePoint from, TimePoint to) {
@@ -146,7 +152,7 @@ platform::Task<void> EpgService::loadEpg(std::string address) {
     loadingNotifier.set(true);
     loadedNotifier.set(false);
     errorNotifier.set(std::string());
-    m_programs.clear();
+    m_programs = {};
     m_loadedUrl.clear();
 
     Outcome outcome = co_await fetchAndParse(address, generation);
@@ -154,14 +160,7 @@ platform::Task<void> EpgService::loadEpg(std::string address) {
         co_return;
     }
     if (outcome.table) {
-        for (auto& [channel, entries] : *outcome.table) {
-            std::vector<EpgProgram>& list = m_programs[channel];
-            list.reserve(entries.size());
-            for (ProgrammeEntry& entry : entries) {
-                list.push_back(EpgProgram{std::move(entry.title), fromMs(entry.start),
-                                          fromMs(entry.end), std::move(entry.desc)});
-            }
-        }
+        m_programs = std::move(*outcome.table);
         m_loadedUrl = address;
         loadedNotifier.set(true);
     } else {
@@ -253,14 +252,14 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
 
 void EpgService::reset() {
     ++m_generation;
-    m_programs.clear();
+    m_programs = {};
     m_loadedUrl.clear();
     m_loadingUrl.clear();
     loadedNotifier.set(false);
     loadingNotifier.set(false);
 }
 
-const std::vector<EpgProgram>* EpgService::listFor(const std::string& channelId) const {
+const ProgrammeList* EpgService::listFor(const std::string& channelId) const {
     if (channelId.empty() || !isLoaded()) {
         return nullptr;
     }
@@ -275,9 +274,9 @@ bool EpgService::hasData(const std::string& channelId) const {
 std::optional<EpgProgram> EpgService::getCurrentProgram(const std::string& channelId,
                                                         TimePoint now) const {
     if (const auto* list = listFor(channelId)) {
-        for (const EpgProgram& program : *list) {
-            if (program.start < now && program.end > now) {
-                return program;
+        for (const ProgrammeEntry& entry : *list) {
+            if (fromMs(entry.start) < now && fromMs(entry.end) > now) {
+                return programOf(entry);
             }
         }
     }
@@ -287,9 +286,9 @@ std::optional<EpgProgram> EpgService::getCurrentProgram(const std::string& chann
 std::optional<EpgProgram> EpgService::getNextProgram(const std::string& channelId,
                                                      TimePoint now) const {
     if (const auto* list = listFor(channelId)) {
-        for (const EpgProgram& program : *list) {
-            if (program.start > now) {
-                return program;
+        for (const ProgrammeEntry& entry : *list) {
+            if (fromMs(entry.start) > now) {
+                return programOf(entry);
             }
         }
     }
@@ -302,9 +301,9 @@ std::vector<EpgProgram> EpgService::getTodayPrograms(const std::string& channelI
     if (const auto* list = listFor(channelId)) {
         const TimePoint midnight = localMidnight(now);
         const TimePoint dayEnd = midnight + seconds(86'400);
-        for (const EpgProgram& program : *list) {
-            if (program.end > midnight && program.start < dayEnd) {
-                today.push_back(program);
+        for (const ProgrammeEntry& entry : *list) {
+            if (fromMs(entry.end) > midnight && fromMs(entry.start) < dayEnd) {
+                today.push_back(programOf(entry));
             }
         }
     }

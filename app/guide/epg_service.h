@@ -79,18 +79,16 @@ public:
     [[nodiscard]] std::vector<EpgProgram> getTodayPrograms(
         const std::string& channelId, TimePoint now = platform::wallNow()) const;
 
-    [[nodiscard]] const std::unordered_map<std::string, std::vector<EpgProgram>>& programs()
-        const {
-        return m_programs;
-    }
+    // The loaded guide's programmes per channel id.
+    [[nodiscard]] const ProgrammeTable& programs() const { return m_programs; }
     [[nodiscard]] const std::string& loadedUrl() const { return m_loadedUrl; }
 
 private:
     struct Outcome;
     platform::Task<Outcome> fetchAndParse(std::string address, std::uint64_t generation);
-    const std::vector<EpgProgram>* listFor(const std::string& channelId) const;
+    const ProgrammeList* listFor(const std::string& channelId) const;
 
-    std::unordered_map<std::string, std::vector<EpgProgram>> m_programs;
+    ProgrammeTable m_programs;
     std::string m_loadedUrl;
     // The address of the running load; empty while none runs.
     std::string m_loadingUrl;

@@ -185,7 +185,7 @@ struct CappedText {
 // One "programme" element being read. Its attributes are checked when it opens, so the text of a
 // programme that will be dropped is never collected. Frames are reused from one programme to the
 // next, so their texts grow in buffers that are already there; a kept text is copied out once, at
-// its final size.
+// its final size, into the table's storage.
 struct Frame {
     int depth = 0;
     bool keep = false;
@@ -212,6 +212,9 @@ struct Frame {
 };
 
 struct ParseState {
+    explicit ParseState(const GuideLimits& guideLimits)
+        : limits(guideLimits), table(std::make_unique<GuideStorage>()) {}
+
     GuideLimits limits;
     std::int64_t from = 0;
     std::int64_t to = 0;
@@ -223,7 +226,7 @@ struct ParseState {
     // The channel the last programme was stored under: guides list a channel's programmes one
     // after another, so most programmes skip the table lookup.
     std::string lastChannel;
-    std::vector<ProgrammeEntry>* lastList = nullptr;
+    ProgrammeList* lastList = nullptr;
     std::size_t kept = 0;
     bool overLimit = false;
 
@@ -268,9 +271,9 @@ Frame& nextFrame(ParseState& st) {
     return frame;
 }
 
-std::vector<ProgrammeEntry>& listOf(ParseState& st, const std::string& channel) {
+ProgrammeList& listOf(ParseState& st, const std::string& channel) {
     if (!st.lastList || st.lastChannel != channel) {
-        st.lastList = &st.table[channel];
+        st.lastList = &st.table.try_emplace(channel, st.table.storage()->memory()).first->second;
         st.lastChannel = channel;
     }
     return *st.lastList;
@@ -309,9 +312,10 @@ void closeProgramme(void* ctx, ParseState& st) {
             st.overLimit = true;
             xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         } else {
+            GuideStorage& storage = *st.table.storage();
             listOf(st, frame.channel)
-                .push_back(ProgrammeEntry{std::string(frame.title.text),
-                                          std::string(frame.desc.text), frame.start, frame.end});
+                .push_back(ProgrammeEntry{storage.keep(frame.title.text),
+                                          storage.keep(frame.desc.text), frame.start, frame.end});
         }
     }
     --st.open;
@@ -587,7 +591,21 @@ bool parseGuide(GuideInput& input, ParseState& state) {
     return wellFormed;
 }
 
+// The first buffer holds the texts of about four thousand programmes; later ones grow from it.
+constexpr std::size_t kFirstStorageBytes = platform::kHugePageBytes;
+
 }  // namespace
+
+GuideStorage::GuideStorage() : m_buffers(kFirstStorageBytes, &m_pages) {}
+
+std::string_view GuideStorage::keep(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    auto* copy = static_cast<char*>(m_buffers.allocate(text.size(), 1));
+    std::memcpy(copy, text.data(), text.size());
+    return {copy, text.size()};
+}
 
 Clock::time_point timePointOfMs(std::int64_t ms) {
     using std::chrono::milliseconds;
@@ -610,8 +628,7 @@ std::optional<Clock::time_point> _parseXmlTvTime(std::string_view text) {
 ProgrammeTable _parseXmlTvIsolate(std::string_view body, Clock::time_point now,
                                   const GuideLimits& limits) {
     initLibxml();
-    ParseState state;
-    state.limits = limits;
+    ParseState state(limits);
     const std::int64_t nowMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     state.from = nowMs - std::chrono::milliseconds(kWindowBack).count();

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,21 +13,64 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/huge_pages.h"
 
 namespace valdora::guide {
 
-// One programme as the parser worker hands it back. Times are milliseconds since the epoch.
+// One programme as the parser worker hands it back. Times are milliseconds since the epoch. The
+// texts lie in the storage of the table that holds the programme (or are literals).
 struct ProgrammeEntry {
-    std::string title;
-    std::string desc;
+    std::string_view title;
+    std::string_view desc;
     std::int64_t start = 0;
     std::int64_t end = 0;
 
     bool operator==(const ProgrammeEntry&) const = default;
 };
 
-// Channel id -> its programmes in ascending start order.
-using ProgrammeTable = std::unordered_map<std::string, std::vector<ProgrammeEntry>>;
+using ProgrammeList = std::pmr::vector<ProgrammeEntry>;
+
+// Where a parsed table keeps its lists and texts: a few large buffers of huge pages, filled in
+// order and freed together, so that a hundred thousand programmes cost a few page faults instead
+// of one every few programmes.
+class GuideStorage {
+public:
+    GuideStorage();
+    // A copy of `text` that lasts as long as the storage.
+    std::string_view keep(std::string_view text);
+    std::pmr::memory_resource* memory() { return &m_buffers; }
+
+private:
+    platform::HugePageMemory m_pages;
+    std::pmr::monotonic_buffer_resource m_buffers;
+};
+
+// Holds the storage of a parsed table; a base of the table, so that the storage outlives its
+// lists.
+struct GuideStorageHolder {
+    std::unique_ptr<GuideStorage> m_storage;
+};
+
+// Channel id -> its programmes in ascending start order. A parsed table owns the storage its
+// lists and texts lie in and moves with it; a table written out as literals has none.
+class ProgrammeTable : private GuideStorageHolder,
+                       public std::unordered_map<std::string, ProgrammeList> {
+public:
+    using unordered_map::unordered_map;
+    ProgrammeTable() = default;
+    explicit ProgrammeTable(std::unique_ptr<GuideStorage> storage)
+        : GuideStorageHolder{std::move(storage)} {}
+    ProgrammeTable(ProgrammeTable&&) noexcept = default;
+    // The lists held so far go before the storage they lie in.
+    ProgrammeTable& operator=(ProgrammeTable&& other) noexcept {
+        unordered_map::operator=(std::move(other));
+        m_storage.swap(other.m_storage);
+        return *this;
+    }
+
+    // The storage of a parsed table; null for one written out as literals.
+    GuideStorage* storage() { return m_storage.get(); }
+};
 
 // Kept: programmes that end no earlier than `now` minus this and start no later than `now` plus
 // the look-ahead.

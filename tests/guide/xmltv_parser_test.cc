@@ -348,5 +348,32 @@ TEST(XmlTvParse, CompressedFormsGiveTheSameTableAndCorruptDataNone) {
     EXPECT_TRUE(_parseXmlTvIsolate(damaged, now).empty()) << "corrupt";
 }
 
+// The texts lie in storage that the table owns, filled past its first buffer here: they outlive
+// the document, a move of the table, and a table assigned over another one.
+TEST(XmlTvParse, TablesKeepTheirTextsThroughMovesAndReplacement) {
+    const auto now = utc(2024, 6, 1, 12, 0, 0);
+    const std::string desc(300, 'd');
+    const auto guideOf = [&](const std::string& title) {
+        std::string body;
+        for (int i = 0; i < 8000; ++i) {
+            body += programme("c" + std::to_string(i % 7), now + std::chrono::seconds(20 * i),
+                              now + std::chrono::seconds(20 * i + 20), title + std::to_string(i),
+                              "<desc>" + desc + "</desc>");
+        }
+        return document(body);
+    };
+    ProgrammeTable table = _parseXmlTvIsolate(guideOf("first"), now);
+    ProgrammeTable moved = std::move(table);
+    ASSERT_EQ(moved.size(), 7u);
+    EXPECT_EQ(moved.at("c0").front().title, "first0");
+    EXPECT_EQ(moved.at("c6").back().title, "first7993");
+
+    moved = _parseXmlTvIsolate(guideOf("second"), now);
+    ASSERT_EQ(moved.at("c3").size(), 1143u);
+    EXPECT_EQ(moved.at("c3").front().title, "second3");
+    EXPECT_EQ(moved.at("c3").back().title, "second7997");
+    EXPECT_EQ(moved.at("c3").back().desc, desc);
+}
+
 }  // namespace
 }  // namespace valdora::guide
