@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "platform/huge_pages.h"
@@ -118,9 +119,22 @@ RegularFileRead::Status readOpenedInto(int fd, Place place) {
     return Status::Read;
 }
 
+// Faults in the whole pages of [begin, begin + bytes) in one call. A large file's buffer is fresh
+// memory that the zero fill and the read would otherwise take one page fault at a time.
+void populatePages(char* begin, std::size_t bytes) {
+    static const auto kPageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first =
+        (reinterpret_cast<std::uintptr_t>(begin) + kPageBytes - 1) & ~(kPageBytes - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPageBytes - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 RegularFileRead readOpened(int fd) {
     RegularFileRead out;
     out.status = readOpenedInto(fd, [&](std::size_t size) {
+        out.bytes.reserve(size);
+        populatePages(out.bytes.data(), size);
         out.bytes.resize(size);
         return out.bytes.data();
     });
