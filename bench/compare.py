@@ -6,10 +6,11 @@ JOBS.json holds a list of {"job": NAME, "runs": [{"name": LABEL, "argv": [...]},
 run of a job is the player's own. Every round runs each command of a job once, in turn (A B C A B
 C ...), so that a drift of the machine's speed touches all of them alike; each figure is the
 median over the rounds, and each ratio the median of the per-round ratios us / other, in wall
-time and in CPU time. Wall time, CPU time (user + system) and peak memory come from the operating
-system's accounting of the finished child; "work" is the in-process time that the command prints
-on its JSON line (work_ms), where it prints one. A loaded machine stretches wall time but hardly
-CPU time, so each job also prints the load average before and after its rounds.
+time and in CPU time. Wall time, CPU time (user + system), peak memory and page faults come from
+the operating system's accounting of the finished child; "work" is the in-process time that the
+command prints on its JSON line (work_ms), where it prints one. A loaded machine stretches wall
+time but hardly CPU time or page faults, so each job also prints the load average before and
+after its rounds.
 """
 import json
 import os
@@ -49,7 +50,8 @@ def run_tracked(argv):
             work = value["work_ms"]
     return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime,
             "work": work / 1000 if work is not None else None,
-            "rss_mb": usage.ru_maxrss / 1024, "ok": os.waitstatus_to_exitcode(status) == 0}
+            "rss_mb": usage.ru_maxrss / 1024, "faults": usage.ru_minflt + usage.ru_majflt,
+            "ok": os.waitstatus_to_exitcode(status) == 0}
 
 
 def median(values):
@@ -88,11 +90,12 @@ def main():
             mine = results[run["name"]]
             # A failed run's time says nothing about the job: it is left out of every figure.
             done = [r for r in mine if r["ok"]]
-            line = "  %-28s wall %-11s cpu %-11s work %-11s peak %-10s" % (
+            line = "  %-28s wall %-11s cpu %-11s work %-11s peak %-10s faults %-8s" % (
                 run["name"], fmt(median(r["wall"] for r in done), "s"),
                 fmt(median(r["cpu"] for r in done), "s"),
                 fmt(median(r["work"] for r in done), "s"),
-                fmt(median(r["rss_mb"] for r in done), "MB"))
+                fmt(median(r["rss_mb"] for r in done), "MB"),
+                "%d" % median(r["faults"] for r in done) if done else "-")
             if run is not runs[0]:
                 pairs = [(a, b) for a, b in zip(ours, mine) if a["ok"] and b["ok"]]
                 if pairs:

@@ -4,13 +4,15 @@
 //   bench_walks simdjson-cache FILE  walks a channel cache with simdjson's on-demand API, every
 //                                    record's keys and string values unescaped
 //   bench_walks libxml2-sax FILE     runs libxml2's SAX parser over an XMLTV file, counting the
-//                                    programmes and their text
+//                                    programmes and the bytes of their attributes and text
 // Each prints {"job","file","count","read_ms","work_ms"} as one JSON line.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,7 +38,16 @@ int readFile(const char* path) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) return 1;
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    // Faulted in by one call, as the player's own file read does, before the zero fill.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<std::uintptr_t>(text.data()) + page - 1) & ~(page - 1);
+    const auto end =
+        (reinterpret_cast<std::uintptr_t>(text.data()) + text.capacity()) & ~(page - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    text.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::read(fd, text.data() + done, text.size() - done);
@@ -91,11 +102,17 @@ int walkXmltv(const char* path) {
     double start = nowMs();
     xmlSAXHandler handler{};
     handler.initialized = XML_SAX2_MAGIC;
-    handler.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar*,
-                                const xmlChar*, int, const xmlChar**, int, int,
-                                const xmlChar**) {
+    // A programme's attributes are taken as the guide parser takes them: every value read.
+    handler.startElementNs = [](void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*,
+                                int, const xmlChar**, int attributeCount, int,
+                                const xmlChar** attributes) {
         if (std::strcmp(reinterpret_cast<const char*>(localname), "programme") == 0) {
-            ++static_cast<SaxCount*>(ctx)->programmes;
+            auto& count = *static_cast<SaxCount*>(ctx);
+            ++count.programmes;
+            for (int i = 0; i < attributeCount; ++i) {
+                count.textBytes +=
+                    static_cast<std::size_t>(attributes[5 * i + 4] - attributes[5 * i + 3]);
+            }
         }
     };
     handler.characters = [](void* ctx, const xmlChar*, int length) {
