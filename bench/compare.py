@@ -3,8 +3,9 @@
 
 Usage: compare.py ROUNDS JOBS.json
 JOBS.json holds a list of {"job": NAME, "runs": [{"name": LABEL, "argv": [...]}, ...]}; the first
-run of a job is the player's own. Every round runs each command of a job once, in turn (A B C A B
-C ...), so that a drift of the machine's speed touches all of them alike; each figure is the
+run of a job is the player's own. Every round runs each command of a job once, in turn, each round
+starting one command further on (A B C B C A C A B ...), so that a drift of the machine's speed
+and the state that one run leaves to the next touch all of them alike; each figure is the
 median over the rounds, and each ratio the median of the per-round ratios us / other, in wall
 time and in CPU time. Wall time, CPU time (user + system), peak memory and page faults come from
 the operating system's accounting of the finished child; "work" is the in-process time that the
@@ -80,8 +81,11 @@ def main():
         runs = job["runs"]
         results = {run["name"]: [] for run in runs}
         load_before = load_average()
-        for _ in range(rounds):
-            for run in runs:
+        for round_index in range(rounds):
+            # Each round starts one command further on, so that every command follows each of
+            # the others equally often: a run finds the memory as the run before it left it.
+            shift = round_index % len(runs)
+            for run in runs[shift:] + runs[:shift]:
                 results[run["name"]].append(run_tracked(run["argv"]))
         ours = results[runs[0]["name"]]
         print("== %s (%d paired rounds; load average %s before, %s after)" % (
