@@ -62,9 +62,9 @@ inline void click(Gtk::Widget& widget, double x, double y) {
     sendButton(widget, x, y, false);
 }
 
-// A primary-button click through the X server (XTest) at the centre of `widget`, which must be
-// on screen: the window system finds the window under the pointer, as for a user's click.
-inline bool pointerClick(Gtk::Widget& widget) {
+// The xdotool command that moves the pointer through the X server (XTest) to `dx`, `dy` from the
+// top-left corner of `widget`, which must be on screen.
+inline std::string pointerMoveCommand(Gtk::Widget& widget, int dx, int dy) {
     int x = 0;
     int y = 0;
     widget.get_window()->get_origin(x, y);
@@ -73,9 +73,25 @@ inline bool pointerClick(Gtk::Widget& widget) {
         x += a.get_x();
         y += a.get_y();
     }
-    const std::string command = "xdotool mousemove --sync " +
-                                std::to_string(x + a.get_width() / 2) + " " +
-                                std::to_string(y + a.get_height() / 2) + " click 1";
+    return "xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy);
+}
+
+// A primary-button click through the X server at the centre of `widget`: the window system
+// finds the window under the pointer, as for a user's click.
+inline bool pointerClick(Gtk::Widget& widget) {
+    const Gtk::Allocation a = widget.get_allocation();
+    const std::string command =
+        pointerMoveCommand(widget, a.get_width() / 2, a.get_height() / 2) + " click 1";
+    return std::system(command.c_str()) == 0;
+}
+
+// The pointer moves through the X server from a third to the middle of `widget`, as a user's
+// hand does: the window under it gets the moves.
+inline bool pointerSweep(Gtk::Widget& widget) {
+    const Gtk::Allocation a = widget.get_allocation();
+    const std::string command =
+        pointerMoveCommand(widget, a.get_width() / 3, a.get_height() / 3) + " && " +
+        pointerMoveCommand(widget, a.get_width() / 2, a.get_height() / 2);
     return std::system(command.c_str()) == 0;
 }
 

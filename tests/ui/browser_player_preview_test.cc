@@ -313,6 +313,14 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return player->state().volume == 100; }, 3000));
 
+    // The pointer moving over the video shows its controls; they go again when it rests.
+    ASSERT_NE(browser.preview->videoView(), nullptr);
+    EXPECT_FALSE(browser.preview->controlsShown());
+    ASSERT_TRUE(testing::pointerSweep(*browser.preview->videoView()));
+    EXPECT_TRUE(pumpUntil([&] { return browser.preview->controlsShown(); }, 3000))
+        << "the pointer's moves over the video show no controls";
+    EXPECT_TRUE(pumpUntil([&] { return !browser.preview->controlsShown(); }, 8000));
+
     // By keys: Right to the second tile, Enter hands it over once (the key-up passes on).
     std::vector<HandoffInputs> opened;
     bool playerUp = false;

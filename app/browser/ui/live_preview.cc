@@ -122,10 +122,13 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     m_videoBox.set_hexpand(true);
     m_videoBox.get_accessible()->set_name(core::t("preview"));
     m_videoBox.set_vexpand(true);
-    m_pointer.set_visible_window(false);
-    m_pointer.add_events(Gdk::POINTER_MOTION_MASK);
-    m_pointer.signal_motion_notify_event().connect([this](GdkEventMotion*) {
-        showControls();
+    // The pages' own window takes the pointer's moves over the video: a layer over the video
+    // of its own would have every picture drawn through it, which slows down its first frames.
+    m_pages.add_events(Gdk::POINTER_MOTION_MASK);
+    m_pages.signal_motion_notify_event().connect([this](GdkEventMotion*) {
+        if (shownPage() == "video") {
+            showControls();
+        }
         return false;
     });
     m_seek.set_draw_value(false);
@@ -165,11 +168,17 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     m_controls.set_valign(Gtk::ALIGN_END);
     m_controls.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
     m_controls.set_reveal_child(false);
+    // Hidden controls leave no layer over the video once they have faded out.
+    m_controls.set_no_show_all(true);
+    m_controls.property_child_revealed().signal_changed().connect([this] {
+        if (!m_controls.get_child_revealed()) {
+            m_controls.hide();
+        }
+    });
     centre(m_videoSpinner);
     m_videoSpinner.set_no_show_all(true);
     m_videoPage.add(m_videoBox);
     m_videoPage.add_overlay(m_videoSpinner);
-    m_videoPage.add_overlay(m_pointer);
     m_videoPage.add_overlay(m_controls);
 
     m_pages.add(m_empty, "empty");
@@ -181,7 +190,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     m_frame.add(m_pages);
     pack_start(m_frame, false, false);
     show_all();
-    m_controls.set_reveal_child(false);
+    m_controlsBox.show_all();
     refresh();
 }
 
@@ -306,6 +315,7 @@ void LivePreview::placeVideo() {
 }
 
 void LivePreview::showControls() {
+    m_controls.show();
     m_controls.set_reveal_child(true);
     m_hideControls.disconnect();
     m_hideControls = Glib::signal_timeout().connect(

@@ -73,7 +73,6 @@ private:
     Gtk::Overlay m_videoPage;
     Gtk::Box m_videoBox;
     Gtk::Spinner m_videoSpinner;
-    Gtk::EventBox m_pointer;
     Gtk::Revealer m_controls;
     Gtk::Box m_controlsBox{Gtk::ORIENTATION_VERTICAL};
     Gtk::Scale m_seek{Gtk::ORIENTATION_HORIZONTAL};
