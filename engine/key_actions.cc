@@ -51,6 +51,20 @@ KeyAction actionOf(unsigned keyval, const KeyContext& context, int& digit) {
         case GDK_KEY_End:
         case GDK_KEY_KP_End:
             return KeyAction::End;
+        case GDK_KEY_AudioPlay:
+            return KeyAction::MediaPlay;
+        case GDK_KEY_AudioPause:
+            return KeyAction::MediaPause;
+        case GDK_KEY_AudioForward:
+            return KeyAction::MediaForward;
+        case GDK_KEY_AudioRewind:
+            return KeyAction::MediaRewind;
+        case GDK_KEY_AudioPrev:
+            return KeyAction::MediaPrevious;
+        case GDK_KEY_AudioNext:
+            return KeyAction::MediaNext;
+        case GDK_KEY_Menu:
+            return KeyAction::Menu;
         default:
             return KeyAction::None;
     }

@@ -20,6 +20,14 @@ enum class KeyAction {
     Home,
     End,
     Digit,
+    // The media keys of keyboards and remotes, and the context-menu key.
+    MediaPlay,      // Play/Pause
+    MediaPause,
+    MediaForward,
+    MediaRewind,
+    MediaPrevious,  // Previous Track
+    MediaNext,      // Next Track
+    Menu,
 };
 
 // GTK 3 reports a held key as further presses: the first press is Down, the others Repeat.

@@ -48,6 +48,13 @@ TEST(KeyActions, KeysTranslateToTheActionSet) {
         {GDK_KEY_0, plain, KeyAction::Digit, 0},
         {GDK_KEY_7, plain, KeyAction::Digit, 7},
         {GDK_KEY_KP_9, plain, KeyAction::Digit, 9},
+        {GDK_KEY_AudioPlay, plain, KeyAction::MediaPlay, -1},
+        {GDK_KEY_AudioPause, plain, KeyAction::MediaPause, -1},
+        {GDK_KEY_AudioForward, plain, KeyAction::MediaForward, -1},
+        {GDK_KEY_AudioRewind, plain, KeyAction::MediaRewind, -1},
+        {GDK_KEY_AudioPrev, plain, KeyAction::MediaPrevious, -1},
+        {GDK_KEY_AudioNext, inText, KeyAction::MediaNext, -1},
+        {GDK_KEY_Menu, plain, KeyAction::Menu, -1},
         {GDK_KEY_a, plain, KeyAction::None, -1},
         {GDK_KEY_F11, plain, KeyAction::None, -1},
     };

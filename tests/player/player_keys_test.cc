@@ -8,6 +8,7 @@
 
 #include "app/player/arrow_seek.h"
 #include "app/player/player_keys.h"
+#include "tests/player/player_key_names.h"
 
 namespace valdora::player {
 namespace {
@@ -77,8 +78,8 @@ TEST(PlayerKeys, KeyMapByEntryTypeOverlaysPanelAndRate) {
     for (const auto& c : cases) {
         PlayerKeyState state{c.kind, c.overlays, c.panel, c.special, true};
         EXPECT_EQ(decidePlayerKey(c.key, state), c.expected)
-            << "key " << static_cast<int>(c.key) << " kind " << static_cast<int>(c.kind)
-            << " overlays " << c.overlays << " panel " << c.panel << " special " << c.special;
+            << "key " << nameOf(c.key) << " kind " << nameOf(c.kind) << " overlays "
+            << c.overlays << " panel " << c.panel << " special " << c.special;
     }
 }
 
@@ -105,7 +106,7 @@ TEST(PlayerKeys, TheFirstFocusStepGoesToTheBackButton) {
     for (const auto& c : cases) {
         PlayerKeyState state{Kind::OnDemand, c.overlays, c.panel, false, c.focused};
         EXPECT_EQ(decidePlayerKey(c.key, state), c.expected)
-            << "key " << static_cast<int>(c.key) << " overlays " << c.overlays << " panel "
+            << "key " << nameOf(c.key) << " overlays " << c.overlays << " panel "
             << c.panel << " focused " << c.focused;
     }
 }

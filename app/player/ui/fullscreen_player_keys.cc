@@ -156,13 +156,14 @@ bool FullscreenPlayerScreen::onWindowKey(GdkEventKey* event) {
     if (!input.isDown()) {
         return false;
     }
-    if (activatesFocusedControl(event->keyval) && focusInside()) {
+    // Enter and Select run the control holding the keyboard focus.
+    if (input.action == engine::KeyAction::Select && focusInside()) {
         return false;
     }
     if (m_controlsBar->handleKeyInside(*event)) {
         return true;
     }
-    return _handleTvKey(playerKeyOf(event->keyval));
+    return _handleTvKey(playerKeyOf(input));
 }
 
 bool FullscreenPlayerScreen::_handleTvKey(PlayerKey key) {

@@ -1,15 +1,14 @@
-// The keyboard's and the remote's keys as the full-screen player's logical keys.
+// The kit's key actions as the full-screen player's logical keys.
 #pragma once
 
 #include "app/player/player_keys.h"
+#include "engine/key_actions.h"
 
 namespace valdora::player {
 
-// Letters in either case (modifiers play no part). Channel Up and Down have no keysym of their
-// own in GTK 3: the page keys stand for them.
-[[nodiscard]] PlayerKey playerKeyOf(unsigned keyval);
-
-// Enter and Select, which run the control holding the keyboard focus.
-[[nodiscard]] bool activatesFocusedControl(unsigned keyval);
+// From the kit's action; the player's own letters (S, L, J), Space, F1 and Tab from the raw key,
+// in either case (modifiers play no part). Channel Up and Down have no keysym of their own in
+// GTK 3: the page keys stand for them.
+[[nodiscard]] PlayerKey playerKeyOf(const engine::KeyInput& input);
 
 }  // namespace valdora::player
