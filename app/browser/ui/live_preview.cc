@@ -12,6 +12,7 @@
 #include "app/player/ui/mpv_player.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
+#include "engine/video_view_place.h"
 
 namespace valdora::browser {
 
@@ -294,24 +295,9 @@ void LivePreview::refresh() {
 }
 
 void LivePreview::placeVideo() {
-    Gtk::Widget* view = videoView();
-    for (Gtk::Widget* child : m_videoBox.get_children()) {
-        if (child != view) {
-            m_videoBox.remove(*child);
-        }
-    }
-    if (view && view->get_parent() != &m_videoBox) {
-        view->set_hexpand(true);
-        view->set_vexpand(true);
-        m_videoBox.pack_start(*view, true, true);
-        view->show();
-    }
-    // The render context is made when the view is realised; libmpv needs it before a file
-    // is loaded.
-    if (view && !view->get_realized() && get_toplevel() && get_toplevel()->get_realized()) {
-        m_pages.set_visible_child("video");
-        gtk_widget_realize(view->gobj());
-    }
+    // A view realised while the video page is hidden shows it at once.
+    engine::placeVideoView(m_videoBox, videoView(),
+                           [this] { m_pages.set_visible_child("video"); });
 }
 
 void LivePreview::showControls() {

@@ -6,6 +6,7 @@
 #include "app/player/player_view_rules.h"
 #include "engine/key_actions.h"
 #include "engine/scroll_steps.h"
+#include "engine/video_view_place.h"
 
 namespace valdora::multiview {
 
@@ -49,15 +50,7 @@ void SlotTile::placeVideo() {
     }
     m_video = view;
     m_videoPlayer = player;
-    view->set_hexpand(true);
-    view->set_vexpand(true);
-    m_videoBox.pack_start(*view, true, true);
-    view->show();
-    // libmpv's video output needs the render context, made when the view is realised, before
-    // the file loads.
-    if (!view->get_realized() && get_toplevel() && get_toplevel()->get_realized()) {
-        gtk_widget_realize(view->gobj());
-    }
+    engine::placeVideoView(m_videoBox, view);
     m_videoParams = player->signalPropertyChanged().connect([this](const std::string& name) {
         if (name == "video-params") {
             showVideoFrame();

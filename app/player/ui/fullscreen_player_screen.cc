@@ -22,6 +22,7 @@
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
+#include "engine/video_view_place.h"
 #include "platform/clock.h"
 
 namespace valdora::player {
@@ -257,23 +258,7 @@ bool FullscreenPlayerScreen::actionShown(Action action) const {
 
 void FullscreenPlayerScreen::placeVideo() {
     auto* player = mpvPlayer();
-    Gtk::Widget* view = player ? player->videoView() : nullptr;
-    for (Gtk::Widget* child : m_videoBox.get_children()) {
-        if (child != view) {
-            m_videoBox.remove(*child);
-        }
-    }
-    if (view && view->get_parent() != &m_videoBox) {
-        view->set_hexpand(true);
-        view->set_vexpand(true);
-        m_videoBox.pack_start(*view, true, true);
-        view->show();
-    }
-    // libmpv's video output needs the render context, made when the view is realised, before
-    // a file is loaded.
-    if (view && !view->get_realized() && get_toplevel() && get_toplevel()->get_realized()) {
-        gtk_widget_realize(view->gobj());
-    }
+    engine::placeVideoView(m_videoBox, player ? player->videoView() : nullptr);
 }
 
 void FullscreenPlayerScreen::followPlayer() {
