@@ -106,6 +106,7 @@ void PlaybackController::selectEntry(int index) {
     m_reachedPosition = 0;
     m_resumeWait.reset();
     ++m_saveTimerToken;
+    m_env.changed(PlaybackChange::Entry);
     _scheduleInit();
 }
 
@@ -118,7 +119,7 @@ void PlaybackController::tryAgain() {
     m_codecRetry = 0;
     m_hasError = false;
     m_errorMessage.clear();
-    m_env.changed();
+    m_env.changed(PlaybackChange::Error);
     _init();
 }
 
@@ -163,7 +164,7 @@ void PlaybackController::handleEnd(std::uint64_t generation, const std::string& 
     platform::log("[Video] Yayın beklenmedik şekilde sona erdi");
     m_hasError = true;
     m_errorMessage.clear();
-    m_env.changed();
+    m_env.changed(PlaybackChange::Error);
 }
 
 platform::Task<void> PlaybackController::runInit() {
@@ -190,7 +191,7 @@ platform::Task<void> PlaybackController::runInit() {
     m_hasError = false;
     m_errorMessage.clear();
     m_videoBound = false;
-    m_env.changed();
+    m_env.changed(PlaybackChange::Opening);
 
     if (previous) {
         co_await disposePlayerSafely(std::move(previous));
@@ -245,7 +246,7 @@ platform::Task<void> PlaybackController::runInit() {
         connectPlayer(player, generation);
         // The screen puts the video view in place now: its render context must exist before
         // the file is loaded.
-        m_env.changed();
+        m_env.changed(PlaybackChange::VideoBound);
         bool autoPlay = platform::settings().getBool(kAutoPlayKey).value_or(true);
         openMedia(*player, address, autoPlay);
         player->setVolume(m_volume * 100.0);
@@ -260,7 +261,6 @@ platform::Task<void> PlaybackController::runInit() {
             restartSaveTimer();
         }
         _checkIfDownloaded();
-        m_env.changed();
     } catch (const std::exception& error) {
         failure = core::sanitizeUrlForLog(error.what());
     }
@@ -274,7 +274,7 @@ platform::Task<void> PlaybackController::runInit() {
     if (watch.alive() && current(generation)) {
         m_hasError = true;
         m_errorMessage = failure;
-        m_env.changed();
+        m_env.changed(PlaybackChange::Error);
     }
 }
 
@@ -368,7 +368,7 @@ void PlaybackController::handleErrorText(std::uint64_t generation, const std::st
     if (current(generation)) {
         m_hasError = true;
         m_errorMessage = sanitised;
-        m_env.changed();
+        m_env.changed(PlaybackChange::Error);
     }
 }
 
@@ -427,7 +427,7 @@ platform::Task<void> PlaybackController::runDownloadedCheck(std::string url) {
     }
     if (m_isDownloaded != downloaded) {
         m_isDownloaded = downloaded;
-        m_env.changed();
+        m_env.changed(PlaybackChange::Downloaded);
     }
 }
 
@@ -466,7 +466,7 @@ platform::Task<void> PlaybackController::_closePlayerScreen() {
     m_player.reset();
     if (m_env.shown()) {
         m_videoBound = false;
-        m_env.changed();
+        m_env.changed(PlaybackChange::Closing);
         co_await m_env.waitFrame();
     }
     co_await disposePlayerSafely(std::move(player));

@@ -56,6 +56,16 @@ public:
     std::function<void(bool buffering)> onBuffering;
 };
 
+// What changed in the playback, so the screen updates only the parts that show it.
+enum class PlaybackChange {
+    Entry,       // another entry is current (a zap, a switch of list): its name, type and guide
+    Opening,     // an opening begins: the player is released, the video unbound, no error
+    VideoBound,  // the new player's video output is bound: its view goes in place
+    Error,       // the entry failed, or its error was cleared for another try
+    Downloaded,  // whether the current entry lies in the downloads
+    Closing,     // the screen closes: the video is unbound
+};
+
 // What the controller needs of its screen, its clock and the window.
 class PlaybackEnvironment {
 public:
@@ -65,8 +75,8 @@ public:
     virtual platform::Task<void> sleep(unsigned ms) = 0;
     // Whether the screen is still shown (on the route stack).
     virtual bool shown() const = 0;
-    // The state changed; the screen rebuilds what it shows.
-    virtual void changed() = 0;
+    // The state changed; the screen updates what shows `what`.
+    virtual void changed(PlaybackChange what) = 0;
     // Resolves once the frame being drawn is finished.
     virtual platform::Task<void> waitFrame() = 0;
     // Takes the screen off the route stack; the controller may be gone when it returns.

@@ -28,6 +28,22 @@
 #include "tests/support/test_env.h"
 
 namespace valdora::player {
+
+// Names for GoogleTest, so a failing comparison of changes prints them.
+inline const char* nameOf(PlaybackChange change) {
+    switch (change) {
+        case PlaybackChange::Entry: return "Entry";
+        case PlaybackChange::Opening: return "Opening";
+        case PlaybackChange::VideoBound: return "VideoBound";
+        case PlaybackChange::Error: return "Error";
+        case PlaybackChange::Downloaded: return "Downloaded";
+        case PlaybackChange::Closing: return "Closing";
+    }
+    return "?";
+}
+
+inline void PrintTo(PlaybackChange change, std::ostream* out) { *out << nameOf(change); }
+
 namespace {
 
 using catalogue::ChannelRecord;
@@ -150,7 +166,7 @@ public:
     }
     platform::Task<void> sleep(unsigned ms) override { return m_clock.sleep(ms); }
     bool shown() const override { return isShown; }
-    void changed() override { ++changes; }
+    void changed(PlaybackChange what) override { changes.push_back(what); }
     platform::Task<void> waitFrame() override { co_return; }
     void popScreen() override {
         ++pops;
@@ -171,7 +187,7 @@ public:
     std::set<std::string> refused;
     bool isShown = true;
     bool fullScreen = false;
-    int changes = 0;
+    std::vector<PlaybackChange> changes;
     int pops = 0;
     int switches = 0;
     int completions = 0;
@@ -639,6 +655,26 @@ TEST_F(Fixture, CodecErrorsReopenTwiceThenShowTheErrorView) {
     EXPECT_EQ(controller->codecRetry(), 0);
     EXPECT_EQ(player(3).hwdec, "auto-safe");
     EXPECT_FALSE(controller->hasError());
+}
+
+// A zap says what it changed: the entry at once, then the one opening it leads to (the player
+// released, then the new one's video bound); the screen updates those parts only.
+TEST_F(Fixture, AZapReportsItsEntryAtOnceThenOneOpening) {
+    using Change = PlaybackChange;
+    open({live("http://127.0.0.1/a.ts"), live("http://127.0.0.1/b.ts"),
+          live("http://127.0.0.1/c.ts")});
+    clock.advance(1000);
+    ASSERT_EQ(env.changes, (std::vector<Change>{Change::Opening, Change::VideoBound}));
+    env.changes.clear();
+
+    controller->selectEntry(1);
+    EXPECT_EQ(env.changes, (std::vector<Change>{Change::Entry}));
+    // A second zap within the pause replaces the pending opening.
+    controller->selectEntry(2);
+    clock.advance(2000);
+    EXPECT_EQ(env.changes, (std::vector<Change>{Change::Entry, Change::Entry, Change::Opening,
+                                                Change::VideoBound}));
+    EXPECT_EQ(env.players.size(), 2u);
 }
 
 TEST_F(Fixture, ZapStartsTheCodecCountAfresh) {

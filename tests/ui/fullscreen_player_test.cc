@@ -527,6 +527,7 @@ TEST_F(PlayerWindow, ArrowsZapToTheThirdClipAndThePanelSwitchesCategory) {
     EXPECT_EQ(screen.nearbyStrip().shownIndexes(), (std::vector<int>{1, 2}));
     ASSERT_TRUE(pumpUntil([&] { return !screen.overlaysShown(); }, 6000));
     const auto openings = screen.controller().initGeneration();
+    const auto before = screen.updateCounts();
 
     testing::tapKey(*window, GDK_KEY_Right);
     EXPECT_EQ(screen.entryName(), "two") << "the info bar follows each zap at once";
@@ -535,6 +536,10 @@ TEST_F(PlayerWindow, ArrowsZapToTheThirdClipAndThePanelSwitchesCategory) {
     ASSERT_TRUE(pumpUntil([&] { return playerPath(screen).ends_with("/three.mkv"); }, 10000))
         << playerPath(screen);
     EXPECT_EQ(screen.controller().initGeneration(), openings + 1) << "the second entry opened";
+    const auto after = screen.updateCounts();
+    EXPECT_EQ(after.rebuilds, before.rebuilds) << "a zap rebuilds nothing";
+    EXPECT_EQ(after.entry - before.entry, 2) << "each zap updates its entry once";
+    EXPECT_EQ(after.playback - before.playback, 2) << "one opening: released, then bound";
     EXPECT_TRUE(pumpUntil([&] { return timePos(screen) > 0.5; }, 10000));
     EXPECT_EQ(screen.nearbyStrip().shownIndexes(), (std::vector<int>{0, 1}));
 

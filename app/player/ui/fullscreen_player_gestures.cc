@@ -25,7 +25,7 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
         m_volumeDragStartY = y;
         m_volumeDragStartVolume = m_controller->volume();
     }
-    PressAction action = pressAction(x, w, m_categoryPanelOpen, m_panelCategory.has_value());
+    PressAction action = pressAction(x, w, m_panel.isOpen(), m_panel.category().has_value());
     if (onBar && action == PressAction::OpenCategoryPanel) {
         action = PressAction::ShowOverlays;
     }
@@ -43,15 +43,13 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
         case PressAction::ChannelListOwnsPress:
             break;
         case PressAction::OpenCategoryPanel:
-            m_categoryPanelOpen = true;
-            m_panelCategory.reset();
+            m_panel.open();
             m_showOverlays = true;
             m_overlayTimer.disconnect();
             showOverlayLayer();
             break;
         case PressAction::ClosePanelAndShowOverlays:
-            m_categoryPanelOpen = false;
-            m_panelCategory.reset();
+            m_panel.close();
             _toggleOverlays();
             break;
         case PressAction::ShowOverlays:

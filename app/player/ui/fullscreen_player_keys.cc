@@ -65,6 +65,7 @@ void FullscreenPlayerScreen::buildZapLayers() {
     m_rateBadge->set_halign(Gtk::ALIGN_CENTER);
     m_rateBadge->set_valign(Gtk::ALIGN_CENTER);
     m_rateBadge->set_no_show_all(true);
+    m_panelChanged = m_panel.listen([this](const PanelSelection&) { showZapLayers(); });
     m_overlay.add_overlay(*m_rateBadge);
     m_overlay.set_overlay_pass_through(*m_rateBadge, true);
 
@@ -84,10 +85,10 @@ void FullscreenPlayerScreen::showZapLayers() {
     m_strip->set_visible(!nearby.empty());
 
     PanelView view;
-    view.categories = m_categoryChannels ? &*m_categoryChannels : nullptr;
-    view.open = m_categoryPanelOpen;
-    view.chosen = m_panelCategory;
-    view.highlighted = highlightedCategory(m_panelCategory, state.channelList());
+    view.categories = m_panel.categories();
+    view.open = m_panel.isOpen();
+    view.chosen = m_panel.category();
+    view.highlighted = highlightedCategory(m_panel.category(), state.channelList());
     view.playedUrl = std::string(state.currentEntry().get(Field::Url));
     view.screenWidth = width();
     view.clearTop = m_back.get_margin_top() + m_back.get_allocated_height();
@@ -114,9 +115,12 @@ void FullscreenPlayerScreen::connectWindowKeys(Gtk::Window& window) {
     // own time once it moves away. The focus entering or leaving a menu or dialog over the player
     // restarts nothing: the menus decide whether the overlays stay.
     m_windowFocus = window.signal_set_focus().connect([this](Gtk::Widget*) {
+        if (m_disposed) {
+            return;
+        }
         const bool left = m_focusWasInOverlays && !focusInOverlays();
         m_focusWasInOverlays = focusInOverlays();
-        if (left && !m_disposed && m_showOverlays && !m_categoryPanelOpen &&
+        if (left && m_showOverlays && !m_panel.isOpen() &&
             engine::openOverlays(*this).empty()) {
             _startOverlayTimer();
         }
@@ -173,7 +177,7 @@ bool FullscreenPlayerScreen::_handleTvKey(PlayerKey key) {
     PlayerKeyState state;
     state.kind = entryKind(m_controller->currentEntry().get(Field::Type));
     state.overlaysShown = m_showOverlays;
-    state.panelOpen = m_categoryPanelOpen;
+    state.panelOpen = m_panel.isOpen();
     state.specialPlayback = m_special->running();
     state.controlFocused = focusInside();
     const PlayerCommand command = decidePlayerKey(key, state);
@@ -230,19 +234,15 @@ bool FullscreenPlayerScreen::_handleTvKey(PlayerKey key) {
             _changeVolume(-kVolumeStep);
             break;
         case PlayerCommand::ClosePanel:
-            m_categoryPanelOpen = false;
-            m_panelCategory.reset();
+            m_panel.close();
             // The overlays stay, and hide in their own time again.
             _startOverlayTimer();
-            showZapLayers();
             break;
         case PlayerCommand::OpenPanel:
-            m_categoryPanelOpen = true;
-            m_panelCategory.reset();
             m_showOverlays = true;
             m_overlayTimer.disconnect();
             showOverlayLayer();
-            showZapLayers();
+            m_panel.open();
             m_panels->focusList(false);
             break;
         case PlayerCommand::ShowOverlays:
@@ -278,7 +278,6 @@ void FullscreenPlayerScreen::_zap(int step) {
     const int size = static_cast<int>(m_controller->channelList().size());
     if (auto target = zapTarget(m_controller->currentIndex(), step, size)) {
         m_controller->selectEntry(*target);
-        rebuild();
     }
 }
 
@@ -286,27 +285,22 @@ void FullscreenPlayerScreen::_zapTo(int index) {
     const int size = static_cast<int>(m_controller->channelList().size());
     if (auto target = jumpTarget(index, size)) {
         m_controller->selectEntry(*target);
-        rebuild();
     }
 }
 
 void FullscreenPlayerScreen::_switchToChannel(const std::string& category, int index) {
-    auto target = switchTarget(m_categoryChannels ? &*m_categoryChannels : nullptr, category,
-                               index);
+    auto target = m_panel.pick(category, index);
     if (!target) {
         return;
     }
     m_controller->switchList(std::move(target->list), target->index);
-    m_categoryPanelOpen = false;
-    m_panelCategory.reset();
     m_showOverlays = true;
-    rebuild();
+    showOverlayLayer();
     _startOverlayTimer();
 }
 
 void FullscreenPlayerScreen::pickPanelCategory(const std::string& category, bool byKey) {
-    m_panelCategory = category;
-    showZapLayers();
+    m_panel.choose(category);
     if (byKey) {
         m_panels->focusList(true);
     }

@@ -366,9 +366,9 @@ void FullscreenPlayerScreen::_startOverlayTimer() {
     m_overlayTimer.disconnect();
     m_overlayTimer = Glib::signal_timeout().connect(
         [this] {
-            if (shown() && !m_categoryPanelOpen && !focusInOverlays()) {
+            if (shown() && !m_panel.isOpen() && !focusInOverlays()) {
                 m_showOverlays = false;
-                m_panelCategory.reset();
+                m_panel.overlaysHidden();
                 showOverlayLayer();
             }
             return false;

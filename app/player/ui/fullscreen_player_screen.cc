@@ -73,7 +73,7 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     std::vector<catalogue::ChannelRecord> channels, int initialIndex,
     std::optional<std::chrono::milliseconds> startPosition,
     std::optional<CategoryChannels> categoryChannels)
-    : m_categoryChannels(std::move(categoryChannels)),
+    : m_panel(std::move(categoryChannels)),
       m_controller(std::make_unique<PlaybackController>(static_cast<PlaybackEnvironment&>(*this),
                                                         std::move(channels), initialIndex,
                                                         startPosition)),
@@ -149,20 +149,11 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     rebuild();
 }
 
+// The connections end with their members; until then every handler that the teardown below
+// may run at once (the window's focus, the player's properties) sees the screen disposed.
 FullscreenPlayerScreen::~FullscreenPlayerScreen() {
-    m_windowKeys.disconnect();
-    m_windowFocus.disconnect();
-    m_firstDraw.disconnect();
-    m_afterFirstDraw.disconnect();
-    m_overlayTimer.disconnect();
-    m_volumeOverlayTimer.disconnect();
-    m_seekIndicatorTimer.disconnect();
-    m_holdSeekTimer.disconnect();
-    m_windowState.disconnect();
-    m_playerProperties.disconnect();
-    m_guideLoaded.disconnect();
-    m_awake.reset();
     m_disposed = true;
+    m_awake.reset();
     m_playerActions.reset();
     m_controlsBar.reset();
     m_controller->dispose();
@@ -270,8 +261,12 @@ void FullscreenPlayerScreen::followPlayer() {
     m_followed = player;
     m_controlsBar->follow(player);
     if (player) {
-        m_playerProperties = player->signalPropertyChanged().connect(
-            [this](const std::string& name) { onPlayerProperty(name); });
+        m_playerProperties =
+            player->signalPropertyChanged().connect([this](const std::string& name) {
+                if (!m_disposed) {
+                    onPlayerProperty(name);
+                }
+            });
     }
     showResolution();
     showSubtitles();
@@ -294,6 +289,15 @@ void FullscreenPlayerScreen::rebuild() {
     if (!m_controller) {
         return;
     }
+    ++m_updateCounts.rebuilds;
+    showPlayback();
+    showEntry();
+    showResolution();
+    showOverlayLayer();
+    showSeekIndicators();
+}
+
+void FullscreenPlayerScreen::showPage() {
     m_errorTitle.set_text(core::t("connection_error"));
     m_tryAgain.set_label(core::t("try_again"));
     const PlaybackController& state = *m_controller;
@@ -310,26 +314,28 @@ void FullscreenPlayerScreen::rebuild() {
         m_spinner.stop();
         m_pages.set_visible_child("video");
     }
+    m_seekZones.set_visible(state.hasVideo() && !state.hasError());
+}
+
+void FullscreenPlayerScreen::showPlayback() {
+    showPage();
     placeVideo();
     followPlayer();
-    m_controlsBar->setEntryType(m_controller->currentEntry().get(Field::Type));
-    m_seekZones.set_visible(state.hasVideo() && !state.hasError());
+    showSubtitles();
+    showVolumeBar();
+}
 
-    const catalogue::ChannelRecord& entry = state.currentEntry();
+void FullscreenPlayerScreen::showEntry() {
+    const catalogue::ChannelRecord& entry = m_controller->currentEntry();
+    m_controlsBar->setEntryType(entry.get(Field::Type));
     m_name.set_text(std::string(entry.get(Field::Name)));
     std::string logo(entry.get(Field::Logo));
     if (logo != m_logo.url()) {
         m_logo.setUrl(logo, std::string(core::kPlainUserAgent));
     }
     m_logo.set_visible(!logo.empty() && m_logo.state() != engine::NetImage::State::Failed);
-
     showActionRow();
     showGuideBox();
-    showResolution();
-    showSubtitles();
-    showOverlayLayer();
-    showVolumeBar();
-    showSeekIndicators();
     showZapLayers();
 }
 
@@ -368,9 +374,25 @@ bool FullscreenPlayerScreen::shown() const {
     return !m_disposed && navigator() != nullptr;
 }
 
-void FullscreenPlayerScreen::changed() {
-    if (!m_disposed) {
-        rebuild();
+void FullscreenPlayerScreen::changed(PlaybackChange what) {
+    if (m_disposed) {
+        return;
+    }
+    switch (what) {
+        case PlaybackChange::Entry:
+            ++m_updateCounts.entry;
+            showEntry();
+            break;
+        case PlaybackChange::Downloaded:
+            showActionRow();
+            break;
+        case PlaybackChange::Opening:
+        case PlaybackChange::VideoBound:
+        case PlaybackChange::Error:
+        case PlaybackChange::Closing:
+            ++m_updateCounts.playback;
+            showPlayback();
+            break;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "app/catalogue/category_channels.h"
 #include "app/catalogue/channel_record.h"
 #include "app/player/arrow_seek.h"
+#include "app/player/channel_panel_state.h"
 #include "app/player/controls_bar_rules.h"
 #include "app/player/playback_controller.h"
 #include "app/player/player_keys.h"
@@ -29,6 +30,7 @@
 #include "app/widgets/player_overlay_parts.h"
 #include "engine/navigator.h"
 #include "engine/net_image.h"
+#include "engine/scoped_connection.h"
 #include "engine/screen_awake.h"
 #include "platform/notifier.h"
 
@@ -52,6 +54,7 @@ public:
                            std::optional<CategoryChannels> categoryChannels = std::nullopt);
     ~FullscreenPlayerScreen() override;
 
+    // Everything the screen shows, from the controller's state; changes update their parts.
     void rebuild() override;
     // A back request never pops the screen directly: it closes the player first.
     engine::BackAnswer onBack() override;
@@ -85,7 +88,7 @@ public:
     PlayerControlsBar& controlsBar() { return *m_controlsBar; }
 
     bool overlaysShown() const { return m_showOverlays; }
-    bool categoryPanelOpen() const { return m_categoryPanelOpen; }
+    bool categoryPanelOpen() const { return m_panel.isOpen(); }
     bool volumeOverlayShown() const { return m_showVolumeOverlay; }
     const ZoomState& zoom() const { return m_zoom; }
     VideoFit videoFit() const { return m_videoFit; }
@@ -106,6 +109,14 @@ public:
     // Whether the overlay layer takes pointer events (it stops once it has faded out).
     bool overlayLayerTakesPointer() const { return m_overlayLayer.get_child_visible(); }
 
+    // How often the screen rebuilt everything, updated its entry and updated its playback.
+    struct UpdateCounts {
+        int rebuilds = 0;
+        int entry = 0;
+        int playback = 0;
+    };
+    const UpdateCounts& updateCounts() const { return m_updateCounts; }
+
     // Options every player of this screen gets before it starts (tests pass "ao" = "null").
     static void setExtraPlayerOptions(std::vector<std::pair<std::string, std::string>> options);
 
@@ -117,7 +128,7 @@ public:
     void _changeVolume(double step);
     // Fast-forward, rewind, play and pause, and the speed chosen in the speed menu.
     SpecialPlayback& specialPlayback() { return *m_special; }
-    const std::optional<std::string>& panelCategory() const { return m_panelCategory; }
+    const std::optional<std::string>& panelCategory() const { return m_panel.category(); }
     PlayerPanels& panels() { return *m_panels; }
     ZapArrows& zapArrows() { return *m_zapArrows; }
     NearbyChannelStrip& nearbyStrip() { return *m_strip; }
@@ -133,7 +144,7 @@ private:
     std::shared_ptr<PlaybackPlayer> createPlayer() override;
     platform::Task<void> sleep(unsigned ms) override;
     bool shown() const override;
-    void changed() override;
+    void changed(PlaybackChange what) override;
     platform::Task<void> waitFrame() override;
     void popScreen() override;
     platform::Task<bool> isFullScreen() override;
@@ -150,6 +161,11 @@ private:
     void placeBottomLayers();
     void placeVideo();
     void followPlayer();
+    // The page (video, spinner, error), the video view and the layers that follow the player.
+    void showPlayback();
+    void showPage();
+    // The info bar, the action row, the guide box and the zap layers of the current entry.
+    void showEntry();
     void onPlayerProperty(const std::string& name);
     void showVideoFrame();
     void showSubtitles();
@@ -181,21 +197,18 @@ private:
     int width() const;
     int height() const;
 
-    std::optional<CategoryChannels> m_categoryChannels;
+    ChannelPanelState m_panel;
     std::unique_ptr<PlaybackController> m_controller;
     std::unique_ptr<PlayerActions> m_playerActions;
     std::unique_ptr<PlayerControlsBar> m_controlsBar;
     bool m_started = false;
+    UpdateCounts m_updateCounts;
     bool m_disposed = false;
-    sigc::connection m_firstDraw;
-    sigc::connection m_afterFirstDraw;
 
     // Overlay and gesture state.
     bool m_showOverlays = true;
     // Whether the keyboard focus was last seen on one of the overlays' controls.
     bool m_focusWasInOverlays = false;
-    bool m_categoryPanelOpen = false;
-    std::optional<std::string> m_panelCategory;
     ZoomState m_zoom;
     VideoFit m_videoFit = VideoFit::Contain;
     bool m_volumeDragActive = false;
@@ -209,17 +222,10 @@ private:
     bool m_showForwardIndicator = false;
     bool m_holdBackward = false;
     int m_holdSeekTicks = 0;
-    sigc::connection m_overlayTimer;
-    sigc::connection m_volumeOverlayTimer;
-    sigc::connection m_seekIndicatorTimer;
-    sigc::connection m_holdSeekTimer;
-    sigc::connection m_windowState;
 
     // The player the layers follow, and what it keeps awake.
     MpvPlayer* m_followed = nullptr;
-    sigc::connection m_playerProperties;
     std::unique_ptr<engine::ScreenAwake> m_awake;
-    platform::Notifier<bool>::Connection m_guideLoaded;
 
     Gtk::EventBox m_root;
     Gtk::Overlay m_overlay;
@@ -264,13 +270,26 @@ private:
     std::unique_ptr<ZapArrows> m_zapArrows;
     std::unique_ptr<NearbyChannelStrip> m_strip;
     std::unique_ptr<RateBadge> m_rateBadge;
-    sigc::connection m_windowKeys;
-    sigc::connection m_windowFocus;
 
     Glib::RefPtr<Gtk::GestureMultiPress> m_pressGesture;
     Glib::RefPtr<Gtk::GestureDrag> m_dragGesture;
     Glib::RefPtr<Gtk::GestureMultiPress> m_tapGesture;
     Glib::RefPtr<Gtk::GestureLongPress> m_longPressGesture;
+
+    // The screen's connections, declared last so that they end first: no signal, timer or
+    // notifier reaches a member that is being destroyed.
+    engine::ScopedConnection m_firstDraw;
+    engine::ScopedConnection m_afterFirstDraw;
+    engine::ScopedConnection m_overlayTimer;
+    engine::ScopedConnection m_volumeOverlayTimer;
+    engine::ScopedConnection m_seekIndicatorTimer;
+    engine::ScopedConnection m_holdSeekTimer;
+    engine::ScopedConnection m_windowState;
+    engine::ScopedConnection m_windowKeys;
+    engine::ScopedConnection m_windowFocus;
+    engine::ScopedConnection m_playerProperties;
+    platform::Notifier<bool>::Connection m_guideLoaded;
+    platform::Notifier<PanelSelection>::Connection m_panelChanged;
 };
 
 }  // namespace valdora::player
