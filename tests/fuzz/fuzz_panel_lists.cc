@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/home/panel_lists.h"
+#include "app/catalogue/panel_lists.h"
 #include "platform/json_text.h"
 
 using namespace valdora;
@@ -14,10 +14,10 @@ using namespace valdora;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const core::XtreamCredentials creds{"http://panel.example:8080", "user", "pass"};
-    home::CategoryDecode categories = home::decodeCategories(text);
-    for (home::ListKind kind :
-         {home::ListKind::Live, home::ListKind::Movie, home::ListKind::Series}) {
-        (void)home::decodeStreamList(kind, text, creds, categories.map);
+    catalogue::CategoryDecode categories = catalogue::decodeCategories(text);
+    for (catalogue::ListKind kind :
+         {catalogue::ListKind::Live, catalogue::ListKind::Movie, catalogue::ListKind::Series}) {
+        (void)catalogue::decodeStreamList(kind, text, creds, categories.map);
     }
     nlohmann::json body = platform::json::parseOrDiscard(text);
     if (body.is_object()) {

@@ -57,7 +57,7 @@ DashboardScreen::Impl::~Impl() {
 }
 
 DashboardScreen::Shown DashboardScreen::Impl::current() const {
-    const DashboardFields& f = state->fields();
+    const catalogue::LoadState& f = state->fields();
     if (f.isLoading) {
         return Shown::Loading;
     }

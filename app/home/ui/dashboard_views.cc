@@ -109,7 +109,7 @@ Gtk::Widget* DashboardScreen::Impl::backArrow(const char* name) {
 }
 
 void DashboardScreen::Impl::updateLoading() {
-    const DashboardFields& f = state->fields();
+    const catalogue::LoadState& f = state->fields();
     ring->setValue(f.loadProgress);
     percent->set_text(std::to_string(std::lround(f.loadProgress * 100)) + "%");
     total->set_text(std::to_string(f.liveCount + f.movieCount + f.seriesCount));

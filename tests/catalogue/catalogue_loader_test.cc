@@ -1,4 +1,4 @@
-#include "app/home/dashboard_state.h"
+#include "app/catalogue/catalogue_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/catalogue/channel_cache.h"
+#include "app/catalogue/load_error_text.h"
 #include "app/core/active_profile.h"
 #include "app/core/localisation.h"
 #include "app/core/xtream_api.h"
@@ -22,10 +23,9 @@
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 
-namespace valdora::home {
+namespace valdora::catalogue {
 namespace {
 
-using catalogue::ChannelRecord;
 using platform::HttpError;
 using platform::HttpErrorKind;
 
@@ -47,7 +47,7 @@ bool spinUntil(const std::function<bool()>& done, unsigned ms = 10000) {
 std::string dump(const std::vector<ChannelRecord>& records) {
     std::string out;
     for (const ChannelRecord& r : records) {
-        catalogue::appendRecordJson(out, r);
+        appendRecordJson(out, r);
         out += "\n";
     }
     return out;
@@ -55,19 +55,19 @@ std::string dump(const std::vector<ChannelRecord>& records) {
 
 // One loader run with short waits, recording what the view would see.
 struct LoadRun {
-    std::unique_ptr<DashboardScreenState> state;
+    std::unique_ptr<CatalogueLoader> loader;
     std::vector<double> progress;  // loadProgress at each notification
     std::vector<std::string> guides;
     platform::Task<void> task;
 
     explicit LoadRun(const std::string& url, LoaderTimings timings = shortTimings(),
                      std::int64_t maxPlaylistBytes = kMaxPlaylistBytes) {
-        DashboardScreenState::Options options;
+        CatalogueLoader::Options options;
         options.timings = timings;
         options.maxPlaylistBytes = maxPlaylistBytes;
         options.startGuide = [this](const std::string& address) { guides.push_back(address); };
-        state = std::make_unique<DashboardScreenState>(
-            url, [this] { progress.push_back(state->fields().loadProgress); }, options);
+        loader = std::make_unique<CatalogueLoader>(
+            url, [this] { progress.push_back(loader->fields().loadProgress); }, options);
     }
 
     static LoaderTimings shortTimings() {
@@ -81,15 +81,15 @@ struct LoadRun {
         return t;
     }
 
-    const DashboardFields& go() {
-        task = state->_fetchM3UOnce();
+    const LoadState& go() {
+        task = loader->_fetchM3UOnce();
         EXPECT_TRUE(platform::runUntilDone(task, 20000)) << "load did not finish";
-        return state->fields();
+        return loader->fields();
     }
 };
 
 std::string cacheFileOf(const std::string& url) {
-    return catalogue::_channelCacheFile(url);
+    return _channelCacheFile(url);
 }
 
 class LoaderTest : public ::testing::Test {
@@ -97,7 +97,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        catalogue::clearChannelCaches();
+        clearChannelCaches();
         platform::setCertificateHook({});
     }
 
@@ -141,9 +141,9 @@ TEST_F(LoaderTest, DownloadProgressFollowsTheDeclaredOrUnknownLength) {
         {"?chunked=1", 0.425},
     };
     for (const Case& c : cases) {
-        catalogue::clearChannelCaches();
+        clearChannelCaches();
         LoadRun run(provider().url("/big.m3u") + c.query);
-        const DashboardFields& f = run.go();
+        const LoadState& f = run.go();
         ASSERT_FALSE(f.errorText.has_value()) << c.query << ": " << *f.errorText;
         // Chunks, then 0.85 for the parse, then 1 with the list-valid note, then loaded.
         ASSERT_GE(run.progress.size(), 4u) << c.query;
@@ -162,7 +162,7 @@ TEST_F(LoaderTest, DownloadProgressFollowsTheDeclaredOrUnknownLength) {
         EXPECT_EQ(f.epgUrl, "http://127.0.0.1:1/header.xml");
         EXPECT_EQ(run.guides, std::vector<std::string>{"http://127.0.0.1:1/header.xml"});
         EXPECT_TRUE(spinUntil([&] {
-            return platform::files::exists(cacheFileOf(run.state->url()));
+            return platform::files::exists(cacheFileOf(run.loader->url()));
         })) << c.query;
     }
 }
@@ -176,12 +176,11 @@ TEST_F(LoaderTest, FreshCacheIsUsedWithoutAnyRequest) {
         ChannelRecord{{"name", "C"}},
     });
     platform::files::ensureDir(platform::folders::documentsDir());
-    catalogue::_writeChannelCacheIsolate(
-        {cacheFileOf(url), 1, catalogue::nowEpochMs(), "http://g/cached.xml", channels});
+    _writeChannelCacheIsolate({cacheFileOf(url), 1, nowEpochMs(), "http://g/cached.xml", channels});
     platform::settings().setString(core::kXtreamStatusKey, "Active");
 
     LoadRun run(url);
-    const DashboardFields& f = run.go();
+    const LoadState& f = run.go();
     EXPECT_FALSE(f.isLoading);
     EXPECT_FALSE(f.errorText.has_value());
     EXPECT_EQ(dump(*f.channels), dump(*channels));
@@ -218,7 +217,7 @@ TEST_F(LoaderTest, AccountKeysFollowThePlaylistKind) {
             platform::settings().setString(key, "x");
         }
         LoadRun run(url);
-        const DashboardFields& f = run.go();
+        const LoadState& f = run.go();
         EXPECT_FALSE(f.errorText.has_value()) << url;
         EXPECT_EQ(f.liveCount, 2) << url;
         for (std::string_view key : kAccountKeys) {
@@ -258,7 +257,7 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
         LoaderTimings timings = LoadRun::shortTimings();
         timings.playlistHead = c.head;
         LoadRun run(c.url, timings);
-        const DashboardFields& f = run.go();
+        const LoadState& f = run.go();
         EXPECT_FALSE(f.isLoading) << c.url;
         ASSERT_TRUE(f.errorText.has_value()) << c.url;
         if (c.prefixOnly) {
@@ -299,7 +298,7 @@ TEST_F(LoaderTest, PlaylistsPastTheSizeLimitAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url + " limit " + std::to_string(c.limit));
         LoadRun run(c.url, LoadRun::shortTimings(), c.limit);
-        const DashboardFields& f = run.go();
+        const LoadState& f = run.go();
         EXPECT_FALSE(f.isLoading);
         if (c.accepted) {
             EXPECT_FALSE(f.errorText.has_value()) << *f.errorText;
@@ -327,7 +326,7 @@ TEST_F(LoaderTest, GuideAddressPrefersTheOverride) {
         {"http://127.0.0.1:1/mine.xml", "/noguide.m3u", {"http://127.0.0.1:1/mine.xml"}},
     };
     for (const Case& c : cases) {
-        catalogue::clearChannelCaches();
+        clearChannelCaches();
         if (c.override) {
             platform::settings().setString(kOverrideKey, *c.override);
         } else {
@@ -339,13 +338,13 @@ TEST_F(LoaderTest, GuideAddressPrefersTheOverride) {
     }
 }
 
-TEST_F(LoaderTest, ClosedDashboardStartsNoGuideButStillWritesTheCache) {
+TEST_F(LoaderTest, DestroyedLoaderStartsNoGuideButStillWritesTheCache) {
     provider().put("slow.m3u", playlistOfSize(1000));
     const std::string url = provider().url("/slow.m3u?delay_head=300");
     LoadRun run(url);
-    run.task = run.state->_fetchM3UOnce();
+    run.task = run.loader->_fetchM3UOnce();
     ASSERT_FALSE(run.task.done());
-    run.state.reset();
+    run.loader.reset();
     ASSERT_TRUE(platform::runUntilDone(run.task, 20000));
     EXPECT_TRUE(run.guides.empty());
     EXPECT_TRUE(run.progress.empty());
@@ -359,14 +358,14 @@ TEST_F(LoaderTest, AnAbandonedLoadEndsItsStalledTransferAndTouchesNothing) {
     for (const std::string& url : {provider().url("/stalled.m3u?stall_after=100"),
                                   provider().url("/stalled.m3u?stall_after=100&chunked=1")}) {
         LoadRun run(url);
-        run.task = run.state->_fetchM3UOnce();
+        run.task = run.loader->_fetchM3UOnce();
         ASSERT_TRUE(spinUntil([&] { return !run.progress.empty(); })) << url;
         const std::size_t notified = run.progress.size();
-        run.state->abandon();
+        run.loader->abandon();
         EXPECT_TRUE(platform::runUntilDone(run.task, 10000)) << "still waiting on " << url;
         EXPECT_EQ(run.progress.size(), notified) << url;
-        EXPECT_TRUE(run.state->fields().isLoading) << url;
-        EXPECT_FALSE(run.state->fields().errorText.has_value()) << url;
+        EXPECT_TRUE(run.loader->fields().isLoading) << url;
+        EXPECT_FALSE(run.loader->fields().errorText.has_value()) << url;
         EXPECT_FALSE(platform::files::exists(cacheFileOf(url))) << url;
         EXPECT_TRUE(run.guides.empty()) << url;
     }
@@ -379,21 +378,21 @@ TEST_F(LoaderTest, RetryStartsOverAndLoads) {
     provider().put("later.m3u", playlistOfSize(1000));
     run.progress.clear();
     bool sawReset = false;
-    DashboardScreenState::Options options;
+    CatalogueLoader::Options options;
     options.timings = LoadRun::shortTimings();
     options.startGuide = [&](const std::string& address) { run.guides.push_back(address); };
-    run.state = std::make_unique<DashboardScreenState>(
+    run.loader = std::make_unique<CatalogueLoader>(
         url,
         [&] {
-            const DashboardFields& f = run.state->fields();
+            const LoadState& f = run.loader->fields();
             sawReset = sawReset || (f.isLoading && !f.errorText && f.loadProgress == 0);
         },
         options);
-    run.state->retry();
+    run.loader->retry();
     EXPECT_TRUE(sawReset);
-    ASSERT_TRUE(spinUntil([&] { return !run.state->fields().isLoading; }));
-    EXPECT_FALSE(run.state->fields().errorText.has_value());
-    EXPECT_EQ(run.state->fields().liveCount, 2);
+    ASSERT_TRUE(spinUntil([&] { return !run.loader->fields().isLoading; }));
+    EXPECT_FALSE(run.loader->fields().errorText.has_value());
+    EXPECT_EQ(run.loader->fields().liveCount, 2);
     EXPECT_EQ(run.guides, std::vector<std::string>{"http://127.0.0.1:1/header.xml"});
 }
 
@@ -467,7 +466,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        catalogue::clearChannelCaches();
+        clearChannelCaches();
         std::filesystem::remove_all(provider().root() + "/panel");
     }
     static void SetUpTestSuite() { s_provider = new testing::Provider(); }
@@ -518,7 +517,7 @@ TEST_F(PanelTest, BuildsRecordsCountsAndFigures) {
     const std::string url = profile(user, pass);
 
     LoadRun run(url);
-    const DashboardFields& f = run.go();
+    const LoadState& f = run.go();
     ASSERT_FALSE(f.errorText.has_value()) << *f.errorText;
     const std::string base = server;
     const std::vector<ChannelRecord> expected = {
@@ -589,7 +588,7 @@ TEST_F(PanelTest, BuildsRecordsCountsAndFigures) {
     // The cache records the panel's guide, so a later cache hit starts it too.
     ASSERT_TRUE(spinUntil([&] { return platform::files::exists(cacheFileOf(url)); }));
     LoadRun again(url);
-    const DashboardFields& cached = again.go();
+    const LoadState& cached = again.go();
     EXPECT_EQ(dump(*cached.channels), dump(expected));
     EXPECT_EQ(again.guides, std::vector<std::string>{guide});
 
@@ -597,7 +596,7 @@ TEST_F(PanelTest, BuildsRecordsCountsAndFigures) {
     platform::settings().setString(kOverrideKey, "http://127.0.0.1:1/mine.xml");
     for (bool clear : {true, false}) {
         if (clear) {
-            catalogue::clearChannelCaches();
+            clearChannelCaches();
         }
         LoadRun withOverride(url);
         EXPECT_FALSE(withOverride.go().errorText.has_value());
@@ -613,7 +612,7 @@ TEST_F(PanelTest, FailedListsLeaveTheOthers) {
     // A list whose second item is no object keeps the item read before it.
     provider().put("panel/get_series.json", R"([{"series_id":1,"name":"A"},5,{"id":3}])");
     LoadRun run(profile());
-    const DashboardFields& f = run.go();
+    const LoadState& f = run.go();
     ASSERT_FALSE(f.errorText.has_value()) << *f.errorText;
     EXPECT_EQ(f.liveCount, 2);
     EXPECT_EQ(f.movieCount, 0);
@@ -633,7 +632,7 @@ TEST_F(PanelTest, DeeplyNestedMembersEndTheirListAsDamaged) {
     provider().put("panel/get_series.json",
                    R"([{"series_id":1,"name":"A"},{"name":)" + deep + R"(},{"id":3}])");
     LoadRun run(profile());
-    const DashboardFields& f = run.go();
+    const LoadState& f = run.go();
     ASSERT_FALSE(f.errorText.has_value()) << *f.errorText;
     EXPECT_EQ(f.liveCount, 2);
     EXPECT_EQ(f.seriesCount, 1);
@@ -684,11 +683,11 @@ TEST_F(PanelTest, AccountAndCatalogueFailures) {
             provider().put(std::string("panel/") + list + ".json", "[]");
         }
         LoadRun run(c.url.empty() ? profile() : c.url);
-        const DashboardFields& f = run.go();
+        const LoadState& f = run.go();
         EXPECT_FALSE(f.isLoading) << c.label;
         EXPECT_EQ(f.errorText.value_or("(none)"), c.message) << c.label;
         EXPECT_TRUE(run.guides.empty()) << c.label;
-        EXPECT_FALSE(platform::files::exists(cacheFileOf(run.state->url()))) << c.label;
+        EXPECT_FALSE(platform::files::exists(cacheFileOf(run.loader->url()))) << c.label;
     }
     // The figures of an expired account are stored all the same.
     SetUp();
@@ -701,4 +700,4 @@ TEST_F(PanelTest, AccountAndCatalogueFailures) {
 }
 
 }  // namespace
-}  // namespace valdora::home
+}  // namespace valdora::catalogue

@@ -9,7 +9,7 @@
 #include "app/catalogue/channel_record.h"
 #include "app/core/active_profile.h"
 
-namespace valdora::home {
+namespace valdora::catalogue {
 
 // Category id -> category name.
 using CategoryMap = std::map<std::string, std::string>;
@@ -17,7 +17,7 @@ using CategoryMap = std::map<std::string, std::string>;
 enum class ListKind { Live, Movie, Series };
 
 struct ListDecode {
-    std::vector<catalogue::ChannelRecord> records;  // the items read before any failure
+    std::vector<ChannelRecord> records;  // the items read before any failure
     std::string error;                              // empty on success
 };
 
@@ -34,4 +34,4 @@ struct CategoryDecode {
 // Runs on a worker; takes and returns plain values. `text` is the answer as UTF-8.
 [[nodiscard]] CategoryDecode decodeCategories(const std::string& text);
 
-}  // namespace valdora::home
+}  // namespace valdora::catalogue

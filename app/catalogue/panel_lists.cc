@@ -1,4 +1,4 @@
-#include "app/home/panel_lists.h"
+#include "app/catalogue/panel_lists.h"
 
 #include <simdjson.h>
 
@@ -9,10 +9,7 @@
 #include "app/core/xtream_api.h"
 #include "platform/json_text_ondemand.h"
 
-namespace valdora::home {
-
-using catalogue::ChannelRecord;
-using catalogue::Field;
+namespace valdora::catalogue {
 
 namespace {
 
@@ -189,4 +186,4 @@ CategoryDecode decodeCategories(const std::string& text) {
     return out;
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::catalogue

@@ -1,6 +1,6 @@
 // The texts a failed load shows: the localised message for an error's kind, and the detail of
 // a server's error page.
-#include "app/home/dashboard_state.h"
+#include "app/catalogue/load_error_text.h"
 
 #include <glib.h>
 
@@ -11,7 +11,7 @@
 #include "app/core/log_sanitiser.h"
 #include "platform/text.h"
 
-namespace valdora::home {
+namespace valdora::catalogue {
 
 using platform::HttpError;
 using platform::HttpErrorKind;
@@ -138,4 +138,4 @@ std::string _buildErrorMsg(const HttpError& error) {
     return core::t("connection_error") + "\n(" + platform::text::cutWithEllipsis(line, kErrorLineChars) + ")";
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::catalogue

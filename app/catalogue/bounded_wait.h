@@ -16,7 +16,7 @@
 #include "platform/callback_guard.h"
 #include "platform/task.h"
 
-namespace valdora::home {
+namespace valdora::catalogue {
 
 template <typename T>
 class BoundedWait {
@@ -101,4 +101,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-}  // namespace valdora::home
+}  // namespace valdora::catalogue
