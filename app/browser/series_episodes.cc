@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/log_sanitiser.h"
+#include "app/base/log_sanitiser.h"
 #include "app/core/xtream_api.h"
 #include "platform/http_client.h"
 #include "platform/json_text.h"
@@ -293,7 +293,7 @@ platform::Task<std::optional<std::vector<ChannelRecord>>> _fetchSeriesEpisodesLa
     }
     store->_episodeFetchesInFlight.erase(seriesId);
     if (!failure.empty()) {
-        platform::log(std::string(kSeriesFetchLogPrefix) + core::sanitizeUrlForLog(failure));
+        platform::log(std::string(kSeriesFetchLogPrefix) + base::sanitizeUrlForLog(failure));
         co_return std::nullopt;
     }
     if (answer) {

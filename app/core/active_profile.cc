@@ -6,8 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/core/profile_list.h"
 #include "app/core/xtream_api.h"
-#include "app/profiles/profile_list.h"
 #include "platform/http_client.h"
 #include "platform/json_text.h"
 #include "platform/settings_store.h"
@@ -73,12 +73,12 @@ std::vector<ProfileRecord> parseStoredProfiles(std::string_view json) {
 
 platform::Task<std::optional<ProfileRecord>> _getActiveProfile() {
     auto& store = platform::settings();
-    std::optional<std::string> activeUrl = profiles::storedActiveUrl(store);
+    std::optional<std::string> activeUrl = core::storedActiveUrl(store);
     if (!activeUrl) {
         co_return std::nullopt;
     }
-    std::vector<ProfileRecord> stored = profiles::readProfileList(store);
-    std::optional<std::size_t> at = profiles::findProfileByUrl(stored, *activeUrl);
+    std::vector<ProfileRecord> stored = core::readProfileList(store);
+    std::optional<std::size_t> at = core::findProfileByUrl(stored, *activeUrl);
     if (!at) {
         co_return std::nullopt;
     }

@@ -10,8 +10,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/base/app_info.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_info.h"
 #include "app/core/xtream_api.h"
 #include "platform/callback_guard.h"
 #include "platform/clock.h"
@@ -42,7 +42,7 @@ ProfileStatus status(std::string_view kind,
 }
 
 platform::HttpHeaders identity() {
-    return {{"User-Agent", std::string(kStreamUserAgent)}};
+    return {{"User-Agent", std::string(base::kStreamUserAgent)}};
 }
 
 std::string memberTextForm(const nlohmann::json& object, const char* name) {

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
+#include "app/base/log_sanitiser.h"
+#include "app/base/stored_url.h"
 #include "app/catalogue/channel_cache.h"
 #include "app/catalogue/m3u_parser.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_info.h"
-#include "app/core/localisation.h"
-#include "app/core/log_sanitiser.h"
-#include "app/core/stored_url.h"
 #include "app/core/xtream_api.h"
 #include "app/guide/epg_service.h"
 #include "app/home/bounded_wait.h"
@@ -205,7 +205,7 @@ void serverError(DashboardScreenState::Shared& s, const Watch& watch, int status
                  const std::string& detail) {
     std::string code = std::to_string(status);
     platform::log("[M3U] Sunucu hatası: HTTP " + code + " " + detail);
-    std::string message = "HTTP " + code + " — " + core::t("connection_error");
+    std::string message = "HTTP " + code + " — " + base::t("connection_error");
     if (!detail.empty()) {
         message += "\n" + detail;
     }
@@ -227,7 +227,7 @@ platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch w
     BoundedWait<platform::HttpResult> bounded;
     platform::HttpRequest request;
     request.url = s->url;
-    request.headers = {{"User-Agent", std::string(core::kStreamUserAgent)},
+    request.headers = {{"User-Agent", std::string(base::kStreamUserAgent)},
                        {"Accept", "*/*"},
                        {"Connection", "keep-alive"}};
     request.headTimeout = s->timings.playlistHead;
@@ -301,7 +301,7 @@ platform::Task<CategoryMap> fetchCategories(SharedPtr s, core::XtreamCredentials
                                             std::string_view action) {
     auto logFailure = [&](const std::string& text) {
         platform::log("[Xtream] Kategori çekme hatası (" + std::string(action) +
-                      "): " + core::sanitizeUrlForLog(text));
+                      "): " + base::sanitizeUrlForLog(text));
     };
     platform::HttpRequest request;
     request.url = core::xtreamActionUrl(creds.server, creds.username, creds.password, action);
@@ -351,7 +351,7 @@ platform::Task<std::vector<ChannelRecord>> fetchStreams(SharedPtr s, core::Xtrea
     request.cancel = s->cancel;
     platform::HttpResult result = co_await platform::HttpClient::shared().get(std::move(request));
     if (!result.ok()) {
-        platform::log(std::string(logPrefix) + core::sanitizeUrlForLog(errorText(result)));
+        platform::log(std::string(logPrefix) + base::sanitizeUrlForLog(errorText(result)));
         co_return std::vector<ChannelRecord>();
     }
     if (result.response->status != 200) {
@@ -363,7 +363,7 @@ platform::Task<std::vector<ChannelRecord>> fetchStreams(SharedPtr s, core::Xtrea
         });
     ListDecode decoded = co_await decode;
     if (!decoded.error.empty()) {
-        platform::log(std::string(logPrefix) + core::sanitizeUrlForLog(decoded.error));
+        platform::log(std::string(logPrefix) + base::sanitizeUrlForLog(decoded.error));
     }
     co_return std::move(decoded.records);
 }
@@ -395,7 +395,7 @@ platform::Task<void> finishLoad(SharedPtr s, Watch watch, std::string cacheEpgUr
 platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
     std::optional<core::XtreamCredentials> creds = core::_parseXtreamProfileUrl(s->url);
     if (!creds) {
-        failLoad(*s, watch, core::t("xtream_auth_error"));
+        failLoad(*s, watch, base::t("xtream_auth_error"));
         co_return;
     }
     std::optional<HttpError> failure;
@@ -413,7 +413,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
         if (account.response->status != 200) {
             platform::log("[Xtream] Auth başarısız HTTP " +
                           std::to_string(account.response->status));
-            failLoad(*s, watch, core::t("xtream_auth_error"));
+            failLoad(*s, watch, base::t("xtream_auth_error"));
             co_return;
         }
         auto body = platform::json::parseOrDiscard(panelText(*account.response));
@@ -426,13 +426,13 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
         auto info = body.find("user_info");
         if (info == body.end() || !info->is_object()) {
             platform::log("[Xtream] user_info alanı boş — kimlik bilgileri hatalı");
-            failLoad(*s, watch, core::t("xtream_auth_error"));
+            failLoad(*s, watch, base::t("xtream_auth_error"));
             co_return;
         }
         // Panels answer wrong credentials with status 200 and an account refused by "auth" 0.
         if (jsonMemberText(*info, "auth") == "0") {
             platform::log("[Xtream] Auth reddedildi (auth 0) — kimlik bilgileri hatalı");
-            failLoad(*s, watch, core::t("xtream_auth_error"));
+            failLoad(*s, watch, base::t("xtream_auth_error"));
             co_return;
         }
         const std::pair<std::string_view, const char*> figures[] = {
@@ -476,7 +476,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
 
         if (s->fields.channels->empty()) {
             failLoad(*s, watch,
-                     core::t(!accountStatus.empty() && accountStatus != "active"
+                     base::t(!accountStatus.empty() && accountStatus != "active"
                                  ? "xtream_account_inactive"
                                  : "empty_channel_list"));
             co_return;
@@ -491,7 +491,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
     } catch (const std::exception& e) {
         failure = HttpError{HttpErrorKind::Other, 0, e.what(), {}};
     }
-    platform::log("[Xtream] Genel bağlantı hatası: " + core::sanitizeUrlForLog(failure->text));
+    platform::log("[Xtream] Genel bağlantı hatası: " + base::sanitizeUrlForLog(failure->text));
     failLoad(*s, watch, _buildErrorMsg(*failure));
 }
 
@@ -556,7 +556,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
         s->fields.epgUrl = std::move(parsed.epgUrl);
         recount(s->fields);
         if (s->fields.channels->empty()) {
-            failLoad(*s, watch, core::t("empty_channel_list"));
+            failLoad(*s, watch, base::t("empty_channel_list"));
             co_return;
         }
         co_await finishLoad(s, watch, s->fields.epgUrl, s->fields.epgUrl);
@@ -566,7 +566,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
     } catch (const std::exception& e) {
         failure = HttpError{HttpErrorKind::Other, 0, e.what(), {}};
     }
-    platform::log("[M3U] Yükleme hatası: " + core::sanitizeUrlForLog(failure->text));
+    platform::log("[M3U] Yükleme hatası: " + base::sanitizeUrlForLog(failure->text));
     failLoad(*s, watch, _buildErrorMsg(*failure));
 }
 
@@ -683,7 +683,7 @@ PlayerHandoff historyHandoff(const catalogue::Catalogue& channels, const WatchHi
     }
     std::optional<std::string_view> hash = entry.find("urlHash");
     const std::string key =
-        "pos_" + (hash ? std::string(*hash) : std::to_string(core::urlHashCode(url)));
+        "pos_" + (hash ? std::string(*hash) : std::to_string(base::urlHashCode(url)));
     handoff.startPosition = std::chrono::seconds(store.getInt(key).value_or(0));
     return handoff;
 }

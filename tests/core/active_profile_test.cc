@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/base/stored_url.h"
 #include "app/core/active_profile.h"
-#include "app/core/stored_url.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "tests/support/provider.h"
@@ -99,10 +99,10 @@ TEST_F(ActiveProfileTest, FindsTheStoredProfileOfTheActiveAddress) {
     const std::string first = "http://a.example/list.m3u";
     const std::string second = "xtream://http://b.example:8080:::ali:::gizli";
     ASSERT_TRUE(store().setString("iptv_profiles",
-                                  R"([{"name":"A","url":")" + _encodeUrl(first) +
-                                      R"("},{"name":"B","url":")" + _encodeUrl(second) +
+                                  R"([{"name":"A","url":")" + base::_encodeUrl(first) +
+                                      R"("},{"name":"B","url":")" + base::_encodeUrl(second) +
                                       R"(","iconCode":"59530","color":"FFB300","pin":"ab"}])"));
-    ASSERT_TRUE(store().setString("active_profile_url", _encodeUrl(second)));
+    ASSERT_TRUE(store().setString("active_profile_url", base::_encodeUrl(second)));
 
     auto profile = run(_getActiveProfile());
     ASSERT_TRUE(profile.has_value());
@@ -123,7 +123,7 @@ TEST_F(ActiveProfileTest, GivesNothingWithoutAMatch) {
     ASSERT_TRUE(store().setString("active_profile_url", ""));
     EXPECT_FALSE(run(_getActiveProfile()).has_value());  // empty active address
 
-    ASSERT_TRUE(store().setString("active_profile_url", _encodeUrl("http://other/x.m3u")));
+    ASSERT_TRUE(store().setString("active_profile_url", base::_encodeUrl("http://other/x.m3u")));
     EXPECT_FALSE(run(_getActiveProfile()).has_value());  // no first-profile fallback
 
     ASSERT_TRUE(store().setString("active_profile_url", "http://a/x.m3u"));
@@ -131,7 +131,7 @@ TEST_F(ActiveProfileTest, GivesNothingWithoutAMatch) {
 }
 
 TEST_F(ActiveProfileTest, UnreadableProfileListIsAnError) {
-    ASSERT_TRUE(store().setString("active_profile_url", _encodeUrl("http://a/x.m3u")));
+    ASSERT_TRUE(store().setString("active_profile_url", base::_encodeUrl("http://a/x.m3u")));
     const char* lists[] = {"not json", R"({"name":"A"})", R"(["http://a/x.m3u"])",
                            R"([{"name":"A","url":"http://a/x.m3u","iconCode":59530}])"};
     for (const char* list : lists) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/core/log_sanitiser.h"
+#include "app/base/log_sanitiser.h"
 
 using namespace valdora::core;
 

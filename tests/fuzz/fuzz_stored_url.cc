@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/stored_url.h"
+#include "app/base/stored_url.h"
 
 using namespace valdora::core;
 

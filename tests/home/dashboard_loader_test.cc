@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/base/localisation.h"
 #include "app/catalogue/channel_cache.h"
 #include "app/core/active_profile.h"
-#include "app/core/localisation.h"
 #include "app/core/xtream_api.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -230,7 +230,7 @@ TEST_F(LoaderTest, AccountKeysFollowThePlaylistKind) {
 TEST_F(LoaderTest, FailuresEndInTheirMessages) {
     provider().put("empty.m3u", "");
     provider().put("rejected.m3u", "#EXTM3U url-tvg=\"http://g/x.xml\"\n#EXTINF:-1,No url\n");
-    const std::string connection = core::t("connection_error");
+    const std::string connection = base::t("connection_error");
     const std::string missing = testing::sandboxRoot() + "/nothing-here.m3u";
     struct Case {
         std::string url;
@@ -241,18 +241,17 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
         std::chrono::milliseconds head{15000};
     };
     const Case cases[] = {
-        {provider().url("/nowhere.m3u"),
-         "HTTP 404 — " + connection + "\n404 Not Found"},
+        {provider().url("/nowhere.m3u"), "HTTP 404 — " + connection + "\n404 Not Found"},
         {provider().url("/empty.m3u?status=500&status_body=file"), "HTTP 500 — " + connection},
         {provider().url("/empty.m3u?status=503&stall_after=0"), "HTTP 503 — " + connection},
-        {provider().url("/rejected.m3u?delay_head=9000"), core::t("timeout_error"), false,
+        {provider().url("/rejected.m3u?delay_head=9000"), base::t("timeout_error"), false,
          std::chrono::milliseconds(4000)},
-        {provider().tlsUrl("/rejected.m3u"), core::t("ssl_error")},
-        {"http://127.0.0.1:1/refused.m3u", core::t("socket_error")},
-        {"http://[bad/x.m3u", core::t("format_error")},
-        {"ftp://127.0.0.1/x.m3u", core::t("format_error")},
+        {provider().tlsUrl("/rejected.m3u"), base::t("ssl_error")},
+        {"http://127.0.0.1:1/refused.m3u", base::t("socket_error")},
+        {"http://[bad/x.m3u", base::t("format_error")},
+        {"ftp://127.0.0.1/x.m3u", base::t("format_error")},
         {"file://" + missing, connection + "\n(", true},
-        {provider().url("/rejected.m3u"), core::t("empty_channel_list")},
+        {provider().url("/rejected.m3u"), base::t("empty_channel_list")},
     };
     for (const Case& c : cases) {
         LoaderTimings timings = LoadRun::shortTimings();
@@ -280,7 +279,7 @@ TEST_F(LoaderTest, PlaylistsPastTheSizeLimitAreRefused) {
     const std::string file = testing::makeTempDir("sized") + "/sized.m3u";
     std::ofstream(file, std::ios::binary) << playlist;
     const std::string refused =
-        core::t("connection_error") + "\n(Playlist too large: more than 3999 bytes)";
+        base::t("connection_error") + "\n(Playlist too large: more than 3999 bytes)";
     struct Case {
         std::string url;
         std::int64_t limit;
@@ -432,16 +431,16 @@ TEST(ServerErrorDetail, StripsTagsAndSpacesAndCuts) {
 }
 
 TEST(BuildErrorMsg, ChoosesByKind) {
-    const std::string connection = core::t("connection_error");
+    const std::string connection = base::t("connection_error");
     struct Case {
         HttpError error;
         std::string message;
     };
     const Case cases[] = {
-        {{HttpErrorKind::Tls, 0, "x"}, core::t("ssl_error")},
-        {{HttpErrorKind::Timeout, 0, "x"}, core::t("timeout_error")},
-        {{HttpErrorKind::Network, 0, "x"}, core::t("socket_error")},
-        {{HttpErrorKind::BadUrl, 0, "x"}, core::t("format_error")},
+        {{HttpErrorKind::Tls, 0, "x"}, base::t("ssl_error")},
+        {{HttpErrorKind::Timeout, 0, "x"}, base::t("timeout_error")},
+        {{HttpErrorKind::Network, 0, "x"}, base::t("socket_error")},
+        {{HttpErrorKind::BadUrl, 0, "x"}, base::t("format_error")},
         {{HttpErrorKind::Other, 0, ""}, connection},
         {{HttpErrorKind::Other, 0, "  \nsecond"}, connection},
         {{HttpErrorKind::Other, 0, " first \nsecond"}, connection + "\n(first)"},
@@ -449,8 +448,12 @@ TEST(BuildErrorMsg, ChoosesByKind) {
          connection + "\n(" + std::string(120, 'e') + ")"},
         {{HttpErrorKind::Other, 0, std::string(121, 'e')},
          connection + "\n(" + std::string(120, 'e') + "…)"},
-        {{HttpErrorKind::Other, 0, std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
-         connection + "\n(" + std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600…)"},
+        {{HttpErrorKind::Other, 0,
+          std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                                  "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
+         connection + "\n(" + std::string(100, 'e') +
+             "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+             "\U0001F600\U0001F600…)"},
         {{HttpErrorKind::Other, 0, "failed: http://h/live/user/secret/1.ts"},
          connection + "\n(failed: http://h/live/***/***//1.ts)"},
         {{HttpErrorKind::Http, 502, "HTTP status 502"}, connection + "\n(HTTP status 502)"},
@@ -642,7 +645,7 @@ TEST_F(PanelTest, DeeplyNestedMembersEndTheirListAsDamaged) {
 }
 
 TEST_F(PanelTest, AccountAndCatalogueFailures) {
-    const std::string auth = core::t("xtream_auth_error");
+    const std::string auth = base::t("xtream_auth_error");
     struct Case {
         const char* label;
         std::optional<std::string> account;  // panel/account.json; none: a 404
@@ -657,23 +660,21 @@ TEST_F(PanelTest, AccountAndCatalogueFailures) {
         {"null user_info", R"({"user_info":null})", false, "", auth},
         // Wrong credentials: a 200 answer whose account is refused.
         {"auth 0", R"({"user_info":{"auth":0}})", false, "", auth},
-        {"auth \"0\", active", R"({"user_info":{"auth":"0","status":"Active"}})", false, "",
-         auth},
+        {"auth \"0\", active", R"({"user_info":{"auth":"0","status":"Active"}})", false, "", auth},
         {"account not JSON", "<html>", false, "",
-         core::t("connection_error") + "\n(Account answer is not JSON)"},
+         base::t("connection_error") + "\n(Account answer is not JSON)"},
         {"account nested too deep",
-         R"({"user_info":{"status":)" + std::string(200000, '[') + std::string(200000, ']') +
-             "}}",
-         false, "", core::t("connection_error") + "\n(Account answer is not JSON)"},
+         R"({"user_info":{"status":)" + std::string(200000, '[') + std::string(200000, ']') + "}}",
+         false, "", base::t("connection_error") + "\n(Account answer is not JSON)"},
         {"expired, empty lists", R"({"user_info":{"status":"Expired","exp_date":"1"}})", false, "",
-         core::t("xtream_account_inactive")},
+         base::t("xtream_account_inactive")},
         {"active, empty lists", R"({"user_info":{"status":"Active"}})", false, "",
-         core::t("empty_channel_list")},
-        {"no status, empty lists", R"({"user_info":{}})", false, "", core::t("empty_channel_list")},
+         base::t("empty_channel_list")},
+        {"no status, empty lists", R"({"user_info":{}})", false, "", base::t("empty_channel_list")},
         {"refused", std::nullopt, false, "xtream://http://127.0.0.1:1:::u:::p",
-         core::t("socket_error")},
+         base::t("socket_error")},
         {"malformed server", std::nullopt, false, "xtream://no server:::u:::p",
-         core::t("format_error")},
+         base::t("format_error")},
     };
     for (const Case& c : cases) {
         SetUp();
