@@ -5,7 +5,7 @@
 
 #include "app/base/log_sanitiser.h"
 
-using namespace valdora::core;
+using namespace valdora::base;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

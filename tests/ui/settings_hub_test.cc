@@ -54,18 +54,18 @@ const char* kPlaylist =
 // Answers the file dialogs when the test says so; counts how often it was asked.
 class ScriptedPicker : public profiles::FilePicker {
 public:
-    platform::Task<std::string> profiles::pickJsonToOpen(Gtk::Window*, std::string title) override {
+    platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string title) override {
         titles.push_back(title);
         ++opened;
         auto answer = pending.wait();
         std::optional<std::string> path = co_await answer;
         co_return path.value_or("");
     }
-    platform::Task<std::string> profiles::pickFileToOpen(Gtk::Window* parent,
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent,
                                                          std::string title) override {
-        return profiles::pickJsonToOpen(parent, std::move(title));
+        return pickJsonToOpen(parent, std::move(title));
     }
-    platform::Task<std::string> profiles::pickSavePath(Gtk::Window*, std::string name,
+    platform::Task<std::string> pickSavePath(Gtk::Window*, std::string name,
                                                        std::string title) override {
         titles.push_back(title);
         suggested = name;
