@@ -2,8 +2,8 @@
 // The arguments are handed over by the launcher; the application does not use them.
 #include <glibmm/exceptionhandler.h>
 
-#include "app/core/ui/app_host.h"
 #include "app/core/ui/startup.h"
+#include "app/widgets/app_host.h"
 #include "platform/callback_guard.h"
 
 extern "C" int valdora_app_main(valdora::engine::View* view, int argc, const char* const* argv) {
@@ -15,7 +15,7 @@ extern "C" int valdora_app_main(valdora::engine::View* view, int argc, const cha
     // The toolkit's signal handlers and main-loop slots hand what they throw to these handlers,
     // called inside their catch block: the exception is logged and the program goes on.
     Glib::add_exception_handler([] { valdora::platform::logEscapedException("signal handler"); });
-    valdora::core::setHostView(view);
+    valdora::widgets::setHostView(view);
     valdora::core::main().detach();
     return 0;
 }

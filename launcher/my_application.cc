@@ -9,7 +9,7 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include "app/core/app_info.h"
+#include "app/base/app_info.h"
 #include "app/core/startup_launch.h"
 #include "launcher/generated_plugin_registrant.h"
 
@@ -48,7 +48,7 @@ static void my_application_activate(GApplication* application) {
     std::setlocale(LC_NUMERIC, "C");
 
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
-    const char* title = valdora::core::kProgramName.data();
+    const char* title = valdora::base::kProgramName.data();
     if (window_wants_header_bar(window)) {
         GtkHeaderBar* headerBar = GTK_HEADER_BAR(gtk_header_bar_new());
         gtk_widget_show(GTK_WIDGET(headerBar));

@@ -69,11 +69,11 @@ catalogue::GroupedCatalogue arrangeCategories(catalogue::GroupedCatalogue result
 }
 
 BrowserGrouping groupForBrowser(const catalogue::GroupingRequest& request,
-                                const CategoryPrefs& prefs) {
+                                const catalogue::CategoryPrefs& prefs) {
     catalogue::GroupedCatalogue result = catalogue::_groupChannelsIsolate(request);
     BrowserGrouping out;
     out.names = managedNames(request, result);
-    out.grouped = arrangeCategories(std::move(result), displayOrder(out.names, prefs));
+    out.grouped = arrangeCategories(std::move(result), catalogue::displayOrder(out.names, prefs));
     out.titles = distinctTitles(out.grouped);
     return out;
 }

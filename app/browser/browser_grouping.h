@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/browser/category_order.h"
 #include "app/browser/title_table.h"
+#include "app/catalogue/category_order.h"
 #include "app/catalogue/grouping.h"
 
 namespace valdora::browser {
@@ -25,6 +25,6 @@ struct BrowserGrouping {
 
 // Runs on a worker; takes and returns plain values; reads no settings.
 [[nodiscard]] BrowserGrouping groupForBrowser(const catalogue::GroupingRequest& request,
-                                              const CategoryPrefs& prefs);
+                                              const catalogue::CategoryPrefs& prefs);
 
 }  // namespace valdora::browser

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser/debounce.h"
+#include "app/base/debounce.h"
 #include "app/browser/series_episodes.h"
 #include "app/browser/title_table.h"
 #include "app/browser/tmdb_artwork.h"
@@ -73,10 +73,10 @@ struct MainContentScreenState {
     std::vector<std::string> _recommendations;
     // Number of the newest recommendation refresh; only its result is applied.
     std::uint64_t _recommendationRun = 0;
-    Debounce _searchDebounce;
+    base::Debounce _searchDebounce;
     std::vector<std::string> _filteredTitlesCache;
     std::optional<std::string> _filteredTitlesKey;
-    Debounce _coverDebounce;
+    base::Debounce _coverDebounce;
     std::int64_t _enterDownAt = 0;
     double _leftPaneWidth = 220;
     double _midFraction = 0.46;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/core/stored_url.h"
+#include "app/base/stored_url.h"
 #include "app/home/watch_history.h"
 #include "platform/json_text.h"
 
@@ -21,7 +21,7 @@ std::string resumeKeyOf(std::string_view hash) {
 }
 
 std::string hashOf(std::string_view url) {
-    return std::to_string(core::urlHashCode(url));
+    return std::to_string(base::urlHashCode(url));
 }
 
 Json storedHistory(const platform::SettingsStore& store) {
@@ -41,7 +41,7 @@ std::vector<ContinueWatchingItem> _loadContinueWatching(const platform::Settings
         if (!element.is_object() || memberText(element, "type") != mode) {
             continue;
         }
-        const std::string url = core::_decodeStreamUrl(memberText(element, "url"));
+        const std::string url = base::_decodeStreamUrl(memberText(element, "url"));
         if (url.empty()) {
             continue;
         }
@@ -127,7 +127,7 @@ bool _removeFromContinueWatching(platform::SettingsStore& store, std::string_vie
     Json kept = Json::array();
     for (Json& element : storedHistory(store)) {
         if (element.is_object()) {
-            const bool sameUrl = core::_decodeStreamUrl(memberText(element, "url")) == url;
+            const bool sameUrl = base::_decodeStreamUrl(memberText(element, "url")) == url;
             const bool sameHash = element.contains("urlHash") && !element["urlHash"].is_null() &&
                                   memberText(element, "urlHash") == hash;
             if (sameUrl || sameHash) {

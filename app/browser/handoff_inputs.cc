@@ -4,7 +4,7 @@
 #include <exception>
 #include <unordered_set>
 
-#include "app/player/playback_history.h"
+#include "app/media/playback_history.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
 
@@ -103,7 +103,7 @@ std::optional<std::string> resumeKeyFor(const ChannelRecord& entry) {
         return "pos_" + std::string(*hash);
     }
     if (auto url = entry.find(Field::Url)) {
-        return player::resumeKey(*url);
+        return media::resumeKey(*url);
     }
     return std::nullopt;
 }

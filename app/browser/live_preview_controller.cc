@@ -8,24 +8,24 @@
 #include <utility>
 
 #include "app/browser/handoff_inputs.h"
-#include "app/player/playback_history.h"
-#include "app/player/playback_options.h"
-#include "app/player/player_config.h"
-#include "app/player/player_recipe.h"
+#include "app/media/playback_history.h"
+#include "app/media/playback_options.h"
+#include "app/media/player_config.h"
+#include "app/media/player_recipe.h"
 #include "platform/settings_store.h"
 
 namespace valdora::browser {
 
 using catalogue::ChannelRecord;
 using catalogue::Field;
-using player::PlaybackPlayer;
+using media::PlaybackPlayer;
 
 namespace {
 
 // Where the preview of `entry` starts, in seconds: the stored resume point of a movie or an
 // episode.
 std::optional<double> resumePointOf(const ChannelRecord& entry) {
-    if (!player::isResumableType(entry.get(Field::Type))) {
+    if (!media::isResumableType(entry.get(Field::Type))) {
         return std::nullopt;
     }
     auto start = storedStartPosition(entry);
@@ -39,11 +39,12 @@ std::optional<double> resumePointOf(const ChannelRecord& entry) {
 
 LivePreviewController::~LivePreviewController() {
     if (_previewPlayer) {
-        player::disposePlayerSafely(std::move(_previewPlayer)).detach();
+        media::disposePlayerSafely(std::move(_previewPlayer)).detach();
     }
 }
 
-void LivePreviewController::_capturePreviewVolume(const std::shared_ptr<PlaybackPlayer>& player) {
+void LivePreviewController::_capturePreviewVolume(
+    const std::shared_ptr<media::PlaybackPlayer>& player) {
     if (!player) {
         return;
     }
@@ -53,10 +54,11 @@ void LivePreviewController::_capturePreviewVolume(const std::shared_ptr<Playback
     }
     _previewVolume = std::clamp(volume / 100.0, 0.0, 1.0);
     // A failed write is ignored: the next preview still has `_previewVolume`.
-    platform::settings().setDouble(player::kLastVolumeKey, _previewVolume);
+    platform::settings().setDouble(media::kLastVolumeKey, _previewVolume);
 }
 
-platform::Task<void> LivePreviewController::stopAndRelease(std::shared_ptr<PlaybackPlayer> player) {
+platform::Task<void> LivePreviewController::stopAndRelease(
+    std::shared_ptr<media::PlaybackPlayer> player) {
     try {
         co_await player->stop();
     } catch (const std::exception&) {
@@ -67,14 +69,15 @@ platform::Task<void> LivePreviewController::stopAndRelease(std::shared_ptr<Playb
     }
 }
 
-platform::Task<void> LivePreviewController::recordHwdecLater(std::weak_ptr<PlaybackPlayer> player) {
+platform::Task<void> LivePreviewController::recordHwdecLater(
+    std::weak_ptr<media::PlaybackPlayer> player) {
     auto watch = m_lifetime.watch();
     co_await m_env.sleep(kPreviewRecordHwdecMs);
     if (!watch.alive()) {
         co_return;
     }
     if (auto alive = player.lock(); alive && alive == _previewPlayer) {
-        co_await player::recordActiveHwdec(std::move(alive));
+        co_await media::recordActiveHwdec(std::move(alive));
     }
 }
 
@@ -82,10 +85,10 @@ bool LivePreviewController::currentStart(std::uint64_t generation) const {
     return generation == _previewGeneration && _previewPlayer && !m_closed;
 }
 
-void LivePreviewController::watchStream(const std::shared_ptr<PlaybackPlayer>& player,
+void LivePreviewController::watchStream(const std::shared_ptr<media::PlaybackPlayer>& player,
                                         std::uint64_t generation, std::string type) {
     auto watch = m_lifetime.watch();
-    std::weak_ptr<PlaybackPlayer> weak = player;
+    std::weak_ptr<media::PlaybackPlayer> weak = player;
     player->onLoaded = [this, watch, generation] {
         if (watch.alive() && currentStart(generation) && m_opening) {
             m_opening = false;
@@ -100,21 +103,21 @@ void LivePreviewController::watchStream(const std::shared_ptr<PlaybackPlayer>& p
     };
     player->onErrorText = [this, watch, generation](const std::string& error) {
         if (watch.alive()) {
-            streamReported(generation, player::classifyStreamError(error));
+            streamReported(generation, media::classifyStreamError(error));
         }
     };
     player->onEnded = [this, watch, generation, weak, type](const std::string& error) {
         auto alive = weak.lock();
         if (watch.alive() && alive) {
-            streamReported(generation, player::classifyStreamEnd(error, type, alive->position(),
-                                                                 alive->duration()));
+            streamReported(generation, media::classifyStreamEnd(error, type, alive->position(),
+                                                                alive->duration()));
         }
     };
 }
 
-void LivePreviewController::streamReported(std::uint64_t generation, player::StreamReport report) {
+void LivePreviewController::streamReported(std::uint64_t generation, media::StreamReport report) {
     // The preview tries no other decoding mode: a codec error ends it like any failure.
-    if (report != player::StreamReport::Failed && report != player::StreamReport::CodecError) {
+    if (report != media::StreamReport::Failed && report != media::StreamReport::CodecError) {
         return;
     }
     if (!currentStart(generation) || _previewError || !m_env.shown()) {
@@ -134,9 +137,9 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
     // A new start comes after any hand-off has ended.
     m_handoff = false;
     const std::uint64_t generation = ++_previewGeneration;
-    std::shared_ptr<PlaybackPlayer> old = _previewPlayer;
+    std::shared_ptr<media::PlaybackPlayer> old = _previewPlayer;
     if (!old) {
-        _previewVolume = platform::settings().getDouble(player::kLastVolumeKey).value_or(1.0);
+        _previewVolume = platform::settings().getDouble(media::kLastVolumeKey).value_or(1.0);
     } else {
         _capturePreviewVolume(old);
     }
@@ -158,30 +161,30 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
         }
     }
 
-    std::shared_ptr<PlaybackPlayer> created;
+    std::shared_ptr<media::PlaybackPlayer> created;
     bool failed = false;
     try {
-        const std::int64_t bufferBytes = co_await player::_getBufferSizeBytes();
+        const std::int64_t bufferBytes = co_await media::_getBufferSizeBytes();
         if (!watch.alive()) {
             co_return;
         }
-        const std::string mode = co_await player::getDecoderMode();
+        const std::string mode = co_await media::getDecoderMode();
         if (!watch.alive()) {
             co_return;
         }
-        const std::string hwdec = player::resolveHwdec(mode);
+        const std::string hwdec = media::resolveHwdec(mode);
         auto url = entry.find(Field::Url);
         if (!url) {
             throw std::runtime_error("no url");
         }
         const std::string address(*url);
-        const player::MediaKind kind = player::checkedMediaKind(address);
+        const media::MediaKind kind = media::checkedMediaKind(address);
         created = m_env.createPlayer();
-        player::configurePlayer(*created, bufferBytes, kind);
+        media::configurePlayer(*created, bufferBytes, kind);
         created->setProperty("video-sync", "audio");
-        created->bindVideo(player::buildVideoControllerConfig(hwdec));
+        created->bindVideo(media::buildVideoControllerConfig(hwdec));
         if (generation != _previewGeneration) {
-            co_await player::disposePlayerSafely(std::move(created));
+            co_await media::disposePlayerSafely(std::move(created));
             co_return;
         }
         _previewPlayer = created;
@@ -192,14 +195,14 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
         // media is opened.
         m_env.changed();
 
-        const bool autoPlay = platform::settings().getBool(player::kAutoPlayKey).value_or(true);
+        const bool autoPlay = platform::settings().getBool(media::kAutoPlayKey).value_or(true);
         // A movie or an episode goes on from its resume point, so that its hand-off to the
         // full-screen player carries on from there too.
         if (auto start = resumePointOf(entry)) {
-            created->setProperty("start", player::seekTargetText(*start));
+            created->setProperty("start", media::seekTargetText(*start));
         }
         // A start that completes while the full-screen player is up must stay silent.
-        player::openMedia(*created, address, autoPlay && !m_handoff);
+        media::openMedia(*created, address, autoPlay && !m_handoff);
         created->setVolume(_previewVolume * 100.0);
         recordHwdecLater(created).detach();
     } catch (const std::exception&) {
@@ -210,7 +213,7 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
     }
     if (failed) {
         if (created && created != _previewPlayer) {
-            player::disposePlayerSafely(std::move(created)).detach();
+            media::disposePlayerSafely(std::move(created)).detach();
         }
         if (generation == _previewGeneration && m_env.shown()) {
             _previewError = true;
@@ -226,7 +229,7 @@ platform::Task<void> LivePreviewController::_playPreview(ChannelRecord entry) {
 platform::Task<bool> LivePreviewController::releaseForHandoff() {
     auto watch = m_lifetime.watch();
     _capturePreviewVolume(_previewPlayer);
-    std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);
+    std::shared_ptr<media::PlaybackPlayer> player = std::move(_previewPlayer);
     _previewPlayer.reset();
     m_handoff = true;
     if (!player) {
@@ -249,7 +252,7 @@ platform::Task<void> LivePreviewController::closeForScreen() {
     m_closed = true;
     ++_previewGeneration;
     _capturePreviewVolume(_previewPlayer);
-    std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);
+    std::shared_ptr<media::PlaybackPlayer> player = std::move(_previewPlayer);
     _previewPlayer.reset();
     _previewController = false;
     if (m_env.shown()) {
@@ -257,7 +260,7 @@ platform::Task<void> LivePreviewController::closeForScreen() {
         co_await m_env.waitFrame();
         if (!watch.alive()) {
             if (player) {
-                player::disposePlayerSafely(std::move(player)).detach();
+                media::disposePlayerSafely(std::move(player)).detach();
             }
             co_return;
         }
@@ -271,11 +274,11 @@ void LivePreviewController::disposeForScreen() {
     m_closed = true;
     ++_previewGeneration;
     _capturePreviewVolume(_previewPlayer);
-    std::shared_ptr<PlaybackPlayer> player = std::move(_previewPlayer);
+    std::shared_ptr<media::PlaybackPlayer> player = std::move(_previewPlayer);
     _previewPlayer.reset();
     _previewController = false;
     if (player) {
-        player::disposePlayerSafely(std::move(player)).detach();
+        media::disposePlayerSafely(std::move(player)).detach();
     }
 }
 

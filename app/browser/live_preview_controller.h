@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/catalogue/channel_record.h"
-#include "app/player/playback_controller.h"
-#include "app/player/playback_options.h"
+#include "app/media/playback_controller.h"
+#include "app/media/playback_options.h"
 #include "platform/lifetime.h"
 #include "platform/task.h"
 
@@ -21,7 +21,7 @@ public:
     virtual ~PreviewEnvironment() = default;
     // A new, uninitialised player; the preview configures and opens it by the player recipe.
     // Throws when none can be made.
-    virtual std::shared_ptr<player::PlaybackPlayer> createPlayer() = 0;
+    virtual std::shared_ptr<media::PlaybackPlayer> createPlayer() = 0;
     virtual platform::Task<void> sleep(unsigned ms) = 0;
     // Resolves once the frame being drawn is finished.
     virtual platform::Task<void> waitFrame() = 0;
@@ -48,7 +48,7 @@ public:
 
     // Records the player's volume in `_previewVolume` and "last_volume"; a player whose state
     // cannot be read changes nothing.
-    void _capturePreviewVolume(const std::shared_ptr<player::PlaybackPlayer>& player);
+    void _capturePreviewVolume(const std::shared_ptr<media::PlaybackPlayer>& player);
 
     // Before a hand-off: records the volume and, when there is a player, clears it, stops it
     // and releases it. While the full-screen player is up, a start still running opens its
@@ -68,19 +68,19 @@ public:
     bool waiting() const { return _previewController && (m_opening || m_buffering); }
 
     std::uint64_t _previewGeneration = 0;
-    std::shared_ptr<player::PlaybackPlayer> _previewPlayer;
+    std::shared_ptr<media::PlaybackPlayer> _previewPlayer;
     // The video output of `_previewPlayer` is bound; the video shows only while it is.
     bool _previewController = false;
     double _previewVolume = 1.0;
     bool _previewError = false;
 
 private:
-    platform::Task<void> stopAndRelease(std::shared_ptr<player::PlaybackPlayer> player);
-    platform::Task<void> recordHwdecLater(std::weak_ptr<player::PlaybackPlayer> player);
+    platform::Task<void> stopAndRelease(std::shared_ptr<media::PlaybackPlayer> player);
+    platform::Task<void> recordHwdecLater(std::weak_ptr<media::PlaybackPlayer> player);
     // Follows what the player of this start reports: opening, buffering, failures.
-    void watchStream(const std::shared_ptr<player::PlaybackPlayer>& player,
-                     std::uint64_t generation, std::string type);
-    void streamReported(std::uint64_t generation, player::StreamReport report);
+    void watchStream(const std::shared_ptr<media::PlaybackPlayer>& player, std::uint64_t generation,
+                     std::string type);
+    void streamReported(std::uint64_t generation, media::StreamReport report);
     bool currentStart(std::uint64_t generation) const;
 
     PreviewEnvironment& m_env;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 
 namespace valdora::browser {
 
@@ -79,7 +79,7 @@ std::string entriesCountLine(std::size_t seasonCount, std::size_t entryCount,
     if (seasonCount < 2) {
         return std::to_string(entryCount) + " " + std::string(episodeWord);
     }
-    return core::fill(seasonsFormat,
+    return base::fill(seasonsFormat,
                       {{"s", std::to_string(seasonCount)}, {"e", std::to_string(entryCount)}});
 }
 

@@ -5,8 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/log_sanitiser.h"
-#include "app/core/xtream_api.h"
+#include "app/base/log_sanitiser.h"
+#include "app/catalogue/panel_account.h"
+#include "app/catalogue/xtream_api.h"
 #include "platform/http_client.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
@@ -78,7 +79,7 @@ ChannelRecord episodeRecord(const EpisodeSource& source, const std::string& seas
         name += " - " + title;
     }
     const std::string id = optionalMemberText(episode, "id").value_or("");
-    const std::string url = core::xtreamSeriesStreamUrl(
+    const std::string url = catalogue::xtreamSeriesStreamUrl(
         source.credentials.server, source.credentials.username, source.credentials.password, id,
         safeExtension(optionalMemberText(episode, "container_extension")));
     ChannelRecord::Builder b;
@@ -151,14 +152,14 @@ std::optional<SeriesPlaceholder> placeholderToResolve(const std::vector<ChannelR
                              std::string(placeholder.get(Field::Logo))};
 }
 
-std::string seriesStreamPrefix(const core::XtreamCredentials& credentials) {
+std::string seriesStreamPrefix(const catalogue::XtreamCredentials& credentials) {
     return credentials.server + "/series/" + credentials.username + "/" + credentials.password +
            "/";
 }
 
 const std::vector<ChannelRecord>* cachedEpisodesFor(const SeriesEpisodeCache& cache,
                                                     std::string_view seriesId,
-                                                    const core::XtreamCredentials& credentials) {
+                                                    const catalogue::XtreamCredentials& credentials) {
     const std::vector<ChannelRecord>* episodes = cache.find(seriesId);
     if (!episodes || episodes->empty() ||
         !episodes->front().get(Field::Url).starts_with(seriesStreamPrefix(credentials))) {
@@ -257,7 +258,7 @@ bool replaceTitleEntries(catalogue::GroupedCatalogue& grouped, std::string_view 
 platform::Task<std::optional<std::vector<ChannelRecord>>> _fetchSeriesEpisodesLazy(
     std::shared_ptr<SeriesEpisodeStore> store, std::string profileUrl, std::string category,
     std::string logo, std::string seriesId, std::string showTitle) {
-    std::optional<core::XtreamCredentials> credentials = core::_parseXtreamProfileUrl(profileUrl);
+    std::optional<catalogue::XtreamCredentials> credentials = catalogue::_parseXtreamProfileUrl(profileUrl);
     if (credentials) {
         if (const auto* cached =
                 cachedEpisodesFor(store->_seriesEpisodeCache, seriesId, *credentials)) {
@@ -272,7 +273,7 @@ platform::Task<std::optional<std::vector<ChannelRecord>>> _fetchSeriesEpisodesLa
     std::string failure;
     try {
         platform::HttpRequest request;
-        request.url = core::xtreamSeriesInfoUrl(credentials->server, credentials->username,
+        request.url = catalogue::xtreamSeriesInfoUrl(credentials->server, credentials->username,
                                                 credentials->password, seriesId);
         request.totalTimeout = kSeriesInfoTimeout;
         request.failOnHttpStatus = false;
@@ -293,7 +294,7 @@ platform::Task<std::optional<std::vector<ChannelRecord>>> _fetchSeriesEpisodesLa
     }
     store->_episodeFetchesInFlight.erase(seriesId);
     if (!failure.empty()) {
-        platform::log(std::string(kSeriesFetchLogPrefix) + core::sanitizeUrlForLog(failure));
+        platform::log(std::string(kSeriesFetchLogPrefix) + base::sanitizeUrlForLog(failure));
         co_return std::nullopt;
     }
     if (answer) {

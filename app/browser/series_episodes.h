@@ -16,6 +16,7 @@
 
 #include "app/catalogue/channel_record.h"
 #include "app/catalogue/grouping.h"
+#include "app/catalogue/panel_account.h"
 #include "app/core/active_profile.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
@@ -63,17 +64,17 @@ struct SeriesPlaceholder {
     const std::vector<catalogue::ChannelRecord>& entries);
 
 // server + "/series/" + user + "/" + password + "/": the start of every episode address.
-[[nodiscard]] std::string seriesStreamPrefix(const core::XtreamCredentials& credentials);
+[[nodiscard]] std::string seriesStreamPrefix(const catalogue::XtreamCredentials& credentials);
 
 // The cached episodes of a series, only when its first address belongs to `credentials`: panel
 // ids repeat across panels, and another panel's addresses and credentials are never played.
 [[nodiscard]] const std::vector<catalogue::ChannelRecord>* cachedEpisodesFor(
     const SeriesEpisodeCache& cache, std::string_view seriesId,
-    const core::XtreamCredentials& credentials);
+    const catalogue::XtreamCredentials& credentials);
 
 // Where the episodes of one series come from and what they inherit.
 struct EpisodeSource {
-    core::XtreamCredentials credentials;
+    catalogue::XtreamCredentials credentials;
     std::string showTitle;
     std::string logo;
     std::string category;

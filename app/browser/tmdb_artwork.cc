@@ -84,7 +84,7 @@ bool ArtworkCache::loadJson(std::string_view text) {
     return true;
 }
 
-TmdbArtwork::TmdbArtwork(TmdbConfig config, std::string appLanguage)
+TmdbArtwork::TmdbArtwork(core::TmdbConfig config, std::string appLanguage)
     : m_config(std::move(config)), m_appLanguage(std::move(appLanguage)) {}
 
 void TmdbArtwork::_loadTmdbCache(const platform::SettingsStore& store) {
@@ -105,35 +105,36 @@ void TmdbArtwork::_saveTmdbCache(platform::SettingsStore& store) const {
     store.setString(kTmdbOverviewCacheKey, _tmdbOverviewCache.json(kTmdbCacheLimit));
 }
 
-platform::Task<std::optional<std::string>> TmdbArtwork::englishOverview(TmdbKind kind,
+platform::Task<std::optional<std::string>> TmdbArtwork::englishOverview(core::TmdbKind kind,
                                                                         std::string id) {
-    std::optional<std::string> body = co_await fetch200(tmdbDetailsUrl(m_config, kind, id));
+    std::optional<std::string> body = co_await fetch200(core::tmdbDetailsUrl(m_config, kind, id));
     if (!body) {
         co_return std::nullopt;
     }
-    co_return parseTmdbDetailsOverview(*body);
+    co_return core::parseTmdbDetailsOverview(*body);
 }
 
 platform::Task<TmdbLookupResult> TmdbArtwork::_tmdbSearchPoster(std::shared_ptr<TmdbArtwork> self,
-                                                                TmdbKind kind, std::string title) {
+                                                                core::TmdbKind kind,
+                                                                std::string title) {
     TmdbLookupResult lookup;
     if (!self->m_config.enabled()) {
         co_return lookup;
     }
-    const std::string key = artworkKey(kind, title);
+    const std::string key = core::artworkKey(kind, title);
     const std::string url =
-        tmdbSearchUrl(self->m_config, kind, title, tmdbLanguage(self->m_appLanguage));
+        core::tmdbSearchUrl(self->m_config, kind, title, core::tmdbLanguage(self->m_appLanguage));
     std::optional<std::string> body = co_await fetch200(url);
     if (!body) {
         co_return lookup;
     }
-    const TmdbSearchResult result = parseTmdbSearch(*body);
-    if (result.outcome == TmdbSearchResult::Outcome::Broken) {
+    const core::TmdbSearchResult result = core::parseTmdbSearch(*body);
+    if (result.outcome == core::TmdbSearchResult::Outcome::Broken) {
         co_return lookup;
     }
     lookup.answered = true;
-    if (result.outcome == TmdbSearchResult::Outcome::NoResult) {
-        self->_tmdbBackdropCache.set(key, std::string(kTmdbNone));
+    if (result.outcome == core::TmdbSearchResult::Outcome::NoResult) {
+        self->_tmdbBackdropCache.set(key, std::string(core::kTmdbNone));
         co_return lookup;
     }
     std::string overview = result.overview;
@@ -142,15 +143,15 @@ platform::Task<TmdbLookupResult> TmdbArtwork::_tmdbSearchPoster(std::shared_ptr<
             overview = std::move(*english);
         }
     }
-    self->_tmdbBackdropCache.set(key,
-                                 result.backdropPath.empty()
-                                     ? std::string(kTmdbNone)
-                                     : tmdbImageUrl(self->m_config, "w780", result.backdropPath));
+    self->_tmdbBackdropCache.set(
+        key, result.backdropPath.empty()
+                 ? std::string(core::kTmdbNone)
+                 : core::tmdbImageUrl(self->m_config, "w780", result.backdropPath));
     if (!overview.empty()) {
         self->_tmdbOverviewCache.set(key, std::move(overview));
     }
     if (!result.posterPath.empty()) {
-        lookup.poster = tmdbImageUrl(self->m_config, "w500", result.posterPath);
+        lookup.poster = core::tmdbImageUrl(self->m_config, "w500", result.posterPath);
     }
     co_return lookup;
 }
@@ -164,7 +165,7 @@ platform::Task<void> TmdbArtwork::_enrichMissingPosters(std::shared_ptr<TmdbArtw
         co_return;
     }
     self->_enrichingPosters = true;
-    const TmdbKind kind = series ? TmdbKind::Tv : TmdbKind::Movie;
+    const core::TmdbKind kind = series ? core::TmdbKind::Tv : core::TmdbKind::Movie;
     std::set<std::string> seen;
     try {
         for (std::size_t i = 0; i < entries.size() && i < kPosterRunLimit; ++i) {
@@ -174,18 +175,19 @@ platform::Task<void> TmdbArtwork::_enrichMissingPosters(std::shared_ptr<TmdbArtw
                 !seen.insert(title).second) {
                 continue;
             }
-            const std::string key = artworkKey(kind, title);
+            const std::string key = core::artworkKey(kind, title);
             std::optional<std::string> poster = self->_tmdbPosterCache.get(key);
             if (!poster || !self->_tmdbBackdropCache.contains(key)) {
                 const TmdbLookupResult lookup = co_await _tmdbSearchPoster(self, kind, title);
                 // Only an answered search is final; a failed one is asked again another time.
                 if (!poster && lookup.answered) {
                     poster = lookup.poster;
-                    self->_tmdbPosterCache.set(key, lookup.poster.value_or(std::string(kTmdbNone)));
+                    self->_tmdbPosterCache.set(
+                        key, lookup.poster.value_or(std::string(core::kTmdbNone)));
                 }
                 co_await platform::sleepFor(self->posterRunPauseMs);
             }
-            if (!poster || *poster == kTmdbNone || !screen.alive()) {
+            if (!poster || *poster == core::kTmdbNone || !screen.alive()) {
                 continue;
             }
             found(entry, title, *poster);

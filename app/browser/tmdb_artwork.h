@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser/tmdb_lookup.h"
 #include "app/catalogue/channel_record.h"
 #include "app/catalogue/grouping.h"
+#include "app/core/tmdb_lookup.h"
 #include "platform/lifetime.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
@@ -58,9 +58,9 @@ struct TmdbLookupResult {
 
 class TmdbArtwork {
 public:
-    TmdbArtwork(TmdbConfig config, std::string appLanguage);
+    TmdbArtwork(core::TmdbConfig config, std::string appLanguage);
 
-    const TmdbConfig& config() const { return m_config; }
+    const core::TmdbConfig& config() const { return m_config; }
 
     // `_loadTmdbCache`: the stored caches that decode to objects replace the in-memory ones.
     void _loadTmdbCache(const platform::SettingsStore& store);
@@ -70,7 +70,8 @@ public:
     // `_tmdbSearchPoster`: one lookup, which fills the backdrop and summary caches of the title's
     // artwork key. Never fails; with no key it answers at once and asks nothing.
     static platform::Task<TmdbLookupResult> _tmdbSearchPoster(std::shared_ptr<TmdbArtwork> self,
-                                                              TmdbKind kind, std::string title);
+                                                              core::TmdbKind kind,
+                                                              std::string title);
 
     // Called by the poster run for each poster it found, while the screen is still shown: the
     // entry the title came from, its title and the poster address.
@@ -93,9 +94,9 @@ public:
     unsigned posterRunPauseMs = kPosterRunPauseMs;
 
 private:
-    platform::Task<std::optional<std::string>> englishOverview(TmdbKind kind, std::string id);
+    platform::Task<std::optional<std::string>> englishOverview(core::TmdbKind kind, std::string id);
 
-    TmdbConfig m_config;
+    core::TmdbConfig m_config;
     std::string m_appLanguage;
 };
 

@@ -13,10 +13,10 @@
 #include "app/catalogue/load_error_text.h"
 #include "app/catalogue/m3u_parser.h"
 #include "app/catalogue/panel_client.h"
-#include "app/core/active_profile.h"
-#include "app/core/app_info.h"
-#include "app/core/localisation.h"
-#include "app/core/log_sanitiser.h"
+#include "app/catalogue/panel_account.h"
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
+#include "app/base/log_sanitiser.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/log.h"
@@ -196,7 +196,7 @@ void serverError(CatalogueLoader::Shared& s, const Watch& watch, int status,
                  const std::string& detail) {
     std::string code = std::to_string(status);
     platform::log("[M3U] Sunucu hatası: HTTP " + code + " " + detail);
-    std::string message = "HTTP " + code + " — " + core::t("connection_error");
+    std::string message = "HTTP " + code + " — " + base::t("connection_error");
     if (!detail.empty()) {
         message += "\n" + detail;
     }
@@ -218,7 +218,7 @@ platform::Task<std::optional<std::string>> downloadPlaylist(SharedPtr s, Watch w
     BoundedWait<platform::HttpResult> bounded;
     platform::HttpRequest request;
     request.url = s->url;
-    request.headers = {{"User-Agent", std::string(core::kStreamUserAgent)},
+    request.headers = {{"User-Agent", std::string(base::kStreamUserAgent)},
                        {"Accept", "*/*"},
                        {"Connection", "keep-alive"}};
     request.headTimeout = s->timings.playlistHead;
@@ -320,9 +320,9 @@ platform::Task<void> fetchStreamLists(SharedPtr s, Watch watch, const PanelClien
 }
 
 platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
-    std::optional<core::XtreamCredentials> creds = core::_parseXtreamProfileUrl(s->url);
+    std::optional<catalogue::XtreamCredentials> creds = catalogue::_parseXtreamProfileUrl(s->url);
     if (!creds) {
-        failLoad(*s, watch, core::t("xtream_auth_error"));
+        failLoad(*s, watch, base::t("xtream_auth_error"));
         co_return;
     }
     const PanelClient panel(std::move(*creds), {s->timings.panelShort, s->timings.panelList},
@@ -331,7 +331,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
     try {
         PanelAccount account = co_await panel.checkAccount();
         if (!account.accepted) {
-            failLoad(*s, watch, core::t("xtream_auth_error"));
+            failLoad(*s, watch, base::t("xtream_auth_error"));
             co_return;
         }
         CategoryMap live = co_await panel.fetchCategories(ListKind::Live);
@@ -343,7 +343,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
 
         if (s->fields.channels->empty()) {
             failLoad(*s, watch,
-                     core::t(!account.status.empty() && account.status != "active"
+                     base::t(!account.status.empty() && account.status != "active"
                                  ? "xtream_account_inactive"
                                  : "empty_channel_list"));
             co_return;
@@ -358,7 +358,7 @@ platform::Task<void> fetchXtream(SharedPtr s, Watch watch) {
     } catch (const std::exception& e) {
         failure = HttpError{HttpErrorKind::Other, 0, e.what(), {}};
     }
-    platform::log("[Xtream] Genel bağlantı hatası: " + core::sanitizeUrlForLog(failure->text));
+    platform::log("[Xtream] Genel bağlantı hatası: " + base::sanitizeUrlForLog(failure->text));
     failLoad(*s, watch, _buildErrorMsg(*failure));
 }
 
@@ -378,16 +378,16 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
         startGuide(*s, watch, s->fields.epgUrl);
         co_return;
     }
-    if (startsWith(s->url, core::kXtreamScheme)) {
+    if (startsWith(s->url, catalogue::kXtreamScheme)) {
         co_await fetchXtream(s, watch);
         co_return;
     }
-    if (auto creds = core::_extractXtreamCredsFromM3uUrl(s->url)) {
-        core::_fetchAndStoreXtreamAccountInfo(creds->server, creds->username, creds->password)
+    if (auto creds = catalogue::_extractXtreamCredsFromM3uUrl(s->url)) {
+        catalogue::_fetchAndStoreXtreamAccountInfo(creds->server, creds->username, creds->password)
             .detach();
     } else {
-        for (std::string_view key : {core::kXtreamMaxConnectionsKey, core::kXtreamActiveConsKey,
-                                     core::kXtreamExpDateKey, core::kXtreamStatusKey}) {
+        for (std::string_view key : {catalogue::kXtreamMaxConnectionsKey, catalogue::kXtreamActiveConsKey,
+                                     catalogue::kXtreamExpDateKey, catalogue::kXtreamStatusKey}) {
             platform::settings().remove(key);
         }
     }
@@ -422,7 +422,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
         s->fields.epgUrl = std::move(parsed.epgUrl);
         recount(s->fields);
         if (s->fields.channels->empty()) {
-            failLoad(*s, watch, core::t("empty_channel_list"));
+            failLoad(*s, watch, base::t("empty_channel_list"));
             co_return;
         }
         co_await finishLoad(s, watch, s->fields.epgUrl, s->fields.epgUrl);
@@ -432,7 +432,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
     } catch (const std::exception& e) {
         failure = HttpError{HttpErrorKind::Other, 0, e.what(), {}};
     }
-    platform::log("[M3U] Yükleme hatası: " + core::sanitizeUrlForLog(failure->text));
+    platform::log("[M3U] Yükleme hatası: " + base::sanitizeUrlForLog(failure->text));
     failLoad(*s, watch, _buildErrorMsg(*failure));
 }
 

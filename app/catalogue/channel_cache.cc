@@ -10,7 +10,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "app/core/stored_url.h"
+#include "app/base/stored_url.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -39,7 +39,7 @@ std::int64_t nowEpochMs() {
 
 std::string _channelCacheFile(std::string_view profileUrl) {
     return platform::folders::documentsDir() + "/" + std::string(kFilePrefix) +
-           std::to_string(core::urlHashCode(profileUrl)) + std::string(kFileSuffix);
+           std::to_string(base::urlHashCode(profileUrl)) + std::string(kFileSuffix);
 }
 
 bool isChannelCacheFileName(std::string_view name) {

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/base/stored_url.h"
 #include "app/catalogue/m3u_parser.h"
 #include "app/catalogue/text_match.h"
-#include "app/core/stored_url.h"
 #include "platform/json_text.h"
 #include "platform/settings_store.h"
 #include "platform/string_map.h"
@@ -253,7 +253,8 @@ GroupedCatalogue _groupChannelsIsolate(const GroupingRequest& request) {
 
 std::string _categoryTypeOverrideKey(std::optional<std::string_view> profileUrl) {
     std::string key(kOverrideKeyPrefix);
-    if (profileUrl && !profileUrl->empty()) key += std::to_string(core::urlHashCode(*profileUrl));
+    if (profileUrl && !profileUrl->empty())
+        key += std::to_string(base::urlHashCode(*profileUrl));
     return key;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/localisation.h"
-#include "app/core/log_sanitiser.h"
+#include "app/base/localisation.h"
+#include "app/base/log_sanitiser.h"
 #include "platform/text.h"
 
 namespace valdora::catalogue {
@@ -78,8 +78,8 @@ std::string withoutHiddenElements(std::string_view text) {
 }  // namespace
 
 std::string serverErrorDetail(std::string_view body) {
-    std::string text = withoutHiddenElements(
-        core::sanitizeUrlForLog(platform::text::decodeUtf8Lenient(body)));
+    std::string text =
+        withoutHiddenElements(base::sanitizeUrlForLog(platform::text::decodeUtf8Lenient(body)));
     // Every tag becomes one space.
     std::string untagged;
     untagged.reserve(text.size());
@@ -118,24 +118,25 @@ std::string serverErrorDetail(std::string_view body) {
 std::string _buildErrorMsg(const HttpError& error) {
     switch (error.kind) {
         case HttpErrorKind::Tls:
-            return core::t("ssl_error");
+            return base::t("ssl_error");
         case HttpErrorKind::Timeout:
-            return core::t("timeout_error");
+            return base::t("timeout_error");
         case HttpErrorKind::Network:
-            return core::t("socket_error");
+            return base::t("socket_error");
         case HttpErrorKind::BadUrl:
-            return core::t("format_error");
+            return base::t("format_error");
         case HttpErrorKind::Http:
         case HttpErrorKind::Other:
         case HttpErrorKind::TooLarge:
             break;
     }
-    std::string text = core::sanitizeUrlForLog(error.text);
+    std::string text = base::sanitizeUrlForLog(error.text);
     std::string line = platform::text::trim(std::string_view(text).substr(0, text.find('\n')));
     if (line.empty()) {
-        return core::t("connection_error");
+        return base::t("connection_error");
     }
-    return core::t("connection_error") + "\n(" + platform::text::cutWithEllipsis(line, kErrorLineChars) + ")";
+    return base::t("connection_error") + "\n(" +
+           platform::text::cutWithEllipsis(line, kErrorLineChars) + ")";
 }
 
 }  // namespace valdora::catalogue

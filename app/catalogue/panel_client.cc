@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/core/log_sanitiser.h"
-#include "app/core/xtream_api.h"
+#include "app/base/log_sanitiser.h"
+#include "app/catalogue/xtream_api.h"
 #include "platform/json_text.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
@@ -41,10 +41,10 @@ std::string jsonMemberText(const nlohmann::json& object, const char* name) {
 // A failed write leaves the figures incomplete; the catalogue still loads.
 void storeAccountFigures(const nlohmann::json& info) {
     const std::pair<std::string_view, const char*> figures[] = {
-        {core::kXtreamMaxConnectionsKey, "max_connections"},
-        {core::kXtreamActiveConsKey, "active_cons"},
-        {core::kXtreamExpDateKey, "exp_date"},
-        {core::kXtreamStatusKey, "status"},
+        {catalogue::kXtreamMaxConnectionsKey, "max_connections"},
+        {catalogue::kXtreamActiveConsKey, "active_cons"},
+        {catalogue::kXtreamExpDateKey, "exp_date"},
+        {catalogue::kXtreamStatusKey, "status"},
     };
     for (const auto& [key, name] : figures) {
         (void)platform::settings().setString(key, jsonMemberText(info, name));
@@ -54,13 +54,13 @@ void storeAccountFigures(const nlohmann::json& info) {
 std::string_view categoriesAction(ListKind kind) {
     switch (kind) {
         case ListKind::Live:
-            return core::kActionLiveCategories;
+            return catalogue::kActionLiveCategories;
         case ListKind::Movie:
-            return core::kActionVodCategories;
+            return catalogue::kActionVodCategories;
         case ListKind::Series:
             break;
     }
-    return core::kActionSeriesCategories;
+    return catalogue::kActionSeriesCategories;
 }
 
 struct StreamList {
@@ -71,18 +71,18 @@ struct StreamList {
 StreamList streamList(ListKind kind) {
     switch (kind) {
         case ListKind::Live:
-            return {core::kActionLiveStreams, "[Xtream] Live stream çekme hatası: "};
+            return {catalogue::kActionLiveStreams, "[Xtream] Live stream çekme hatası: "};
         case ListKind::Movie:
-            return {core::kActionVodStreams, "[Xtream] VOD stream çekme hatası: "};
+            return {catalogue::kActionVodStreams, "[Xtream] VOD stream çekme hatası: "};
         case ListKind::Series:
             break;
     }
-    return {core::kActionSeries, "[Xtream] Dizi listesi çekme hatası: "};
+    return {catalogue::kActionSeries, "[Xtream] Dizi listesi çekme hatası: "};
 }
 
 }  // namespace
 
-PanelClient::PanelClient(core::XtreamCredentials creds, PanelWaits waits,
+PanelClient::PanelClient(catalogue::XtreamCredentials creds, PanelWaits waits,
                          std::shared_ptr<platform::HttpCancel> cancel)
     : m_creds(std::move(creds)), m_waits(waits), m_cancel(std::move(cancel)) {}
 
@@ -96,12 +96,12 @@ platform::HttpRequest PanelClient::request(std::string url, std::chrono::millise
 }
 
 std::string PanelClient::guideUrl() const {
-    return core::xtreamGuideUrl(m_creds.server, m_creds.username, m_creds.password);
+    return catalogue::xtreamGuideUrl(m_creds.server, m_creds.username, m_creds.password);
 }
 
 platform::Task<PanelAccount> PanelClient::checkAccount() const {
     platform::HttpResult account = co_await platform::HttpClient::shared().get(
-        request(core::xtreamApiUrl(m_creds.server, m_creds.username, m_creds.password),
+        request(catalogue::xtreamApiUrl(m_creds.server, m_creds.username, m_creds.password),
                 m_waits.shortAnswer));
     if (!account.ok()) {
         throw *account.error;
@@ -135,10 +135,10 @@ platform::Task<CategoryMap> PanelClient::fetchCategories(ListKind kind) const {
     const std::string_view action = categoriesAction(kind);
     auto logFailure = [&](const std::string& text) {
         platform::log("[Xtream] Kategori çekme hatası (" + std::string(action) +
-                      "): " + core::sanitizeUrlForLog(text));
+                      "): " + base::sanitizeUrlForLog(text));
     };
     platform::HttpResult result = co_await platform::HttpClient::shared().get(
-        request(core::xtreamActionUrl(m_creds.server, m_creds.username, m_creds.password, action),
+        request(catalogue::xtreamActionUrl(m_creds.server, m_creds.username, m_creds.password, action),
                 m_waits.shortAnswer));
     if (!result.ok()) {
         logFailure(errorText(result));
@@ -160,10 +160,10 @@ platform::Task<std::vector<ChannelRecord>> PanelClient::fetchStreams(ListKind ki
                                                                      CategoryMap categories) const {
     const StreamList list = streamList(kind);
     platform::HttpResult result = co_await platform::HttpClient::shared().get(request(
-        core::xtreamActionUrl(m_creds.server, m_creds.username, m_creds.password, list.action),
+        catalogue::xtreamActionUrl(m_creds.server, m_creds.username, m_creds.password, list.action),
         m_waits.list));
     if (!result.ok()) {
-        platform::log(std::string(list.logPrefix) + core::sanitizeUrlForLog(errorText(result)));
+        platform::log(std::string(list.logPrefix) + base::sanitizeUrlForLog(errorText(result)));
         co_return std::vector<ChannelRecord>();
     }
     if (result.response->status != 200) {
@@ -175,7 +175,7 @@ platform::Task<std::vector<ChannelRecord>> PanelClient::fetchStreams(ListKind ki
     });
     ListDecode decoded = co_await decode;
     if (!decoded.error.empty()) {
-        platform::log(std::string(list.logPrefix) + core::sanitizeUrlForLog(decoded.error));
+        platform::log(std::string(list.logPrefix) + base::sanitizeUrlForLog(decoded.error));
     }
     co_return std::move(decoded.records);
 }

@@ -10,7 +10,7 @@
 
 #include "app/catalogue/channel_record.h"
 #include "app/catalogue/panel_lists.h"
-#include "app/core/active_profile.h"
+#include "app/catalogue/panel_account.h"
 #include "platform/http_client.h"
 #include "platform/task.h"
 
@@ -34,7 +34,7 @@ struct PanelAccount {
 class PanelClient {
 public:
     // Every request carries `cancel`, so that an abandoned load ends its transfer.
-    PanelClient(core::XtreamCredentials creds, PanelWaits waits,
+    PanelClient(catalogue::XtreamCredentials creds, PanelWaits waits,
                 std::shared_ptr<platform::HttpCancel> cancel);
 
     // Checks the account and, when it is accepted, stores its four "xtream_*" figures. Throws
@@ -55,7 +55,7 @@ private:
     [[nodiscard]] platform::HttpRequest request(std::string url,
                                                 std::chrono::milliseconds wait) const;
 
-    core::XtreamCredentials m_creds;
+    catalogue::XtreamCredentials m_creds;
     PanelWaits m_waits;
     std::shared_ptr<platform::HttpCancel> m_cancel;
 };

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/core/xtream_api.h"
+#include "app/catalogue/xtream_api.h"
 #include "platform/json_text_ondemand.h"
 
 namespace valdora::catalogue {
@@ -73,7 +73,7 @@ std::string categoryName(const CategoryMap& categories, const ItemTexts& item,
     return it == categories.end() ? std::string(fallback) : it->second;
 }
 
-ChannelRecord buildRecord(ListKind kind, const ItemTexts& item, const core::XtreamCredentials& c,
+ChannelRecord buildRecord(ListKind kind, const ItemTexts& item, const catalogue::XtreamCredentials& c,
                           const CategoryMap& categories) {
     std::string_view name = member(item, "name").value_or("");
     ChannelRecord::Builder b;
@@ -81,7 +81,7 @@ ChannelRecord buildRecord(ListKind kind, const ItemTexts& item, const core::Xtre
     switch (kind) {
         case ListKind::Live:
             b.set(Field::TvgId, member(item, "epg_channel_id").value_or(""))
-                .set(Field::Url, core::xtreamLiveStreamUrl(c.server, c.username, c.password,
+                .set(Field::Url, catalogue::xtreamLiveStreamUrl(c.server, c.username, c.password,
                                                            member(item, "stream_id").value_or("")))
                 .set(Field::Logo, member(item, "stream_icon").value_or(""))
                 .set(Field::Category, categoryName(categories, item, "Live"))
@@ -90,7 +90,7 @@ ChannelRecord buildRecord(ListKind kind, const ItemTexts& item, const core::Xtre
         case ListKind::Movie:
             b.set(Field::TvgId, "")
                 .set(Field::Url,
-                     core::xtreamMovieStreamUrl(
+                     catalogue::xtreamMovieStreamUrl(
                          c.server, c.username, c.password, member(item, "stream_id").value_or(""),
                          member(item, "container_extension").value_or("mp4")))
                 .set(Field::Logo, member(item, "stream_icon").value_or(""))
@@ -144,7 +144,7 @@ std::string forEachListItem(const std::string& text, Each each) {
 }  // namespace
 
 ListDecode decodeStreamList(ListKind kind, const std::string& text,
-                            const core::XtreamCredentials& creds, const CategoryMap& categories) {
+                            const catalogue::XtreamCredentials& creds, const CategoryMap& categories) {
     ListDecode out;
     ItemTexts item;
     std::vector<std::string_view> wanted;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/catalogue/channel_record.h"
-#include "app/core/active_profile.h"
+#include "app/catalogue/panel_account.h"
 
 namespace valdora::catalogue {
 
@@ -28,7 +28,7 @@ struct CategoryDecode {
 
 // Runs on a worker; takes and returns plain values. `text` is the answer as UTF-8.
 [[nodiscard]] ListDecode decodeStreamList(ListKind kind, const std::string& text,
-                                          const core::XtreamCredentials& creds,
+                                          const catalogue::XtreamCredentials& creds,
                                           const CategoryMap& categories);
 
 // Runs on a worker; takes and returns plain values. `text` is the answer as UTF-8.

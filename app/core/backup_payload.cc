@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/app_info.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_info.h"
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/json_text.h"
@@ -88,7 +88,7 @@ std::optional<Json> storableValue(const BackupKey& key, const Json& value) {
         return value;
     }
     try {
-        return Json(profiles::profileListText(parseStoredProfiles(value.get<std::string>())));
+        return Json(core::profileListText(parseStoredProfiles(value.get<std::string>())));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -180,7 +180,7 @@ nlohmann::ordered_json _buildBackupPayload() {
         }
     }
     Json payload = Json::object();
-    payload["app"] = std::string(kProgramName);
+    payload["app"] = std::string(base::kProgramName);
     payload["backupVersion"] = kBackupVersion;
     payload["appVersion"] = std::string(kAppVersion);
     payload["exportedAt"] = exportTimestamp();
@@ -226,7 +226,7 @@ void _applyBackupPayload(const nlohmann::ordered_json& payload) {
     if (!committed) {
         throw std::runtime_error("settings write failed");
     }
-    profiles::syncAllowedHostsWithStore(store);
+    core::syncAllowedHostsWithStore(store);
 }
 
 void applyBackupFile(const std::string& path) {
@@ -248,7 +248,7 @@ void applyBackupFile(const std::string& path) {
     Json payload = platform::json::parseOrThrow<Json>(*bytes);
     auto app = payload.is_object() ? payload.find("app") : payload.end();
     if (!payload.is_object() || app == payload.end() || !app->is_string() ||
-        app->get<std::string>() != kProgramName) {
+        app->get<std::string>() != base::kProgramName) {
         throw BackupFormatError("unrecognized backup file");
     }
     _applyBackupPayload(payload);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "app/catalogue/panel_account.h"
 #include "app/core/active_profile.h"
 #include "app/core/profile_name.h"
 #include "platform/json_text.h"
@@ -211,7 +212,7 @@ std::optional<ReadValue> xtreamValue(std::string_view server, const std::string&
 
 std::optional<ReadValue> readValue(const std::string& value) {
     if (startsWith(value, "xtream://")) {
-        std::optional<XtreamCredentials> creds = _parseXtreamProfileUrl(value);
+        std::optional<catalogue::XtreamCredentials> creds = catalogue::_parseXtreamProfileUrl(value);
         if (!creds) {
             return std::nullopt;
         }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/core/http_overrides_native.h"
-#include "app/profiles/profile_list.h"
+#include "app/base/http_overrides_native.h"
+#include "app/core/profile_list.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -62,10 +62,10 @@ void keepUnreadableListAside(platform::SettingsStore& store) {
 
 StartupChoice decideStartup(platform::SettingsStore& store) {
     StartupChoice choice;
-    choice.activeUrl = profiles::storedActiveUrl(store);
+    choice.activeUrl = core::storedActiveUrl(store);
     try {
-        choice.profiles = profiles::plainProfiles(profiles::readProfileList(store));
-    } catch (const profiles::ProfileListUnreadable& error) {
+        choice.profiles = core::plainProfiles(core::readProfileList(store));
+    } catch (const core::ProfileListUnreadable& error) {
         platform::log(std::string("[Profil] Kayıtlı profil listesi okunamadı: ") + error.what());
         keepUnreadableListAside(store);
     }
@@ -85,24 +85,6 @@ StartupChoice decideStartup(platform::SettingsStore& store) {
         choice.pinGate = true;
     }
     return choice;
-}
-
-std::chrono::milliseconds PinBackoff::recordWrong() {
-    ++m_wrongInRow;
-    return delayAfter(m_wrongInRow);
-}
-
-std::chrono::milliseconds PinBackoff::delayAfter(int wrongInRow) {
-    constexpr int kFreeTries = 3;
-    constexpr std::chrono::milliseconds kLongest{30000};
-    if (wrongInRow < kFreeTries) {
-        return std::chrono::milliseconds{0};
-    }
-    int doublings = wrongInRow - kFreeTries;
-    if (doublings >= 5) {
-        return kLongest;
-    }
-    return std::min(kLongest, std::chrono::milliseconds{1000} * (1 << doublings));
 }
 
 }  // namespace valdora::core

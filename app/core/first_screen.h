@@ -2,7 +2,6 @@
 // repeated wrong PINs in the profile picker.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,21 +36,5 @@ struct StartupChoice {
 // Reads "iptv_profiles" and "active_profile_url" from `store` and decides. An unreadable list is
 // logged, kept aside under kUnreadableProfilesKey and counts as no profiles.
 [[nodiscard]] StartupChoice decideStartup(platform::SettingsStore& store);
-
-// Consecutive wrong PINs in the picker: from the third one on, the next try is accepted only
-// after 1 s, 2 s, 4 s ... at most 30 s. A right PIN starts the count again.
-class PinBackoff {
-public:
-    // Counts one wrong PIN and returns how long the next try must wait.
-    std::chrono::milliseconds recordWrong();
-    void recordRight() { m_wrongInRow = 0; }
-    int wrongInRow() const { return m_wrongInRow; }
-
-    // The wait after `wrongInRow` wrong PINs in a row.
-    static std::chrono::milliseconds delayAfter(int wrongInRow);
-
-private:
-    int m_wrongInRow = 0;
-};
 
 }  // namespace valdora::core

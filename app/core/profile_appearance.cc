@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/encoding.h"
 #include "platform/text.h"
 
 namespace valdora::core {
@@ -86,10 +85,6 @@ int _profileColorIdx(const ProfileRecord& profile) {
         }
     }
     return 0;
-}
-
-std::string _hashPin(std::string_view pin) {
-    return platform::encoding::sha256Hex(pin);
 }
 
 }  // namespace valdora::core

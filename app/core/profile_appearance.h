@@ -83,7 +83,4 @@ ProfileColor _profileColor(const ProfileRecord& profile);
 // Position of that colour in kProfilePalette, else 0 (also for a colour outside it).
 int _profileColorIdx(const ProfileRecord& profile);
 
-// The stored form of a PIN: lower-case hex SHA-256 of its UTF-8 bytes, no salt.
-std::string _hashPin(std::string_view pin);
-
 }  // namespace valdora::core

@@ -10,9 +10,10 @@
 #include <memory>
 #include <utility>
 
+#include "app/base/app_info.h"
+#include "app/catalogue/panel_account.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_info.h"
-#include "app/core/xtream_api.h"
+#include "app/catalogue/xtream_api.h"
 #include "platform/callback_guard.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
@@ -42,7 +43,7 @@ ProfileStatus status(std::string_view kind,
 }
 
 platform::HttpHeaders identity() {
-    return {{"User-Agent", std::string(kStreamUserAgent)}};
+    return {{"User-Agent", std::string(base::kStreamUserAgent)}};
 }
 
 std::string memberTextForm(const nlohmann::json& object, const char* name) {
@@ -99,9 +100,9 @@ AccountAnswer classifyAccount(const HttpResponse& response) {
     return {status(kStatusOk, expiry)};
 }
 
-Task<AccountAnswer> checkAccount(XtreamCredentials creds) {
+Task<AccountAnswer> checkAccount(catalogue::XtreamCredentials creds) {
     HttpRequest request;
-    request.url = xtreamApiUrl(creds.server, creds.username, creds.password);
+    request.url = catalogue::xtreamApiUrl(creds.server, creds.username, creds.password);
     request.headers = identity();
     request.totalTimeout = kAccountTimeout;
     request.failOnHttpStatus = false;
@@ -247,10 +248,10 @@ bool hasPrefix(std::string_view s, std::string_view prefix) {
 }
 
 Task<ProfileStatus> probeAddress(std::string url) {
-    bool isXtream = hasPrefix(url, kXtreamScheme);
-    std::optional<XtreamCredentials> creds = _parseXtreamProfileUrl(url);
+    bool isXtream = hasPrefix(url, catalogue::kXtreamScheme);
+    std::optional<catalogue::XtreamCredentials> creds = catalogue::_parseXtreamProfileUrl(url);
     if (!creds) {
-        creds = _extractXtreamCredsFromM3uUrl(url);
+        creds = catalogue::_extractXtreamCredsFromM3uUrl(url);
     }
     if (creds) {
         AccountAnswer account = co_await checkAccount(*creds);

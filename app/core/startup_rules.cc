@@ -3,8 +3,8 @@
 #include <array>
 #include <clocale>
 
-#include "app/core/app_notifiers.h"
-#include "app/core/http_overrides_native.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/http_overrides_native.h"
 #include "platform/text.h"
 
 namespace valdora::core {
@@ -23,7 +23,7 @@ int gridColumnsFromSetting(std::optional<std::int64_t> stored) {
 
 void loadVodGridColumns() {
     try {
-        vodGridColumns().set(
+        base::vodGridColumns().set(
             gridColumnsFromSetting(platform::settings().getInt(kVodGridColumnsKey)));
     } catch (...) {
         // Automatic columns are a sound default; start-up goes on.
@@ -61,7 +61,7 @@ std::string settleInterfaceLanguage(platform::SettingsStore& store,
                                     const std::optional<std::string>& system) {
     auto stored = store.getString(kAppLangKey);
     std::string chosen = chooseLanguage(stored, system);
-    appLanguage().set(chosen);
+    base::appLanguage().set(chosen);
     if (stored != chosen) {
         (void)store.setString(kAppLangKey, chosen);
     }
@@ -69,7 +69,7 @@ std::string settleInterfaceLanguage(platform::SettingsStore& store,
 }
 
 void setupHttpOverrides() {
-    MyHttpOverrides::install();
+    base::MyHttpOverrides::install();
 }
 
 KeyPhase KeyRepeatFilter::press(unsigned keycode) {

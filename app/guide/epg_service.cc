@@ -8,9 +8,9 @@
 #include <exception>
 #include <utility>
 
-#include "app/core/app_info.h"
-#include "app/core/http_overrides_native.h"
-#include "app/core/log_sanitiser.h"
+#include "app/base/app_info.h"
+#include "app/base/http_overrides_native.h"
+#include "app/base/log_sanitiser.h"
 #include "platform/http_client.h"
 #include "platform/log.h"
 
@@ -179,12 +179,12 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
         }
         // The guide's host alone: no host of an earlier guide stays trusted.
         if (!host->empty()) {
-            core::updateAllowedHosts({*host});
+            base::updateAllowedHosts({*host});
         }
 
         platform::HttpRequest request;
         request.url = address;
-        request.headers = {{"User-Agent", std::string(core::kPlainUserAgent)}};
+        request.headers = {{"User-Agent", std::string(base::kPlainUserAgent)}};
         request.totalTimeout = m_timeout;
         request.failOnHttpStatus = false;
         // The client applies the limit while receiving: the transfer stops once the body passes it.
@@ -225,7 +225,7 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
         }
         if (!result.ok()) {
             const std::string text = result.error ? result.error->text : std::string("unknown");
-            platform::log(kLogLoad + core::sanitizeUrlForLog(text));
+            platform::log(kLogLoad + base::sanitizeUrlForLog(text));
             co_return Outcome{std::nullopt, kErrLoad};
         }
         if (generation != m_generation) {
@@ -245,7 +245,7 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
         }
         co_return Outcome{std::move(table), {}};
     } catch (const std::exception& e) {
-        platform::log(kLogLoad + core::sanitizeUrlForLog(e.what()));
+        platform::log(kLogLoad + base::sanitizeUrlForLog(e.what()));
         co_return Outcome{std::nullopt, kErrLoad};
     }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/core/stored_url.h"
+#include "app/base/stored_url.h"
 #include "app/guide/epg_service.h"
 
 namespace valdora::home {
@@ -100,7 +100,7 @@ PlayerHandoff historyHandoff(const catalogue::Catalogue& channels, const WatchHi
     }
     std::optional<std::string_view> hash = entry.find("urlHash");
     const std::string key =
-        "pos_" + (hash ? std::string(*hash) : std::to_string(core::urlHashCode(url)));
+        "pos_" + (hash ? std::string(*hash) : std::to_string(base::urlHashCode(url)));
     handoff.startPosition = std::chrono::seconds(store.getInt(key).value_or(0));
     return handoff;
 }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/stored_url.h"
+#include "app/base/stored_url.h"
 #include "platform/json_text.h"
 #include "platform/settings_store.h"
 
@@ -51,7 +51,7 @@ std::optional<std::vector<WatchHistoryEntry>> _loadWatchHistory() {
 }
 
 std::string watchHistoryUrl(const WatchHistoryEntry& entry) {
-    return core::_decodeStreamUrl(entry.get("url"));
+    return base::_decodeStreamUrl(entry.get("url"));
 }
 
 bool clearWatchHistory() { return platform::settings().remove(kWatchHistoryKey); }

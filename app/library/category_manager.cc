@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/browser/category_order.h"
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
+#include "app/catalogue/category_order.h"
 
 namespace valdora::library {
 
@@ -43,8 +43,8 @@ CategoryArrangement loadCategoryArrangement(const platform::SettingsStore& store
                                             const std::vector<std::string>& categories,
                                             const std::optional<std::string>& profileUrl) {
     const std::optional<std::string_view> profile = profileOf(profileUrl);
-    browser::CategoryPrefs prefs =
-        browser::readCategoryPrefs(store, mode, browser::categoryKeySuffix(profile));
+    catalogue::CategoryPrefs prefs =
+        catalogue::readCategoryPrefs(store, mode, catalogue::categoryKeySuffix(profile));
     CategoryArrangement arrangement;
     arrangement.ordered = mergeCategoryOrder(prefs.order, categories);
     // The hidden names as a set that keeps its insertion order.
@@ -61,9 +61,9 @@ CategoryArrangement loadCategoryArrangement(const platform::SettingsStore& store
 void saveCategoryArrangement(platform::SettingsStore& store, std::string_view mode,
                              const std::optional<std::string>& profileUrl,
                              const CategoryArrangement& arrangement) {
-    const std::string suffix = browser::categoryKeySuffix(profileOf(profileUrl));
-    store.setStringList(browser::categoryOrderKey(mode, suffix), arrangement.ordered);
-    store.setStringList(browser::hiddenCategoriesKey(mode, suffix), arrangement.hidden);
+    const std::string suffix = catalogue::categoryKeySuffix(profileOf(profileUrl));
+    store.setStringList(catalogue::categoryOrderKey(mode, suffix), arrangement.ordered);
+    store.setStringList(catalogue::hiddenCategoriesKey(mode, suffix), arrangement.hidden);
 }
 
 void moveCategory(std::vector<std::string>& ordered, std::size_t from, std::size_t to) {
@@ -117,13 +117,13 @@ std::optional<std::string> typeOverrideOf(const catalogue::CategoryTypeOverrides
 
 std::string _typeLabel(const std::string& type) {
     if (type == "Live") {
-        return core::t("live_channels");
+        return base::t("live_channels");
     }
     if (type == "Movie") {
-        return core::t("movies");
+        return base::t("movies");
     }
     if (type == "Series") {
-        return core::t("series");
+        return base::t("series");
     }
     return type;
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "platform/text.h"
 
 namespace valdora::library {
@@ -49,24 +49,24 @@ platform::Task<std::optional<std::string>> reloadEpg(platform::SettingsStore& st
 
 std::string statusAfterLoad(const guide::EpgService& service) {
     if (service.isLoaded()) {
-        return core::t("epg_loaded");
+        return base::t("epg_loaded");
     }
     const std::string& error = service.errorNotifier.value();
-    return error.empty() ? core::t("epg_load_error") : error;
+    return error.empty() ? base::t("epg_load_error") : error;
 }
 
 EpgCard epgStatusCard(bool loading, bool loaded, const std::string& errorText,
                       const std::string& statusText) {
     if (loading) {
-        return {EpgCardKind::Loading, core::t("epg_loading")};
+        return {EpgCardKind::Loading, base::t("epg_loading")};
     }
     if (loaded) {
-        return {EpgCardKind::Loaded, core::t("epg_loaded")};
+        return {EpgCardKind::Loaded, base::t("epg_loaded")};
     }
     if (!errorText.empty()) {
         return {EpgCardKind::Error, errorText};
     }
-    return {EpgCardKind::Info, statusText.empty() ? core::t("no_epg_data") : statusText};
+    return {EpgCardKind::Info, statusText.empty() ? base::t("no_epg_data") : statusText};
 }
 
 ProgramTime classifyProgram(const guide::EpgProgram& program, guide::TimePoint now) {

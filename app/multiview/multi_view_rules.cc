@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "app/player/playback_options.h"
+#include "app/media/playback_options.h"
 #include "platform/text.h"
 
 namespace valdora::multiview {
@@ -26,7 +26,7 @@ bool isLogOnlySlotError(std::string_view text) {
     // a failed audio output: a slot would reconnect to it for ever.
     return text.find("seek") != std::string_view::npos ||
            text.find("Seek") != std::string_view::npos ||
-           text.find("ffmpeg") != std::string_view::npos || player::isAudioDeviceFailure(text) ||
+           text.find("ffmpeg") != std::string_view::npos || media::isAudioDeviceFailure(text) ||
            text == kAudioOutputFailed;
 }
 

@@ -7,9 +7,9 @@
 #include <exception>
 #include <utility>
 
-#include "app/core/log_sanitiser.h"
-#include "app/player/playback_options.h"
-#include "app/player/player_recipe.h"
+#include "app/base/log_sanitiser.h"
+#include "app/media/playback_options.h"
+#include "app/media/player_recipe.h"
 #include "platform/log.h"
 
 namespace valdora::multiview {
@@ -35,7 +35,7 @@ platform::Task<void> releasePlayer(std::shared_ptr<SlotPlayer> player,
         } catch (...) {
         }
     }
-    co_await player::disposePlayerSafely(player);
+    co_await media::disposePlayerSafely(player);
 }
 
 std::chrono::microseconds inMicroseconds(double seconds) {
@@ -93,22 +93,22 @@ platform::Task<void> MultiViewScreenState::_initPlayer(int slot, std::string url
     try {
         created = co_await m_env.createPlayer();
         if (!watch.alive()) {
-            co_await player::disposePlayerSafely(created);
+            co_await media::disposePlayerSafely(created);
             co_return;
         }
-        player::configurePlayer(*created, kSlotBufferBytes, player::checkedMediaKind(url));
-        const std::string mode = co_await player::getDecoderMode();
+        media::configurePlayer(*created, kSlotBufferBytes, media::checkedMediaKind(url));
+        const std::string mode = co_await media::getDecoderMode();
         if (!watch.alive()) {
-            co_await player::disposePlayerSafely(created);
+            co_await media::disposePlayerSafely(created);
             co_return;
         }
-        const std::string hwdec = player::resolveHwdec(mode);
+        const std::string hwdec = media::resolveHwdec(mode);
         created->setProperty("video-sync", "audio");
         created->setProperty("network-timeout", "8");
-        const player::VideoControllerConfig config = player::buildVideoControllerConfig(hwdec);
+        const media::VideoControllerConfig config = media::buildVideoControllerConfig(hwdec);
         created->bindVideo(config);
         if (!live() || !current(slot, generation)) {
-            co_await player::disposePlayerSafely(created);
+            co_await media::disposePlayerSafely(created);
             co_return;
         }
         // A start that got past its release while another was building ends as the only one.
@@ -121,15 +121,15 @@ platform::Task<void> MultiViewScreenState::_initPlayer(int slot, std::string url
         m_failed[slot] = false;
         m_reconnecting[slot] = false;
         m_opened[slot] = false;
-        m_zoom[slot] = player::ZoomState{};
+        m_zoom[slot] = media::ZoomState{};
         m_env.changed();
 
         std::optional<ChannelRecord> record = m_slotChannels[slot];
         subscribe(slot, created, record);
         if (m_resumeAt[slot] >= 1) {
-            created->setProperty("start", player::seekTargetText(m_resumeAt[slot]));
+            created->setProperty("start", media::seekTargetText(m_resumeAt[slot]));
         }
-        player::openMedia(*created, url, true);
+        media::openMedia(*created, url, true);
         if (live() && current(slot, generation)) {
             m_reconnecting[slot] = false;
             m_env.changed();
@@ -144,9 +144,9 @@ platform::Task<void> MultiViewScreenState::_initPlayer(int slot, std::string url
     if (!watch.alive()) {
         co_return;
     }
-    platform::log(slotTag(slot) + "Init failed: " + core::sanitizeUrlForLog(failure));
+    platform::log(slotTag(slot) + "Init failed: " + base::sanitizeUrlForLog(failure));
     if (created && !installed) {
-        player::disposePlayerSafely(created).detach();
+        media::disposePlayerSafely(created).detach();
     }
     if (live() && current(slot, generation) && m_slotChannels[slot]) {
         _handleSlotError(slot, *m_slotChannels[slot]);
@@ -188,7 +188,7 @@ void MultiViewScreenState::subscribe(int slot, const std::shared_ptr<SlotPlayer>
 
 void MultiViewScreenState::onSlotError(int slot, const std::optional<ChannelRecord>& record,
                                        const std::string& text) {
-    platform::log(slotTag(slot) + "Error: " + core::sanitizeUrlForLog(text));
+    platform::log(slotTag(slot) + "Error: " + base::sanitizeUrlForLog(text));
     // A failing stream reports itself more than once (a log line, then the end of the file):
     // while its reconnect is pending, further reports add no round to the count.
     if (isLogOnlySlotError(text) || m_reconnecting[slot]) {

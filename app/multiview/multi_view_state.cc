@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/player/playback_options.h"
-#include "app/player/player_recipe.h"
+#include "app/media/playback_options.h"
+#include "app/media/player_recipe.h"
 #include "platform/settings_store.h"
 
 namespace valdora::multiview {
@@ -144,7 +144,7 @@ void MultiViewScreenState::_clearSlot(int slot) {
     m_slotChannels[slot].reset();
     m_failed[slot] = false;
     m_resumeAt[slot] = 0;
-    m_zoom[slot] = player::ZoomState{};
+    m_zoom[slot] = media::ZoomState{};
     m_env.changed();
 }
 
@@ -217,7 +217,7 @@ void MultiViewScreenState::_seekRelative(int slot, double seconds) {
     }
     const double target = std::max(0.0, m_players[slot]->slotState().position + seconds);
     try {
-        m_players[slot]->command({"seek", player::seekTargetText(target), "absolute"});
+        m_players[slot]->command({"seek", media::seekTargetText(target), "absolute"});
     } catch (...) {
     }
     if (m_env.shown()) {
@@ -230,9 +230,8 @@ void MultiViewScreenState::seekTo(int slot, std::int64_t milliseconds) {
         return;
     }
     try {
-        m_players[slot]->command({"seek",
-                                  player::seekTargetText(static_cast<double>(milliseconds) / 1000),
-                                  "absolute"});
+        m_players[slot]->command(
+            {"seek", media::seekTargetText(static_cast<double>(milliseconds) / 1000), "absolute"});
     } catch (...) {
     }
 }
@@ -339,7 +338,7 @@ platform::Task<void> MultiViewScreenState::_shutdownPlayers() {
         co_await m_env.waitFrame();
     }
     for (auto& player : collected) {
-        co_await player::disposePlayerSafely(player);
+        co_await media::disposePlayerSafely(player);
     }
 }
 
@@ -348,7 +347,7 @@ bool MultiViewScreenState::wheelZoom(int slot, double dy, double x, double y, do
     if (!validSlot(slot) || slot != m_activeSlot || dy == 0) {
         return false;
     }
-    m_zoom[slot] = player::wheelZoom(m_zoom[slot], dy, x, y, width, height);
+    m_zoom[slot] = media::wheelZoom(m_zoom[slot], dy, x, y, width, height);
     m_env.changed();
     return true;
 }
@@ -372,9 +371,9 @@ SlotPlayer* MultiViewScreenState::player(int slot) const {
     return validSlot(slot) ? m_players[slot].get() : nullptr;
 }
 
-const std::optional<player::VideoControllerConfig>& MultiViewScreenState::controller(
+const std::optional<media::VideoControllerConfig>& MultiViewScreenState::controller(
     int slot) const {
-    static const std::optional<player::VideoControllerConfig> none;
+    static const std::optional<media::VideoControllerConfig> none;
     return validSlot(slot) ? m_controllers[slot] : none;
 }
 
@@ -390,8 +389,8 @@ int MultiViewScreenState::retryCount(int slot) const {
     return validSlot(slot) ? m_retryCounts[slot] : 0;
 }
 
-const player::ZoomState& MultiViewScreenState::zoom(int slot) const {
-    static const player::ZoomState none;
+const media::ZoomState& MultiViewScreenState::zoom(int slot) const {
+    static const media::ZoomState none;
     return validSlot(slot) ? m_zoom[slot] : none;
 }
 

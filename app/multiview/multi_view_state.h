@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/catalogue/channel_record.h"
+#include "app/media/player_config.h"
+#include "app/media/player_view_rules.h"
 #include "app/multiview/multi_view_rules.h"
 #include "app/multiview/slot_player.h"
-#include "app/player/player_config.h"
-#include "app/player/player_view_rules.h"
 #include "platform/lifetime.h"
 #include "platform/task.h"
 
@@ -109,11 +109,11 @@ public:
     const Shares& shares() const { return m_shares; }
     const std::optional<catalogue::ChannelRecord>& slotChannel(int slot) const;
     SlotPlayer* player(int slot) const;
-    const std::optional<player::VideoControllerConfig>& controller(int slot) const;
+    const std::optional<media::VideoControllerConfig>& controller(int slot) const;
     bool failed(int slot) const;
     bool reconnecting(int slot) const;
     int retryCount(int slot) const;
-    const player::ZoomState& zoom(int slot) const;
+    const media::ZoomState& zoom(int slot) const;
     SlotStatus status(int slot) const;
     // The slot shows its progress ring: while it starts or waits to reconnect, and over the
     // video until the stream has opened, whenever it is buffering and while the watchdog sees
@@ -154,7 +154,7 @@ private:
     bool m_muted = false;
     Shares m_shares;
     std::array<std::shared_ptr<SlotPlayer>, kSlotCount> m_players{};
-    std::array<std::optional<player::VideoControllerConfig>, kSlotCount> m_controllers{};
+    std::array<std::optional<media::VideoControllerConfig>, kSlotCount> m_controllers{};
     std::array<std::vector<SlotPlayer::SubscriptionId>, kSlotCount> m_subscriptions{};
     bool m_closing = false;
     std::array<std::optional<catalogue::ChannelRecord>, kSlotCount> m_slotChannels{};
@@ -172,7 +172,7 @@ private:
     std::array<bool, kSlotCount> m_frozen{};
     // The current player's stream has opened (Opened since the player was installed).
     std::array<bool, kSlotCount> m_opened{};
-    std::array<player::ZoomState, kSlotCount> m_zoom{};
+    std::array<media::ZoomState, kSlotCount> m_zoom{};
     std::array<MultiViewEnvironment::Clock::time_point, kSlotCount> m_lastProgressAt{};
     std::array<std::chrono::microseconds, kSlotCount> m_lastPosition{};
     bool m_controlsVisible = true;

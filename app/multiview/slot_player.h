@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/player/playback_controller.h"
+#include "app/media/playback_controller.h"
 #include "platform/task.h"
 
 namespace valdora::multiview {
@@ -26,7 +26,7 @@ struct SlotPlayerState {
 // Opened: the stream answered and its file loaded (a stream that never opens never sends it).
 enum class SlotEvent { ErrorText, Playing, Position, Duration, Opened };
 
-class SlotPlayer : public player::PlaybackPlayer {
+class SlotPlayer : public media::PlaybackPlayer {
 public:
     using SubscriptionId = std::uint64_t;
     using Handler = std::function<void(const std::string&)>;

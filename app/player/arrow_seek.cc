@@ -1,7 +1,7 @@
 #include "app/player/arrow_seek.h"
 
-#include "app/player/playback_options.h"
-#include "app/player/player_view_rules.h"
+#include "app/media/playback_options.h"
+#include "app/media/player_view_rules.h"
 
 namespace valdora::player {
 
@@ -18,11 +18,11 @@ int ArrowSeekRun::press(bool forward, Clock::time_point now) {
     m_lastPress = now;
     m_lastForward = forward;
     // A run grows as a hold seek does: 30 s a press, at most 300 s.
-    return holdSeekStep(m_count);
+    return media::holdSeekStep(m_count);
 }
 
 double arrowSeekTarget(bool forward, int step, double position, double duration) {
-    return clampSeekTarget(forward ? position + step : position - step, duration);
+    return media::clampSeekTarget(forward ? position + step : position - step, duration);
 }
 
 }  // namespace valdora::player

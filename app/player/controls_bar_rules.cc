@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/player/player_view_rules.h"
+#include "app/media/player_view_rules.h"
 
 namespace valdora::player {
 
@@ -130,7 +130,7 @@ std::optional<double> PictureDragVolume::update(double x, double y) {
     if (step == 0) {
         return std::nullopt;
     }
-    m_volume = wheelVolume(m_volume, step);
+    m_volume = media::wheelVolume(m_volume, step);
     return m_volume;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/player/playback_controller.h"
-#include "app/player/playback_options.h"
+#include "app/media/playback_controller.h"
+#include "app/media/playback_options.h"
 
 namespace valdora::player {
 
@@ -15,13 +15,13 @@ bool PlaybackRate::choose(double rate) {
     return true;
 }
 
-bool PlaybackRate::applyTo(PlaybackPlayer& player) const {
+bool PlaybackRate::applyTo(media::PlaybackPlayer& player) const {
     return player.setProperty("speed", speedText(m_chosen));
 }
 
 std::string PlaybackRate::speedText(double rate) {
     // The same locale-free four-decimal form as a seek target.
-    return seekTargetText(rate);
+    return media::seekTargetText(rate);
 }
 
 }  // namespace valdora::player

@@ -5,9 +5,11 @@
 
 #include <string>
 
-namespace valdora::player {
-
+namespace valdora::media {
 class PlaybackPlayer;
+}
+
+namespace valdora::player {
 
 inline constexpr double kNormalRate = 1.0;
 
@@ -21,7 +23,7 @@ public:
     // A new entry opens: it plays at normal speed.
     void resetForEntry() { m_chosen = kNormalRate; }
     // Sets libmpv's "speed" to the chosen speed (the end of fast-forward or rewind runs it too).
-    bool applyTo(PlaybackPlayer& player) const;
+    bool applyTo(media::PlaybackPlayer& player) const;
 
     // libmpv's "speed" text for `rate`, locale-free.
     [[nodiscard]] static std::string speedText(double rate);

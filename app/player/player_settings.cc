@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/player/playback_options.h"
-#include "app/player/player_config.h"
+#include "app/media/playback_options.h"
+#include "app/media/player_config.h"
 #include "app/player/player_marks.h"
 
 namespace valdora::player {
@@ -40,9 +40,9 @@ bool storeIfChanged(T& field, T value, Write write) {
 
 void PlayerSettingsState::load() {
     m_hardwareAccel = m_store.getBool(kHardwareAccelKey).value_or(true);
-    m_autoPlay = m_store.getBool(kAutoPlayKey).value_or(true);
-    m_bufferSizeMb = m_store.getInt(kBufferSizeMbKey).value_or(kDefaultBufferSizeMb);
-    auto mode = m_store.getString(kDecoderModeKey);
+    m_autoPlay = m_store.getBool(media::kAutoPlayKey).value_or(true);
+    m_bufferSizeMb = m_store.getInt(media::kBufferSizeMbKey).value_or(media::kDefaultBufferSizeMb);
+    auto mode = m_store.getString(media::kDecoderModeKey);
     m_decoderMode = mode && (*mode == "hw" || *mode == "sw") ? *mode : "auto";
     m_startChannelName = storedStartChannelName(m_store);
 }
@@ -53,17 +53,18 @@ bool PlayerSettingsState::setHardwareAccel(bool on) {
 }
 
 bool PlayerSettingsState::setAutoPlay(bool on) {
-    return storeIfChanged(m_autoPlay, on, [&](bool v) { m_store.setBool(kAutoPlayKey, v); });
+    return storeIfChanged(m_autoPlay, on, [&](bool v) { m_store.setBool(media::kAutoPlayKey, v); });
 }
 
 bool PlayerSettingsState::setBufferSizeMb(std::int64_t megabytes) {
     return storeIfChanged(m_bufferSizeMb, megabytes,
-                          [&](std::int64_t v) { m_store.setInt(kBufferSizeMbKey, v); });
+                          [&](std::int64_t v) { m_store.setInt(media::kBufferSizeMbKey, v); });
 }
 
 bool PlayerSettingsState::setDecoderMode(std::string_view mode) {
-    return storeIfChanged(m_decoderMode, std::string(mode),
-                          [&](const std::string& v) { m_store.setString(kDecoderModeKey, v); });
+    return storeIfChanged(m_decoderMode, std::string(mode), [&](const std::string& v) {
+        m_store.setString(media::kDecoderModeKey, v);
+    });
 }
 
 void PlayerSettingsState::clearStartChannel() {

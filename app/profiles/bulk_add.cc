@@ -1,7 +1,7 @@
 #include "app/profiles/bulk_add.h"
 
-#include "app/core/localisation.h"
-#include "app/profiles/profile_list.h"
+#include "app/base/localisation.h"
+#include "app/core/profile_list.h"
 #include "platform/text.h"
 
 namespace valdora::profiles {
@@ -9,21 +9,21 @@ namespace valdora::profiles {
 BulkPreview bulkPreview(std::string_view text, const core::BulkParseResult& result, bool saving) {
     BulkPreview preview;
     const std::string accepted = std::to_string(result.accepted.size());
-    preview.buttonText = core::fill(core::t("bulk_add_button"), {{"n", accepted}});
+    preview.buttonText = base::fill(base::t("bulk_add_button"), {{"n", accepted}});
     preview.canSave = !result.accepted.empty() && !saving;
     preview.summaryShown = !platform::text::trim(text).empty();
     if (!preview.summaryShown) {
         return preview;
     }
     preview.summary =
-        core::fill(core::t("bulk_add_summary"), {{"m", std::to_string(result.m3uCount())},
+        base::fill(base::t("bulk_add_summary"), {{"m", std::to_string(result.m3uCount())},
                                                  {"x", std::to_string(result.xtreamCount())},
                                                  {"d", std::to_string(result.duplicates)},
                                                  {"i", std::to_string(result.rejected.size())}});
     for (std::size_t i = 0; i < result.rejected.size() && i < kShownRejectedLines; ++i) {
         const core::BulkRejectedLine& line = result.rejected[i];
         preview.rejectedLines.push_back(
-            core::fill(core::t("bulk_add_invalid_line"), {{"l", line.no}}) + "  " + line.text);
+            base::fill(base::t("bulk_add_invalid_line"), {{"l", line.no}}) + "  " + line.text);
     }
     if (result.rejected.size() > kShownRejectedLines) {
         preview.moreRejected = "+" + std::to_string(result.rejected.size() - kShownRejectedLines);
@@ -48,7 +48,7 @@ void storeBulkProfiles(const std::vector<core::BulkAcceptedEntry>& accepted,
     for (const core::BulkAcceptedEntry& entry : accepted) {
         added.push_back({{"name", entry.name}, {"url", entry.url}});
     }
-    (void)storeAddedProfiles(added, false, store);
+    (void)core::storeAddedProfiles(added, false, store);
 }
 
 }  // namespace valdora::profiles

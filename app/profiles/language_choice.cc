@@ -1,6 +1,6 @@
 #include "app/profiles/language_choice.h"
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "app/core/startup_rules.h"
 
 namespace valdora::profiles {
@@ -14,7 +14,7 @@ bool chooseLanguage(platform::SettingsStore& store, std::string_view code) {
     if (!store.setString(core::kAppLangKey, code)) {
         return false;
     }
-    core::appLanguage().set(std::string(code));
+    base::appLanguage().set(std::string(code));
     if (previous != code) {
         for (std::string_view key : kTmdbCacheKeys) {
             store.remove(key);

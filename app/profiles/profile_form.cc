@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/base/pin_rule.h"
+#include "app/catalogue/panel_account.h"
 #include "app/core/profile_appearance.h"
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 #include "platform/text.h"
 
 namespace valdora::profiles {
@@ -64,7 +66,7 @@ std::string addressHost(std::string_view text) {
 
 std::string xtreamProfileUrl(std::string_view server, std::string_view username,
                              std::string_view password) {
-    std::string url(core::kXtreamScheme);
+    std::string url(catalogue::kXtreamScheme);
     url.append(server).append(":::").append(username).append(":::").append(password);
     return url;
 }
@@ -105,7 +107,7 @@ std::optional<std::string> storedPin(const std::string& pin, bool pinIsHashed) {
     if (pin.empty()) {
         return std::nullopt;
     }
-    return pinIsHashed ? pin : core::_hashPin(pin);
+    return pinIsHashed ? pin : base::_hashPin(pin);
 }
 
 ProfileRecord buildProfileRecord(const std::string& name, const std::string& plainUrl,
@@ -130,21 +132,21 @@ ProfileRecord buildProfileRecord(const std::string& name, const std::string& pla
 
 EditFill fillFromProfile(const std::vector<ProfileRecord>& profiles, const std::string& editUrl) {
     EditFill fill;
-    if (std::optional<std::size_t> at = findProfileByUrl(profiles, editUrl)) {
+    if (std::optional<std::size_t> at = core::findProfileByUrl(profiles, editUrl)) {
         const ProfileRecord& stored = profiles[*at];
         fill.found = true;
-        fill.name = profileField(stored, "name");
+        fill.name = core::profileField(stored, "name");
         fill.iconIndex = core::_profileIconIdx(stored);
         core::ProfileColor colour = core::_profileColor(stored);
         auto same = std::find(core::kProfilePalette.begin(), core::kProfilePalette.end(), colour);
         if (same != core::kProfilePalette.end()) {
             fill.colorIndex = static_cast<int>(same - core::kProfilePalette.begin());
         }
-        fill.pinHash = profileField(stored, "pin");
+        fill.pinHash = core::profileField(stored, "pin");
     }
-    if (editUrl.starts_with(core::kXtreamScheme)) {
+    if (editUrl.starts_with(catalogue::kXtreamScheme)) {
         fill.isXtream = true;
-        if (auto creds = core::_parseXtreamProfileUrl(editUrl)) {
+        if (auto creds = catalogue::_parseXtreamProfileUrl(editUrl)) {
             fill.server = creds->server;
             fill.username = creds->username;
             fill.password = creds->password;

@@ -68,7 +68,8 @@ struct EditFill {
     std::string server;
     std::string username;
     std::string password;
-    bool found = false;  // a stored record has the edited address (profile_list's findProfileByUrl)
+    bool found =
+        false;  // a stored record has the edited address (profile_list's core::findProfileByUrl)
     std::string name;
     int iconIndex = 0;
     std::optional<int> colorIndex;  // none: the palette holds no colour equal to the record's

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <ctime>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
+#include "app/catalogue/panel_account.h"
 #include "app/core/profile_appearance.h"
 #include "app/profiles/profile_form.h"
 #include "platform/text.h"
@@ -47,9 +48,9 @@ ProfileEditCheck checkProfileEdit(const ProfileEdit& edit) {
 
 ProfileEdit editFromProfile(const ProfileRecord& profile) {
     ProfileEdit edit;
-    edit.name = profileField(profile, "name");
-    const std::string url = profileField(profile, "url");
-    if (std::optional<core::XtreamCredentials> creds = core::_parseXtreamProfileUrl(url)) {
+    edit.name = core::profileField(profile, "name");
+    const std::string url = core::profileField(profile, "url");
+    if (std::optional<catalogue::XtreamCredentials> creds = catalogue::_parseXtreamProfileUrl(url)) {
         edit.isXtream = true;
         edit.server = creds->server;
         edit.username = creds->username;
@@ -59,7 +60,7 @@ ProfileEdit editFromProfile(const ProfileRecord& profile) {
     }
     edit.iconIndex = core::_profileIconIdx(profile);
     edit.colorIndex = core::_profileColorIdx(profile);
-    edit.pin = profileField(profile, "pin");
+    edit.pin = core::profileField(profile, "pin");
     edit.pinIsHashed = true;
     return edit;
 }
@@ -68,9 +69,9 @@ std::string localProfileDate(std::chrono::sys_seconds seconds) {
     const std::time_t when = static_cast<std::time_t>(seconds.time_since_epoch().count());
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr) {
-        return core::_fmtProfileDate(seconds);
+        return base::_fmtProfileDate(seconds);
     }
-    return core::_fmtProfileDate(
+    return base::_fmtProfileDate(
         std::chrono::year_month_day(std::chrono::year(local.tm_year + 1900),
                                     std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
                                     std::chrono::day(static_cast<unsigned>(local.tm_mday))));
@@ -84,21 +85,21 @@ std::optional<XtreamAccountCard> xtreamAccountCard(const std::optional<std::stri
     if (!activeUrl || maxConnections.empty()) {
         return std::nullopt;
     }
-    const bool panel = activeUrl->starts_with(core::kXtreamScheme) ||
-                       core::_extractXtreamCredsFromM3uUrl(*activeUrl).has_value();
+    const bool panel = activeUrl->starts_with(catalogue::kXtreamScheme) ||
+                       catalogue::_extractXtreamCredsFromM3uUrl(*activeUrl).has_value();
     if (!panel) {
         return std::nullopt;
     }
     XtreamAccountCard card;
     card.connections =
-        core::t("xtream_connections") + ": " + activeConnections + " / " + maxConnections;
+        base::t("xtream_connections") + ": " + activeConnections + " / " + maxConnections;
     long long seconds = 0;
     const char* first = expDate.data();
     const char* last = first + expDate.size();
     auto [end, error] = std::from_chars(first, last, seconds);
     if (error == std::errc() && end == last && seconds >= 1) {
         const std::chrono::sys_seconds expiry{std::chrono::seconds(seconds)};
-        card.expiry = core::t("xtream_expires") + ": " + localProfileDate(expiry);
+        card.expiry = base::t("xtream_expires") + ": " + localProfileDate(expiry);
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(
             expiry - std::chrono::time_point_cast<std::chrono::seconds>(now));
         card.expiryWarns = left.count() / 86400 <= 3;

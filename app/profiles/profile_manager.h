@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/active_profile.h"
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 
 namespace valdora::profiles {
 

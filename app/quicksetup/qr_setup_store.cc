@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 
 namespace valdora::quicksetup {
 
@@ -25,8 +25,7 @@ std::string drawSetupPin() {
 }
 
 void storeReceivedProfile(const QrProfile& profile, platform::SettingsStore& store) {
-    (void)profiles::storeAddedProfiles({{{"name", profile.name}, {"url", profile.url}}}, true,
-                                       store);
+    (void)core::storeAddedProfiles({{{"name", profile.name}, {"url", profile.url}}}, true, store);
 }
 
 }  // namespace valdora::quicksetup

@@ -14,7 +14,7 @@ namespace valdora::quicksetup {
 
 // Appends {"name", "url" scrambled} to the stored profiles and makes it the active profile, in
 // one transaction. A stored list that cannot be read is never replaced: throws
-// profiles::ProfileListUnreadable (nothing written) or profiles::ProfileListNotSaved (nothing
+// core::ProfileListUnreadable (nothing written) or core::ProfileListNotSaved (nothing
 // written either).
 void storeReceivedProfile(const QrProfile& profile,
                           platform::SettingsStore& store = platform::settings());

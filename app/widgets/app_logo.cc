@@ -4,7 +4,7 @@
 
 #include "platform/log.h"
 
-namespace valdora::core {
+namespace valdora::widgets {
 
 namespace {
 constexpr const char* kLogoResource = "/org/valdora/valdora_iptv_player/logo.png";
@@ -48,4 +48,4 @@ bool AppLogo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
-}  // namespace valdora::core
+}  // namespace valdora::widgets

@@ -3,7 +3,7 @@
 
 #include <gtkmm.h>
 
-namespace valdora::core {
+namespace valdora::widgets {
 
 // The logo picture at its own size, loaded once; none when the resource cannot be read.
 [[nodiscard]] Glib::RefPtr<Gdk::Pixbuf> appLogoPicture();
@@ -23,4 +23,4 @@ private:
     Glib::RefPtr<Gdk::Pixbuf> m_scaled;
 };
 
-}  // namespace valdora::core
+}  // namespace valdora::widgets

@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 std::string formatClockTime(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
@@ -56,4 +56,4 @@ void ClockText::on_unmap() {
     Gtk::Label::on_unmap();
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

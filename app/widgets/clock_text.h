@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 // "HH:MM" on the 24-hour clock in the local time zone.
 [[nodiscard]] std::string formatClockTime(std::chrono::system_clock::time_point time);
@@ -35,4 +35,4 @@ private:
     sigc::connection m_timer;
 };
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

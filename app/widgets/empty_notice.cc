@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 EmptyNotice::EmptyNotice(engine::MaterialGlyph glyph, int glyphSize, Gdk::RGBA glyphColour,
                          int spacing)
@@ -64,4 +64,4 @@ bool EmptyNotice::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

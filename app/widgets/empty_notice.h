@@ -5,7 +5,7 @@
 
 #include "engine/material_icon.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 // Drawn where a box of its icon and a label would be, centred as wide as the widest of them
 // (and of the widget below it, see setColumnWidth), the text in the font and colour of its
@@ -37,4 +37,4 @@ private:
     Glib::ustring m_text;
 };
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

@@ -2,7 +2,7 @@
 
 #include "app/widgets/tv_back_button.h"
 
-namespace valdora::library {
+namespace valdora::widgets {
 
 void addCss(Gtk::Widget& widget, const std::string& css) {
     auto provider = Gtk::CssProvider::create();
@@ -24,11 +24,11 @@ Gtk::Box* pageBar(Gtk::Widget& title) {
     bar->set_margin_end(20);
     bar->set_margin_top(12);
     bar->set_margin_bottom(8);
-    auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#E2E8F0")));
+    auto* back = Gtk::manage(new widgets::TvBackButton(Gdk::RGBA("#E2E8F0")));
     back->set_name("page-back");
     bar->pack_start(*back, false, false);
     bar->pack_start(title, true, true);
     return bar;
 }
 
-}  // namespace valdora::library
+}  // namespace valdora::widgets

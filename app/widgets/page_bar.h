@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace valdora::library {
+namespace valdora::widgets {
 
 // Styles one widget with rules of its own.
 void addCss(Gtk::Widget& widget, const std::string& css);
@@ -17,4 +17,4 @@ Gtk::Label* pageTitle(const std::string& text);
 // The back arrow followed by `title` (managed widgets).
 Gtk::Box* pageBar(Gtk::Widget& title);
 
-}  // namespace valdora::library
+}  // namespace valdora::widgets

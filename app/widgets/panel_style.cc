@@ -1,6 +1,6 @@
 #include "app/widgets/panel_style.h"
 
-namespace valdora::browser {
+namespace valdora::widgets {
 
 Glib::RefPtr<Gtk::CssProvider> styleSheet(const char* css) {
     auto provider = Gtk::CssProvider::create();
@@ -24,4 +24,4 @@ void setStyleClass(Gtk::Widget& widget, const char* cssClass, bool on) {
     }
 }
 
-}  // namespace valdora::browser
+}  // namespace valdora::widgets

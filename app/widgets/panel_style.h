@@ -4,7 +4,7 @@
 
 #include <gtkmm.h>
 
-namespace valdora::browser {
+namespace valdora::widgets {
 
 // What both panels draw alike.
 inline constexpr const char* kPanelAmber = "#FFC107";
@@ -22,4 +22,4 @@ void addStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& sheet,
 // Adds or removes `cssClass`.
 void setStyleClass(Gtk::Widget& widget, const char* cssClass, bool on);
 
-}  // namespace valdora::browser
+}  // namespace valdora::widgets

@@ -2,7 +2,7 @@
 
 #include "engine/key_actions.h"
 
-namespace valdora::player {
+namespace valdora::widgets {
 
 namespace {
 
@@ -83,4 +83,4 @@ void PlayerActionButton::showColor() {
     m_icon.setColor(has_focus() ? Gdk::RGBA("#000000") : m_color);
 }
 
-}  // namespace valdora::player
+}  // namespace valdora::widgets

@@ -9,7 +9,7 @@
 
 #include "engine/material_icon.h"
 
-namespace valdora::player {
+namespace valdora::widgets {
 
 class PlayerActionButton : public Gtk::Button {
 public:
@@ -35,4 +35,4 @@ private:
     std::function<void()> m_action;
 };
 
-}  // namespace valdora::player
+}  // namespace valdora::widgets

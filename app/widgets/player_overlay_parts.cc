@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 
-namespace valdora::player {
+namespace valdora::widgets {
 
 namespace {
 
@@ -177,7 +177,7 @@ bool PlayerGuideBox::update(const guide::EpgService& service, const std::string&
     m_nowRow.set_visible(current.has_value());
     m_progress.set_visible(current.has_value());
     if (current) {
-        m_nowBadge.set_text(core::t("now_on"));
+        m_nowBadge.set_text(base::t("now_on"));
         m_nowTitle.set_text(current->title);
         m_nowRange.set_text(current->timeRange());
         m_progress.setShare(current->progress(now));
@@ -187,7 +187,7 @@ bool PlayerGuideBox::update(const guide::EpgService& service, const std::string&
     m_nextRow.set_visible(next.has_value());
     if (next) {
         std::string range = next->timeRange();
-        m_nextBadge.set_text(core::t("next_up"));
+        m_nextBadge.set_text(base::t("next_up"));
         m_nextTitle.set_text(next->title);
         m_nextStart.set_text(range.substr(0, range.find(" - ")));
         m_nextRow.show_all();
@@ -249,4 +249,4 @@ void SeekIndicator::setSeconds(int seconds) {
     m_text.set_text((m_forward ? "+" : "-") + std::to_string(seconds) + "s");
 }
 
-}  // namespace valdora::player
+}  // namespace valdora::widgets

@@ -9,7 +9,7 @@
 #include "app/guide/epg_service.h"
 #include "engine/material_icon.h"
 
-namespace valdora::player {
+namespace valdora::widgets {
 
 // Gives `widget` the player screen's style sheet and `cssClass`.
 void addPlayerStyle(Gtk::Widget& widget, const char* cssClass);
@@ -86,4 +86,4 @@ private:
     Gtk::Label m_text;
 };
 
-}  // namespace valdora::player
+}  // namespace valdora::widgets

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace valdora::browser {
+namespace valdora::widgets {
 
 namespace {
 
@@ -148,4 +148,4 @@ bool CellImages::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t inde
     return true;
 }
 
-}  // namespace valdora::browser
+}  // namespace valdora::widgets

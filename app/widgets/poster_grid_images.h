@@ -18,7 +18,7 @@
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
 
-namespace valdora::browser {
+namespace valdora::widgets {
 
 class CellImages {
 public:
@@ -70,4 +70,4 @@ private:
     sigc::connection m_startIdle;
 };
 
-}  // namespace valdora::browser
+}  // namespace valdora::widgets

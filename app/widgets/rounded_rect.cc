@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace valdora::drawing {
+namespace valdora::widgets {
 
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
                  double r) {
@@ -16,4 +16,4 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->close_path();
 }
 
-}  // namespace valdora::drawing
+}  // namespace valdora::widgets

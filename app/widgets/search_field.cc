@@ -1,6 +1,6 @@
 #include "app/widgets/search_field.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 namespace {
 constexpr const char* kSearchIcon = "system-search-symbolic";
@@ -44,4 +44,4 @@ void SearchField::coverClearIcon(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->restore();
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

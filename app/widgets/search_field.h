@@ -3,7 +3,7 @@
 
 #include <gtkmm.h>
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 // A field whose clear icon keeps its place while hidden: its area is painted over with the
 // field's own background. An icon that came and went changed the field's size, and so laid out
@@ -24,4 +24,4 @@ private:
     bool m_clearShown = false;
 };
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace valdora::drawing {
+namespace valdora::widgets {
 
 TextLine::TextLine(int pixelSize, bool bold) {
     m_font.set_family("Sans");
@@ -28,4 +28,4 @@ void TextLine::draw(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget
     m_layout->show_in_cairo_context(cr);
 }
 
-}  // namespace valdora::drawing
+}  // namespace valdora::widgets

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace valdora::drawing {
+namespace valdora::widgets {
 
 // Draws text (never markup) cut with an ellipsis at the width given, in the widget's own Pango
 // context. One layout serves every line drawn: making a layout and setting its font for each
@@ -23,4 +23,4 @@ private:
     Glib::RefPtr<Pango::Context> m_context;
 };
 
-}  // namespace valdora::drawing
+}  // namespace valdora::widgets

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 namespace {
 
@@ -72,4 +72,4 @@ void TvAppBarIconButton::follow(bool focused) {
     m_icon.setColor(iconColor());
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

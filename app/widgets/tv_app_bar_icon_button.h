@@ -10,7 +10,7 @@
 
 #include "engine/material_icon.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 class TvAppBarIconButton : public Gtk::Button {
 public:
@@ -37,4 +37,4 @@ private:
     engine::MaterialIcon m_icon;
 };
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

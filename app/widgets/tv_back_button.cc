@@ -1,9 +1,9 @@
 #include "app/widgets/tv_back_button.h"
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "engine/navigator.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 namespace {
 
@@ -35,7 +35,7 @@ TvBackButton::TvBackButton(Gdk::RGBA color, std::function<void()> onPressed)
                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
-    get_accessible()->set_name(core::t("back"));
+    get_accessible()->set_name(base::t("back"));
     set_valign(Gtk::ALIGN_CENTER);
     set_halign(Gtk::ALIGN_CENTER);
     m_icon.setColor(m_color);
@@ -70,4 +70,4 @@ void TvBackButton::setFocused(bool focused) {
     m_icon.setColor(iconColor());
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

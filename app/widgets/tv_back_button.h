@@ -7,7 +7,7 @@
 
 #include "engine/material_icon.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 class TvBackButton : public Gtk::Button {
 public:
@@ -32,4 +32,4 @@ private:
     engine::MaterialIcon m_icon;
 };
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

@@ -1,6 +1,6 @@
 #include "app/widgets/tv_scrollable_focus.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 FocusNode::~FocusNode() { detach(); }
 
@@ -126,4 +126,4 @@ bool TvScrollableFocus::on_key_press_event(GdkEventKey* event) {
     return false;
 }
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

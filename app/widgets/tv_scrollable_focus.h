@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 // Something that can hold the keyboard focus; screens keep one per item to move the focus.
 // It reports every change of hasFocus() while it is attached to a shown element.
@@ -83,4 +83,4 @@ private:
     sigc::connection m_listener;
 };
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

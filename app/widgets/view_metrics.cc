@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 namespace {
 constexpr double kNarrowBelow = 320;
@@ -33,11 +33,11 @@ VodGridMetrics _vodGridMetrics(double availableWidth, int fixedColumns) {
 }
 
 VodGridMetrics _vodGridMetrics(double availableWidth) {
-    return _vodGridMetrics(availableWidth, core::vodGridColumns().value());
+    return _vodGridMetrics(availableWidth, base::vodGridColumns().value());
 }
 
 double _tvS(double size) { return size; }
 
 double _vodTitleOverlayHeight() { return _tvS(12) * 1.25 * 2 + 16; }
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

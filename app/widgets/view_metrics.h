@@ -2,7 +2,7 @@
 // of a tile's title strip, and the font-size hook of the TV layouts.
 #pragma once
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 struct VodGridMetrics {
     int columns = 2;
@@ -27,4 +27,4 @@ struct VodGridMetrics {
 // height 1.25, plus padding.
 [[nodiscard]] double _vodTitleOverlayHeight();
 
-}  // namespace valdora::home
+}  // namespace valdora::widgets

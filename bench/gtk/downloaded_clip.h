@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/library/download_engine.h"
+#include "app/media/download_engine.h"
 
 namespace valdora::bench {
 
@@ -13,8 +13,8 @@ namespace valdora::bench {
 // it cannot be put there.
 inline std::string asDownloadedClip(const std::string& media, const std::string& scratch) {
     namespace fs = std::filesystem;
-    library::setDownloadsDirLookup([scratch] { return scratch; });
-    const fs::path folder = library::downloadFolder();
+    media::setDownloadsDirLookup([scratch] { return scratch; });
+    const fs::path folder = media::downloadFolder();
     const fs::path target = folder / fs::path(media).filename();
     std::error_code error;
     fs::create_directories(folder, error);

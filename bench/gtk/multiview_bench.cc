@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/catalogue/channel_record.h"
-#include "app/core/ui/app_host.h"
 #include "app/multiview/multi_view_state.h"
 #include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/widgets/app_host.h"
+#include "app/widgets/mpv_player.h"
 #include "bench/gtk/downloaded_clip.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
@@ -85,7 +85,7 @@ struct Counts {
     long long frames = 0;
 };
 
-long long number(valdora::player::PlaybackPlayer& player, const char* name) {
+long long number(valdora::media::PlaybackPlayer& player, const char* name) {
     auto text = player.propertyText(name);
     if (!valdora::platform::runUntilDone(text, 2000)) {
         return -1;
@@ -97,7 +97,7 @@ long long number(valdora::player::PlaybackPlayer& player, const char* name) {
     }
 }
 
-Counts countsOf(valdora::player::PlaybackPlayer& player) {
+Counts countsOf(valdora::media::PlaybackPlayer& player) {
     return {number(player, "frame-drop-count"), number(player, "decoder-frame-drop-count"),
             number(player, "estimated-frame-number")};
 }
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     view->pluginRegistry()
         .registrarFor(valdora::engine::kWindowManagerPlugin)
         ->provide(std::make_shared<StubWindowManager>());
-    valdora::core::setHostView(view);
+    valdora::widgets::setHostView(view);
     valdora::engine::Navigator navigator;
     view->setRoot(navigator);
     navigator.push(std::make_unique<valdora::engine::Screen>());
@@ -219,6 +219,6 @@ int main(int argc, char** argv) {
                 multiStall, worst, share(singleCounts), seconds);
     navigator.back();
     pumpFor(2000);
-    valdora::core::setHostView(nullptr);
+    valdora::widgets::setHostView(nullptr);
     return 0;
 }

@@ -14,8 +14,8 @@
 
 #include "app/browser/middle_pane_host.h"
 #include "app/browser/ui/live_preview.h"
-#include "app/core/ui/app_host.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/widgets/app_host.h"
+#include "app/widgets/mpv_player.h"
 #include "bench/gtk/downloaded_clip.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
@@ -87,13 +87,13 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
-bool showsFrame(const valdora::player::MpvPlayer* player) {
+bool showsFrame(const valdora::widgets::MpvPlayer* player) {
     return player && player->state().videoWidth > 0 && player->state().position > 0;
 }
 
 double bareStart(Gtk::Box& slot, const std::string& media) {
     auto start = Clock::now();
-    auto player = valdora::player::MpvPlayer::create(32 * 1024 * 1024, media, {{"ao", "null"}});
+    auto player = valdora::widgets::MpvPlayer::create(32 * 1024 * 1024, media, {{"ao", "null"}});
     Gtk::Widget& view = player->attachVideoOutput({"auto-safe", true, 1.0});
     slot.pack_start(view, true, true);
     view.show();
@@ -116,7 +116,7 @@ double previewStart(Gtk::Box& slot, const std::string& media) {
     preview._playPreview(*host.selectedItem());
     bool ok = pumpUntil(
         [&] {
-            return showsFrame(dynamic_cast<valdora::player::MpvPlayer*>(
+            return showsFrame(dynamic_cast<valdora::widgets::MpvPlayer*>(
                 preview.controller()._previewPlayer.get()));
         },
         20000);
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     window.add(*view);
     video_output_plugin_register_with_registrar(
         view->pluginRegistry().registrarFor(valdora::engine::kVideoOutputPlugin).get());
-    valdora::core::setHostView(view);
+    valdora::widgets::setHostView(view);
     Gtk::Box slot;
     view->setRoot(slot);
     window.show_all();
@@ -176,6 +176,6 @@ int main(int argc, char** argv) {
     }
     const double b = median(bare), p = median(preview);
     std::printf("bare_ms=%.1f preview_ms=%.1f ratio=%.2f runs=%d\n", b, p, b > 0 ? p / b : 0, runs);
-    valdora::core::setHostView(nullptr);
+    valdora::widgets::setHostView(nullptr);
     return 0;
 }

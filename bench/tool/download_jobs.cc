@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/library/download_engine.h"
-#include "app/library/download_records.h"
+#include "app/media/download_engine.h"
+#include "app/media/download_records.h"
 #include "bench/tool/command.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
@@ -50,29 +50,29 @@ int runDownload(const std::vector<std::string>& args) {
 
     // Records stay beside the downloads, so a second run resumes what the first one left.
     platform::useSettingsStore(platform::SettingsStore::open(dir + "/.download_records.db"));
-    library::setDownloadsDirLookup([dir] { return dir; });
+    media::setDownloadsDirLookup([dir] { return dir; });
 
     std::string id;
-    auto watch = library::activeDownloads().listen([&id](const library::ActiveDownloadList& list) {
+    auto watch = media::activeDownloads().listen([&id](const media::ActiveDownloadList& list) {
         if (id.empty() && !list->empty()) {
             id = list->back()->id;
         }
     });
     bool success = false;
     std::optional<std::string> error;
-    library::DownloadOptions options;
+    media::DownloadOptions options;
     options.quiet = true;
     options.onDone = [&](bool ok, std::optional<std::string> text) {
         success = ok;
         error = std::move(text);
     };
-    auto task = library::_downloadVodToDisk({}, title, "Movie", url, std::move(options));
+    auto task = media::_downloadVodToDisk({}, title, "Movie", url, std::move(options));
     while (!task.done()) {
         g_main_context_iteration(nullptr, TRUE);
     }
 
-    std::string path = success ? storedPathOf(library::kDownloadedItemsKey, nullptr, id)
-                               : storedPathOf(library::kPendingDownloadsKey, "id", id);
+    std::string path = success ? storedPathOf(media::kDownloadedItemsKey, nullptr, id)
+                               : storedPathOf(media::kPendingDownloadsKey, "id", id);
     std::string outcome = success ? "done" : error ? "failed: " + *error : "cancelled";
     std::printf("%s\t%lld\t%s\n", path.c_str(), path.empty() ? 0LL : fileSize(path),
                 outcome.c_str());

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/base/localisation.h"
+#include "app/base/log_sanitiser.h"
+#include "app/base/stored_url.h"
 #include "app/core/bulk_profile_parser.h"
-#include "app/core/localisation.h"
-#include "app/core/log_sanitiser.h"
-#include "app/core/stored_url.h"
 #include "bench/tool/command.h"
 
 namespace valdora::bench {
@@ -28,24 +28,24 @@ int withOneArgument(const std::vector<std::string>& args, const char* usage, Fn 
 
 const RegisterCommand probeHash("probe hash", "TEXT", [](const std::vector<std::string>& args) {
     return withOneArgument(args, "probe hash TEXT", [](const std::string& text) {
-        return std::to_string(core::urlHashCode(text));
+        return std::to_string(base::urlHashCode(text));
     });
 });
 
 const RegisterCommand probeEncode("probe encode", "TEXT", [](const std::vector<std::string>& args) {
     return withOneArgument(args, "probe encode TEXT",
-                           [](const std::string& text) { return core::_encodeUrl(text); });
+                           [](const std::string& text) { return base::_encodeUrl(text); });
 });
 
 const RegisterCommand probeDecode("probe decode", "TEXT", [](const std::vector<std::string>& args) {
     return withOneArgument(args, "probe decode TEXT",
-                           [](const std::string& text) { return core::_decodeUrl(text); });
+                           [](const std::string& text) { return base::_decodeUrl(text); });
 });
 
 const RegisterCommand probeSanitize(
     "probe sanitize", "TEXT", [](const std::vector<std::string>& args) {
         return withOneArgument(args, "probe sanitize TEXT", [](const std::string& text) {
-            return core::sanitizeUrlForLog(text);
+            return base::sanitizeUrlForLog(text);
         });
     });
 
@@ -54,7 +54,7 @@ const RegisterCommand probeText("probe t", "KEY LANG", [](const std::vector<std:
         std::fprintf(stderr, "usage: valdora_bench probe t KEY LANG\n");
         return 2;
     }
-    std::printf("%s\n", core::translate(args[0], args[1]).c_str());
+    std::printf("%s\n", base::translate(args[0], args[1]).c_str());
     return 0;
 });
 

@@ -75,8 +75,8 @@ TEST(BrowserGrouping, TheManagerListsTheCategoriesMovedOutOfItsMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const BrowserGrouping grouping =
-            groupForBrowser(requestFor(c.mode, c.overrides), CategoryPrefs{c.hidden, {}});
+        const BrowserGrouping grouping = groupForBrowser(requestFor(c.mode, c.overrides),
+                                                         catalogue::CategoryPrefs{c.hidden, {}});
         EXPECT_EQ(shownOf(grouping), c.shown);
         EXPECT_EQ(grouping.names, c.listed);
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/base/stored_url.h"
 #include "app/browser/continue_watching.h"
-#include "app/core/stored_url.h"
 #include "app/home/watch_history.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
@@ -19,14 +19,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string hashOf(const std::string& url) {
-    return std::to_string(core::urlHashCode(url));
+    return std::to_string(base::urlHashCode(url));
 }
 
 // A history element as the player writes it: the url scrambled, its hash beside it.
 Json stored(const std::string& name, const std::string& url, const std::string& type,
             bool withHash = true) {
     Json e = Json::object();
-    e["url"] = core::_encodeStreamUrl(url);
+    e["url"] = base::_encodeStreamUrl(url);
     if (withHash) {
         e["urlHash"] = hashOf(url);
     }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/base/debounce.h"
 #include "app/browser/browser_state.h"
-#include "app/browser/debounce.h"
 #include "tests/browser/state_fixture.h"
 
 namespace valdora::browser {
@@ -60,7 +60,7 @@ TEST(SearchTitles, ResultFromTheWorkerIsUsedOnlyForItsListAndQuery) {
 }
 
 TEST(SearchTitles, DebounceSettlesOnceOnTheLastText) {
-    Debounce debounce;
+    base::Debounce debounce;
     std::vector<std::string> settled;
     std::string field = "abc";
     auto typed = [&] { debounce.start(250, [&] { settled.push_back(field); }); };

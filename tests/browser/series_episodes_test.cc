@@ -1,6 +1,7 @@
 // Series episodes on demand: the records built from a panel answer, the episode cache and its
 // hit rule, the placeholder rule, and the fetch against the fake panel.
 #include "app/browser/series_episodes.h"
+#include "app/catalogue/panel_account.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 using catalogue::ChannelRecord;
 using Members = std::vector<std::pair<std::string, std::string>>;
 
-const core::XtreamCredentials kPanel{"http://127.0.0.1:9", "viewer", "secret"};
+const catalogue::XtreamCredentials kPanel{"http://127.0.0.1:9", "viewer", "secret"};
 
 Members membersOf(const ChannelRecord& record) {
     Members out;
@@ -153,7 +154,7 @@ TEST(SeriesEpisodesTest, CacheHitsOnlyForTheSamePanelAndCredentials) {
     struct Case {
         const char* what;
         std::string id;
-        core::XtreamCredentials credentials;
+        catalogue::XtreamCredentials credentials;
         bool hit;
     } cases[] = {
         {"same panel", "1", kPanel, true},

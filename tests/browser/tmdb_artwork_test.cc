@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/browser/tmdb_artwork.h"
-#include "app/browser/tmdb_lookup.h"
 #include "app/core/backup_payload.h"
+#include "app/core/tmdb_lookup.h"
 #include "platform/settings_store.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
@@ -19,7 +19,7 @@
 namespace valdora::browser {
 namespace {
 
-using Outcome = TmdbSearchResult::Outcome;
+using Outcome = core::TmdbSearchResult::Outcome;
 
 TEST(TmdbLookup, SearchTextDropsLanguageAndReleaseTags) {
     struct Case {
@@ -36,24 +36,26 @@ TEST(TmdbLookup, SearchTextDropsLanguageAndReleaseTags) {
         {"(EN) ", "(EN) "},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tmdbSearchText(c.title), c.search) << c.title;
+        EXPECT_EQ(core::tmdbSearchText(c.title), c.search) << c.title;
     }
-    EXPECT_EQ(tmdbLanguage("pt"), "pt-BR");
-    EXPECT_EQ(tmdbLanguage("de"), "de");
+    EXPECT_EQ(core::tmdbLanguage("pt"), "pt-BR");
+    EXPECT_EQ(core::tmdbLanguage("de"), "de");
 }
 
 TEST(TmdbLookup, RequestsCarryTheirQueryInOrder) {
-    const TmdbConfig config{"k3y", "https://api.test", "https://img.test"};
-    EXPECT_EQ(tmdbSearchUrl(config, TmdbKind::Movie, "(EN) Der Pate & Co - CAM", "pt-BR"),
-              "https://api.test/3/search/movie?api_key=k3y&query=Der+Pate+%26+Co"
-              "&include_adult=false&language=pt-BR");
-    EXPECT_EQ(tmdbSearchUrl(config, TmdbKind::Tv, "Çay", "tr"),
+    const core::TmdbConfig config{"k3y", "https://api.test", "https://img.test"};
+    EXPECT_EQ(
+        core::tmdbSearchUrl(config, core::TmdbKind::Movie, "(EN) Der Pate & Co - CAM", "pt-BR"),
+        "https://api.test/3/search/movie?api_key=k3y&query=Der+Pate+%26+Co"
+        "&include_adult=false&language=pt-BR");
+    EXPECT_EQ(core::tmdbSearchUrl(config, core::TmdbKind::Tv, "Çay", "tr"),
               "https://api.test/3/search/tv?api_key=k3y&query=%C3%87ay"
               "&include_adult=false&language=tr");
-    EXPECT_EQ(tmdbDetailsUrl(config, TmdbKind::Tv, "42"),
+    EXPECT_EQ(core::tmdbDetailsUrl(config, core::TmdbKind::Tv, "42"),
               "https://api.test/3/tv/42?api_key=k3y&language=en");
-    EXPECT_EQ(artworkKey(TmdbKind::Movie, "(EN) Matrix - HDCAM"), "movie|(EN) Matrix - HDCAM");
-    EXPECT_EQ(artworkKey(TmdbKind::Tv, "Show"), "tv|Show");
+    EXPECT_EQ(core::artworkKey(core::TmdbKind::Movie, "(EN) Matrix - HDCAM"),
+              "movie|(EN) Matrix - HDCAM");
+    EXPECT_EQ(core::artworkKey(core::TmdbKind::Tv, "Show"), "tv|Show");
 }
 
 TEST(TmdbLookup, AnswersAreReadStrictly) {
@@ -84,42 +86,42 @@ TEST(TmdbLookup, AnswersAreReadStrictly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const TmdbSearchResult r = parseTmdbSearch(c.body);
+        const core::TmdbSearchResult r = core::parseTmdbSearch(c.body);
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.posterPath, c.poster);
         EXPECT_EQ(r.backdropPath, c.backdrop);
         EXPECT_EQ(r.overview, c.overview);
         EXPECT_EQ(r.id, c.id);
     }
-    EXPECT_EQ(parseTmdbDetailsOverview(R"({"overview":"English"})"), "English");
-    EXPECT_EQ(parseTmdbDetailsOverview(R"({"overview":null})"), std::nullopt);
-    EXPECT_EQ(parseTmdbDetailsOverview("[]"), std::nullopt);
+    EXPECT_EQ(core::parseTmdbDetailsOverview(R"({"overview":"English"})"), "English");
+    EXPECT_EQ(core::parseTmdbDetailsOverview(R"({"overview":null})"), std::nullopt);
+    EXPECT_EQ(core::parseTmdbDetailsOverview("[]"), std::nullopt);
 }
 
 TEST(TmdbLookup, TheKeyIsOffByDefaultAndNeverInABackup) {
     auto store = platform::SettingsStore::open(testing::makeTempDir("tmdb") + "/settings.db");
-    const TmdbConfig config = readTmdbConfig(*store);
+    const core::TmdbConfig config = core::readTmdbConfig(*store);
     EXPECT_FALSE(config.enabled());
-    EXPECT_EQ(config.apiEndpoint, kDefaultTmdbApiEndpoint);
-    store->setString(kTmdbApiEndpointKey, "http://127.0.0.1:9/");
-    EXPECT_EQ(readTmdbConfig(*store).apiEndpoint, "http://127.0.0.1:9");
+    EXPECT_EQ(config.apiEndpoint, core::kDefaultTmdbApiEndpoint);
+    store->setString(core::kTmdbApiEndpointKey, "http://127.0.0.1:9/");
+    EXPECT_EQ(core::readTmdbConfig(*store).apiEndpoint, "http://127.0.0.1:9");
     for (std::string_view key :
-         {kTmdbApiKeyKey, kTmdbApiEndpointKey, kTmdbImageEndpointKey, kTmdbPosterCacheKey,
-          kTmdbBackdropCacheKey, kTmdbOverviewCacheKey}) {
+         {core::kTmdbApiKeyKey, core::kTmdbApiEndpointKey, core::kTmdbImageEndpointKey,
+          kTmdbPosterCacheKey, kTmdbBackdropCacheKey, kTmdbOverviewCacheKey}) {
         EXPECT_FALSE(core::_isBackupKey(key)) << key;
     }
 }
 
 TEST(TmdbCache, KeepsInsertionOrderAndStoresTheFirstFiveHundred) {
     auto store = platform::SettingsStore::open(testing::makeTempDir("tmdb") + "/settings.db");
-    TmdbArtwork artwork(TmdbConfig{}, "en");
+    TmdbArtwork artwork(core::TmdbConfig{}, "en");
     for (int i = 0; i < 600; ++i) {
         artwork._tmdbPosterCache.set("movie|" + std::to_string(i), "p" + std::to_string(i));
     }
     artwork._tmdbPosterCache.set("movie|0", "changed");
     artwork._saveTmdbCache(*store);
 
-    TmdbArtwork next(TmdbConfig{}, "en");
+    TmdbArtwork next(core::TmdbConfig{}, "en");
     next._loadTmdbCache(*store);
     EXPECT_EQ(next._tmdbPosterCache.size(), 500u);
     EXPECT_EQ(next._tmdbPosterCache.get("movie|0"), "changed");
@@ -132,7 +134,7 @@ TEST(TmdbCache, AnUndecodableCacheIsIgnoredAndTheOthersLoad) {
     store->setString(kTmdbPosterCacheKey, R"({"movie|A":"http://p","movie|B":3})");
     store->setString(kTmdbBackdropCacheKey, "{not json");
     store->setString(kTmdbOverviewCacheKey, R"({"movie|A":"Summary"})");
-    TmdbArtwork artwork(TmdbConfig{}, "en");
+    TmdbArtwork artwork(core::TmdbConfig{}, "en");
     artwork._tmdbBackdropCache.set("movie|kept", "x");
     artwork._loadTmdbCache(*store);
     EXPECT_EQ(artwork._tmdbPosterCache.get("movie|B"), "3");
@@ -151,16 +153,16 @@ protected:
         m_provider = std::make_unique<testing::Provider>();
         m_provider->put("tmdb/api_key", "0123456789abcdef0123456789abcdef");
     }
-    TmdbConfig config() const {
-        return TmdbConfig{"0123456789abcdef0123456789abcdef", m_provider->url(""),
-                          m_provider->url("img")};
+    core::TmdbConfig config() const {
+        return core::TmdbConfig{"0123456789abcdef0123456789abcdef", m_provider->url(""),
+                                m_provider->url("img")};
     }
     std::shared_ptr<TmdbArtwork> artwork(const std::string& language = "de") const {
         auto made = std::make_shared<TmdbArtwork>(config(), language);
         made->posterRunPauseMs = 0;
         return made;
     }
-    TmdbLookupResult lookup(const std::shared_ptr<TmdbArtwork>& art, TmdbKind kind,
+    TmdbLookupResult lookup(const std::shared_ptr<TmdbArtwork>& art, core::TmdbKind kind,
                             const std::string& title) {
         auto task = TmdbArtwork::_tmdbSearchPoster(art, kind, title);
         EXPECT_TRUE(platform::runUntilDone(task, 20000));
@@ -182,7 +184,7 @@ TEST_F(TmdbProviderTest, AFoundTitleFillsBackdropAndSummaryAndAnswersItsPoster) 
     m_provider->put("tmdb/movie/348.json", R"({"overview":"In space"})");
     auto art = artwork("de");
 
-    const TmdbLookupResult matrix = lookup(art, TmdbKind::Movie, "(EN) Matrix - HDCAM");
+    const TmdbLookupResult matrix = lookup(art, core::TmdbKind::Movie, "(EN) Matrix - HDCAM");
     EXPECT_TRUE(matrix.answered);
     EXPECT_EQ(matrix.poster, m_provider->url("img") + "/t/p/w500/m.jpg");
     EXPECT_EQ(art->_tmdbBackdropCache.get("movie|(EN) Matrix - HDCAM"),
@@ -192,7 +194,7 @@ TEST_F(TmdbProviderTest, AFoundTitleFillsBackdropAndSummaryAndAnswersItsPoster) 
     EXPECT_EQ(art->_tmdbPosterCache.size(), 0u);
 
     // No backdrop and an empty German summary: the English one is fetched.
-    const TmdbLookupResult alien = lookup(art, TmdbKind::Movie, "Alien");
+    const TmdbLookupResult alien = lookup(art, core::TmdbKind::Movie, "Alien");
     EXPECT_EQ(alien.poster, m_provider->url("img") + "/t/p/w500/a.jpg");
     EXPECT_EQ(art->_tmdbBackdropCache.get("movie|Alien"), "__none__");
     EXPECT_EQ(art->_tmdbOverviewCache.get("movie|Alien"), "In space");
@@ -205,11 +207,11 @@ TEST_F(TmdbProviderTest, AFoundTitleFillsBackdropAndSummaryAndAnswersItsPoster) 
 TEST_F(TmdbProviderTest, EnglishAsksNoSummaryAndPortugueseSendsBrazil) {
     m_provider->put("tmdb/search_tv/Show.json", R"({"results":[{"id":1,"overview":""}]})");
     auto english = artwork("en");
-    EXPECT_TRUE(lookup(english, TmdbKind::Tv, "Show").answered);
+    EXPECT_TRUE(lookup(english, core::TmdbKind::Tv, "Show").answered);
     EXPECT_FALSE(english->_tmdbOverviewCache.contains("tv|Show"));
     auto portuguese = artwork("pt");
     m_provider->put("tmdb/tv/1.json", R"({"overview":null})");
-    EXPECT_TRUE(lookup(portuguese, TmdbKind::Tv, "Show").answered);
+    EXPECT_TRUE(lookup(portuguese, core::TmdbKind::Tv, "Show").answered);
     EXPECT_FALSE(portuguese->_tmdbOverviewCache.contains("tv|Show"));
     EXPECT_EQ(requests(),
               "/3/search/tv?api_key=***&query=Show&include_adult=false&language=en\n"
@@ -222,24 +224,24 @@ TEST_F(TmdbProviderTest, FailedLookupsCacheNothingAndNoResultIsFinal) {
     m_provider->put("tmdb/search_movie/Junk.json", "<html>");
     auto art = artwork();
     for (const char* title : {"Down", "Junk"}) {
-        const TmdbLookupResult failed = lookup(art, TmdbKind::Movie, title);
+        const TmdbLookupResult failed = lookup(art, core::TmdbKind::Movie, title);
         EXPECT_FALSE(failed.answered) << title;
         EXPECT_FALSE(art->_tmdbBackdropCache.contains(std::string("movie|") + title)) << title;
     }
     // A wrong key is a 401: nothing counts either.
     auto wrongKey = std::make_shared<TmdbArtwork>(
-        TmdbConfig{"wrong", m_provider->url(""), m_provider->url("img")}, "de");
-    EXPECT_FALSE(lookup(wrongKey, TmdbKind::Movie, "Nothing").answered);
+        core::TmdbConfig{"wrong", m_provider->url(""), m_provider->url("img")}, "de");
+    EXPECT_FALSE(lookup(wrongKey, core::TmdbKind::Movie, "Nothing").answered);
 
-    const TmdbLookupResult none = lookup(art, TmdbKind::Movie, "Nothing");
+    const TmdbLookupResult none = lookup(art, core::TmdbKind::Movie, "Nothing");
     EXPECT_TRUE(none.answered);
     EXPECT_FALSE(none.poster);
     EXPECT_EQ(art->_tmdbBackdropCache.get("movie|Nothing"), "__none__");
 
     // Nothing listens on the closed endpoint.
     auto unreachable = std::make_shared<TmdbArtwork>(
-        TmdbConfig{"k", "http://127.0.0.1:9", "http://127.0.0.1:9"}, "de");
-    EXPECT_FALSE(lookup(unreachable, TmdbKind::Movie, "Matrix").answered);
+        core::TmdbConfig{"k", "http://127.0.0.1:9", "http://127.0.0.1:9"}, "de");
+    EXPECT_FALSE(lookup(unreachable, core::TmdbKind::Movie, "Matrix").answered);
     EXPECT_EQ(unreachable->_tmdbBackdropCache.size(), 0u);
 }
 
@@ -259,22 +261,22 @@ TEST_F(TmdbProviderTest, TheEnvironmentAtStartFillsTheSettingsTheLookupUses) {
     const Case cases[] = {
         {"nothing set", {}, false},
         {"all three",
-         {{kTmdbApiKeyVariable, key},
-          {kTmdbApiEndpointVariable, api},
-          {kTmdbImageEndpointVariable, images}},
+         {{core::kTmdbApiKeyVariable, key},
+          {core::kTmdbApiEndpointVariable, api},
+          {core::kTmdbImageEndpointVariable, images}},
          true},
         // Set, the empty key replaces the stored one and switches the lookups off.
-        {"empty key", {{kTmdbApiKeyVariable, ""}}, false},
+        {"empty key", {{core::kTmdbApiKeyVariable, ""}}, false},
     };
     auto& store = platform::settings();
     std::size_t asked = 0;
     for (const Case& c : cases) {
-        applyTmdbEnvironment(store, [&](const char* name) -> const char* {
+        core::applyTmdbEnvironment(store, [&](const char* name) -> const char* {
             auto found = c.environment.find(name);
             return found == c.environment.end() ? nullptr : found->second.c_str();
         });
-        auto art = std::make_shared<TmdbArtwork>(readTmdbConfig(store), "en");
-        const TmdbLookupResult result = lookup(art, TmdbKind::Movie, "Matrix");
+        auto art = std::make_shared<TmdbArtwork>(core::readTmdbConfig(store), "en");
+        const TmdbLookupResult result = lookup(art, core::TmdbKind::Movie, "Matrix");
         EXPECT_EQ(result.answered, c.asks) << c.label;
         if (c.asks) {
             ++asked;
@@ -285,13 +287,13 @@ TEST_F(TmdbProviderTest, TheEnvironmentAtStartFillsTheSettingsTheLookupUses) {
         EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')), asked)
             << c.label << ":\n" << log;
     }
-    EXPECT_EQ(store.getString(kTmdbApiEndpointKey), api) << "kept when no longer set";
+    EXPECT_EQ(store.getString(core::kTmdbApiEndpointKey), api) << "kept when no longer set";
 }
 
 TEST_F(TmdbProviderTest, WithoutAKeyNothingIsAskedAndNoRunStarts) {
     auto art = std::make_shared<TmdbArtwork>(
-        TmdbConfig{"", m_provider->url(""), m_provider->url("img")}, "de");
-    EXPECT_FALSE(lookup(art, TmdbKind::Movie, "Matrix").answered);
+        core::TmdbConfig{"", m_provider->url(""), m_provider->url("img")}, "de");
+    EXPECT_FALSE(lookup(art, core::TmdbKind::Movie, "Matrix").answered);
     platform::Lifetime screen;
     int found = 0;
     auto run = TmdbArtwork::_enrichMissingPosters(
@@ -344,7 +346,7 @@ TEST_F(TmdbProviderTest, PosterRunLooksUpEachTitleOnceAndSavesAtTheEnd) {
               "/3/search/tv?api_key=***&query=Nothing&include_adult=false&language=de\n"
               "/3/search/tv?api_key=***&query=Down&include_adult=false&language=de\n");
     EXPECT_FALSE(art->_enrichingPosters);
-    TmdbArtwork stored(TmdbConfig{}, "de");
+    TmdbArtwork stored(core::TmdbConfig{}, "de");
     stored._loadTmdbCache(platform::settings());
     EXPECT_EQ(stored._tmdbPosterCache.get("tv|Show"), m_provider->url("img") + "/t/p/w500/s.jpg");
     EXPECT_EQ(stored._tmdbOverviewCache.get("tv|Show"), "S");
@@ -366,7 +368,7 @@ TEST_F(TmdbProviderTest, PosterRunGoesOnAfterTheScreenClosedAndStillSaves) {
     art.reset();
     ASSERT_TRUE(platform::runUntilDone(run, 20000));
     EXPECT_EQ(found, 0);
-    TmdbArtwork stored(TmdbConfig{}, "de");
+    TmdbArtwork stored(core::TmdbConfig{}, "de");
     stored._loadTmdbCache(platform::settings());
     EXPECT_EQ(stored._tmdbPosterCache.get("movie|Film"),
               m_provider->url("img") + "/t/p/w500/f.jpg");

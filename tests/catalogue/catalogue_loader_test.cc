@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/base/localisation.h"
 #include "app/catalogue/channel_cache.h"
 #include "app/catalogue/load_error_text.h"
-#include "app/core/active_profile.h"
-#include "app/core/localisation.h"
-#include "app/core/xtream_api.h"
+#include "app/catalogue/panel_account.h"
+#include "app/catalogue/xtream_api.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/http_client.h"
@@ -31,8 +31,8 @@ using platform::HttpErrorKind;
 
 constexpr const char* kOverrideKey = "epg_url_override";
 const std::vector<std::string_view> kAccountKeys = {
-    core::kXtreamMaxConnectionsKey, core::kXtreamActiveConsKey, core::kXtreamExpDateKey,
-    core::kXtreamStatusKey};
+    catalogue::kXtreamMaxConnectionsKey, catalogue::kXtreamActiveConsKey, catalogue::kXtreamExpDateKey,
+    catalogue::kXtreamStatusKey};
 
 // Runs the main loop until `done` holds or `ms` pass.
 bool spinUntil(const std::function<bool()>& done, unsigned ms = 10000) {
@@ -177,7 +177,7 @@ TEST_F(LoaderTest, FreshCacheIsUsedWithoutAnyRequest) {
     });
     platform::files::ensureDir(platform::folders::documentsDir());
     _writeChannelCacheIsolate({cacheFileOf(url), 1, nowEpochMs(), "http://g/cached.xml", channels});
-    platform::settings().setString(core::kXtreamStatusKey, "Active");
+    platform::settings().setString(catalogue::kXtreamStatusKey, "Active");
 
     LoadRun run(url);
     const LoadState& f = run.go();
@@ -190,7 +190,7 @@ TEST_F(LoaderTest, FreshCacheIsUsedWithoutAnyRequest) {
     EXPECT_TRUE(f.listValid);
     EXPECT_DOUBLE_EQ(f.loadProgress, 1.0);
     EXPECT_EQ(run.guides, std::vector<std::string>{"http://g/cached.xml"});
-    EXPECT_EQ(platform::settings().getString(core::kXtreamStatusKey), "Active");
+    EXPECT_EQ(platform::settings().getString(catalogue::kXtreamStatusKey), "Active");
 }
 
 TEST_F(LoaderTest, AccountKeysFollowThePlaylistKind) {
@@ -205,9 +205,9 @@ TEST_F(LoaderTest, AccountKeysFollowThePlaylistKind) {
         LoadRun run(provider().url("/get.php?username=u&password=p&type=m3u"));
         EXPECT_FALSE(run.go().errorText.has_value());
         EXPECT_TRUE(spinUntil(
-            [] { return platform::settings().getString(core::kXtreamStatusKey).has_value(); }));
-        EXPECT_EQ(platform::settings().getString(core::kXtreamMaxConnectionsKey), "3");
-        EXPECT_EQ(platform::settings().getString(core::kXtreamActiveConsKey), "1");
+            [] { return platform::settings().getString(catalogue::kXtreamStatusKey).has_value(); }));
+        EXPECT_EQ(platform::settings().getString(catalogue::kXtreamMaxConnectionsKey), "3");
+        EXPECT_EQ(platform::settings().getString(catalogue::kXtreamActiveConsKey), "1");
     }
     // Any other playlist, local or remote, removes them.
     testing::writeAll(testing::sandboxRoot() + "/local.m3u", playlistOfSize(1000));
@@ -229,7 +229,7 @@ TEST_F(LoaderTest, AccountKeysFollowThePlaylistKind) {
 TEST_F(LoaderTest, FailuresEndInTheirMessages) {
     provider().put("empty.m3u", "");
     provider().put("rejected.m3u", "#EXTM3U url-tvg=\"http://g/x.xml\"\n#EXTINF:-1,No url\n");
-    const std::string connection = core::t("connection_error");
+    const std::string connection = base::t("connection_error");
     const std::string missing = testing::sandboxRoot() + "/nothing-here.m3u";
     struct Case {
         std::string url;
@@ -240,18 +240,17 @@ TEST_F(LoaderTest, FailuresEndInTheirMessages) {
         std::chrono::milliseconds head{15000};
     };
     const Case cases[] = {
-        {provider().url("/nowhere.m3u"),
-         "HTTP 404 — " + connection + "\n404 Not Found"},
+        {provider().url("/nowhere.m3u"), "HTTP 404 — " + connection + "\n404 Not Found"},
         {provider().url("/empty.m3u?status=500&status_body=file"), "HTTP 500 — " + connection},
         {provider().url("/empty.m3u?status=503&stall_after=0"), "HTTP 503 — " + connection},
-        {provider().url("/rejected.m3u?delay_head=9000"), core::t("timeout_error"), false,
+        {provider().url("/rejected.m3u?delay_head=9000"), base::t("timeout_error"), false,
          std::chrono::milliseconds(4000)},
-        {provider().tlsUrl("/rejected.m3u"), core::t("ssl_error")},
-        {"http://127.0.0.1:1/refused.m3u", core::t("socket_error")},
-        {"http://[bad/x.m3u", core::t("format_error")},
-        {"ftp://127.0.0.1/x.m3u", core::t("format_error")},
+        {provider().tlsUrl("/rejected.m3u"), base::t("ssl_error")},
+        {"http://127.0.0.1:1/refused.m3u", base::t("socket_error")},
+        {"http://[bad/x.m3u", base::t("format_error")},
+        {"ftp://127.0.0.1/x.m3u", base::t("format_error")},
         {"file://" + missing, connection + "\n(", true},
-        {provider().url("/rejected.m3u"), core::t("empty_channel_list")},
+        {provider().url("/rejected.m3u"), base::t("empty_channel_list")},
     };
     for (const Case& c : cases) {
         LoaderTimings timings = LoadRun::shortTimings();
@@ -279,7 +278,7 @@ TEST_F(LoaderTest, PlaylistsPastTheSizeLimitAreRefused) {
     const std::string file = testing::makeTempDir("sized") + "/sized.m3u";
     std::ofstream(file, std::ios::binary) << playlist;
     const std::string refused =
-        core::t("connection_error") + "\n(Playlist too large: more than 3999 bytes)";
+        base::t("connection_error") + "\n(Playlist too large: more than 3999 bytes)";
     struct Case {
         std::string url;
         std::int64_t limit;
@@ -431,16 +430,16 @@ TEST(ServerErrorDetail, StripsTagsAndSpacesAndCuts) {
 }
 
 TEST(BuildErrorMsg, ChoosesByKind) {
-    const std::string connection = core::t("connection_error");
+    const std::string connection = base::t("connection_error");
     struct Case {
         HttpError error;
         std::string message;
     };
     const Case cases[] = {
-        {{HttpErrorKind::Tls, 0, "x"}, core::t("ssl_error")},
-        {{HttpErrorKind::Timeout, 0, "x"}, core::t("timeout_error")},
-        {{HttpErrorKind::Network, 0, "x"}, core::t("socket_error")},
-        {{HttpErrorKind::BadUrl, 0, "x"}, core::t("format_error")},
+        {{HttpErrorKind::Tls, 0, "x"}, base::t("ssl_error")},
+        {{HttpErrorKind::Timeout, 0, "x"}, base::t("timeout_error")},
+        {{HttpErrorKind::Network, 0, "x"}, base::t("socket_error")},
+        {{HttpErrorKind::BadUrl, 0, "x"}, base::t("format_error")},
         {{HttpErrorKind::Other, 0, ""}, connection},
         {{HttpErrorKind::Other, 0, "  \nsecond"}, connection},
         {{HttpErrorKind::Other, 0, " first \nsecond"}, connection + "\n(first)"},
@@ -448,8 +447,12 @@ TEST(BuildErrorMsg, ChoosesByKind) {
          connection + "\n(" + std::string(120, 'e') + ")"},
         {{HttpErrorKind::Other, 0, std::string(121, 'e')},
          connection + "\n(" + std::string(120, 'e') + "…)"},
-        {{HttpErrorKind::Other, 0, std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
-         connection + "\n(" + std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600…)"},
+        {{HttpErrorKind::Other, 0,
+          std::string(100, 'e') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+                                  "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
+         connection + "\n(" + std::string(100, 'e') +
+             "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"
+             "\U0001F600\U0001F600…)"},
         {{HttpErrorKind::Other, 0, "failed: http://h/live/user/secret/1.ts"},
          connection + "\n(failed: http://h/live/***/***//1.ts)"},
         {{HttpErrorKind::Http, 502, "HTTP status 502"}, connection + "\n(HTTP status 502)"},
@@ -578,12 +581,12 @@ TEST_F(PanelTest, BuildsRecordsCountsAndFigures) {
         EXPECT_NEAR(run.progress[i], steps[i], 1e-9) << i;
     }
     auto& store = platform::settings();
-    EXPECT_EQ(store.getString(core::kXtreamMaxConnectionsKey), "2");
-    EXPECT_EQ(store.getString(core::kXtreamActiveConsKey), "0");
-    EXPECT_EQ(store.getString(core::kXtreamExpDateKey), "1800000000");
-    EXPECT_EQ(store.getString(core::kXtreamStatusKey), "Active");
+    EXPECT_EQ(store.getString(catalogue::kXtreamMaxConnectionsKey), "2");
+    EXPECT_EQ(store.getString(catalogue::kXtreamActiveConsKey), "0");
+    EXPECT_EQ(store.getString(catalogue::kXtreamExpDateKey), "1800000000");
+    EXPECT_EQ(store.getString(catalogue::kXtreamStatusKey), "Active");
 
-    const std::string guide = core::xtreamGuideUrl(server, user, pass);
+    const std::string guide = catalogue::xtreamGuideUrl(server, user, pass);
     EXPECT_EQ(run.guides, std::vector<std::string>{guide});
     // The cache records the panel's guide, so a later cache hit starts it too.
     ASSERT_TRUE(spinUntil([&] { return platform::files::exists(cacheFileOf(url)); }));
@@ -641,7 +644,7 @@ TEST_F(PanelTest, DeeplyNestedMembersEndTheirListAsDamaged) {
 }
 
 TEST_F(PanelTest, AccountAndCatalogueFailures) {
-    const std::string auth = core::t("xtream_auth_error");
+    const std::string auth = base::t("xtream_auth_error");
     struct Case {
         const char* label;
         std::optional<std::string> account;  // panel/account.json; none: a 404
@@ -656,23 +659,21 @@ TEST_F(PanelTest, AccountAndCatalogueFailures) {
         {"null user_info", R"({"user_info":null})", false, "", auth},
         // Wrong credentials: a 200 answer whose account is refused.
         {"auth 0", R"({"user_info":{"auth":0}})", false, "", auth},
-        {"auth \"0\", active", R"({"user_info":{"auth":"0","status":"Active"}})", false, "",
-         auth},
+        {"auth \"0\", active", R"({"user_info":{"auth":"0","status":"Active"}})", false, "", auth},
         {"account not JSON", "<html>", false, "",
-         core::t("connection_error") + "\n(Account answer is not JSON)"},
+         base::t("connection_error") + "\n(Account answer is not JSON)"},
         {"account nested too deep",
-         R"({"user_info":{"status":)" + std::string(200000, '[') + std::string(200000, ']') +
-             "}}",
-         false, "", core::t("connection_error") + "\n(Account answer is not JSON)"},
+         R"({"user_info":{"status":)" + std::string(200000, '[') + std::string(200000, ']') + "}}",
+         false, "", base::t("connection_error") + "\n(Account answer is not JSON)"},
         {"expired, empty lists", R"({"user_info":{"status":"Expired","exp_date":"1"}})", false, "",
-         core::t("xtream_account_inactive")},
+         base::t("xtream_account_inactive")},
         {"active, empty lists", R"({"user_info":{"status":"Active"}})", false, "",
-         core::t("empty_channel_list")},
-        {"no status, empty lists", R"({"user_info":{}})", false, "", core::t("empty_channel_list")},
+         base::t("empty_channel_list")},
+        {"no status, empty lists", R"({"user_info":{}})", false, "", base::t("empty_channel_list")},
         {"refused", std::nullopt, false, "xtream://http://127.0.0.1:1:::u:::p",
-         core::t("socket_error")},
+         base::t("socket_error")},
         {"malformed server", std::nullopt, false, "xtream://no server:::u:::p",
-         core::t("format_error")},
+         base::t("format_error")},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -694,9 +695,9 @@ TEST_F(PanelTest, AccountAndCatalogueFailures) {
     provider().put("panel/account.json", R"({"user_info":{"status":"Expired","exp_date":5}})");
     LoadRun run(profile());
     run.go();
-    EXPECT_EQ(platform::settings().getString(core::kXtreamStatusKey), "Expired");
-    EXPECT_EQ(platform::settings().getString(core::kXtreamExpDateKey), "5");
-    EXPECT_EQ(platform::settings().getString(core::kXtreamMaxConnectionsKey), "");
+    EXPECT_EQ(platform::settings().getString(catalogue::kXtreamStatusKey), "Expired");
+    EXPECT_EQ(platform::settings().getString(catalogue::kXtreamExpDateKey), "5");
+    EXPECT_EQ(platform::settings().getString(catalogue::kXtreamMaxConnectionsKey), "");
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/base/pin_rule.h"
+#include "app/base/stored_url.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
@@ -27,9 +28,9 @@ std::unique_ptr<platform::SettingsStore> freshStore() {
 }
 
 std::string profileJson(const std::string& name, const std::string& url, bool pin) {
-    std::string json = R"({"name":")" + name + R"(","url":")" + _encodeUrl(url) + R"(")";
+    std::string json = R"({"name":")" + name + R"(","url":")" + base::_encodeUrl(url) + R"(")";
     if (pin) {
-        json += R"(,"pin":")" + _hashPin("1234") + R"(")";
+        json += R"(,"pin":")" + base::_hashPin("1234") + R"(")";
     }
     return json + "}";
 }
@@ -76,7 +77,7 @@ TEST(DecideStartup, ChoosesWelcomeDashboardOrPicker) {
             ASSERT_TRUE(store->setString(kProfilesKey, *c.profiles));
         }
         if (c.active) {
-            ASSERT_TRUE(store->setString(kActiveProfileUrlKey, _encodeUrl(*c.active)));
+            ASSERT_TRUE(store->setString(kActiveProfileUrlKey, base::_encodeUrl(*c.active)));
         }
         StartupChoice choice = decideStartup(*store);
         EXPECT_EQ(choice.screen(), c.screen);
@@ -94,7 +95,7 @@ TEST(DecideStartup, ChoosesWelcomeDashboardOrPicker) {
 TEST(DecideStartup, ProfilesKeepTheirOrderAndFieldsWithPlainUrls) {
     auto store = freshStore();
     ASSERT_TRUE(store->setString(kProfilesKey,
-                                 R"([{"name":"Z","url":")" + _encodeUrl("http://z.example/") +
+                                 R"([{"name":"Z","url":")" + base::_encodeUrl("http://z.example/") +
                                      R"(","iconCode":"58381","color":"E53935"},{"name":"A"}])"));
     ASSERT_TRUE(store->setString(kActiveProfileUrlKey, ""));
     StartupChoice choice = decideStartup(*store);
@@ -148,12 +149,12 @@ TEST(PinBackoff, WaitGrowsFromTheThirdWrongPinAndIsCapped) {
     } cases[] = {{0, 0},    {1, 0},    {2, 0},     {3, 1000},  {4, 2000},
                  {5, 4000}, {6, 8000}, {7, 16000}, {8, 30000}, {40, 30000}};
     for (const Case& c : cases) {
-        EXPECT_EQ(PinBackoff::delayAfter(c.wrong), milliseconds(c.ms)) << c.wrong;
+        EXPECT_EQ(base::PinBackoff::delayAfter(c.wrong), milliseconds(c.ms)) << c.wrong;
     }
 }
 
 TEST(PinBackoff, ARightPinStartsTheCountAgain) {
-    PinBackoff backoff;
+    base::PinBackoff backoff;
     EXPECT_EQ(backoff.recordWrong(), milliseconds(0));
     EXPECT_EQ(backoff.recordWrong(), milliseconds(0));
     EXPECT_EQ(backoff.recordWrong(), milliseconds(1000));

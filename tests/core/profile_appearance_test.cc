@@ -1,5 +1,7 @@
 #include "app/core/profile_appearance.h"
 
+#include "app/base/pin_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -77,10 +79,12 @@ TEST(ProfileAppearance, ListsHaveDistinctEntriesInStoredForm) {
 }
 
 TEST(ProfileAppearance, PinHashIsPlainSha256Hex) {
-    EXPECT_EQ(_hashPin("1234"), "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
-    EXPECT_EQ(_hashPin("0000"), "9af15b336e6a9619928537df30b2e6a2376569fcf9d7e773eccede65606529a0");
-    EXPECT_EQ(_hashPin("1234"), _hashPin("1234"));
-    EXPECT_NE(_hashPin("1234"), _hashPin("1243"));
+    EXPECT_EQ(base::_hashPin("1234"),
+              "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
+    EXPECT_EQ(base::_hashPin("0000"),
+              "9af15b336e6a9619928537df30b2e6a2376569fcf9d7e773eccede65606529a0");
+    EXPECT_EQ(base::_hashPin("1234"), base::_hashPin("1234"));
+    EXPECT_NE(base::_hashPin("1234"), base::_hashPin("1243"));
 }
 
 }  // namespace

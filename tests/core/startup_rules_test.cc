@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "app/core/startup_rules.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
@@ -38,18 +38,18 @@ TEST(GridColumns, LoadedFromTheProcessStore) {
         if (c.stored) {
             ASSERT_TRUE(platform::settings().setInt(kVodGridColumnsKey, *c.stored));
         }
-        vodGridColumns().set(-1);
+        base::vodGridColumns().set(-1);
         loadVodGridColumns();
-        EXPECT_EQ(vodGridColumns().value(), c.expected) << c.stored.value_or(-999);
+        EXPECT_EQ(base::vodGridColumns().value(), c.expected) << c.stored.value_or(-999);
     }
 }
 
 TEST(GridColumns, AValueOfAnotherTypeCountsAsAutomatic) {
     platform::useSettingsStore(freshStore());
     ASSERT_TRUE(platform::settings().setString(kVodGridColumnsKey, "3"));
-    vodGridColumns().set(-1);
+    base::vodGridColumns().set(-1);
     loadVodGridColumns();
-    EXPECT_EQ(vodGridColumns().value(), 0);
+    EXPECT_EQ(base::vodGridColumns().value(), 0);
 }
 
 TEST(SystemLanguage, OnlyTheSevenInterfaceLanguagesCount) {
@@ -94,9 +94,9 @@ TEST(InterfaceLanguage, StoredThenSystemThenTurkishAndWrittenOnlyWhenAbsent) {
         if (c.stored) {
             ASSERT_TRUE(store->setString(kAppLangKey, *c.stored));
         }
-        appLanguage().set("unset");
+        base::appLanguage().set("unset");
         EXPECT_EQ(settleInterfaceLanguage(*store, c.system), c.chosen);
-        EXPECT_EQ(appLanguage().value(), c.chosen);
+        EXPECT_EQ(base::appLanguage().value(), c.chosen);
         EXPECT_EQ(store->getString(kAppLangKey), c.chosen);
         // Fixed from now on: the next start follows no other system language.
         EXPECT_EQ(settleInterfaceLanguage(*store, "ru"), c.chosen);

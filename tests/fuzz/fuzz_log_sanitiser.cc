@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/core/log_sanitiser.h"
+#include "app/base/log_sanitiser.h"
 
-using namespace valdora::core;
+using namespace valdora::base;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

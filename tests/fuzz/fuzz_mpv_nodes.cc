@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/player/mpv_node_json.h"
+#include "app/media/mpv_node_json.h"
 #include "app/player/player_menu_model.h"
 
 using namespace valdora;
@@ -118,10 +118,10 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TreeBuilder builder(data, size);
     const mpv_node root = builder.node(0);
-    const std::string text = player::mpvNodeJsonText(root);
+    const std::string text = media::mpvNodeJsonText(root);
     if (nlohmann::json::parse(text, nullptr, false).is_discarded())
         std::abort();
-    (void)player::mpvNodeText(root);
+    (void)media::mpvNodeText(root);
     for (player::TrackKind kind : {player::TrackKind::Audio, player::TrackKind::Subtitle}) {
         for (const player::MediaTrack& track : player::menuTracks(text, kind)) {
             (void)player::languageBadge(track);

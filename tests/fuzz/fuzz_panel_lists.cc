@@ -13,7 +13,7 @@ using namespace valdora;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const core::XtreamCredentials creds{"http://panel.example:8080", "user", "pass"};
+    const catalogue::XtreamCredentials creds{"http://panel.example:8080", "user", "pass"};
     catalogue::CategoryDecode categories = catalogue::decodeCategories(text);
     for (catalogue::ListKind kind :
          {catalogue::ListKind::Live, catalogue::ListKind::Movie, catalogue::ListKind::Series}) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/stored_url.h"
+#include "app/base/stored_url.h"
 
-using namespace valdora::core;
+using namespace valdora::base;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/http_overrides_native.h"
+#include "app/base/http_overrides_native.h"
 #include "platform/clock.h"
 #include "platform/task.h"
 #include "tests/guide/xmltv_test_support.h"
@@ -360,16 +360,16 @@ TEST_F(EpgServiceTest, ASupersededLoadDropsItsResult) {
 // an earlier guide stay.
 TEST_F(EpgServiceTest, EachGuideLoadReplacesTheAllowedHosts) {
     provider.put("guide.xml", guide());
-    core::updateAllowedHosts({"panel.example"});
+    base::updateAllowedHosts({"panel.example"});
     EpgService service;
     std::string byName = provider.url("/guide.xml");
     byName.replace(byName.find("127.0.0.1"), 9, "localhost");
     load(service, byName);
-    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"localhost"}));
+    EXPECT_EQ(base::_allowedHosts(), (std::set<std::string>{"localhost"}));
     service.reset();
     load(service, provider.url("/guide.xml"));
-    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
-    core::updateAllowedHosts({});
+    EXPECT_EQ(base::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
+    base::updateAllowedHosts({});
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/stored_url.h"
+#include "app/base/stored_url.h"
 #include "platform/settings_store.h"
 
 namespace valdora::home {
@@ -47,7 +47,7 @@ TEST(WatchHistory, EntryAddressesAreUnscrambled) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {R"([{"url":")" + core::_encodeStreamUrl(plain) + R"("}])", plain},
+        {R"([{"url":")" + base::_encodeStreamUrl(plain) + R"("}])", plain},
         {R"([{"url":")" + plain + R"("}])", plain},
         {R"([{"name":"no address"}])", ""},
     };

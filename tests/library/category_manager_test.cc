@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
 
@@ -113,7 +113,7 @@ TEST_F(CategoryManagerTest, MovesFollowTheListsIndexRule) {
 }
 
 TEST_F(CategoryManagerTest, OverridesAreSetReplacedAndRemovedByAuto) {
-    core::appLanguage().set("en");
+    base::appLanguage().set("en");
     catalogue::CategoryTypeOverrides overrides;
     setTypeOverride(overrides, "Films", "Series");
     setTypeOverride(overrides, "News", "Movie");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "tests/support/test_env.h"
@@ -203,9 +203,9 @@ TEST(GlobalSearch, AHistoryWriteRacingAProfileListWriteLands) {
         auto race = [](platform::SettingsStore& store) -> platform::Task<void> {
             while (searchHistoryWritePending()) {
                 // The list is written, then rolled back with the refused active profile.
-                EXPECT_THROW((void)profiles::storeAddedProfiles(
+                EXPECT_THROW((void)core::storeAddedProfiles(
                                  {{{"name", "Ev"}, {"url", "http://h/list.m3u"}}}, true, store),
-                             profiles::ProfileListNotSaved);
+                             core::ProfileListNotSaved);
                 co_await platform::sleepFor(0);
             }
         }(store);

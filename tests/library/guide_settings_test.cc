@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "platform/clock.h"
 #include "tests/guide/xmltv_test_support.h"
 #include "tests/support/provider.h"
@@ -44,7 +44,7 @@ TEST(GuideRows, CurrentIsStrictlyInsideAndPastHasEnded) {
 }
 
 TEST(GuideStatusCard, LoadingThenLoadedThenErrorThenTheStatusText) {
-    core::appLanguage().set("en");
+    base::appLanguage().set("en");
     struct Case {
         bool loading, loaded;
         const char* error;
@@ -67,7 +67,7 @@ TEST(GuideStatusCard, LoadingThenLoadedThenErrorThenTheStatusText) {
 class GuideSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         store = platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db");
         provider.put("a.xml", document(programme("a", base, base + 1h, "A")));
         provider.put("b.xml", document(programme("b", base, base + 1h, "B")));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/media/playback_options.h"
 #include "app/multiview/multi_view_state.h"
-#include "app/player/playback_options.h"
 #include "platform/settings_store.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_env.h"
@@ -57,7 +57,7 @@ public:
         }
     }
     void setVolume(double value) override { volumeSet = value; }
-    void bindVideo(const player::VideoControllerConfig& config) override { hwdec = config.hwdec; }
+    void bindVideo(const media::VideoControllerConfig& config) override { hwdec = config.hwdec; }
     double position() const override { return state.position; }
     double duration() const override { return state.duration; }
     double volume() const override { return volumeSet; }
@@ -384,8 +384,7 @@ TEST_F(SlotModel, ALiveStreamThatEndsReconnectsWhereItStoppedAndEndsInTheErrorVi
         EXPECT_EQ(state->retryCount(0), round);
         clock.advance(4000);
         ASSERT_EQ(state->status(0), SlotStatus::Playing);
-        EXPECT_EQ(env.players.back()->properties["start"],
-                  player::seekTargetText(12));
+        EXPECT_EQ(env.players.back()->properties["start"], media::seekTargetText(12));
         env.players.back()->emit(SlotEvent::Opened);
         env.players.back()->state.completed = true;
         clock.advance(3000);

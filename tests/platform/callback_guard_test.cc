@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/browser/debounce.h"
+#include "app/base/debounce.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::platform {
@@ -64,8 +64,8 @@ TEST(CallbackGuard, EndStepRunsOnlyWhenTheCallbackThrows) {
 }
 
 TEST(CallbackGuard, AMainLoopCallbackThatThrowsLeavesTheLoopRunning) {
-    browser::Debounce failing;
-    browser::Debounce next;
+    base::Debounce failing;
+    base::Debounce next;
     bool ran = false;
     const std::string log = testing::capturedStderr([&] {
         failing.start(1, [] { throw std::logic_error("broken"); });

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player/playback_options.h"
+#include "app/media/playback_options.h"
 #include "app/player/special_playback.h"
 #include "tests/support/fake_clock.h"
 
@@ -28,7 +28,7 @@ public:
     }
     double position() const override { return positionValue; }
     void seekTo(double seconds) override {
-        positionValue = clampSeekTarget(seconds, 0);
+        positionValue = media::clampSeekTarget(seconds, 0);
         seeks.push_back(positionValue);
     }
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/stored_url.h"
 #include "app/core/first_screen.h"
-#include "app/core/stored_url.h"
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::profiles {
@@ -23,7 +23,7 @@ core::BulkParseResult parse(const std::string& text) {
 class BulkAddTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         store = platform::SettingsStore::open(testing::makeTempDir("bulk") + "/settings.db");
         ASSERT_NE(store, nullptr);
     }
@@ -88,12 +88,12 @@ TEST_F(BulkAddTest, SavingAppendsNameAndScrambledAddressOnly) {
     core::BulkParseResult result = parse("Ev = http://a/list.m3u\nhttp://h:8080|ali|pw\n");
     ASSERT_EQ(result.accepted.size(), 2u);
     storeBulkProfiles(result.accepted, *store);
-    std::vector<core::ProfileRecord> saved = readProfileList(*store);
+    std::vector<core::ProfileRecord> saved = core::readProfileList(*store);
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(saved[0].at("url"), "enc://kept");
     EXPECT_EQ(saved[1], (core::ProfileRecord{{"name", "Ev"},
-                                             {"url", core::_encodeUrl("http://a/list.m3u")}}));
-    EXPECT_EQ(core::_decodeUrl(saved[2].at("url")), "xtream://http://h:8080:::ali:::pw");
+                                             {"url", base::_encodeUrl("http://a/list.m3u")}}));
+    EXPECT_EQ(base::_decodeUrl(saved[2].at("url")), "xtream://http://h:8080:::ali:::pw");
     EXPECT_EQ(saved[2].size(), 2u);
     EXPECT_EQ(store->getString(core::kActiveProfileUrlKey), "enc://kept");
 }
@@ -106,7 +106,7 @@ TEST_F(BulkAddTest, AnUnreadableStoredListIsNeverReplaced) {
         if (keptAside) {
             ASSERT_TRUE(store->setString(core::kUnreadableProfilesKey, "[{\"name\":1}"));
         }
-        EXPECT_THROW(storeBulkProfiles(result.accepted, *store), ProfileListUnreadable);
+        EXPECT_THROW(storeBulkProfiles(result.accepted, *store), core::ProfileListUnreadable);
         EXPECT_EQ(store->getString(core::kProfilesKey), "[{\"name\":1}");
     }
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
 
@@ -45,12 +45,12 @@ TEST(LanguageChoice, CachesGoOnlyWhenTheLanguageChanges) {
         }
         fillTmdbCaches(*store);
         store->setString("iptv_favorites", "[]");
-        core::appLanguage().set("ru");
+        base::appLanguage().set("ru");
 
         ASSERT_TRUE(chooseLanguage(*store, c.chosen));
         const std::string label = c.stored.value_or("(absent)") + " -> " + c.chosen;
         EXPECT_EQ(store->getString("app_lang"), c.chosen) << label;
-        EXPECT_EQ(core::appLanguage().value(), c.chosen) << label;
+        EXPECT_EQ(base::appLanguage().value(), c.chosen) << label;
         EXPECT_EQ(tmdbCachesLeft(*store), c.cachesLeft) << label;
         EXPECT_EQ(store->getString("iptv_favorites"), "[]") << label;
     }

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/base/pin_rule.h"
+#include "app/base/stored_url.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
 
 namespace valdora::profiles {
 namespace {
@@ -125,13 +126,13 @@ TEST(ProfileRecordBuilding, KeysInOrderAndThePinOnlyWhenSet) {
         buildProfileRecord("Kids", "http://host/k.m3u", 4, 3, storedPin("1234", false));
     ASSERT_EQ(guarded.size(), 5u);
     EXPECT_EQ(std::prev(guarded.end())->first, "pin");
-    EXPECT_EQ(guarded["pin"], core::_hashPin("1234"));
+    EXPECT_EQ(guarded["pin"], base::_hashPin("1234"));
     EXPECT_EQ(guarded["iconCode"], std::to_string(core::kProfileIcons[4].codePoint));
     EXPECT_EQ(guarded["color"], "1E88E5");
 }
 
 TEST(ProfileRecordBuilding, PinKeptChangedOrRemoved) {
-    const std::string hash = core::_hashPin("2468");
+    const std::string hash = base::_hashPin("2468");
     struct Case {
         const char* label;
         std::string pin;
@@ -140,7 +141,7 @@ TEST(ProfileRecordBuilding, PinKeptChangedOrRemoved) {
     };
     const std::vector<Case> cases = {
         {"untouched hash kept byte for byte", hash, true, hash},
-        {"new PIN hashed", "1357", false, core::_hashPin("1357")},
+        {"new PIN hashed", "1357", false, base::_hashPin("1357")},
         {"removed", "", false, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -150,9 +151,9 @@ TEST(ProfileRecordBuilding, PinKeptChangedOrRemoved) {
 
 std::vector<ProfileRecord> storedList() {
     return {
-        {{"name", "A"}, {"url", core::_encodeUrl("http://a/list.m3u")}},
+        {{"name", "A"}, {"url", base::_encodeUrl("http://a/list.m3u")}},
         {{"name", "B"},
-         {"url", core::_encodeUrl("xtream://http://b:8080:::u:::p")},
+         {"url", base::_encodeUrl("xtream://http://b:8080:::u:::p")},
          {"iconCode", "58381"},
          {"color", "#43a047"},
          {"pin", "hash-of-b"}},
@@ -180,7 +181,7 @@ TEST(ProfileEdit, FormFilledFromTheStoredRecord) {
     EXPECT_TRUE(playlist.pinHash.empty());
 
     std::vector<ProfileRecord> offPalette = {
-        {{"name", "D"}, {"url", core::_encodeUrl("http://d")}, {"color", "123456"}}};
+        {{"name", "D"}, {"url", base::_encodeUrl("http://d")}, {"color", "123456"}}};
     EXPECT_EQ(fillFromProfile(offPalette, "http://d").colorIndex, std::nullopt);
 
     EditFill cut = fillFromProfile({}, "xtream://http://h:::user:::pa:::ss");

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/pin_rule.h"
+#include "app/base/stored_url.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
 #include "platform/clock.h"
 
 namespace valdora::profiles {
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 std::vector<std::string> names(const std::vector<ProfileRecord>& profiles) {
     std::vector<std::string> out;
     for (const ProfileRecord& p : profiles) {
-        out.push_back(profileField(p, "name"));
+        out.push_back(core::profileField(p, "name"));
     }
     return out;
 }
@@ -42,13 +43,13 @@ TEST(ProfileManagerMoves, DropPositionsAndArrowsGiveTheseOrders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.gap));
         std::vector<ProfileRecord> profiles = {{{"name", "1"}}, {{"name", "2"}}, {{"name", "3"}}};
-        moveProfile(profiles, c.from, dragMoveDelta(c.from, c.gap));
+        core::moveProfile(profiles, c.from, dragMoveDelta(c.from, c.gap));
         EXPECT_EQ(names(profiles), c.order);
     }
     std::vector<ProfileRecord> profiles = {{{"name", "1"}}, {{"name", "2"}}};
-    EXPECT_FALSE(moveProfile(profiles, 0, -1)) << "the first card cannot move up";
-    EXPECT_FALSE(moveProfile(profiles, 1, +1)) << "the last card cannot move down";
-    EXPECT_TRUE(moveProfile(profiles, 0, +1));
+    EXPECT_FALSE(core::moveProfile(profiles, 0, -1)) << "the first card cannot move up";
+    EXPECT_FALSE(core::moveProfile(profiles, 1, +1)) << "the last card cannot move down";
+    EXPECT_TRUE(core::moveProfile(profiles, 0, +1));
     EXPECT_EQ(names(profiles), (std::vector<std::string>{"2", "1"}));
 }
 
@@ -57,7 +58,7 @@ TEST(ProfileManagerEdit, SaveBuildsTheRecordInKeyOrderAndKeepsTheStoredPin) {
                                   {"url", "xtream://http://h:8080:::ali:::pw"},
                                   {"iconCode", std::to_string(core::kProfileIcons[3].codePoint)},
                                   {"color", core::kProfilePalette[2].hex()},
-                                  {"pin", core::_hashPin("1234")},
+                                  {"pin", base::_hashPin("1234")},
                                   {"extra", "dropped"}};
     ProfileEdit start = editFromProfile(stored);
     EXPECT_TRUE(start.isXtream);
@@ -77,7 +78,7 @@ TEST(ProfileManagerEdit, SaveBuildsTheRecordInKeyOrderAndKeepsTheStoredPin) {
     };
     const std::vector<Case> cases = {
         {"unchanged keeps the hash", [](ProfileEdit&) {}, Outcome::Ready,
-         "xtream://http://h:8080:::ali:::pw", core::_hashPin("1234")},
+         "xtream://http://h:8080:::ali:::pw", base::_hashPin("1234")},
         {"trimmed, trailing slashes gone",
          [](ProfileEdit& e) {
              e.name = "  Yeni ";
@@ -85,13 +86,13 @@ TEST(ProfileManagerEdit, SaveBuildsTheRecordInKeyOrderAndKeepsTheStoredPin) {
              e.username = " veli ";
              e.password = " şifre ";
          },
-         Outcome::Ready, "xtream://https://h:9:::veli:::şifre", core::_hashPin("1234")},
+         Outcome::Ready, "xtream://https://h:9:::veli:::şifre", base::_hashPin("1234")},
         {"new PIN hashed",
          [](ProfileEdit& e) {
              e.pin = "9876";
              e.pinIsHashed = false;
          },
-         Outcome::Ready, "xtream://http://h:8080:::ali:::pw", core::_hashPin("9876")},
+         Outcome::Ready, "xtream://http://h:8080:::ali:::pw", base::_hashPin("9876")},
         {"PIN removed",
          [](ProfileEdit& e) {
              e.pin.clear();
@@ -124,10 +125,10 @@ TEST(ProfileManagerEdit, SaveBuildsTheRecordInKeyOrderAndKeepsTheStoredPin) {
             expectedKeys.push_back("pin");
         }
         EXPECT_EQ(keys, expectedKeys);
-        EXPECT_EQ(profileField(check.record, "url"), c.url);
-        EXPECT_EQ(profileField(check.record, "iconCode"), stored.at("iconCode"));
-        EXPECT_EQ(profileField(check.record, "color"), stored.at("color"));
-        EXPECT_EQ(profileField(check.record, "pin"), c.pin.value_or(""));
+        EXPECT_EQ(core::profileField(check.record, "url"), c.url);
+        EXPECT_EQ(core::profileField(check.record, "iconCode"), stored.at("iconCode"));
+        EXPECT_EQ(core::profileField(check.record, "color"), stored.at("color"));
+        EXPECT_EQ(core::profileField(check.record, "pin"), c.pin.value_or(""));
     }
 
     // A playlist profile takes any non-empty address, also one without a scheme.
@@ -136,14 +137,14 @@ TEST(ProfileManagerEdit, SaveBuildsTheRecordInKeyOrderAndKeepsTheStoredPin) {
     playlist.url = "  h/list.m3u ";
     ProfileEditCheck check = checkProfileEdit(playlist);
     EXPECT_EQ(check.outcome, Outcome::Ready);
-    EXPECT_EQ(profileField(check.record, "url"), "h/list.m3u");
-    EXPECT_EQ(profileField(check.record, "pin"), "");
+    EXPECT_EQ(core::profileField(check.record, "url"), "h/list.m3u");
+    EXPECT_EQ(core::profileField(check.record, "pin"), "");
     playlist.url = " ";
     EXPECT_EQ(checkProfileEdit(playlist).outcome, Outcome::Incomplete);
 }
 
 TEST(ProfileManagerAccountCard, ShownForAnActivePanelAccountWithItsExpiryRules) {
-    core::appLanguage().set("en");
+    base::appLanguage().set("en");
     const auto now = platform::wallNow();
     auto in = [&](std::chrono::seconds offset) {
         return std::to_string(

@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "app/base/stored_url.h"
 #include "app/core/active_profile.h"
-#include "app/core/stored_url.h"
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::quicksetup {
@@ -23,8 +23,8 @@ TEST(QrSetupStore, TheProfileAndTheActiveProfileAreWrittenTogether) {
     ASSERT_TRUE(store->setString(core::kProfilesKey, before));
 
     storeReceivedProfile({"Phone", "http://h/a.m3u"}, *store);
-    const std::string scrambled = core::_encodeUrl("http://h/a.m3u");
-    std::vector<core::ProfileRecord> stored = profiles::readProfileList(*store);
+    const std::string scrambled = base::_encodeUrl("http://h/a.m3u");
+    std::vector<core::ProfileRecord> stored = core::readProfileList(*store);
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1], (core::ProfileRecord{{"name", "Phone"}, {"url", scrambled}}));
     EXPECT_EQ(store->getString(core::kActiveProfileUrlKey), scrambled);
@@ -41,7 +41,7 @@ TEST(QrSetupStore, TheProfileAndTheActiveProfileAreWrittenTogether) {
               SQLITE_OK);
     sqlite3_close(other);
     EXPECT_THROW(storeReceivedProfile({"Phone", "http://h/a.m3u"}, *store),
-                 profiles::ProfileListNotSaved);
+                 core::ProfileListNotSaved);
     EXPECT_EQ(store->getString(core::kProfilesKey), before) << "the new profile was rolled back";
     EXPECT_FALSE(store->contains(core::kActiveProfileUrlKey));
 }

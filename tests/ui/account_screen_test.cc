@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/pin_rule.h"
+#include "app/base/stored_url.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
+#include "app/core/profile_list.h"
 #include "app/core/ui/startup_decider.h"
 #include "app/home/ui/dashboard_screen.h"
-#include "app/profiles/profile_list.h"
 #include "app/profiles/profile_manager.h"
 #include "app/profiles/ui/bulk_add_profiles_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
@@ -75,8 +76,8 @@ std::vector<Gtk::Button*> buttonsCalled(Gtk::Widget& root, const std::string& na
 
 std::vector<std::string> storedNames() {
     std::vector<std::string> names;
-    for (const core::ProfileRecord& p : readProfileList()) {
-        names.push_back(profileField(p, "name"));
+    for (const core::ProfileRecord& p : core::readProfileList()) {
+        names.push_back(core::profileField(p, "name"));
     }
     return names;
 }
@@ -87,7 +88,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         provider.put("guarded.m3u", kPlaylist);
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
@@ -144,8 +145,8 @@ protected:
 
 TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile) {
     const std::string guarded = provider.url("/guarded.m3u");
-    storeProfiles(R"([{"name":"Guarded","url":")" + core::_encodeUrl(guarded) + R"(","pin":")" +
-                  core::_hashPin("2468") + R"("}])");
+    storeProfiles(R"([{"name":"Guarded","url":")" + base::_encodeUrl(guarded) + R"(","pin":")" +
+                  base::_hashPin("2468") + R"("}])");
     AccountScreen* manager = openManager();
     EXPECT_EQ(named(*manager, "account-reorder"), nullptr) << "one profile: no reorder toggle";
 
@@ -180,13 +181,13 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
         testing::tapKey(window, GDK_KEY_Return);
         ASSERT_TRUE(pumpUntil(
             [&] {
-                return profileField(manager->profiles()[static_cast<std::size_t>(1 - move)],
+                return core::profileField(manager->profiles()[static_cast<std::size_t>(1 - move)],
                                     "name") == "Two";
             },
             8000));
     }
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Two", "Guarded", "One"}));
-    EXPECT_TRUE(readProfileList()[1].at("pin") == core::_hashPin("2468")) << "keys kept";
+    EXPECT_TRUE(core::readProfileList()[1].at("pin") == base::_hashPin("2468")) << "keys kept";
     EXPECT_FALSE(cardControl(*manager, "profile-card-up", "Two")->is_sensitive());
     EXPECT_FALSE(cardControl(*manager, "profile-card-down", "One")->is_sensitive());
     // A tap on a card does nothing in reorder mode.
@@ -224,16 +225,16 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
         15000))
         << "the dashboard opened from the manager has nothing focused";
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey),
-              core::_encodeUrl(guarded));
+              base::_encodeUrl(guarded));
     pumpFor(200);
 }
 
 TEST_F(AccountScreenTest, AProfileAddedOnTopIsListedWhenTheManagerShowsAgain) {
-    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(provider.url("/a.m3u")) + R"("}])");
+    storeProfiles(R"([{"name":"A","url":")" + base::_encodeUrl(provider.url("/a.m3u")) + R"("}])");
     AccountScreen* manager = openManager();
     click(*manager, "account-add");
     ASSERT_TRUE(pumpUntil([&] { return dynamic_cast<WelcomeScreen*>(navigator.top()); }, 8000));
-    storeAddedProfiles({{{"name", "B"}, {"url", provider.url("/b.m3u")}}}, false);
+    core::storeAddedProfiles({{{"name", "B"}, {"url", provider.url("/b.m3u")}}}, false);
     navigator.pop();
     ASSERT_TRUE(pumpUntil([&] { return manager->profiles().size() == 2u; }, 8000));
     EXPECT_NE(cardControl(*manager, "profile-card-body", "B"), nullptr);
@@ -251,8 +252,8 @@ TEST_F(AccountScreenTest, AProfileAddedOnTopIsListedWhenTheManagerShowsAgain) {
 
 TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {
     const std::string a = provider.url("/a.m3u");
-    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(a) + R"("}])");
-    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(a)));
+    storeProfiles(R"([{"name":"A","url":")" + base::_encodeUrl(a) + R"("}])");
+    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, base::_encodeUrl(a)));
     AccountScreen* manager = openManager();
     std::vector<Gtk::Button*> bins = buttonsCalled(*manager, "Delete");
     ASSERT_EQ(bins.size(), 1u);
@@ -277,9 +278,8 @@ TEST_F(AccountScreenTest, DeleteAsksFirstAndTheLastOneLeadsToTheWelcomeScreen) {
 TEST_F(AccountScreenTest, EditingTheActiveProfileTakesTheActiveProfileAlongAndOpensIt) {
     const std::string old = provider.url("/a.m3u");
     const std::string edited = provider.url("/guarded.m3u");
-    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(old) + R"("}])");
-    ASSERT_TRUE(
-        platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(old)));
+    storeProfiles(R"([{"name":"A","url":")" + base::_encodeUrl(old) + R"("}])");
+    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, base::_encodeUrl(old)));
     AccountScreen* manager = openManager();
     std::vector<Gtk::Button*> edits = buttonsCalled(*manager, "Edit");
     ASSERT_EQ(edits.size(), 1u);
@@ -296,9 +296,8 @@ TEST_F(AccountScreenTest, EditingTheActiveProfileTakesTheActiveProfileAlongAndOp
     ASSERT_TRUE(
         pumpUntil([&] { return dynamic_cast<home::DashboardScreen*>(navigator.top()); }, 8000));
     EXPECT_EQ(static_cast<home::DashboardScreen*>(navigator.top())->url(), edited);
-    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey),
-              core::_encodeUrl(edited));
-    EXPECT_EQ(profileField(readProfileList().at(0), "url"), core::_encodeUrl(edited));
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), base::_encodeUrl(edited));
+    EXPECT_EQ(core::profileField(core::readProfileList().at(0), "url"), base::_encodeUrl(edited));
     pumpFor(200);
 }
 
@@ -307,7 +306,7 @@ TEST_F(AccountScreenTest, AfterADeleteTheFocusGoesToTheNextCardNeverToABin) {
     for (const char* name : {"A", "B", "C"}) {
         const std::string url = provider.url(std::string("/") + name + ".m3u");
         list += std::string(list.size() > 1 ? "," : "") + R"({"name":")" + name + R"(","url":")" +
-                core::_encodeUrl(url) + R"("})";
+                base::_encodeUrl(url) + R"("})";
     }
     storeProfiles(list + "]");
     AccountScreen* manager = openManager();
@@ -358,8 +357,8 @@ TEST_F(AccountScreenTest, AfterADeleteTheFocusGoesToTheNextCardNeverToABin) {
 // the active profile's dashboard, or the start-up choice when no listed profile is active.
 TEST_F(AccountScreenTest, BackFromTheOnlyRouteOpensTheActiveDashboardOrTheStartUpChoice) {
     const std::string a = provider.url("/a.m3u");
-    storeProfiles(R"([{"name":"A","url":")" + core::_encodeUrl(a) + R"("}])");
-    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(a)));
+    storeProfiles(R"([{"name":"A","url":")" + base::_encodeUrl(a) + R"("}])");
+    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, base::_encodeUrl(a)));
     openManager();
     ASSERT_EQ(navigator.depth(), 1u);
     testing::tapKey(window, GDK_KEY_Escape);
@@ -371,7 +370,7 @@ TEST_F(AccountScreenTest, BackFromTheOnlyRouteOpensTheActiveDashboardOrTheStartU
     for (const char* active : {"", "http://127.0.0.1:9/gone.m3u"}) {
         SCOPED_TRACE(std::string("active: ") + active);
         ASSERT_TRUE(*active ? platform::settings().setString(core::kActiveProfileUrlKey,
-                                                             core::_encodeUrl(active))
+                                                             base::_encodeUrl(active))
                             : platform::settings().remove(core::kActiveProfileUrlKey));
         navigator.pushAndRemoveAll(std::make_unique<engine::Screen>());
         navigator.replace(std::make_unique<AccountScreen>());

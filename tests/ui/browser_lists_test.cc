@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/browser/tmdb_lookup.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/stored_url.h"
 #include "app/browser/ui/continue_watching_view.h"
 #include "app/browser/ui/entries_panel.h"
 #include "app/browser/ui/info_panel.h"
 #include "app/browser/ui/main_content_screen.h"
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/rating_buttons.h"
-#include "app/core/app_notifiers.h"
-#include "app/core/stored_url.h"
+#include "app/core/tmdb_lookup.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
@@ -73,15 +73,15 @@ protected:
         ASSERT_TRUE(testing::startGtk()) << "no display";
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("settings") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
     }
 };
 
 void storeHistory(const std::vector<std::tuple<std::string, std::string, std::string, int>>& rows) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const auto& [name, url, type, position] : rows) {
-        const std::string hash = std::to_string(core::urlHashCode(url));
-        list.push_back({{"url", core::_encodeStreamUrl(url)},
+        const std::string hash = std::to_string(base::urlHashCode(url));
+        list.push_back({{"url", base::_encodeStreamUrl(url)},
                         {"urlHash", hash},
                         {"name", name},
                         {"type", type}});
@@ -123,7 +123,7 @@ TEST_F(BrowserLists, StripListsTheModesItemsAndDeleteRemovesOneAfterYes) {
     EXPECT_EQ(left.find("Mad Max"), std::string::npos) << left;
     EXPECT_NE(left.find("Episode"), std::string::npos) << left;
     EXPECT_FALSE(platform::settings().contains(
-        "pos_" + std::to_string(core::urlHashCode("http://127.0.0.1:1/0.mp4"))));
+        "pos_" + std::to_string(base::urlHashCode("http://127.0.0.1:1/0.mp4"))));
 }
 
 TEST_F(BrowserLists, LiveAndFavsModesListNoContinueWatching) {
@@ -193,14 +193,15 @@ TEST_F(BrowserLists, PostersAndSummariesComeFromTheConfiguredProviderOnlyWithAKe
     provider.put("tmdb/search_movie/Mad_Max.json",
                  R"({"results":[{"id":1,"poster_path":"/mm.jpg","backdrop_path":"/mmb.jpg",)"
                  R"("overview":"Road war"}]})");
-    platform::settings().setString(std::string(kTmdbApiEndpointKey), provider.url(""));
-    platform::settings().setString(std::string(kTmdbImageEndpointKey), provider.url("img"));
+    platform::settings().setString(std::string(core::kTmdbApiEndpointKey), provider.url(""));
+    platform::settings().setString(std::string(core::kTmdbImageEndpointKey), provider.url("img"));
     {
         Shell off(catalogueOf({{"Action", "Mad Max", "Movie"}}), "Movie");
         pumpFor(300);
         EXPECT_EQ(testing::readAll(provider.root() + "/tmdb/requests.log"), "");
     }
-    platform::settings().setString(std::string(kTmdbApiKeyKey), "0123456789abcdef0123456789abcdef");
+    platform::settings().setString(std::string(core::kTmdbApiKeyKey),
+                                   "0123456789abcdef0123456789abcdef");
     Shell shell(catalogueOf({{"Action", "Mad Max", "Movie"}}), "Movie");
     MainContentScreen& screen = *shell.screen;
     auto logo = [&] {
@@ -220,9 +221,10 @@ TEST_F(BrowserLists, TheSeriesSummaryShowsInTheInformationPanelAndTheOpenedSerie
     testing::Provider provider;
     provider.put("tmdb/search_tv/Atlas.json",
                  R"({"results":[{"id":7,"poster_path":"/a.jpg","overview":"Maps of the sea"}]})");
-    platform::settings().setString(std::string(kTmdbApiEndpointKey), provider.url(""));
-    platform::settings().setString(std::string(kTmdbImageEndpointKey), provider.url("img"));
-    platform::settings().setString(std::string(kTmdbApiKeyKey), "0123456789abcdef0123456789abcdef");
+    platform::settings().setString(std::string(core::kTmdbApiEndpointKey), provider.url(""));
+    platform::settings().setString(std::string(core::kTmdbImageEndpointKey), provider.url("img"));
+    platform::settings().setString(std::string(core::kTmdbApiKeyKey),
+                                   "0123456789abcdef0123456789abcdef");
     Shell shell(catalogueOf({{"Drama", "Atlas S01E01", "Series"},
                              {"Drama", "Atlas S01E02", "Series"},
                              {"Drama", "Atlas S02E01", "Series"}}),

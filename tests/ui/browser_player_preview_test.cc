@@ -18,11 +18,11 @@
 #include "app/browser/ui/handoff.h"
 #include "app/browser/ui/live_preview.h"
 #include "app/browser/ui/middle_panel.h"
-#include "app/core/ui/app_host.h"
 #include "app/guide/epg_service.h"
-#include "app/player/playback_history.h"
-#include "app/player/playback_options.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/media/playback_history.h"
+#include "app/media/playback_options.h"
+#include "app/widgets/app_host.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
@@ -194,8 +194,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testing::startGtk()) << "no display";
         LivePreview::setExtraPlayerOptions({{"ao", "null"}});
-        platform::settings().remove(player::kLastVolumeKey);
-        platform::settings().remove(player::kAutoPlayKey);
+        platform::settings().remove(media::kLastVolumeKey);
+        platform::settings().remove(media::kAutoPlayKey);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(760, 420);
         view = engine::View::create(std::make_shared<engine::Project>());
@@ -203,7 +203,7 @@ protected:
         window->add(*view);
         video_output_plugin_register_with_registrar(
             view->pluginRegistry().registrarFor(engine::kVideoOutputPlugin).get());
-        core::setHostView(view);
+        widgets::setHostView(view);
         view->setRoot(navigator);
         navigator.push(std::make_unique<engine::Screen>());
         window->show_all();
@@ -217,7 +217,7 @@ protected:
         }
         pumpFor(300);
         window->remove();
-        core::setHostView(nullptr);
+        widgets::setHostView(nullptr);
         window.reset();
     }
 
@@ -308,8 +308,8 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
     testing::click(grid.canvas(), cell.x + cell.width / 2, cell.y + cell.height / 2);
     ASSERT_TRUE(pumpUntil([&] { return browser.title == "Alpha"; }, 3000));
     ASSERT_TRUE(previewPlays(*browser.preview)) << browser.preview->shownPage();
-    auto* player = dynamic_cast<player::MpvPlayer*>(
-        browser.preview->controller()._previewPlayer.get());
+    auto* player =
+        dynamic_cast<widgets::MpvPlayer*>(browser.preview->controller()._previewPlayer.get());
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return player->state().volume == 100; }, 3000));
 
@@ -354,7 +354,7 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
     playerUp = false;
     ASSERT_TRUE(pumpUntil([&] { return browser.closedPlayers == 1; }, 3000));
     ASSERT_TRUE(previewPlays(*browser.preview));
-    EXPECT_NEAR(platform::settings().getDouble(player::kLastVolumeKey).value_or(-1), 1.0, 1e-9);
+    EXPECT_NEAR(platform::settings().getDouble(media::kLastVolumeKey).value_or(-1), 1.0, 1e-9);
 }
 
 TEST_F(BrowserWindow, LiveListShowsNowAndNextAndEnterHandsOffOnce) {
@@ -462,15 +462,15 @@ TEST_F(BrowserWindow, AStreamThatCannotPlayShowsTheErrorAndAStalledOneTheSpinner
 TEST_F(BrowserWindow, AMoviePreviewsFromItsResumePointAndHandsOffFromThere) {
     GroupedCatalogue grouped;
     const ChannelRecord alpha = movie("Alpha", "alpha.mkv");
-    ASSERT_TRUE(platform::settings().setInt(player::resumeKey(alpha.get("url")), 40));
+    ASSERT_TRUE(platform::settings().setInt(media::resumeKey(alpha.get("url")), 40));
     grouped.categories.push_back(CategoryGroup{"Films", {TitleGroup{"Alpha", {alpha}}}});
     auto& browser = open("Movie", std::move(grouped));
     engine::TileGrid& grid = browser.middle->posterGrid().grid();
     engine::CellRect cell = grid.layout().cellRect(0);
     testing::click(grid.canvas(), cell.x + cell.width / 2, cell.y + cell.height / 2);
     ASSERT_TRUE(previewPlays(*browser.preview)) << browser.preview->shownPage();
-    auto* player = dynamic_cast<player::MpvPlayer*>(
-        browser.preview->controller()._previewPlayer.get());
+    auto* player =
+        dynamic_cast<widgets::MpvPlayer*>(browser.preview->controller()._previewPlayer.get());
     ASSERT_NE(player, nullptr);
     EXPECT_GE(player->state().position, 40) << "the preview started at "
                                             << player->state().position;
@@ -484,11 +484,11 @@ TEST_F(BrowserWindow, AMoviePreviewsFromItsResumePointAndHandsOffFromThere) {
     ASSERT_TRUE(pumpUntil([&] { return !opened.empty(); }, 5000));
     ASSERT_TRUE(opened[0].startPosition);
     EXPECT_GE(opened[0].startPosition->count(), 40000);
-    platform::settings().remove(player::resumeKey(alpha.get("url")));
+    platform::settings().remove(media::resumeKey(alpha.get("url")));
 }
 
 // The preview's player rules, with players that only record what they are told.
-class FakePlayer : public player::PlaybackPlayer {
+class FakePlayer : public media::PlaybackPlayer {
 public:
     std::vector<std::string> calls;
     double vol = 100;
@@ -525,7 +525,7 @@ public:
         vol = volume;
         calls.push_back("volume=" + std::to_string(static_cast<int>(volume)));
     }
-    void bindVideo(const player::VideoControllerConfig& config) override {
+    void bindVideo(const media::VideoControllerConfig& config) override {
         calls.push_back("video hwdec=" + config.hwdec);
     }
     double position() const override { return pos; }
@@ -549,7 +549,7 @@ public:
     bool isShown = true;
     std::vector<unsigned> pauses;  // the waits other than the decoder read-back
 
-    std::shared_ptr<player::PlaybackPlayer> createPlayer() override {
+    std::shared_ptr<media::PlaybackPlayer> createPlayer() override {
         made.push_back(std::make_shared<FakePlayer>());
         made.back()->opened = &opened;
         return made.back();
@@ -571,8 +571,8 @@ void settle(unsigned ms) {
 }
 
 TEST(LivePreviewRules, OnlyTheLatestStartKeepsItsPlayerAndVolumeCarriesOver) {
-    platform::settings().remove(player::kLastVolumeKey);
-    platform::settings().remove(player::kAutoPlayKey);
+    platform::settings().remove(media::kLastVolumeKey);
+    platform::settings().remove(media::kAutoPlayKey);
     FakeScreen screen;
     LivePreviewController preview(screen);
     const ChannelRecord a{{"name", "A"}, {"url", "http://h/a"}};
@@ -596,7 +596,7 @@ TEST(LivePreviewRules, OnlyTheLatestStartKeepsItsPlayerAndVolumeCarriesOver) {
     settle(300);
     EXPECT_TRUE(screen.made[0]->released);
     EXPECT_EQ(screen.pauses, (std::vector<unsigned>{kPreviewReplacePauseMs}));
-    EXPECT_EQ(platform::settings().getDouble(player::kLastVolumeKey).value_or(-1), 0.45);
+    EXPECT_EQ(platform::settings().getDouble(media::kLastVolumeKey).value_or(-1), 0.45);
     ASSERT_EQ(screen.made.size(), 3u);
     EXPECT_EQ(preview._previewPlayer, screen.made[1]);
     EXPECT_EQ(screen.made[1]->vol, 45);
@@ -607,19 +607,19 @@ TEST(LivePreviewRules, OnlyTheLatestStartKeepsItsPlayerAndVolumeCarriesOver) {
     // A volume above the scale is stored as 1.0.
     screen.made[1]->vol = 130;
     preview._capturePreviewVolume(preview._previewPlayer);
-    EXPECT_EQ(platform::settings().getDouble(player::kLastVolumeKey).value_or(-1), 1.0);
+    EXPECT_EQ(platform::settings().getDouble(media::kLastVolumeKey).value_or(-1), 1.0);
 }
 
 // The preview's player is made and opened by the same recipe as the full-screen player's.
 TEST(LivePreviewRules, ThePreviewFollowsThePlayerRecipe) {
-    platform::settings().remove(player::kAutoPlayKey);
+    platform::settings().remove(media::kAutoPlayKey);
     FakeScreen screen;
     LivePreviewController preview(screen);
     preview._playPreview(ChannelRecord{{"name", "A"}, {"url", "http://h/a.m3u8"}}).detach();
     settle(100);
     ASSERT_EQ(screen.made.size(), 1u);
     std::vector<std::string> expected = {"initialize"};
-    for (const auto& [name, value] : player::playerOptionsAfterInit(32 * 1024 * 1024, false)) {
+    for (const auto& [name, value] : media::playerOptionsAfterInit(32 * 1024 * 1024, false)) {
         expected.push_back(name + "=" + value);
     }
     const auto& calls = screen.made[0]->calls;
@@ -643,7 +643,7 @@ TEST(LivePreviewRules, ThePreviewFollowsThePlayerRecipe) {
 }
 
 TEST(LivePreviewRules, FailuresPausedStartsHandoffAndClose) {
-    platform::settings().remove(player::kLastVolumeKey);
+    platform::settings().remove(media::kLastVolumeKey);
     FakeScreen screen;
     LivePreviewController preview(screen);
 
@@ -651,12 +651,12 @@ TEST(LivePreviewRules, FailuresPausedStartsHandoffAndClose) {
     preview._playPreview(ChannelRecord{{"name", "No url"}}).detach();
     settle(100);
     EXPECT_TRUE(preview._previewError);
-    ASSERT_TRUE(platform::settings().setBool(player::kAutoPlayKey, false));
+    ASSERT_TRUE(platform::settings().setBool(media::kAutoPlayKey, false));
     preview._playPreview(ChannelRecord{{"name", "A"}, {"url", "http://h/a"}}).detach();
     settle(200);
     EXPECT_FALSE(preview._previewError);
     EXPECT_EQ(screen.opened.back(), "http://h/a paused");
-    platform::settings().remove(player::kAutoPlayKey);
+    platform::settings().remove(media::kAutoPlayKey);
 
     // A hand-off while a replacing start is still pausing: nothing to release yet; the start
     // then opens paused and is told to play when the player has closed.
@@ -701,7 +701,7 @@ TEST(LivePreviewRules, FailuresPausedStartsHandoffAndClose) {
 // while the media opens and while playback waits for the network, the error icon once the
 // stream failed, and nothing for a report that leaves the picture playing.
 TEST(LivePreviewRules, TheSpinnerWhileOpeningOrBufferingAndTheErrorOnceTheStreamFailed) {
-    platform::settings().remove(player::kAutoPlayKey);
+    platform::settings().remove(media::kAutoPlayKey);
     FakeScreen screen;
     LivePreviewController preview(screen);
     const ChannelRecord live{{"name", "L"}, {"url", "http://h/l.ts"}, {"type", "Live"}};
@@ -777,10 +777,10 @@ TEST(LivePreviewRules, AMovieOrEpisodeStartsAtItsResumePoint) {
         {"name", "E"}, {"url", "http://h/e.mp4"}, {"type", "Series"}, {"urlHash", "777"}};
     const ChannelRecord live{{"name", "L"}, {"url", "http://h/live.ts"}, {"type", "Live"}};
     const ChannelRecord fresh{{"name", "F"}, {"url", "http://h/fresh.mp4"}, {"type", "Movie"}};
-    ASSERT_TRUE(platform::settings().setInt(player::resumeKey("http://h/movie.mp4"), 47));
+    ASSERT_TRUE(platform::settings().setInt(media::resumeKey("http://h/movie.mp4"), 47));
     ASSERT_TRUE(platform::settings().setInt("pos_777", 125));
-    ASSERT_TRUE(platform::settings().setInt(player::resumeKey("http://h/live.ts"), 60));
-    platform::settings().remove(player::resumeKey("http://h/fresh.mp4"));
+    ASSERT_TRUE(platform::settings().setInt(media::resumeKey("http://h/live.ts"), 60));
+    platform::settings().remove(media::resumeKey("http://h/fresh.mp4"));
     struct Case {
         const ChannelRecord* entry;
         std::optional<std::string> start;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "app/core/ui/valdora_app.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         core::ValdoraApp::applyTheme();
         window.set_default_size(1280, 720);
         root.get_style_context()->add_class("valdora-root");

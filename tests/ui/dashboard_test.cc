@@ -15,17 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "app/base/app_notifiers.h"
+#include "app/base/pin_rule.h"
+#include "app/base/stored_url.h"
 #include "app/browser/ui/main_content_screen.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_notifiers.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
 #include "app/home/dashboard_state.h"
 #include "app/home/ui/watch_history_item.h"
-#include "app/library/download_records.h"
 #include "app/library/ui/downloads_screen.h"
 #include "app/library/ui/global_search_screen.h"
 #include "app/library/ui/settings_screen.h"
+#include "app/media/download_records.h"
 #include "app/multiview/ui/multi_view_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/welcome_screen.h"
@@ -110,7 +111,7 @@ struct Shell {
 
 void storeProfile(const std::string& url) {
     auto& store = platform::settings();
-    const std::string stored = core::_encodeUrl(url);
+    const std::string stored = base::_encodeUrl(url);
     ASSERT_TRUE(
         store.setString(core::kProfilesKey, R"([{"name":"Test","url":")" + stored + R"("}])"));
     ASSERT_TRUE(store.setString(core::kActiveProfileUrlKey, stored));
@@ -122,7 +123,7 @@ protected:
         ASSERT_TRUE(testing::startGtk()) << "no display";
         platform::settings().remove("watch_history");
         platform::settings().remove("start_channel_url");
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
     }
     testing::Provider provider;
 };
@@ -159,7 +160,7 @@ TEST_F(Dashboard, PlaylistProfileLoadsToTheHomeViewWithTheCountsAndTheHistoryRow
     storeProfile(url);
     ASSERT_TRUE(platform::settings().setString(
         "watch_history", R"([{"name":"Film A","type":"Movie","url":")" +
-                             core::_encodeStreamUrl("http://127.0.0.1:1/movie/u/p/10.mp4") +
+                             base::_encodeStreamUrl("http://127.0.0.1:1/movie/u/p/10.mp4") +
                              R"("}])"));
     Shell shell(url);
     EXPECT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Loading);
@@ -354,14 +355,14 @@ TEST(DashboardHandoff, HistoryEntryPlaysInTheCatalogueOrAloneFromItsResumePositi
     auto& store = platform::settings();
     const catalogue::Catalogue channels = handoffCatalogue();
     const std::string gone = "http://h/movie/99.mp4";
-    const std::string goneHash = std::to_string(core::urlHashCode(gone));
+    const std::string goneHash = std::to_string(base::urlHashCode(gone));
     ASSERT_TRUE(store.setInt("pos_777", 1234));
     ASSERT_TRUE(store.setInt("pos_" + goneHash, 95));
-    store.remove("pos_" + std::to_string(core::urlHashCode("http://h/series/20.mkv")));
+    store.remove("pos_" + std::to_string(base::urlHashCode("http://h/series/20.mkv")));
 
     auto entry = [](const std::string& url, std::vector<std::pair<std::string, std::string>> more) {
         WatchHistoryEntry e;
-        e.members.emplace_back("url", core::_encodeStreamUrl(url));
+        e.members.emplace_back("url", base::_encodeStreamUrl(url));
         for (auto& member : more) {
             e.members.push_back(std::move(member));
         }
@@ -410,7 +411,7 @@ TEST_F(Dashboard, TilesAndHistoryOpenTheBrowserOrThePlayer) {
     storeProfile(url);
     ASSERT_TRUE(platform::settings().setString(
         "watch_history", R"([{"name":"Film A","type":"Movie","url":")" +
-                             core::_encodeStreamUrl("http://127.0.0.1:1/movie/u/p/10.mp4") +
+                             base::_encodeStreamUrl("http://127.0.0.1:1/movie/u/p/10.mp4") +
                              R"("}])"));
     // The navigator sits in no window, so a player pushed onto it never starts playing.
     engine::Navigator navigator;
@@ -500,10 +501,10 @@ TEST_F(Dashboard, ErrorViewLeadsToTheEditorAndTheProfileSwitch) {
     provider.put("other.m3u", kPlaylist);
     const std::string other = provider.url("/other.m3u");
     ASSERT_TRUE(platform::settings().setString(
-        core::kProfilesKey, R"([{"name":"Broken","url":")" + core::_encodeUrl(url) +
-                                R"("},{"name":"Other","url":")" + core::_encodeUrl(other) +
-                                R"(","pin":")" + core::_hashPin("2468") + R"("}])"));
-    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, core::_encodeUrl(url)));
+        core::kProfilesKey, R"([{"name":"Broken","url":")" + base::_encodeUrl(url) +
+                                R"("},{"name":"Other","url":")" + base::_encodeUrl(other) +
+                                R"(","pin":")" + base::_hashPin("2468") + R"("}])"));
+    ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, base::_encodeUrl(url)));
 
     for (const char* control : {"dashboard-edit", "dashboard-error-back"}) {
         Shell shell(url);
@@ -552,23 +553,23 @@ TEST_F(Dashboard, ErrorViewLeadsToTheEditorAndTheProfileSwitch) {
     typePin("1111");
     ASSERT_TRUE(pumpUntil([&] { return engine::shownSnackBar(*picker) != nullptr; }, 2000));
     EXPECT_EQ(shell.navigator.top(), picker);
-    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(url));
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), base::_encodeUrl(url));
     typePin("2468");
     ASSERT_TRUE(
         pumpUntil([&] { return dynamic_cast<DashboardScreen*>(shell.navigator.top()); }, 2000));
     auto* opened = dynamic_cast<DashboardScreen*>(shell.navigator.top());
     EXPECT_EQ(opened->url(), other);
     EXPECT_EQ(shell.navigator.depth(), 1u);
-    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(other));
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), base::_encodeUrl(other));
     ASSERT_TRUE(
         pumpUntil([&] { return opened->shown() != DashboardScreen::Shown::Loading; }, 15000));
 }
 
 // The app-bar buttons under `root`, in the order they stand.
-std::vector<TvAppBarIconButton*> appBarButtons(Gtk::Widget& root) {
-    std::vector<TvAppBarIconButton*> out;
+std::vector<widgets::TvAppBarIconButton*> appBarButtons(Gtk::Widget& root) {
+    std::vector<widgets::TvAppBarIconButton*> out;
     std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
-        if (auto* button = dynamic_cast<TvAppBarIconButton*>(&w)) {
+        if (auto* button = dynamic_cast<widgets::TvAppBarIconButton*>(&w)) {
             out.push_back(button);
         }
         if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
@@ -599,7 +600,7 @@ TEST_F(Dashboard, AppBarHoldsItsActionsInOrderAndTheDownloadsDotFollowsTheTransf
         {"dashboard-downloads", "Downloads"},   {"dashboard-search", std::nullopt},
         {"dashboard-settings", std::nullopt},   {"dashboard-profiles", "My Profiles"},
     };
-    std::vector<TvAppBarIconButton*> buttons = appBarButtons(*shell.dashboard);
+    std::vector<widgets::TvAppBarIconButton*> buttons = appBarButtons(*shell.dashboard);
     ASSERT_EQ(buttons.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(buttons[i]->get_name(), expected[i].name) << i;
@@ -616,14 +617,14 @@ TEST_F(Dashboard, AppBarHoldsItsActionsInOrderAndTheDownloadsDotFollowsTheTransf
     Gtk::Widget* dot = named(*shell.dashboard, "dashboard-downloads-dot");
     ASSERT_NE(dot, nullptr);
     EXPECT_FALSE(dot->get_visible());
-    library::_registerActiveDownload(std::make_shared<library::ActiveDownload>(
-        library::ActiveDownload{"d1", "Film A", std::make_shared<library::ProgressNotifier>(), {}}));
+    media::_registerActiveDownload(std::make_shared<media::ActiveDownload>(
+        media::ActiveDownload{"d1", "Film A", std::make_shared<media::ProgressNotifier>(), {}}));
     ASSERT_TRUE(
         pumpUntil([&] { return dot->get_mapped() && dot->get_allocated_width() > 1; }, 2000));
     EXPECT_EQ(dot->get_allocated_width(), 10);
     EXPECT_EQ(dot->get_halign(), Gtk::ALIGN_END);
     EXPECT_EQ(dot->get_valign(), Gtk::ALIGN_START);
-    library::_unregisterActiveDownload("d1");
+    media::_unregisterActiveDownload("d1");
     ASSERT_TRUE(pumpUntil([&] { return !dot->get_visible(); }, 2000));
 
     // Downloads opens the downloads page.
@@ -644,7 +645,7 @@ TEST_F(Dashboard, AppBarHoldsItsActionsInOrderAndTheDownloadsDotFollowsTheTransf
 
     // Favourites opens the content browser of the favourites, Search the global search and
     // Settings the settings hub.
-    for (TvAppBarIconButton* action : {buttons[3], buttons[4]}) {
+    for (widgets::TvAppBarIconButton* action : {buttons[3], buttons[4]}) {
         action->clicked();
         pumpFor(20);
         if (action->get_name() == "dashboard-search") {
@@ -741,8 +742,10 @@ TEST(TvAppBarIconButtonTest, KeysAndPointerRunTheActionAndFocusTurnsTheIconAmber
     int pressed = 0;
     Gtk::Window window;
     Gtk::Box row;
-    TvAppBarIconButton plain({"search", 0xE8B6}, grey, 28, std::nullopt, [&] { ++pressed; });
-    TvAppBarIconButton tipped({"grid_view", 0xE9B0}, grey, 28, std::string("Multi-View"), {});
+    widgets::TvAppBarIconButton plain({"search", 0xE8B6}, grey, 28, std::nullopt,
+                                      [&] { ++pressed; });
+    widgets::TvAppBarIconButton tipped({"grid_view", 0xE9B0}, grey, 28, std::string("Multi-View"),
+                                       {});
     row.pack_start(plain, false, false);
     row.pack_start(tipped, false, false);
     window.add(row);

@@ -1,7 +1,7 @@
 // The download dialogs over a screen: the progress dialog with its percentage and reconnect
 // line, the completion dialog, cancel and background, the error snack bar, and the wake-lock
 // hold that follows the running transfers.
-#include "app/library/ui/download_dialogs.h"
+#include "app/widgets/download_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
-#include "app/library/download_records.h"
-#include "app/library/download_wake_lock.h"
+#include "app/base/app_notifiers.h"
+#include "app/media/download_records.h"
+#include "app/media/download_wake_lock.h"
 #include "engine/overlays.h"
 #include "engine/screen_awake.h"
 #include "platform/settings_store.h"
@@ -77,27 +77,27 @@ protected:
 
     void SetUp() override {
         freshFolder();
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
     }
 
     void TearDown() override {
-        setDownloadsDirLookup({});
-        EXPECT_TRUE(activeDownloads().value()->empty());
-        EXPECT_EQ(wakeLockCount(), 0);
+        media::setDownloadsDirLookup({});
+        EXPECT_TRUE(media::activeDownloads().value()->empty());
+        EXPECT_EQ(media::wakeLockCount(), 0);
     }
 
     // A new Downloads folder and settings store: no file and no record yet.
     void freshFolder() {
         m_dir = testing::makeTempDir("downloads");
         platform::useSettingsStore(platform::SettingsStore::open(m_dir + "/settings.db"));
-        setDownloadsDirLookup([dir = m_dir] { return dir; });
+        media::setDownloadsDirLookup([dir = m_dir] { return dir; });
     }
 
     std::string path() const { return m_dir + "/Valdora IPTV/Film.mp4"; }
 
     platform::Task<void> start(const std::string& query, std::optional<bool>* success = nullptr,
                                std::optional<std::string>* error = nullptr) {
-        DownloadOptions options;
+        media::DownloadOptions options;
         options.onDone = [success, error](bool ok, std::optional<std::string> text) {
             if (success) {
                 *success = ok;
@@ -106,8 +106,8 @@ protected:
                 *error = std::move(text);
             }
         };
-        return _downloadVodToDisk(downloadContextFor(*route), "Film", "Movie",
-                                  s_provider->url("/film.mp4" + query), std::move(options));
+        return media::_downloadVodToDisk(widgets::downloadContextFor(*route), "Film", "Movie",
+                                         s_provider->url("/film.mp4" + query), std::move(options));
     }
 
     Gtk::Widget* layerNamed(const std::string& name) {
@@ -128,7 +128,7 @@ protected:
                      : std::string();
     }
     bool pendingKept() {
-        auto pending = _loadPendingDownloads();
+        auto pending = media::_loadPendingDownloads();
         EXPECT_TRUE(platform::runUntilDone(pending, 2000));
         for (const auto& record : pending.result()) {
             if (record.value("path", "") == path()) {
@@ -172,7 +172,7 @@ TEST_F(DownloadDialogsTest, ProgressFollowsTheTransferAndTheCompletionDialogName
               nullptr);
     EXPECT_EQ(testing::readAll(path()), sourceBytes(kFileSize));
     EXPECT_FALSE(pendingKept());
-    EXPECT_EQ(downloadedUrlForPath(path()), s_provider->url("/film.mp4?drop_after=1500"));
+    EXPECT_EQ(media::downloadedUrlForPath(path()), s_provider->url("/film.mp4?drop_after=1500"));
 
     auto* close = findWidget(
         *complete, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Button*>(&w) != nullptr; });
@@ -260,7 +260,9 @@ TEST_F(DownloadDialogsTest, WithoutATotalTheStatusLineSaysDownloading) {
     auto task = start("?nolength=1&stall_after=1000");
     ASSERT_TRUE(pumpUntil([&] { return layerNamed("download-progress") != nullptr; }, 3000));
     ASSERT_TRUE(pumpUntil(
-        [&] { return activeDownloads().value()->front()->progress->value() == std::nullopt; },
+        [&] {
+            return media::activeDownloads().value()->front()->progress->value() == std::nullopt;
+        },
         3000));
     EXPECT_EQ(statusText(), "Downloading...");
     findButton(*layerNamed("download-progress"), "Cancel")->clicked();
@@ -268,40 +270,40 @@ TEST_F(DownloadDialogsTest, WithoutATotalTheStatusLineSaysDownloading) {
 }
 
 TEST_F(DownloadDialogsTest, OneScreenAwakeHoldLastsWhileAnyTransferRuns) {
-    installDownloadWakeLock();
+    widgets::installDownloadWakeLock();
     const int before = engine::ScreenAwake::liveHolds();
     auto holds = [&] { return engine::ScreenAwake::liveHolds() - before; };
 
     std::vector<std::function<void()>> cancels;
     auto begin = [&](const std::string& title) {
-        DownloadOptions options;
+        media::DownloadOptions options;
         options.quiet = true;
         options.onCancelHandle = [&](std::function<void()> cancel) {
             cancels.push_back(std::move(cancel));
         };
-        return _downloadVodToDisk(downloadContextFor(*route), title, "Movie",
-                                  s_provider->url("/film.mp4?stall_after=1000"),
-                                  std::move(options));
+        return media::_downloadVodToDisk(widgets::downloadContextFor(*route), title, "Movie",
+                                         s_provider->url("/film.mp4?stall_after=1000"),
+                                         std::move(options));
     };
     auto first = begin("First");
-    EXPECT_EQ(wakeLockCount(), 1);
+    EXPECT_EQ(media::wakeLockCount(), 1);
     EXPECT_EQ(holds(), 1);
     auto second = begin("Second");
-    EXPECT_EQ(wakeLockCount(), 2);
+    EXPECT_EQ(media::wakeLockCount(), 2);
     EXPECT_EQ(holds(), 1) << "a second hold was taken";
-    ASSERT_TRUE(pumpUntil([&] { return activeDownloads().value()->size() == 2; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return media::activeDownloads().value()->size() == 2; }, 3000));
     pumpFor(200);
 
     cancels.at(0)();
     ASSERT_TRUE(platform::runUntilDone(first, 5000));
-    EXPECT_EQ(wakeLockCount(), 1);
+    EXPECT_EQ(media::wakeLockCount(), 1);
     EXPECT_EQ(holds(), 1) << "the end of one transfer let go while another runs";
 
     cancels.at(1)();
     ASSERT_TRUE(platform::runUntilDone(second, 5000));
-    EXPECT_EQ(wakeLockCount(), 0);
+    EXPECT_EQ(media::wakeLockCount(), 0);
     EXPECT_EQ(holds(), 0);
-    setWakeLockHooks({});
+    media::setWakeLockHooks({});
 }
 
 }  // namespace

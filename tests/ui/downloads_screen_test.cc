@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
-#include "app/library/download_engine.h"
-#include "app/library/download_records.h"
-#include "app/library/download_wake_lock.h"
-#include "app/library/ui/season_download_dialogs.h"
+#include "app/base/app_notifiers.h"
+#include "app/media/download_engine.h"
+#include "app/media/download_records.h"
+#include "app/media/download_wake_lock.h"
+#include "app/widgets/season_download_dialogs.h"
 #include "engine/overlays.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -65,14 +65,14 @@ protected:
     void SetUp() override {
         m_dir = testing::makeTempDir("downloads");
         platform::useSettingsStore(platform::SettingsStore::open(m_dir + "/settings.db"));
-        setDownloadsDirLookup([dir = m_dir] { return dir; });
-        core::appLanguage().set("en");
+        media::setDownloadsDirLookup([dir = m_dir] { return dir; });
+        base::appLanguage().set("en");
     }
     void TearDown() override {
-        pumpUntil([] { return activeDownloads().value()->empty(); }, 10000);
-        setDownloadsDirLookup({});
-        EXPECT_TRUE(activeDownloads().value()->empty());
-        EXPECT_EQ(wakeLockCount(), 0);
+        pumpUntil([] { return media::activeDownloads().value()->empty(); }, 10000);
+        media::setDownloadsDirLookup({});
+        EXPECT_TRUE(media::activeDownloads().value()->empty());
+        EXPECT_EQ(media::wakeLockCount(), 0);
     }
 
     std::string file(const std::string& name) const { return m_dir + "/Valdora IPTV/" + name; }
@@ -102,10 +102,10 @@ protected:
                                                             int& ended) {
         std::vector<platform::Task<void>> transfers;
         for (const char* title : {"First", "Second"}) {
-            DownloadOptions options;
+            media::DownloadOptions options;
             options.quiet = true;
             options.onDone = [&ended](bool, std::optional<std::string>) { ++ended; };
-            transfers.push_back(_downloadVodToDisk(
+            transfers.push_back(media::_downloadVodToDisk(
                 {}, title, "Movie",
                 s_provider->url("/show/" + std::to_string(episode) +
                                 ".mp4?stall_after=" + std::to_string(stallAfter) + "&t=" + title),
@@ -143,15 +143,15 @@ TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
                           {"type", "Series"}});
     }
     // The progress dialog's cancel button, pressed once episode 2 has its first bytes.
-    SeasonDownloadHooks hooks = seasonDownloadHooksFor(*route);
+    media::SeasonDownloadHooks hooks = widgets::seasonDownloadHooksFor(*route);
     auto opened = hooks.openProgress;
-    std::shared_ptr<SeasonDownload> season;
-    ProgressNotifier::Connection watching;
+    std::shared_ptr<media::SeasonDownload> season;
+    media::ProgressNotifier::Connection watching;
     bool pressed = false;
-    hooks.openProgress = [&](std::shared_ptr<SeasonDownload> state) {
+    hooks.openProgress = [&](std::shared_ptr<media::SeasonDownload> state) {
         opened(state);
         season = state;
-        watching = state->progress->listen([&](const DownloadProgress& p) {
+        watching = state->progress->listen([&](const media::DownloadProgress& p) {
             if (!pressed && season->position.value() == 2 && p && *p > 0) {
                 pressed = true;
                 std::vector<Gtk::Widget*> layers = engine::openOverlays(*route);
@@ -162,7 +162,7 @@ TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
             }
         });
     };
-    auto run = _downloadSeasonToDisk(std::move(hooks), episodes, "1", "Show");
+    auto run = media::_downloadSeasonToDisk(std::move(hooks), episodes, "1", "Show");
     Gtk::Button* download = dialogButton("Download");
     ASSERT_NE(download, nullptr);
     download->clicked();
@@ -179,8 +179,8 @@ TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
     DownloadsScreen& page = openDownloads();
     ASSERT_EQ(page.finishedEntries().size(), 1u);
     ASSERT_EQ(page.resumableEntries().size(), 1u);
-    EXPECT_EQ(entryText(page.resumableEntries()[0], "title"), "Show E2");
-    const std::int64_t partial = downloadFileSize(file("Show E2.mp4"));
+    EXPECT_EQ(media::entryText(page.resumableEntries()[0], "title"), "Show E2");
+    const std::int64_t partial = media::downloadFileSize(file("Show E2.mp4"));
     EXPECT_GT(partial, 0);
     EXPECT_LT(partial, static_cast<std::int64_t>(kEpisodeSize));
 
@@ -193,22 +193,22 @@ TEST_F(DownloadsScreenTest, ASeasonCancelledInTheMiddleIsResumedFromThePage) {
     EXPECT_EQ(sha256Hex(testing::readAll(file("Show E1.mp4"))), sha256Hex(episodeBytes(1)));
     EXPECT_EQ(sha256Hex(testing::readAll(file("Show E2.mp4"))), sha256Hex(episodeBytes(2)));
     // Newest first: the resumed episode leads.
-    EXPECT_EQ(entryText(page.finishedEntries()[0], "title"), "Show E2");
+    EXPECT_EQ(media::entryText(page.finishedEntries()[0], "title"), "Show E2");
 }
 
 TEST_F(DownloadsScreenTest, ARunningTransferShowsItsProgressAndItsCancelStopsIt) {
     bool ended = false;
     std::string url = s_provider->url("/show/3.mp4?stall_after=300000");
-    DownloadOptions options;
+    media::DownloadOptions options;
     options.quiet = true;
     options.onDone = [&](bool, std::optional<std::string>) { ended = true; };
-    auto transfer = _downloadVodToDisk({}, "Stalled", "Movie", url, std::move(options));
+    auto transfer = media::_downloadVodToDisk({}, "Stalled", "Movie", url, std::move(options));
 
     DownloadsScreen& page = openDownloads();
     ASSERT_TRUE(runningBarPassesAQuarter(page));
     EXPECT_EQ(named(page, "downloads-resumable"), nullptr);
 
-    const std::string id = activeDownloads().value()->front()->id;
+    const std::string id = media::activeDownloads().value()->front()->id;
     auto* cancel = dynamic_cast<Gtk::Button*>(named(page, "downloads-cancel:" + id));
     ASSERT_NE(cancel, nullptr);
     cancel->clicked();
@@ -228,7 +228,7 @@ TEST_F(DownloadsScreenTest, CancelAllAsksFirstAndStopsEveryRunningTransfer) {
     cancelAll->clicked();
     dialogButton("Cancel")->clicked();
     pumpFor(100);
-    EXPECT_EQ(activeDownloads().value()->size(), 2u);
+    EXPECT_EQ(media::activeDownloads().value()->size(), 2u);
 
     cancelAll->clicked();
     dialogButton("Cancel All")->clicked();
@@ -242,7 +242,7 @@ TEST_F(DownloadsScreenTest, CancellingOneTransferByKeysLeavesTheFocusOffTheDestr
     std::vector<platform::Task<void>> transfers = startStalledTransfers(2, 300000, ended);
     DownloadsScreen& page = openDownloads();
     ASSERT_TRUE(runningBarPassesAQuarter(page));
-    const std::string first = activeDownloads().value()->front()->id;
+    const std::string first = media::activeDownloads().value()->front()->id;
     auto* cancel = named(page, "downloads-cancel:" + first);
     ASSERT_NE(cancel, nullptr);
     // Pressed from the keyboard: the button has the focus when it acts.
@@ -262,15 +262,16 @@ TEST_F(DownloadsScreenTest, CancellingOneTransferByKeysLeavesTheFocusOffTheDestr
 
     static_cast<Gtk::Button*>(named(page, "downloads-cancel-all"))->clicked();
     dialogButton("Cancel All")->clicked();
-    ASSERT_TRUE(pumpUntil([&] { return ended >= 2 && activeDownloads().value()->empty(); }, 10000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return ended >= 2 && media::activeDownloads().value()->empty(); }, 10000));
 }
 
 TEST_F(DownloadsScreenTest, DeletingAsksFirstAndEndsInTheEmptyPage) {
     ASSERT_TRUE(platform::files::ensureDir(m_dir + "/Valdora IPTV"));
     for (const char* name : {"One", "Two", "Three"}) {
         testing::writeAll(file(std::string(name) + ".mp4"), name);
-        auto saving = _saveDownloadedItem(file(std::string(name) + ".mp4"),
-                                          std::string("http://h/") + name, name, "Movie");
+        auto saving = media::_saveDownloadedItem(file(std::string(name) + ".mp4"),
+                                                 std::string("http://h/") + name, name, "Movie");
         saving.result();
     }
     DownloadsScreen& page = openDownloads();
@@ -295,7 +296,7 @@ TEST_F(DownloadsScreenTest, DeletingAsksFirstAndEndsInTheEmptyPage) {
     ASSERT_TRUE(pumpUntil([&] { return named(page, "downloads-empty") != nullptr; }, 5000));
     EXPECT_FALSE(platform::files::exists(file("One.mp4")));
     EXPECT_FALSE(platform::files::exists(file("Three.mp4")));
-    EXPECT_EQ(platform::settings().getString(kDownloadedItemsKey).value_or(""), "[]");
+    EXPECT_EQ(platform::settings().getString(media::kDownloadedItemsKey).value_or(""), "[]");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "app/library/guide_settings.h"
 #include "app/library/ui/epg_guide_screen.h"
 #include "app/library/ui/epg_settings_screen.h"
@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
     }
     valdora::testing::Provider provider;
     guide::EpgService service{std::chrono::milliseconds(20000)};

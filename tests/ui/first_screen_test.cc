@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/base/localisation.h"
+#include "app/base/pin_rule.h"
+#include "app/base/stored_url.h"
 #include "app/core/active_profile.h"
-#include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
-#include "app/core/ui/personalization_sheet.h"
-#include "app/core/ui/pin_prompt_sheet.h"
 #include "app/core/ui/startup_decider.h"
 #include "app/home/ui/dashboard_screen.h"
+#include "app/profiles/ui/personalization_sheet.h"
+#include "app/widgets/pin_prompt_sheet.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
@@ -119,7 +120,7 @@ TEST_F(FirstScreenTest, PinCardReturnsFourDigitsOrNothing) {
     engine::Screen& route = blankRoute();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
-        auto task = _showPinPromptSheet(route, "Enter PIN");
+        auto task = widgets::_showPinPromptSheet(route, "Enter PIN");
         typePin(c.keys);
         if (!c.expected) {
             press("pin-cancel");
@@ -131,7 +132,7 @@ TEST_F(FirstScreenTest, PinCardReturnsFourDigitsOrNothing) {
 
 TEST_F(FirstScreenTest, PinCardLockedForAWaitTakesNoDigits) {
     engine::Screen& route = blankRoute();
-    auto task = _showPinPromptSheet(route, "Enter PIN", std::chrono::milliseconds(1000));
+    auto task = widgets::_showPinPromptSheet(route, "Enter PIN", std::chrono::milliseconds(1000));
     typePin("9999");
     pumpFor(300);
     EXPECT_FALSE(task.done()) << "digits pressed during the wait are ignored";
@@ -146,35 +147,36 @@ TEST_F(FirstScreenTest, PinCardLockedForAWaitTakesNoDigits) {
 }
 
 TEST_F(FirstScreenTest, PersonalizationSheetReturnsChoicesOnlyOnSave) {
-    const std::string hash = _hashPin("4321");
+    const std::string hash = base::_hashPin("4321");
     struct Case {
         const char* name;
         std::function<void(FirstScreenTest&)> act;
         bool save;
-        std::optional<PersonalizationResult> expected;
+        std::optional<profiles::PersonalizationResult> expected;
     } cases[] = {
-        {"untouched hash", [](FirstScreenTest&) {}, true, PersonalizationResult{2, 1, hash, true}},
+        {"untouched hash", [](FirstScreenTest&) {}, true,
+         profiles::PersonalizationResult{2, 1, hash, true}},
         {"changed",
          [](FirstScreenTest& t) {
              t.press("pin-set");
              t.typePin("5678");
              pumpFor(300);
          },
-         true, PersonalizationResult{2, 1, "5678", false}},
+         true, profiles::PersonalizationResult{2, 1, "5678", false}},
         {"removed", [](FirstScreenTest& t) { t.press("pin-remove"); }, true,
-         PersonalizationResult{2, 1, "", false}},
+         profiles::PersonalizationResult{2, 1, "", false}},
         {"prompt cancelled",
          [](FirstScreenTest& t) {
              t.press("pin-set");
              t.press("pin-cancel");
          },
-         true, PersonalizationResult{2, 1, hash, true}},
+         true, profiles::PersonalizationResult{2, 1, hash, true}},
         {"last icon and colour",
          [](FirstScreenTest& t) {
              t.press("icon-23");
              t.press("color-11");
          },
-         true, PersonalizationResult{23, 11, hash, true}},
+         true, profiles::PersonalizationResult{23, 11, hash, true}},
         {"cancelled after changes",
          [](FirstScreenTest& t) {
              t.press("icon-5");
@@ -185,11 +187,11 @@ TEST_F(FirstScreenTest, PersonalizationSheetReturnsChoicesOnlyOnSave) {
     engine::Screen& route = blankRoute();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto task = _showPersonalizationSheet(route, 1, 2, hash, true);
+        auto task = profiles::_showPersonalizationSheet(route, 1, 2, hash, true);
         pumpFor(20);
         auto* status = dynamic_cast<Gtk::Label*>(findNamed(topLayer(), "pin-status"));
         ASSERT_NE(status, nullptr);
-        EXPECT_EQ(status->get_text(), t("pin_active"));
+        EXPECT_EQ(status->get_text(), base::t("pin_active"));
         c.act(*this);
         pumpUntil([&] { return engine::openOverlays(navigator).size() == 1; }, 1000);
         press(c.save ? "personalize-save" : "personalize-cancel");
@@ -211,7 +213,7 @@ void collectUnnamedFocusable(Gtk::Widget& root, std::vector<std::string>& unname
 }
 
 TEST_F(FirstScreenTest, PersonalizationSheetNamesEveryFocusableControl) {
-    auto task = _showPersonalizationSheet(blankRoute(), 3, 2, "", false);
+    auto task = profiles::_showPersonalizationSheet(blankRoute(), 3, 2, "", false);
     pumpFor(20);
     Gtk::Widget& sheet = topLayer();
     std::vector<std::string> unnamed;
@@ -219,10 +221,10 @@ TEST_F(FirstScreenTest, PersonalizationSheetNamesEveryFocusableControl) {
     EXPECT_TRUE(unnamed.empty()) << "unnamed: " << ::testing::PrintToString(unnamed);
     auto* icon = findNamed(sheet, "icon-3");
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->get_accessible()->get_name(), t("profile_icon") + ": child care");
+    EXPECT_EQ(icon->get_accessible()->get_name(), base::t("profile_icon") + ": child care");
     auto* colour = findNamed(sheet, "color-0");
     ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(colour->get_accessible()->get_name(), t("profile_color") + ": #FFC107");
+    EXPECT_EQ(colour->get_accessible()->get_name(), base::t("profile_color") + ": #FFC107");
     press("personalize-cancel");
     EXPECT_EQ(finish(task), std::nullopt);
 }
@@ -237,9 +239,9 @@ TEST_F(FirstScreenTest, NoProfileShowsTheWelcomePage) {
 
 TEST_F(FirstScreenTest, GuardedProfileAsksForItsPin) {
     const std::string url = "http://127.0.0.1:9/guarded.m3u";
-    ASSERT_TRUE(platform::settings().setString(kProfilesKey, R"([{"name":"Kids","url":")" +
-                                                                 _encodeUrl(url) + R"(","pin":")" +
-                                                                 _hashPin("2468") + R"("}])"));
+    ASSERT_TRUE(platform::settings().setString(
+        kProfilesKey, R"([{"name":"Kids","url":")" + base::_encodeUrl(url) + R"(","pin":")" +
+                          base::_hashPin("2468") + R"("}])"));
     navigator.push(std::make_unique<StartupDecider>());
     ASSERT_TRUE(pumpUntil([&] { return findNamed(navigator, "profile-picker") != nullptr; }, 2000));
     auto* tile = dynamic_cast<Gtk::Button*>(findNamed(navigator, "profile-tile"));
@@ -266,13 +268,13 @@ TEST_F(FirstScreenTest, GuardedProfileAsksForItsPin) {
     EXPECT_EQ(navigator.depth(), 1u) << "back cannot return to the picker";
     EXPECT_EQ(dynamic_cast<home::DashboardScreen*>(navigator.top())->url(), url);
     EXPECT_EQ(platform::settings().getString(kActiveProfileUrlKey),
-              std::optional<std::string>(_encodeUrl(url)));
+              std::optional<std::string>(base::_encodeUrl(url)));
 }
 
 TEST_F(FirstScreenTest, PickerAsksBeforeLeaving) {
     ASSERT_TRUE(platform::settings().setString(
         kProfilesKey,
-        R"([{"name":"A","url":"http://127.0.0.1:9/a","pin":")" + _hashPin("1") + R"("}])"));
+        R"([{"name":"A","url":"http://127.0.0.1:9/a","pin":")" + base::_hashPin("1") + R"("}])"));
     navigator.push(std::make_unique<StartupDecider>());
     ASSERT_TRUE(pumpUntil([&] { return findNamed(navigator, "profile-picker") != nullptr; }, 2000));
     EXPECT_TRUE(navigator.back()) << "back is handled by the picker";
@@ -285,8 +287,8 @@ TEST_F(FirstScreenTest, PickerAsksBeforeLeaving) {
 
 TEST_F(FirstScreenTest, ThirdWrongPinInARowLocksTheNextCard) {
     ASSERT_TRUE(platform::settings().setString(
-        kProfilesKey,
-        R"([{"name":"A","url":"http://127.0.0.1:9/a","pin":")" + _hashPin("2468") + R"("}])"));
+        kProfilesKey, R"([{"name":"A","url":"http://127.0.0.1:9/a","pin":")" +
+                          base::_hashPin("2468") + R"("}])"));
     navigator.push(std::make_unique<StartupDecider>());
     ASSERT_TRUE(pumpUntil([&] { return findNamed(navigator, "profile-picker") != nullptr; }, 2000));
     auto* tile = dynamic_cast<Gtk::Button*>(findNamed(navigator, "profile-tile"));
@@ -312,9 +314,10 @@ TEST_F(FirstScreenTest, ActiveProfileWithoutPinOpensItsDashboard) {
     const std::string a = "http://127.0.0.1:9/a.m3u";
     const std::string b = "http://127.0.0.1:9/b.m3u";
     ASSERT_TRUE(platform::settings().setString(
-        kProfilesKey, R"([{"name":"A","url":")" + _encodeUrl(a) + R"(","pin":")" + _hashPin("1") +
-                          R"("},{"name":"B","url":")" + _encodeUrl(b) + R"("}])"));
-    ASSERT_TRUE(platform::settings().setString(kActiveProfileUrlKey, _encodeUrl(b)));
+        kProfilesKey, R"([{"name":"A","url":")" + base::_encodeUrl(a) + R"(","pin":")" +
+                          base::_hashPin("1") + R"("},{"name":"B","url":")" + base::_encodeUrl(b) +
+                          R"("}])"));
+    ASSERT_TRUE(platform::settings().setString(kActiveProfileUrlKey, base::_encodeUrl(b)));
     navigator.push(std::make_unique<StartupDecider>());
     home::DashboardScreen* dashboard = nullptr;
     ASSERT_TRUE(pumpUntil(

@@ -14,14 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/stored_url.h"
-#include "app/core/ui/app_host.h"
-#include "app/library/download_engine.h"
-#include "app/player/playback_history.h"
+#include "app/base/stored_url.h"
+#include "app/media/download_engine.h"
+#include "app/media/playback_history.h"
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/player_actions.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/widgets/app_host.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
@@ -91,7 +91,7 @@ protected:
             view->pluginRegistry().registrarFor(engine::kVideoOutputPlugin).get());
         windowManager = std::make_shared<RecordingWindowManager>();
         view->pluginRegistry().registrarFor(engine::kWindowManagerPlugin)->provide(windowManager);
-        core::setHostView(view);
+        widgets::setHostView(view);
         view->setRoot(navigator);
         navigator.push(std::make_unique<engine::Screen>());
         window->show_all();
@@ -105,7 +105,7 @@ protected:
         // Released players finish their teardown off the main loop.
         pumpFor(300);
         window->remove();
-        core::setHostView(nullptr);
+        widgets::setHostView(nullptr);
         window.reset();
     }
 
@@ -117,7 +117,7 @@ protected:
     }
 
     static double timePos(FullscreenPlayerScreen& screen) {
-        auto* player = dynamic_cast<MpvPlayer*>(screen.controller().player());
+        auto* player = dynamic_cast<widgets::MpvPlayer*>(screen.controller().player());
         if (!player) {
             return -1;
         }
@@ -154,7 +154,7 @@ protected:
 
     // The address the screen's player plays, or "" without one.
     static std::string playerPath(FullscreenPlayerScreen& screen) {
-        auto* player = dynamic_cast<MpvPlayer*>(screen.controller().player());
+        auto* player = dynamic_cast<widgets::MpvPlayer*>(screen.controller().player());
         if (!player) {
             return {};
         }
@@ -190,8 +190,8 @@ TEST_F(PlayerWindow, AMovieResumesSavesItsPositionAndEntersTheHistory) {
     const std::string url = provider.url("/movie/user/secret/movie.mkv");
     provider.put("movie/user/secret/movie.mkv", testing::readAll(*movieFile));
     auto& store = platform::settings();
-    store.setInt(resumeKey(url), 40);
-    store.remove(kWatchHistoryKey);
+    store.setInt(media::resumeKey(url), 40);
+    store.remove(media::kWatchHistoryKey);
 
     auto& screen = open({ChannelRecord{
         {"name", "Test Movie"}, {"url", url}, {"type", "Movie"}, {"category", "Films"}}});
@@ -205,12 +205,12 @@ TEST_F(PlayerWindow, AMovieResumesSavesItsPositionAndEntersTheHistory) {
     EXPECT_FALSE(screen.controller().hasError()) << screen.controller().errorMessage();
 
     // The 5 s save writes the position reached, its duration and the history entry.
-    ASSERT_TRUE(pumpUntil([&] { return store.contains(kWatchHistoryKey); }, 15000));
-    EXPECT_GE(store.getInt(resumeKey(url)).value_or(0), 40);
-    EXPECT_EQ(store.getInt(resumeKey(url) + "_dur").value_or(0), 90);
-    auto history = nlohmann::json::parse(store.getString(kWatchHistoryKey).value_or("[]"));
+    ASSERT_TRUE(pumpUntil([&] { return store.contains(media::kWatchHistoryKey); }, 15000));
+    EXPECT_GE(store.getInt(media::resumeKey(url)).value_or(0), 40);
+    EXPECT_EQ(store.getInt(media::resumeKey(url) + "_dur").value_or(0), 90);
+    auto history = nlohmann::json::parse(store.getString(media::kWatchHistoryKey).value_or("[]"));
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(core::_decodeStreamUrl(history[0]["url"].get<std::string>()), url);
+    EXPECT_EQ(base::_decodeStreamUrl(history[0]["url"].get<std::string>()), url);
     EXPECT_EQ(history[0]["name"], "Test Movie");
 
     screen.closePlayerScreen();
@@ -342,7 +342,7 @@ TEST_F(PlayerWindow, ADragAtTheRightEdgeSetsTheVolumeAndTheWheelZooms) {
     auto& screen = open(
         {ChannelRecord{{"name", "Loud"}, {"url", provider.url("/movie.mkv")}, {"type", "Movie"}}});
     ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
-    auto* player = dynamic_cast<MpvPlayer*>(screen.controller().player());
+    auto* player = dynamic_cast<widgets::MpvPlayer*>(screen.controller().player());
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return player->state().volume == 20; }, 5000));
 
@@ -398,7 +398,7 @@ TEST_F(PlayerWindow, ADragAtTheRightEdgeSetsTheVolumeAndTheWheelZooms) {
 
 TEST_F(PlayerWindow, TheDownloadButtonDownloadsTheEntryAndThenHides) {
     std::string downloads = testing::makeTempDir("downloads");
-    library::setDownloadsDirLookup([downloads] { return downloads; });
+    media::setDownloadsDirLookup([downloads] { return downloads; });
     auto& screen = open({ChannelRecord{{"name", "Keep Me"},
                                        {"url", provider.url("/movie.mkv")},
                                        {"type", "Movie"},
@@ -417,7 +417,7 @@ TEST_F(PlayerWindow, TheDownloadButtonDownloadsTheEntryAndThenHides) {
         }
     }
     EXPECT_EQ(size, testing::readAll(*movieFile).size());
-    library::setDownloadsDirLookup({});
+    media::setDownloadsDirLookup({});
 }
 
 TEST_F(PlayerWindow, SubtitlesOfTheStreamShowAsText) {
@@ -782,7 +782,7 @@ TEST_F(PlayerWindow, KeysSeekFastForwardPauseAndStepTheVolumeOfAMovie) {
     testing::tapKey(*window, GDK_KEY_l);
     EXPECT_TRUE(screen.rateBadgeShown());
     EXPECT_EQ(screen.rateBadge().text(), "2x");
-    auto* player = dynamic_cast<MpvPlayer*>(screen.controller().player());
+    auto* player = dynamic_cast<widgets::MpvPlayer*>(screen.controller().player());
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return player->state().rate == 2; }, 3000));
     testing::tapKey(*window, GDK_KEY_Left);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/base/app_notifiers.h"
 #include "app/browser/ui/main_content_screen.h"
-#include "app/core/app_notifiers.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "engine/navigator.h"
 #include "platform/settings_store.h"
@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
     }
     // The next test's store replaces this one: no history write may still be on its way.
     void TearDown() override { EXPECT_TRUE(historyWritten()); }

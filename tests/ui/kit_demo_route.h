@@ -37,7 +37,7 @@ public:
     }
 
     std::size_t index;
-    home::TvBackButton back{Gdk::RGBA("white")};
+    widgets::TvBackButton back{Gdk::RGBA("white")};
     Gtk::Button choose{"Choose"};
 };
 
@@ -47,7 +47,7 @@ public:
     static constexpr std::size_t kRows = 500;
     static constexpr int kColumns = 4;
 
-    KitDemoRoute(const std::string& logoUrl, home::ClockText::Clock clock)
+    KitDemoRoute(const std::string& logoUrl, widgets::ClockText::Clock clock)
         : clockText(std::move(clock)),
           grid([](double) {
               engine::CollectionMetrics metrics;
@@ -62,7 +62,7 @@ public:
           history(logoUrl, "Film", Gdk::RGBA("#FFB300"), [this] { ++historyTaps; }),
           historyFocus(history, nullptr, {}, [this](GdkEventKey*) {
               ++historyKeys;
-              return home::KeyEventResult::Ignored;
+              return widgets::KeyEventResult::Ignored;
           }) {
         bar.pack_start(back, false, false);
         bar.pack_start(menuButton, false, false);
@@ -148,16 +148,16 @@ public:
     int historyKeys = 0;
 
     Gtk::Box bar{Gtk::ORIENTATION_HORIZONTAL, 8};
-    home::TvBackButton back{Gdk::RGBA("white")};
+    widgets::TvBackButton back{Gdk::RGBA("white")};
     Gtk::Button menuButton{"Sort"};
     Gtk::Button dialogButton{"Delete"};
     Gtk::Button sheetButton{"More"};
-    home::ClockText clockText;
+    widgets::ClockText clockText;
     Gtk::Box content{Gtk::ORIENTATION_HORIZONTAL, 8};
     engine::TileGrid grid;
     engine::RowList list;
     home::WatchHistoryItem history;
-    home::TvScrollableFocus historyFocus;
+    widgets::TvScrollableFocus historyFocus;
 };
 
 }  // namespace valdora::testing

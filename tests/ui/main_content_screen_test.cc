@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/browser/category_order.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/localisation.h"
 #include "app/browser/ui/category_panel.h"
 #include "app/browser/ui/live_channel_list.h"
 #include "app/browser/ui/live_preview.h"
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/pane_row.h"
-#include "app/core/app_notifiers.h"
-#include "app/core/localisation.h"
+#include "app/catalogue/category_order.h"
 #include "engine/fitted_label.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(testing::startGtk()) << "no display";
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("settings") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
     }
 };
 
@@ -108,8 +108,8 @@ TEST_F(Browser, LoadingThenEmptyViewWithoutEntriesOfTheMode) {
 // Every category of the mode hidden: the empty view keeps the way to the category manager and
 // gives it the focus; a mode that simply has no entries offers none.
 TEST_F(Browser, AModeWhoseCategoriesAreAllHiddenKeepsItsCategoryManager) {
-    ASSERT_TRUE(
-        platform::settings().setStringList(hiddenCategoriesKey("Live", ""), {"News", "Sport"}));
+    ASSERT_TRUE(platform::settings().setStringList(catalogue::hiddenCategoriesKey("Live", ""),
+                                                   {"News", "Sport"}));
     Shell shell(catalogueOf({{"News", "One", "Live"}, {"Sport", "Two", "Live"}}), "Live");
     testing::activate(shell.window);
     ASSERT_TRUE(pumpUntil([&] { return shell.screen->shownView() != "loading"; }, 5000));
@@ -173,7 +173,7 @@ TEST_F(Browser, AStoredListThatCannotBeReadIsNeverOverwrittenByAToggle) {
             auto* text = dynamic_cast<Gtk::Label*>(testing::findWidget(
                 *snack, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Label*>(&w) != nullptr; }));
             ASSERT_NE(text, nullptr);
-            EXPECT_EQ(text->get_text(), core::t("favorites_unreadable"));
+            EXPECT_EQ(text->get_text(), base::t("favorites_unreadable"));
         }
     }
 }

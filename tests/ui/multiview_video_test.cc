@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/core/ui/app_host.h"
-#include "app/library/download_engine.h"
-#include "app/multiview/multi_view_state.h"
-#include "app/multiview/ui/mpv_slot_player.h"
+#include "app/media/download_engine.h"
 #include "app/multiview/multi_view_rules.h"
+#include "app/multiview/multi_view_state.h"
 #include "app/multiview/ui/channel_picker_panel.h"
+#include "app/multiview/ui/mpv_slot_player.h"
 #include "app/multiview/ui/multi_view_screen.h"
+#include "app/widgets/app_host.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
@@ -178,8 +178,8 @@ protected:
         }
         // The clips are downloaded files: the only local files a player opens.
         const std::string downloads = testing::makeTempDir("clips");
-        library::setDownloadsDirLookup([downloads] { return downloads; });
-        const std::string dir = library::downloadFolder();
+        media::setDownloadsDirLookup([downloads] { return downloads; });
+        const std::string dir = media::downloadFolder();
         ASSERT_TRUE(platform::files::ensureDir(dir));
         // Moving patterns, each in its own colours.
         const char* patterns[] = {"testsrc", "testsrc2", "testsrc,hue=h=120", "testsrc2,negate",
@@ -220,7 +220,7 @@ protected:
         window->add(*view);
         video_output_plugin_register_with_registrar(
             view->pluginRegistry().registrarFor(engine::kVideoOutputPlugin).get());
-        core::setHostView(view);
+        widgets::setHostView(view);
         view->setRoot(navigator);
         navigator.push(std::make_unique<engine::Screen>());
         window->show_all();
@@ -248,7 +248,7 @@ protected:
         pumpUntil([] { return MpvSlotPlayer::instances() == 0; }, 10000);
         pumpFor(300);
         window->remove();
-        core::setHostView(nullptr);
+        widgets::setHostView(nullptr);
         window.reset();
     }
 

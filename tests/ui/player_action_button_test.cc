@@ -17,7 +17,7 @@ TEST(PlayerActionButton, RunsOnEnterAndSelectButNotOnSpace) {
     ASSERT_TRUE(testing::startGtk()) << "no display";
     Gtk::Window window;
     Gtk::Box box;
-    PlayerActionButton button(engine::kArrowBack, Gdk::RGBA("#9E9E9E"));
+    widgets::PlayerActionButton button(engine::kArrowBack, Gdk::RGBA("#9E9E9E"));
     int runs = 0;
     int reachedBox = 0;
     button.setAction([&] { ++runs; });

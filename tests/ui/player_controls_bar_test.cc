@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "app/player/ui/controls_bar.h"
 #include "platform/settings_store.h"
 #include "tests/support/provider.h"
@@ -59,7 +59,7 @@ protected:
     }
 
     void SetUp() override {
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         PlayerWindowTest::SetUp();
         provider.put("minute.mkv", testing::readAll(*clip));
     }

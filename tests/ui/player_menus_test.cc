@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/player_actions.h"
 #include "engine/overlays.h"
@@ -69,7 +69,7 @@ protected:
     }
 
     void SetUp() override {
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         PlayerWindowTest::SetUp();
         provider.put("tracks.mkv", testing::readAll(*clip));
         provider.put("silent.mkv", testing::readAll(*silent));
@@ -105,7 +105,9 @@ protected:
         return checked;
     }
 
-    static bool amber(PlayerActionButton& button) { return button.color() == Gdk::RGBA("#FFC107"); }
+    static bool amber(widgets::PlayerActionButton& button) {
+        return button.color() == Gdk::RGBA("#FFC107");
+    }
 
     static std::string* clip;
     static std::string* silent;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
@@ -41,10 +41,10 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(testing::startGtk());
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("settings") + "/settings.db"));
-        core::activeHwdec().set("");
+        base::activeHwdec().set("");
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
         window.add(root);
@@ -165,10 +165,10 @@ TEST_F(PlayerSettingsWindow, AnOddBufferSizeIsShownAsStoredWithNoChoiceMarked) {
 TEST_F(PlayerSettingsWindow, TheDecoderInUseIsFollowedWhileTheScreenIsOpen) {
     auto& screen = open();
     EXPECT_EQ(screen.decoderSubtitleShown().find("Currently active"), std::string::npos);
-    core::activeHwdec().set("vaapi");
+    base::activeHwdec().set("vaapi");
     EXPECT_NE(screen.decoderSubtitleShown().find("Currently active: vaapi"), std::string::npos)
         << screen.decoderSubtitleShown();
-    core::activeHwdec().set("");
+    base::activeHwdec().set("");
 }
 
 TEST_F(PlayerSettingsWindow, RemoveTakesAwayAStartChannelWithAnEmptyName) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/ui/app_host.h"
 #include "app/player/ui/fullscreen_player_screen.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/widgets/app_host.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
@@ -48,7 +48,7 @@ protected:
             view->pluginRegistry().registrarFor(engine::kVideoOutputPlugin).get());
         windowManager = std::make_shared<RecordingWindowManager>();
         view->pluginRegistry().registrarFor(engine::kWindowManagerPlugin)->provide(windowManager);
-        core::setHostView(view);
+        widgets::setHostView(view);
         view->setRoot(navigator);
         navigator.push(std::make_unique<engine::Screen>());
         window->show_all();
@@ -60,7 +60,7 @@ protected:
         // Released players finish their teardown off the main loop.
         pumpFor(300);
         window->remove();
-        core::setHostView(nullptr);
+        widgets::setHostView(nullptr);
         window.reset();
     }
 
@@ -71,8 +71,8 @@ protected:
         return *raw;
     }
 
-    static player::MpvPlayer* mpv(player::FullscreenPlayerScreen& screen) {
-        return dynamic_cast<player::MpvPlayer*>(screen.controller().player());
+    static widgets::MpvPlayer* mpv(player::FullscreenPlayerScreen& screen) {
+        return dynamic_cast<widgets::MpvPlayer*>(screen.controller().player());
     }
 
     // A libmpv property as text, "" when the player cannot answer.

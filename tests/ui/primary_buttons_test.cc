@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/base/app_notifiers.h"
+#include "app/base/stored_url.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_notifiers.h"
-#include "app/core/stored_url.h"
 #include "app/core/ui/valdora_app.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/library/ui/epg_settings_screen.h"
@@ -51,11 +51,11 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         core::ValdoraApp::applyTheme();
     }
     void storeProfile(const std::string& url) {
-        const std::string stored = core::_encodeUrl(url);
+        const std::string stored = base::_encodeUrl(url);
         ASSERT_TRUE(platform::settings().setString(
             core::kProfilesKey, R"([{"name":"Home","url":")" + stored + R"("}])"));
         ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, stored));

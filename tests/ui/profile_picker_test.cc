@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "tests/support/gtk_test_env.h"
 
 namespace valdora::core {
@@ -35,7 +35,7 @@ std::vector<Box> tileBoxes(Gtk::Widget& root, Gtk::Window& window) {
 
 TEST(ProfilePickerLayout, SixProfilesStandInCentredRowsInsideTheWindow) {
     ASSERT_TRUE(testing::startGtk()) << "no display";
-    appLanguage().set("en");
+    base::appLanguage().set("en");
     std::vector<ProfileRecord> profiles;
     for (int i = 1; i <= 6; ++i) {
         profiles.push_back({{"name", "Profile " + std::to_string(i)},

@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
+#include "app/base/app_notifiers.h"
+#include "app/base/stored_url.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_notifiers.h"
-#include "app/core/stored_url.h"
+#include "app/core/profile_list.h"
 #include "app/home/ui/dashboard_screen.h"
-#include "app/profiles/profile_list.h"
 #include "app/quicksetup/qr_setup_handler.h"
 #include "app/quicksetup/qr_setup_page.h"
 #include "app/quicksetup/ui/qr_code_view.h"
@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
         window.add(root);
@@ -115,9 +115,9 @@ TEST_F(QrSetupScreenTest, TheFirstProfileIsStoredMadeActiveAndOpened) {
     EXPECT_EQ(std::max(first, second), 500) << "the other one is not told it was saved";
     ASSERT_TRUE(pumpUntil([&] { return screen->shown() == QrSetupScreen::Shown::Received; }, 5000));
     // Only the first to arrive is stored (the two requests may arrive in either order).
-    std::vector<core::ProfileRecord> stored = profiles::readProfileList();
+    std::vector<core::ProfileRecord> stored = core::readProfileList();
     ASSERT_EQ(stored.size(), 1u);
-    const std::string url = core::_decodeUrl(stored[0].at("url"));
+    const std::string url = base::_decodeUrl(stored[0].at("url"));
     EXPECT_TRUE(url == "http://127.0.0.1:9/a.m3u" || url == "http://127.0.0.1:9/b.m3u") << url;
     EXPECT_EQ(stored[0].size(), 2u) << "name and url only";
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), stored[0].at("url"));
@@ -206,7 +206,7 @@ TEST_F(QrSetupScreenTest, FiveWrongPinsWaitForTheUserToGoOnWithANewPin) {
                           submission(screen->pin(), "Phone", "http://127.0.0.1:9/a.m3u")),
               200);
     ASSERT_TRUE(pumpUntil([&] { return screen->shown() == QrSetupScreen::Shown::Received; }, 5000));
-    EXPECT_EQ(profiles::readProfileList().size(), 1u);
+    EXPECT_EQ(core::readProfileList().size(), 1u);
 }
 
 // The red circle of a port already taken, drawn in its own area: its ring stays inside, so

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/base/app_notifiers.h"
 #include "app/browser/ui/entries_panel.h"
 #include "app/browser/ui/info_panel.h"
-#include "app/core/app_notifiers.h"
 #include "app/guide/epg_service.h"
-#include "app/library/download_records.h"
+#include "app/media/download_records.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(testing::startGtk()) << "no display";
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("settings") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         m_window = std::make_unique<Gtk::Window>();
         window().set_default_size(900, 700);
     }
@@ -268,7 +268,7 @@ TEST_F(InfoPanels, DownloadButtonFollowsTheStoredDownloadsAndTheHeartTheFavourit
     testing::writeAll(one, "film");
     testing::writeAll(two, "film");
     ASSERT_TRUE(platform::settings().setString(
-        library::kDownloadedItemsKey, R"([{"path":")" + one + R"(","sourceUrl":"done"}])"));
+        media::kDownloadedItemsKey, R"([{"path":")" + one + R"(","sourceUrl":"done"}])"));
     const ChannelRecord done{{"name", "Done"}, {"url", "done"}, {"type", "Movie"}};
     const ChannelRecord fresh{{"name", "Fresh"}, {"url", "fresh"}, {"type", "Movie"}};
 
@@ -287,11 +287,11 @@ TEST_F(InfoPanels, DownloadButtonFollowsTheStoredDownloadsAndTheHeartTheFavourit
 
     // A finished download is seen once the running downloads change, without another build.
     ASSERT_TRUE(platform::settings().setString(
-        library::kDownloadedItemsKey, R"([{"path":")" + one + R"(","sourceUrl":"done"},{"path":")" +
-                                          two + R"(","sourceUrl":"fresh"}])"));
-    library::_registerActiveDownload(std::make_shared<library::ActiveDownload>());
+        media::kDownloadedItemsKey, R"([{"path":")" + one + R"(","sourceUrl":"done"},{"path":")" +
+                                        two + R"(","sourceUrl":"fresh"}])"));
+    media::_registerActiveDownload(std::make_shared<media::ActiveDownload>());
     ASSERT_TRUE(pumpUntil([&] { return !panel.downloadButton().get_visible(); }, 2000));
-    library::_unregisterActiveDownload("");
+    media::_unregisterActiveDownload("");
 }
 
 TEST_F(InfoPanels, SeriesModeShowsTheSummary) {

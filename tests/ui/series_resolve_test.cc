@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/base/app_notifiers.h"
 #include "app/browser/ui/entries_panel.h"
 #include "app/browser/ui/main_content_screen.h"
 #include "app/browser/ui/middle_panel.h"
-#include "app/core/app_notifiers.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(testing::startGtk()) << "no display";
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("settings") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         provider.put("panel/get_series_info_5.json",
                      R"({"episodes":{"2":[{"id":"52","episode_num":1}],
                                     "1":[{"id":"50","episode_num":1},{"id":"51","episode_num":2}]}})");

@@ -13,13 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/localisation.h"
+#include "app/base/stored_url.h"
 #include "app/core/backup_payload.h"
 #include "app/core/first_screen.h"
-#include "app/core/localisation.h"
-#include "app/core/stored_url.h"
-#include "app/core/ui/backup_file_dialog.h"
-#include "app/core/ui/file_picker.h"
 #include "app/core/ui/startup_decider.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/library/settings_refresh.h"
@@ -27,7 +25,9 @@
 #include "app/library/ui/settings_routes.h"
 #include "app/player/ui/player_settings_screen.h"
 #include "app/profiles/ui/account_screen.h"
+#include "app/profiles/ui/backup_file_dialog.h"
 #include "app/profiles/ui/backup_restore_screen.h"
+#include "app/profiles/ui/file_picker.h"
 #include "app/profiles/ui/language_screen.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
@@ -52,7 +52,7 @@ const char* kPlaylist =
     "#EXTINF:-1 group-title=\"Films\",Film A\nhttp://127.0.0.1:1/movie/u/p/10.mp4\n";
 
 // Answers the file dialogs when the test says so; counts how often it was asked.
-class ScriptedPicker : public core::FilePicker {
+class ScriptedPicker : public profiles::FilePicker {
 public:
     platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string title) override {
         titles.push_back(title);
@@ -61,11 +61,12 @@ public:
         std::optional<std::string> path = co_await answer;
         co_return path.value_or("");
     }
-    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent, std::string title) override {
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent,
+                                                         std::string title) override {
         return pickJsonToOpen(parent, std::move(title));
     }
     platform::Task<std::string> pickSavePath(Gtk::Window*, std::string name,
-                                             std::string title) override {
+                                                       std::string title) override {
         titles.push_back(title);
         suggested = name;
         ++saved;
@@ -134,12 +135,12 @@ protected:
         ASSERT_TRUE(testing::startGtk()) << "no display";
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         auto scripted = std::make_unique<ScriptedPicker>();
         picker = scripted.get();
-        core::useFilePicker(std::move(scripted));
+        profiles::useFilePicker(std::move(scripted));
     }
-    void TearDown() override { core::useFilePicker(nullptr); }
+    void TearDown() override { profiles::useFilePicker(nullptr); }
 
     // A first route beneath the page under test, so back and restarts have somewhere to go.
     template <typename T>
@@ -170,8 +171,8 @@ TEST_F(SettingsHub, TilesVersionLineAndCompactLayoutFollowTheWindowHeight) {
             EXPECT_NE(named(*hub, std::string("settings-tile-") + key), nullptr) << key;
         }
         EXPECT_TRUE(hasLabel(*hub, kVersionLine));
-        EXPECT_EQ(hasLabel(*hub, core::t("language_desc")), !c.compact) << c.height;
-        EXPECT_EQ(hasLabel(*hub, core::t("refresh_list_desc")), !c.compact) << c.height;
+        EXPECT_EQ(hasLabel(*hub, base::t("language_desc")), !c.compact) << c.height;
+        EXPECT_EQ(hasLabel(*hub, base::t("refresh_list_desc")), !c.compact) << c.height;
     }
 }
 
@@ -218,7 +219,7 @@ TEST_F(SettingsHub, LanguageChoiceFromTheDashboardBringsItBackInTheNewLanguage) 
     testing::Provider provider;
     provider.put("list.m3u", kPlaylist);
     const std::string url = provider.url("/list.m3u");
-    const std::string stored = core::_encodeUrl(url);
+    const std::string stored = base::_encodeUrl(url);
     ASSERT_TRUE(platform::settings().setString(core::kProfilesKey,
                                                R"([{"name":"Test","url":")" + stored + R"("}])"));
     ASSERT_TRUE(platform::settings().setString(core::kActiveProfileUrlKey, stored));
@@ -228,7 +229,7 @@ TEST_F(SettingsHub, LanguageChoiceFromTheDashboardBringsItBackInTheNewLanguage) 
     Shell shell;
     auto start = std::make_unique<core::StartupDecider>();
     shell.navigator.push(std::move(start));
-    ASSERT_TRUE(pumpUntil([&] { return hasLabel(shell.root, core::t("live_channels")); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return hasLabel(shell.root, base::t("live_channels")); }, 15000));
     click(shell.root, "dashboard-settings");
     auto* hub = topAs<SettingsScreen>(shell.navigator);
     ASSERT_NE(hub, nullptr);
@@ -244,13 +245,13 @@ TEST_F(SettingsHub, LanguageChoiceFromTheDashboardBringsItBackInTheNewLanguage) 
 
     click(*languages, "language-de");
     EXPECT_EQ(platform::settings().getString("app_lang"), "de");
-    EXPECT_EQ(core::appLanguage().value(), "de");
+    EXPECT_EQ(base::appLanguage().value(), "de");
     EXPECT_FALSE(platform::settings().contains("tmdb_poster_cache"));
     ASSERT_EQ(shell.navigator.depth(), 1u);
     ASSERT_NE(topAs<core::StartupDecider>(shell.navigator), nullptr);
     EXPECT_TRUE(pumpUntil(
-        [&] { return hasLabel(shell.root, core::translate("live_channels", "de")); }, 15000));
-    EXPECT_NE(core::translate("live_channels", "de"), core::translate("live_channels", "en"));
+        [&] { return hasLabel(shell.root, base::translate("live_channels", "de")); }, 15000));
+    EXPECT_NE(base::translate("live_channels", "de"), base::translate("live_channels", "en"));
 }
 
 TEST_F(SettingsHub, ExportWritesTheChosenFileOwnerOnlyAndBusyHoldsBothButtons) {
@@ -284,7 +285,7 @@ TEST_F(SettingsHub, ExportWritesTheChosenFileOwnerOnlyAndBusyHoldsBothButtons) {
     ASSERT_TRUE(pumpUntil([&] { return picker->saved == 2; }, 2000));
     picker->answer(path);
     ASSERT_TRUE(pumpUntil([&] { return !page->busy(); }, 2000));
-    EXPECT_EQ(snackText(*page), core::t("export_success"));
+    EXPECT_EQ(snackText(*page), base::t("export_success"));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -295,7 +296,7 @@ TEST_F(SettingsHub, ExportWritesTheChosenFileOwnerOnlyAndBusyHoldsBothButtons) {
     ASSERT_TRUE(pumpUntil([&] { return picker->saved == 3; }, 2000));
     picker->answer(testing::makeTempDir("export") + "/missing/folder/backup.json");
     ASSERT_TRUE(pumpUntil([&] { return !page->busy(); }, 2000));
-    EXPECT_EQ(snackText(*page), core::t("export_error"));
+    EXPECT_EQ(snackText(*page), base::t("export_error"));
 }
 
 TEST_F(SettingsHub, ImportAsksFirstThenAppliesOrReportsTheFile) {
@@ -322,13 +323,13 @@ TEST_F(SettingsHub, ImportAsksFirstThenAppliesOrReportsTheFile) {
     const Case cases[] = {
         {"not confirmed", false, std::nullopt, "", std::nullopt},
         {"file dialog cancelled", true, std::string(), "", std::nullopt},
-        {"another program's file", true, foreign, core::t("import_error"), std::nullopt},
-        {"a backup", true, good, core::t("import_success"), std::vector<std::string>{"x"}},
+        {"another program's file", true, foreign, base::t("import_error"), std::nullopt},
+        {"a backup", true, good, base::t("import_success"), std::vector<std::string>{"x"}},
     };
     for (const Case& c : cases) {
         const int asked = picker->opened;
         click(*page, "backup-import");
-        answerDialog(c.confirm ? core::t("import_settings") : core::t("cancel"));
+        answerDialog(c.confirm ? base::t("import_settings") : base::t("cancel"));
         if (c.confirm) {
             ASSERT_TRUE(pumpUntil([&] { return picker->opened == asked + 1; }, 2000)) << c.what;
             EXPECT_TRUE(page->busy()) << c.what;
@@ -350,19 +351,19 @@ TEST_F(SettingsHub, PickAndApplyAnswersWhatThePickerChose) {
     const std::string broken = testing::makeTempDir("import") + "/broken.json";
     testing::writeAll(broken, "{not json");
 
-    auto cancelled = core::_pickAndApplyBackupFile(nullptr, "Import Settings");
+    auto cancelled = profiles::_pickAndApplyBackupFile(nullptr, "Import Settings");
     picker->answer("");
     ASSERT_TRUE(platform::runUntilDone(cancelled));
     EXPECT_FALSE(cancelled.result());
     EXPECT_FALSE(platform::settings().contains("app_lang"));
 
-    auto applied = core::_pickAndApplyBackupFile(nullptr, "Import Settings");
+    auto applied = profiles::_pickAndApplyBackupFile(nullptr, "Import Settings");
     picker->answer(good);
     ASSERT_TRUE(platform::runUntilDone(applied));
     EXPECT_TRUE(applied.result());
     EXPECT_EQ(platform::settings().getString("app_lang"), "fr");
 
-    auto failed = core::_pickAndApplyBackupFile(nullptr, "Import Settings");
+    auto failed = profiles::_pickAndApplyBackupFile(nullptr, "Import Settings");
     picker->answer(broken);
     ASSERT_TRUE(platform::runUntilDone(failed));
     EXPECT_ANY_THROW(failed.result());

@@ -37,13 +37,13 @@ TEST_F(SharedElementsTest, ClockShowsTwoDigitHoursAndMinutes) {
     };
     const Case cases[] = {{9, 3, "09:03"}, {21, 40, "21:40"}, {0, 0, "00:00"}, {23, 59, "23:59"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(formatClockTime(istanbul(c.hour, c.minute)), c.shown);
+        EXPECT_EQ(widgets::formatClockTime(istanbul(c.hour, c.minute)), c.shown);
     }
 }
 
 TEST_F(SharedElementsTest, ClockFollowsItsClockOnEachTick) {
     system_clock::time_point now = istanbul(9, 3);
-    ClockText clock([&] { return now; });
+    widgets::ClockText clock([&] { return now; });
     EXPECT_EQ(clock.get_text(), "09:03");
     now = istanbul(21, 40);
     Gtk::Window window;
@@ -73,7 +73,7 @@ TEST_F(SharedElementsTest, BackButtonPopsOrLetsTheRouteDecide) {
     Route* firstRoute = first.get();
     navigator.push(std::move(first));
 
-    TvBackButton onFirst(Gdk::RGBA("white"));
+    widgets::TvBackButton onFirst(Gdk::RGBA("white"));
     firstRoute->pack_start(onFirst);
     window.show_all();
     onFirst.clicked();
@@ -81,7 +81,7 @@ TEST_F(SharedElementsTest, BackButtonPopsOrLetsTheRouteDecide) {
 
     auto refusing = std::make_unique<Route>(engine::BackAnswer::Stay);
     Route* refusingRoute = refusing.get();
-    auto* refusingButton = Gtk::make_managed<TvBackButton>(Gdk::RGBA("white"));
+    auto* refusingButton = Gtk::make_managed<widgets::TvBackButton>(Gdk::RGBA("white"));
     refusingRoute->pack_start(*refusingButton);
     navigator.push(std::move(refusing));
     window.show_all();
@@ -90,7 +90,7 @@ TEST_F(SharedElementsTest, BackButtonPopsOrLetsTheRouteDecide) {
     EXPECT_EQ(refusingRoute->backs, 1) << "the route's own back handling did not run";
 
     auto leaving = std::make_unique<Route>();
-    auto* leavingButton = Gtk::make_managed<TvBackButton>(Gdk::RGBA("white"));
+    auto* leavingButton = Gtk::make_managed<widgets::TvBackButton>(Gdk::RGBA("white"));
     leaving->pack_start(*leavingButton);
     navigator.push(std::move(leaving));
     window.show_all();
@@ -98,7 +98,7 @@ TEST_F(SharedElementsTest, BackButtonPopsOrLetsTheRouteDecide) {
     EXPECT_EQ(navigator.depth(), 2u);
 
     int pressed = 0;
-    auto* own = Gtk::make_managed<TvBackButton>(Gdk::RGBA("white"), [&] { ++pressed; });
+    auto* own = Gtk::make_managed<widgets::TvBackButton>(Gdk::RGBA("white"), [&] { ++pressed; });
     navigator.top()->pack_start(*own);
     window.show_all();
     own->clicked();
@@ -110,7 +110,7 @@ TEST_F(SharedElementsTest, BackButtonIconTurnsAmberWithFocus) {
     Gtk::Window window;
     Gtk::Box box;
     Gtk::Button other("other");
-    TvBackButton button(Gdk::RGBA("rgba(255,255,255,0.7)"));
+    widgets::TvBackButton button(Gdk::RGBA("rgba(255,255,255,0.7)"));
     box.pack_start(other);
     box.pack_start(button);
     window.add(box);
@@ -132,9 +132,9 @@ TEST_F(SharedElementsTest, FocusWrapperReportsFocusOfItselfAndItsControls) {
     Gtk::Button outside("outside");
     Gtk::Button inner("inner");
     std::vector<bool> reports;
-    TvScrollableFocus wrapper(inner, nullptr, [&](bool f) { reports.push_back(f); });
+    widgets::TvScrollableFocus wrapper(inner, nullptr, [&](bool f) { reports.push_back(f); });
     Gtk::Label plain("plain");
-    TvScrollableFocus silent(plain);  // no report callback: focus works all the same
+    widgets::TvScrollableFocus silent(plain);  // no report callback: focus works all the same
     box.pack_start(outside);
     box.pack_start(wrapper);
     box.pack_start(silent);
@@ -157,14 +157,14 @@ TEST_F(SharedElementsTest, FocusWrapperUsesAGivenNodeAndLeavesItAlive) {
     Gtk::Button outside("outside");
     box.pack_start(outside);
     window.add(box);
-    FocusNode first;
-    FocusNode second;
+    widgets::FocusNode first;
+    widgets::FocusNode second;
     int firstChanges = 0;
     sigc::connection counting = first.signalChanged().connect([&] { ++firstChanges; });
     std::optional<bool> last;
     {
         Gtk::Label label("item");
-        TvScrollableFocus wrapper(label, &first, [&](bool f) { last = f; });
+        widgets::TvScrollableFocus wrapper(label, &first, [&](bool f) { last = f; });
         box.pack_start(wrapper);
         window.show_all();
         first.requestFocus();
@@ -194,12 +194,12 @@ TEST_F(SharedElementsTest, FocusWrapperRoutesKeysAndTakesFocusWhenAsked) {
     Gtk::Button outside("outside");
     Gtk::Label label("item");
     std::vector<unsigned> keys;
-    TvScrollableFocus wrapper(
+    widgets::TvScrollableFocus wrapper(
         label, nullptr, {},
         [&](GdkEventKey* event) {
             keys.push_back(event->keyval);
-            return event->keyval == GDK_KEY_Return ? KeyEventResult::Handled
-                                                   : KeyEventResult::Ignored;
+            return event->keyval == GDK_KEY_Return ? widgets::KeyEventResult::Handled
+                                                   : widgets::KeyEventResult::Ignored;
         },
         true);
     box.pack_start(outside);

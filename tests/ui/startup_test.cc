@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
-#include "app/core/ui/app_host.h"
+#include "app/base/app_notifiers.h"
 #include "app/core/ui/startup.h"
 #include "app/core/ui/startup_decider.h"
 #include "app/core/ui/valdora_app.h"
+#include "app/widgets/app_host.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
 #include "platform/settings_store.h"
@@ -87,11 +87,11 @@ TEST_F(Startup, TheWindowIsShownWithTheFirstFrameAt1280x720WithTheRootView) {
     EXPECT_EQ(root->navigator().depth(), 1u);
     EXPECT_NE(dynamic_cast<StartupDecider*>(root->navigator().top()), nullptr);
     // The sandbox's locale is C.UTF-8, no interface language: Turkish, and fixed in the store.
-    EXPECT_EQ(appLanguage().value(), "tr");
+    EXPECT_EQ(base::appLanguage().value(), "tr");
     EXPECT_EQ(platform::settings().getString("app_lang"), "tr");
-    EXPECT_EQ(hostView(), view);
+    EXPECT_EQ(widgets::hostView(), view);
     window.remove();
-    setHostView(nullptr);
+    widgets::setHostView(nullptr);
 }
 
 // The focused widget when it lies inside `screen` and is a control, not a container.
@@ -151,7 +151,7 @@ TEST_F(Startup, TheFirstKeyOfTheFirstScreenLandsOnAControlAndTypingReachesAField
         testing::tapKey(window, GDK_KEY_a);
         EXPECT_EQ(field->get_text(), "a") << "typed text went nowhere";
         window.remove();
-        setHostView(nullptr);
+        widgets::setHostView(nullptr);
     }
 }
 
@@ -185,7 +185,7 @@ TEST_F(Startup, F11TogglesOncePerPressWhicheverWidgetHasTheFocus) {
     entry.grab_focus();
     auto windowManager = std::make_shared<RecordingWindowManager>();
     view->pluginRegistry().registrarFor(engine::kWindowManagerPlugin)->provide(windowManager);
-    setHostView(view);
+    widgets::setHostView(view);
     installGlobalKeyHandler(window);
     pumpFor(50);
 
@@ -211,7 +211,7 @@ TEST_F(Startup, F11TogglesOncePerPressWhicheverWidgetHasTheFocus) {
     EXPECT_NE(logged.find("[Window] Tam ekran değiştirilemedi: no window"), std::string::npos)
         << logged;
     EXPECT_EQ(windowManager->requests.size(), 2u);
-    setHostView(nullptr);
+    widgets::setHostView(nullptr);
 }
 
 // A route that counts its rebuilds and the language it saw.
@@ -221,12 +221,12 @@ public:
     std::string language;
     void rebuild() override {
         ++rebuilds;
-        language = appLanguage().value();
+        language = base::appLanguage().value();
     }
 };
 
 TEST_F(Startup, ALanguageChangeRebuildsEveryRouteAndKeepsTheStack) {
-    appLanguage().set("tr");
+    base::appLanguage().set("tr");
     ValdoraApp app;
     auto first = std::make_unique<CountingScreen>();
     auto second = std::make_unique<CountingScreen>();
@@ -235,14 +235,14 @@ TEST_F(Startup, ALanguageChangeRebuildsEveryRouteAndKeepsTheStack) {
     app.navigator().push(std::move(first));
     app.navigator().push(std::move(second));
 
-    appLanguage().set("de");
+    base::appLanguage().set("de");
     EXPECT_EQ(app.navigator().depth(), 3u);
     EXPECT_EQ(app.navigator().top(), secondRoute);
     EXPECT_EQ(firstRoute->rebuilds, 1);
     EXPECT_EQ(secondRoute->rebuilds, 1);
     EXPECT_EQ(firstRoute->language, "de");
 
-    appLanguage().set("de");
+    base::appLanguage().set("de");
     EXPECT_EQ(secondRoute->rebuilds, 1) << "an unchanged value rebuilds nothing";
 }
 

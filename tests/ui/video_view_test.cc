@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/core/ui/app_host.h"
-#include "app/library/download_engine.h"
-#include "app/player/player_config.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/media/download_engine.h"
+#include "app/media/player_config.h"
+#include "app/widgets/app_host.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
 #include "platform/files.h"
@@ -57,9 +57,9 @@ TEST(VideoView, PlaysAFileWithChangingFramesUnderALabel) {
     ASSERT_TRUE(testing::startGtk()) << "no display";
     // A downloaded file: the only local file a player opens.
     const std::string downloads = testing::makeTempDir("video");
-    library::setDownloadsDirLookup([downloads] { return downloads; });
-    ASSERT_TRUE(platform::files::ensureDir(library::downloadFolder()));
-    std::string media = library::downloadFolder() + "/pattern.mkv";
+    media::setDownloadsDirLookup([downloads] { return downloads; });
+    ASSERT_TRUE(platform::files::ensureDir(media::downloadFolder()));
+    std::string media = media::downloadFolder() + "/pattern.mkv";
     std::string command =
         "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=320x240:rate=25 "
         "-t 4 -c:v mpeg4 -q:v 5 -y '" +
@@ -73,13 +73,13 @@ TEST(VideoView, PlaysAFileWithChangingFramesUnderALabel) {
     window.add(*view);
     video_output_plugin_register_with_registrar(
         view->pluginRegistry().registrarFor(engine::kVideoOutputPlugin).get());
-    core::setHostView(view);
+    widgets::setHostView(view);
 
-    std::shared_ptr<MpvPlayer> player =
-        MpvPlayer::create(32 * 1024 * 1024, media, {{"ao", "null"}, {"loop-file", "inf"}});
+    std::shared_ptr<widgets::MpvPlayer> player =
+        widgets::MpvPlayer::create(32 * 1024 * 1024, media, {{"ao", "null"}, {"loop-file", "inf"}});
     player->setProperty("video-sync", "audio");
     Gtk::Widget& video =
-        player->attachVideoOutput(buildVideoControllerConfig(resolveHwdec("auto")));
+        player->attachVideoOutput(media::buildVideoControllerConfig(media::resolveHwdec("auto")));
     view->setRoot(video);
 
     auto css = Gtk::CssProvider::create();
@@ -129,15 +129,15 @@ TEST(VideoView, PlaysAFileWithChangingFramesUnderALabel) {
     EXPECT_EQ(labelPixel.g, 0);
     EXPECT_EQ(labelPixel.b, 255);
 
-    auto dispose = disposePlayerSafely(player);
+    auto dispose = media::disposePlayerSafely(player);
     ASSERT_TRUE(platform::runUntilDone(dispose, 20000));
     EXPECT_EQ(view->get_child(), nullptr) << "the released player's view left the window";
     auto afterRelease = player->propertyText("pause");
     ASSERT_TRUE(platform::runUntilDone(afterRelease));
     EXPECT_ANY_THROW(afterRelease.result());
     window.remove();
-    core::setHostView(nullptr);
-    library::setDownloadsDirLookup({});
+    widgets::setHostView(nullptr);
+    media::setDownloadsDirLookup({});
 }
 
 }  // namespace

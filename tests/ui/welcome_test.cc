@@ -14,16 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "app/base/app_notifiers.h"
+#include "app/base/http_overrides_native.h"
+#include "app/base/pin_rule.h"
+#include "app/base/stored_url.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_notifiers.h"
 #include "app/core/first_screen.h"
-#include "app/core/http_overrides_native.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/stored_url.h"
-#include "app/core/ui/file_picker.h"
 #include "app/core/ui/startup_decider.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/profiles/ui/file_picker.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
@@ -57,7 +58,7 @@ protected:
     void SetUp() override {
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
-        core::appLanguage().set("en");
+        base::appLanguage().set("en");
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
         window.add(root);
@@ -136,12 +137,12 @@ TEST_F(WelcomeTest, FirstRunWithAPlaylistLandsOnItsLoadedDashboard) {
     EXPECT_FALSE(dashboard()->showImportSuccess());
     EXPECT_EQ(navigator.depth(), 1u) << "the dashboard replaces the first route";
 
-    const std::string scrambled = core::_encodeUrl(url);
+    const std::string scrambled = base::_encodeUrl(url);
     EXPECT_EQ(platform::settings().getString(core::kProfilesKey),
               R"([{"name":"Home","url":")" + scrambled + R"(","iconCode":")" +
                   std::to_string(core::kProfileIcons[3].codePoint) + R"(","color":"43A047"}])");
     EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), scrambled);
-    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
+    EXPECT_EQ(base::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
 }
 
 TEST_F(WelcomeTest, FirstRunWithAPanelAccountDismissingTheSheetKeepsTheDefaults) {
@@ -177,7 +178,7 @@ TEST_F(WelcomeTest, FirstRunWithAPanelAccountDismissingTheSheetKeepsTheDefaults)
 
     const std::string url = "xtream://" + provider.url("") + ":::user:::pass";
     EXPECT_EQ(dashboard()->url(), url);
-    const std::string scrambled = core::_encodeUrl(url);
+    const std::string scrambled = base::_encodeUrl(url);
     EXPECT_EQ(platform::settings().getString(core::kProfilesKey),
               R"([{"name":"Panel","url":")" + scrambled + R"(","iconCode":")" +
                   std::to_string(core::kProfileIcons[0].codePoint) + R"(","color":"FFC107"}])");
@@ -251,9 +252,9 @@ TEST_F(WelcomeTest, ASaveOverAListKeptAsideTellsTheUserAndKeepsTheOldText) {
 TEST_F(WelcomeTest, EditingKeepsThePlaceAndThePinAndOpensTheEditedDashboard) {
     const std::string first = "http://127.0.0.1:9/a.m3u";
     const std::string edited = "xtream://http://127.0.0.1:9:::u:::p";
-    const std::string hash = core::_hashPin("2468");
-    const std::string list = R"([{"name":"A","url":")" + core::_encodeUrl(first) +
-                             R"("},{"name":"Kids","url":")" + core::_encodeUrl(edited) +
+    const std::string hash = base::_hashPin("2468");
+    const std::string list = R"([{"name":"A","url":")" + base::_encodeUrl(first) +
+                             R"("},{"name":"Kids","url":")" + base::_encodeUrl(edited) +
                              R"(","iconCode":"58381","color":"43A047","pin":")" + hash +
                              R"("},{"name":"C","url":"http://127.0.0.1:9/c.m3u"}])";
     ASSERT_TRUE(platform::settings().setString(core::kProfilesKey, list));
@@ -281,13 +282,13 @@ TEST_F(WelcomeTest, EditingKeepsThePlaceAndThePinAndOpensTheEditedDashboard) {
     EXPECT_EQ(profiles[1]["iconCode"], "58381");
     EXPECT_EQ(profiles[1]["color"], "43A047");
     EXPECT_EQ(profiles[2]["url"], "http://127.0.0.1:9/c.m3u") << "others written back unchanged";
-    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), core::_encodeUrl(edited));
+    EXPECT_EQ(platform::settings().getString(core::kActiveProfileUrlKey), base::_encodeUrl(edited));
 }
 
 TEST_F(WelcomeTest, TheEditorOpenedFromADashboardGivesWayToTheProfileManagerOnBack) {
     const std::string url = provider.url("/missing.m3u");
     ASSERT_TRUE(platform::settings().setString(
-        core::kProfilesKey, R"([{"name":"Broken","url":")" + core::_encodeUrl(url) + R"("}])"));
+        core::kProfilesKey, R"([{"name":"Broken","url":")" + base::_encodeUrl(url) + R"("}])"));
     testing::activate(window);
     struct Case {
         const char* way;
@@ -413,7 +414,7 @@ TEST_F(WelcomeTest, TheFolderButtonPicksAFileThroughTheFileDialog) {
 }
 
 // A file dialog that cannot be shown.
-class BrokenPicker : public core::FilePicker {
+class BrokenPicker : public profiles::FilePicker {
 public:
     platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string) override { return fail(); }
     platform::Task<std::string> pickFileToOpen(Gtk::Window*, std::string) override { return fail(); }
@@ -431,12 +432,12 @@ private:
 TEST_F(WelcomeTest, AFileDialogThatFailsIsReportedAndLogged) {
     startFirstRun();
     entry("welcome-m3u").set_text("http://typed/list.m3u");
-    core::useFilePicker(std::make_unique<BrokenPicker>());
+    profiles::useFilePicker(std::make_unique<BrokenPicker>());
     ::testing::internal::CaptureStderr();
     click("welcome-pick-m3u");
     const bool reported = pumpUntil([&] { return !snackText().empty(); }, 3000);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    core::useFilePicker(nullptr);
+    profiles::useFilePicker(nullptr);
     ASSERT_TRUE(reported);
     EXPECT_EQ(snackText(), "Could not pick file.");
     EXPECT_NE(log.find("[FilePicker] hata: no file chooser"), std::string::npos) << log;
@@ -451,7 +452,7 @@ TEST_F(WelcomeTest, RestoreOpensTheFirstRestoredProfileOrRefusesAForeignFile) {
     testing::writeAll(dir + "/backup.json",
                       R"({"app":"valdora_iptv_player","backupVersion":1,"data":{"iptv_profiles":)"
                       R"("[{\"name\":\"R\",\"url\":\")" +
-                          core::_encodeUrl(url) + R"(\"}]","app_lang":"en"}})");
+                          base::_encodeUrl(url) + R"(\"}]","app_lang":"en"}})");
     startFirstRun();
 
     click("welcome-restore");
@@ -486,7 +487,7 @@ TEST_F(WelcomeTest, TheNewAndTheEditPagePaintTheSameBackground) {
     EXPECT_EQ(fresh, "rgb(15,23,42)") << "the page's own slate background";
     const std::string url = "http://127.0.0.1:9/a.m3u";
     ASSERT_TRUE(platform::settings().setString(
-        core::kProfilesKey, R"([{"name":"A","url":")" + core::_encodeUrl(url) + R"("}])"));
+        core::kProfilesKey, R"([{"name":"A","url":")" + base::_encodeUrl(url) + R"("}])"));
     auto edit = std::make_unique<WelcomeScreen>(url);
     WelcomeScreen* editing = edit.get();
     navigator.push(std::move(edit));
@@ -511,7 +512,7 @@ TEST_F(WelcomeTest, TheSingleStreamSheetOpensWithTheFocusInItsAddressField) {
 
 TEST_F(WelcomeTest, ASingleStreamPlaysWithoutBeingStored) {
     startFirstRun();
-    core::updateAllowedHosts({"profile.example"});
+    base::updateAllowedHosts({"profile.example"});
     entry("welcome-name").set_text("Typed");
 
     click("welcome-play");
@@ -529,7 +530,7 @@ TEST_F(WelcomeTest, ASingleStreamPlaysWithoutBeingStored) {
     click("single-stream-play");
     ASSERT_TRUE(pumpUntil([&] { return navigator.depth() == 2u; }, 3000));
     EXPECT_NE(dynamic_cast<player::FullscreenPlayerScreen*>(navigator.top()), nullptr);
-    EXPECT_EQ(core::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
+    EXPECT_EQ(base::_allowedHosts(), (std::set<std::string>{"127.0.0.1"}));
     pumpFor(300);
     navigator.pop();
     ASSERT_TRUE(pumpUntil([&] { return navigator.depth() == 1u; }, 3000));

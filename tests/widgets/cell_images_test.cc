@@ -10,7 +10,7 @@
 #include "engine/image_cache.h"
 #include "tests/support/gtk_test_env.h"
 
-namespace valdora::browser {
+namespace valdora::widgets {
 namespace {
 
 constexpr int kSide = 40;
@@ -76,4 +76,4 @@ TEST(CellImagesTest, APictureHeldInMemoryPaintsAtTheFirstPaint) {
 }
 
 }  // namespace
-}  // namespace valdora::browser
+}  // namespace valdora::widgets

@@ -9,7 +9,7 @@
 
 #include "tests/support/gtk_test_env.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 namespace {
 
 // The field as drawn, and whether every pixel of its clear icon's area is the field's
@@ -84,4 +84,4 @@ TEST(SearchFieldTest, TheClearIconShowsOnlyWithTextAndKeepsTheFieldsSize) {
 }
 
 }  // namespace
-}  // namespace valdora::home
+}  // namespace valdora::widgets

@@ -6,9 +6,9 @@
 #include <limits>
 #include <ostream>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 
 void PrintTo(const VodGridMetrics& m, std::ostream* os) {
     *os << "{columns " << m.columns << ", padding " << m.padding << ", ratio "
@@ -56,7 +56,7 @@ TEST(VodGridMetricsTest, WidthAndStoredColumnsGiveTheGrid) {
 }
 
 TEST(VodGridMetricsTest, FollowsTheStoredColumnChoice) {
-    auto& columns = core::vodGridColumns();
+    auto& columns = base::vodGridColumns();
     const int before = columns.value();
     columns.set(4);
     EXPECT_EQ(_vodGridMetrics(2400).columns, 4);
@@ -73,4 +73,4 @@ TEST(VodGridMetricsTest, TitleStripAndFontSizes) {
 }
 
 }  // namespace
-}  // namespace valdora::home
+}  // namespace valdora::widgets

@@ -1,6 +1,6 @@
 #include "app/browser/ui/category_panel.h"
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 
@@ -34,7 +34,7 @@ Glib::RefPtr<Gtk::CssProvider> providerFor(Gtk::Widget& widget) {
 
 }  // namespace
 
-CategoryRow::CategoryRow(const Actions& actions, home::FocusNode& node)
+CategoryRow::CategoryRow(const Actions& actions, widgets::FocusNode& node)
     : m_actions(actions), m_icon(kGridIcon, 16), m_heart(kHeartOutlineIcon, 14) {
     m_label.set_xalign(0);
     m_label.set_hexpand(true);
@@ -59,7 +59,7 @@ CategoryRow::CategoryRow(const Actions& actions, home::FocusNode& node)
     m_content.set_margin_top(8);
     m_content.set_margin_bottom(8);
     m_content.show_all();
-    m_focus = std::make_unique<home::TvScrollableFocus>(
+    m_focus = std::make_unique<widgets::TvScrollableFocus>(
         m_content, &node,
         [this](bool focused) {
             m_focused = focused;
@@ -100,7 +100,7 @@ CategoryRow::~CategoryRow() = default;
 
 void CategoryRow::set(const CategoryRowInfo& info) {
     m_info = info;
-    m_label.set_text(info.special ? core::t(info.label) : info.label);
+    m_label.set_text(info.special ? base::t(info.label) : info.label);
     m_focus->get_accessible()->set_name(m_label.get_text());
     m_count.set_text(std::to_string(info.count));
     switch (info.icon) {
@@ -166,22 +166,22 @@ void CategoryRow::restyle() {
     m_heartBox.set_visible(m_info.offersFavoriteToggle && lit);
 }
 
-home::KeyEventResult CategoryRow::onKey(GdkEventKey* event) {
+widgets::KeyEventResult CategoryRow::onKey(GdkEventKey* event) {
     const engine::KeyInput key = engine::readKey(*m_focus, *event);
     if (!key.isDown()) {
-        return home::KeyEventResult::Ignored;
+        return widgets::KeyEventResult::Ignored;
     }
     if (key.action == engine::KeyAction::Select) {
         if (m_actions.select) {
             m_actions.select(m_info.key);
         }
-        return home::KeyEventResult::Handled;
+        return widgets::KeyEventResult::Handled;
     }
     if (key.keyval == GDK_KEY_Menu && m_info.offersFavoriteToggle) {
         toggle();
-        return home::KeyEventResult::Handled;
+        return widgets::KeyEventResult::Handled;
     }
-    return home::KeyEventResult::Ignored;
+    return widgets::KeyEventResult::Ignored;
 }
 
 void CategoryRow::toggle() {

@@ -24,20 +24,20 @@ public:
         std::function<void(std::string name)> toggleFavorite;
     };
 
-    CategoryRow(const Actions& actions, home::FocusNode& node);
+    CategoryRow(const Actions& actions, widgets::FocusNode& node);
     ~CategoryRow();
 
     void set(const CategoryRowInfo& info);
     const CategoryRowInfo& info() const { return m_info; }
     Gtk::Widget& widget() { return *m_focus; }
-    home::TvScrollableFocus& focusable() { return *m_focus; }
+    widgets::TvScrollableFocus& focusable() { return *m_focus; }
     bool heartShown() const { return m_heartBox.get_visible(); }
     std::string labelText() const { return m_label.get_text(); }
     std::string countText() const { return m_count.get_text(); }
 
 private:
     void restyle();
-    home::KeyEventResult onKey(GdkEventKey* event);
+    widgets::KeyEventResult onKey(GdkEventKey* event);
     void toggle();
 
     const Actions& m_actions;
@@ -50,7 +50,7 @@ private:
     Gtk::EventBox m_heartBox;
     engine::MaterialIcon m_heart;
     Gtk::Label m_count;
-    std::unique_ptr<home::TvScrollableFocus> m_focus;
+    std::unique_ptr<widgets::TvScrollableFocus> m_focus;
     Glib::RefPtr<Gtk::GestureLongPress> m_longPress;
     Glib::RefPtr<Gtk::CssProvider> m_rowCss;
     Glib::RefPtr<Gtk::CssProvider> m_labelCss;
@@ -60,7 +60,7 @@ private:
 
 class CategoryPanel : public Gtk::ScrolledWindow {
 public:
-    using NodeFor = std::function<home::FocusNode&(std::size_t rowIndex)>;
+    using NodeFor = std::function<widgets::FocusNode&(std::size_t rowIndex)>;
 
     CategoryPanel(CategoryRow::Actions actions, NodeFor nodeFor);
     ~CategoryPanel() override;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
 #include "app/browser/continue_watching.h"
-#include "app/core/app_info.h"
-#include "app/core/localisation.h"
+#include "app/widgets/page_bar.h"
 #include "app/widgets/view_metrics.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
-#include "app/widgets/page_bar.h"
 
 namespace valdora::browser {
 
@@ -20,7 +20,7 @@ constexpr engine::MaterialGlyph kSweepGlyph{"cleaning_services", 0xF0FF};
 constexpr int kStripHeight = 95;
 constexpr int kStripTileWidth = 58;
 
-using library::addCss;
+using widgets::addCss;
 
 // What the tiles show: an item list gives new tiles only when one of these changed.
 std::string itemsKey(const std::vector<ContinueWatchingItem>& items) {
@@ -47,19 +47,19 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     set_relief(Gtk::RELIEF_NONE);
     set_name("continue-watching-tile");
     get_accessible()->set_name(title);
-    get_accessible()->set_description(core::t("continue_watching"));
+    get_accessible()->set_description(base::t("continue_watching"));
     engine::addFocusStyles(*this, engine::FocusRing);
-    addCss(*this,
-              "button { padding: 0; border-radius: 8px; border: 1px solid alpha(white, 0.15);"
-              " background-image: none; background-color: #1E293B; }"
-              " button:focus { border-color: #FFC107; }");
+    widgets::addCss(*this,
+                    "button { padding: 0; border-radius: 8px; border: 1px solid alpha(white, 0.15);"
+                    " background-image: none; background-color: #1E293B; }"
+                    " button:focus { border-color: #FFC107; }");
     const int pictureHeight = large ? height : height - 34;
     const std::string logo(continueWatchingValue(item, "logo"));
     if (logo.rfind("http", 0) == 0) {
         m_picture = std::make_unique<engine::NetImage>(width, pictureHeight);
         m_picture->setPlaceholderFill(Gdk::RGBA("#0B1120"));
         m_picture->setPlaceholderGlyph(kMovieGlyph, large ? 40 : 18, Gdk::RGBA("#64748B"));
-        m_picture->setUrl(logo, std::string(core::kPlainUserAgent));
+        m_picture->setUrl(logo, std::string(base::kPlainUserAgent));
         m_overlay.add(*m_picture);
     } else {
         m_placeholder = std::make_unique<engine::MaterialIcon>(kMovieGlyph, large ? 40 : 18);
@@ -76,9 +76,9 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     m_overlay.add_overlay(m_play);
 
     m_progress.set_fraction(continueWatchingProgress(item));
-    addCss(m_progress,
-              "progressbar trough { min-height: 3px; background-color: alpha(white, 0.2); }"
-              " progressbar progress { min-height: 3px; background-color: #EF4444; }");
+    widgets::addCss(m_progress,
+                    "progressbar trough { min-height: 3px; background-color: alpha(white, 0.2); }"
+                    " progressbar progress { min-height: 3px; background-color: #EF4444; }");
     // Provider texts are shown as plain text.
     m_title.set_text(title);
     m_title.set_justify(Gtk::JUSTIFY_CENTER);
@@ -88,13 +88,13 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
     m_title.set_max_width_chars(1);
     m_title.set_size_request(width - 4, -1);
-    addCss(m_title, large ? "label { color: white; font-weight: bold; font-size: 12pt; }"
-                             : "label { color: alpha(white, 0.8); font-size: 7pt; }");
+    widgets::addCss(m_title, large ? "label { color: white; font-weight: bold; font-size: 12pt; }"
+                                   : "label { color: alpha(white, 0.8); font-size: 7pt; }");
     m_shade.set_valign(Gtk::ALIGN_END);
     if (large) {
-        addCss(m_shade,
-                  "box { background-image: linear-gradient(to bottom, transparent, "
-                  "rgba(0,0,0,0.85)); padding: 6px; }");
+        widgets::addCss(m_shade,
+                        "box { background-image: linear-gradient(to bottom, transparent, "
+                        "rgba(0,0,0,0.85)); padding: 6px; }");
         m_shade.pack_start(m_title, Gtk::PACK_SHRINK);
         m_shade.pack_start(m_progress, Gtk::PACK_SHRINK);
         m_overlay.add_overlay(m_shade);
@@ -148,14 +148,14 @@ ContinueWatchingStrip::ContinueWatchingStrip(ContinueWatchingActions actions)
     set_margin_top(6);
     m_heading.set_xalign(0);
     m_heading.set_hexpand(true);
-    addCss(m_heading, "label { color: white; font-weight: bold; font-size: 13px; }");
+    widgets::addCss(m_heading, "label { color: white; font-weight: bold; font-size: 13px; }");
     auto* sweep = Gtk::manage(new engine::MaterialIcon(kSweepGlyph, 16));
     sweep->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     auto* clearContent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     clearContent->pack_start(*sweep, Gtk::PACK_SHRINK);
     auto* clearText = Gtk::manage(new Gtk::Label());
     clearText->set_name("continue-watching-clear-text");
-    addCss(*clearText, "label { color: alpha(white, 0.6); font-size: 11px; }");
+    widgets::addCss(*clearText, "label { color: alpha(white, 0.6); font-size: 11px; }");
     clearContent->pack_start(*clearText, Gtk::PACK_SHRINK);
     m_clear.add(*clearContent);
     m_clear.set_relief(Gtk::RELIEF_NONE);
@@ -180,15 +180,15 @@ ContinueWatchingStrip::ContinueWatchingStrip(ContinueWatchingActions actions)
 }
 
 void ContinueWatchingStrip::update(const std::vector<ContinueWatchingItem>& items) {
-    m_heading.set_text(core::t("continue_watching"));
+    m_heading.set_text(base::t("continue_watching"));
     if (auto* box = dynamic_cast<Gtk::Box*>(m_clear.get_child())) {
         for (Gtk::Widget* child : box->get_children()) {
             if (auto* label = dynamic_cast<Gtk::Label*>(child)) {
-                label->set_text(core::t("clear_all"));
+                label->set_text(base::t("clear_all"));
             }
         }
     }
-    m_clear.get_accessible()->set_name(core::t("clear_all"));
+    m_clear.get_accessible()->set_name(base::t("clear_all"));
     set_visible(!items.empty());
     std::string key = itemsKey(items);
     if (key == m_shownKey) {
@@ -238,7 +238,7 @@ void ContinueWatchingGrid::layoutFor(int width) {
         return;
     }
     m_width = width;
-    const home::VodGridMetrics metrics = home::_vodGridMetrics(width);
+    const widgets::VodGridMetrics metrics = widgets::_vodGridMetrics(width);
     const int columns = std::max(1, metrics.columns);
     const double inner = width - 2 * metrics.padding - (columns - 1) * metrics.spacing;
     const int tileWidth = std::max(40, static_cast<int>(std::floor(inner / columns)));

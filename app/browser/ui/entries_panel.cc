@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "app/base/localisation.h"
 #include "app/browser/series_entries.h"
-#include "app/core/localisation.h"
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/panel_style.h"
 #include "app/widgets/tv_back_button.h"
@@ -55,8 +55,8 @@ const char* kEntriesCss =
     " box-shadow: none; padding: 2px; min-height: 0; }";
 
 void addEntriesStyle(Gtk::Widget& widget, const char* cssClass) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kEntriesCss);
-    browser::addStyle(widget, sheet, cssClass);
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = widgets::styleSheet(kEntriesCss);
+    widgets::addStyle(widget, sheet, cssClass);
 }
 
 Gdk::RGBA dimWhite() {
@@ -124,7 +124,7 @@ EntriesPanel::~EntriesPanel() {
 }
 
 void EntriesPanel::buildHeader() {
-    m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA(kPanelAmber), [this] {
+    m_back = std::make_unique<widgets::TvBackButton>(Gdk::RGBA(widgets::kPanelAmber), [this] {
         if (m_actions.back) {
             m_actions.back();
         }
@@ -171,7 +171,7 @@ void EntriesPanel::buildSeasonStrip() {
     engine::scrollToFocus(m_chipScroller, m_chipBox);
     addEntriesStyle(m_download, "vep-download");
     m_download.set_relief(Gtk::RELIEF_NONE);
-    m_downloadIcon.setColor(Gdk::RGBA(kPanelAmber));
+    m_downloadIcon.setColor(Gdk::RGBA(widgets::kPanelAmber));
     m_download.add(m_downloadIcon);
     m_download.set_valign(Gtk::ALIGN_CENTER);
     m_download.signal_clicked().connect([this] {
@@ -205,7 +205,7 @@ void EntriesPanel::update(const View& view) {
     if (withSeasons) {
         updateChips(seasons, m_season);
     }
-    const std::string download = core::t("season_download");
+    const std::string download = base::t("season_download");
     m_download.set_tooltip_text(download);
     m_download.get_accessible()->set_name(download);
     m_download.set_sensitive(static_cast<bool>(m_actions.downloadSeason));
@@ -216,19 +216,19 @@ void EntriesPanel::updateHeader(const View& view, std::size_t seasonCount) {
     const Episodes* entries = view.entries;
     m_title.set_text(view.title);
     m_count.set_text(entriesCountLine(seasonCount, entries ? entries->size() : 0,
-                                      core::t("episode"), core::t("series_count_fmt")));
+                                      base::t("episode"), base::t("series_count_fmt")));
     const std::string logo =
         entries && !entries->empty() ? std::string(entries->front().get(Field::Logo)) : "";
     m_thumbnail.set_visible(!logo.empty());
     if (!logo.empty() && m_thumbnail.url() != logo) {
-        m_thumbnail.setUrl(logo, kArtworkAgent);
+        m_thumbnail.setUrl(logo, widgets::kArtworkAgent);
     }
     const bool withBackdrop = m_isSeries && !view.title.empty() && view.backdrop &&
                               !view.backdrop->empty() && *view.backdrop != "__none__";
-    setStyleClass(m_headerRow, "backdrop", withBackdrop);
+    widgets::setStyleClass(m_headerRow, "backdrop", withBackdrop);
     m_backdrop.set_visible(withBackdrop);
     if (withBackdrop && m_backdrop.url() != *view.backdrop) {
-        m_backdrop.setUrl(*view.backdrop, kArtworkAgent);
+        m_backdrop.setUrl(*view.backdrop, widgets::kArtworkAgent);
     }
 }
 
@@ -238,7 +238,7 @@ void EntriesPanel::updateChips(const std::vector<std::string>& seasons, const st
         m_chipParts.clear();
         m_chipSeasons = seasons;
         for (const std::string& season : seasons) {
-            m_chipParts.push_back(std::make_unique<Gtk::Button>(core::t("season") + " " + season));
+            m_chipParts.push_back(std::make_unique<Gtk::Button>(base::t("season") + " " + season));
             Gtk::Button* chip = m_chipParts.back().get();
             addEntriesStyle(*chip, "vep-chip");
             addEntriesStyle(*chip->get_child(), "");
@@ -256,7 +256,7 @@ void EntriesPanel::updateChips(const std::vector<std::string>& seasons, const st
         }
     }
     for (std::size_t i = 0; i < m_chips.size(); ++i) {
-        setStyleClass(*m_chips[i], "chosen", m_chipSeasons[i] == chosen);
+        widgets::setStyleClass(*m_chips[i], "chosen", m_chipSeasons[i] == chosen);
     }
 }
 
@@ -271,7 +271,7 @@ void EntriesPanel::updateRows(const Episodes& episodes,
         m_rowParts.clear();
         m_rows.clear();
         m_episodes = episodes;
-        const std::string word = core::t("episode");
+        const std::string word = base::t("episode");
         for (std::size_t i = 0; i < episodes.size(); ++i) {
             auto row = std::make_unique<Row>();
             row->entry = episodes[i];
@@ -291,7 +291,7 @@ void EntriesPanel::updateRows(const Episodes& episodes,
             row->fullScreen.set_valign(Gtk::ALIGN_CENTER);
             row->fullScreen.set_halign(Gtk::ALIGN_END);
             row->fullScreen.set_margin_end(kRowFullScreenInset);
-            row->fullScreen.get_accessible()->set_name(core::t("full_screen") + ": " + label);
+            row->fullScreen.get_accessible()->set_name(base::t("full_screen") + ": " + label);
             row->fullScreenIcon.setColor(dimWhite());
             row->fullScreen.add(row->fullScreenIcon);
             row->content.pack_start(row->icon, Gtk::PACK_SHRINK);
@@ -339,7 +339,7 @@ void EntriesPanel::updateRows(const Episodes& episodes,
     }
     for (auto& row : m_rowParts) {
         row->current = selectedUrl && row->entry.get(Field::Url) == *selectedUrl;
-        setStyleClass(row->button, "current", row->current);
+        widgets::setStyleClass(row->button, "current", row->current);
         restyleRow(*row);
     }
     applyCompact();
@@ -352,7 +352,7 @@ Gtk::Button& EntriesPanel::episodeFullScreenButton(std::size_t index) {
 void EntriesPanel::restyleRow(Row& row) {
     const bool lit = row.current || row.button.has_focus();
     row.icon.setGlyph(row.current ? kPauseCircleFilled : kPlayCircleOutline);
-    row.icon.setColor(lit ? Gdk::RGBA(kPanelAmber) : dimWhite());
+    row.icon.setColor(lit ? Gdk::RGBA(widgets::kPanelAmber) : dimWhite());
 }
 
 bool EntriesPanel::rowKey(GdkEventKey* event, Gtk::Button& button, const ChannelRecord& entry) {
@@ -395,7 +395,7 @@ void EntriesPanel::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void EntriesPanel::applyCompact() {
-    setStyleClass(*this, "compact", m_compact);
+    widgets::setStyleClass(*this, "compact", m_compact);
     m_thumbnail.set_size_request(m_compact ? 34 : 45, m_compact ? 48 : 65);
     m_summary.set_lines(m_compact ? 1 : 3);
     m_seasonStrip.set_size_request(-1, m_compact ? 32 : 38);

@@ -15,7 +15,7 @@
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 class TvBackButton;
 }
 
@@ -94,7 +94,7 @@ private:
     Gtk::Grid m_header;
     engine::NetImage m_backdrop;
     Gtk::Box m_headerRow{Gtk::ORIENTATION_HORIZONTAL, 10};
-    std::unique_ptr<home::TvBackButton> m_back;
+    std::unique_ptr<widgets::TvBackButton> m_back;
     engine::NetImage m_thumbnail;
     Gtk::Box m_titles{Gtk::ORIENTATION_VERTICAL, 2};
     Gtk::Label m_title;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/panel_style.h"
 #include "engine/focus.h"
@@ -36,8 +36,8 @@ const char* kInfoCss =
     "button.vip-guide:focus { box-shadow: 0 0 0 2.5px #FFC107; }";
 
 void addInfoStyle(Gtk::Widget& widget, const char* cssClass) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kInfoCss);
-    browser::addStyle(widget, sheet, cssClass);
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = widgets::styleSheet(kInfoCss);
+    widgets::addStyle(widget, sheet, cssClass);
 }
 
 void roundButton(Gtk::Button& button, engine::MaterialIcon& icon, const char* cssClass) {
@@ -94,7 +94,7 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
     m_texts.pack_start(m_guideBlock, Gtk::PACK_SHRINK);
     m_texts.pack_start(m_summary, Gtk::PACK_SHRINK);
 
-    m_guideIcon.setColor(Gdk::RGBA(kPanelAmber));
+    m_guideIcon.setColor(Gdk::RGBA(widgets::kPanelAmber));
     roundButton(m_guideButton, m_guideIcon, "vip-guide");
     m_guideButton.set_valign(Gtk::ALIGN_START);
     m_guideButton.signal_clicked().connect([this] {
@@ -122,7 +122,7 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
 
     m_loadedListener = m_guide.loadedNotifier.listen([this](const bool&) { updateGuideBlock(); });
     m_loadingListener = m_guide.loadingNotifier.listen([this](const bool&) { updateGuideBlock(); });
-    m_downloadsListener = library::activeDownloads().listen([this](const auto&) {
+    m_downloadsListener = media::activeDownloads().listen([this](const auto&) {
         m_downloaded.invalidate();
         askDownloaded();
     });
@@ -145,7 +145,7 @@ void InfoPanel::buildActions() {
             m_actions.openFullscreen(m_view.entry);
         }
     });
-    m_downloadIcon.setColor(Gdk::RGBA(kPanelAmber));
+    m_downloadIcon.setColor(Gdk::RGBA(widgets::kPanelAmber));
     roundButton(m_download, m_downloadIcon, "vip-round");
     m_download.signal_clicked().connect([this] {
         if (m_actions.download) {
@@ -182,19 +182,19 @@ void InfoPanel::update(const View& view) {
     m_guideButton.set_visible(
         guideButtonShown(view.mode, tvgId, !tvgId.empty() && m_guide.hasData(tvgId)));
     m_guideButton.set_sensitive(static_cast<bool>(m_actions.openGuide));
-    m_guideButton.set_tooltip_text(core::t("epg_guide"));
-    m_guideButton.get_accessible()->set_name(core::t("epg_guide"));
-    m_fullScreenText.set_text(core::t("full_screen"));
-    m_download.set_tooltip_text(core::t("download_vod"));
-    m_download.get_accessible()->set_name(core::t("download_vod"));
+    m_guideButton.set_tooltip_text(base::t("epg_guide"));
+    m_guideButton.get_accessible()->set_name(base::t("epg_guide"));
+    m_fullScreenText.set_text(base::t("full_screen"));
+    m_download.set_tooltip_text(base::t("download_vod"));
+    m_download.get_accessible()->set_name(base::t("download_vod"));
     askDownloaded();
     m_favoriteIcon.setGlyph(view.favorite ? kFavourite : kFavouriteBorder);
-    m_favorite.get_accessible()->set_name(core::t("favs_category"));
+    m_favorite.get_accessible()->set_name(base::t("favs_category"));
     const bool withBackdrop = !m_parts.guide && drawableBackdrop(view.backdrop);
     m_backdrop.set_visible(withBackdrop);
     m_shade.set_visible(withBackdrop);
     if (withBackdrop && m_backdrop.url() != *view.backdrop) {
-        m_backdrop.setUrl(*view.backdrop, kArtworkAgent);
+        m_backdrop.setUrl(*view.backdrop, widgets::kArtworkAgent);
     }
 }
 
@@ -208,7 +208,7 @@ void InfoPanel::updateGuideBlock() {
     if (!m_guide.isLoaded()) {
         m_guideBox.hide();
         m_guideLoading.set_visible(m_guide.isLoading());
-        m_guideLoadingText.set_text(core::t("epg_loading"));
+        m_guideLoadingText.set_text(base::t("epg_loading"));
         if (m_guide.isLoading()) {
             m_guideSpinner.start();
         } else {
@@ -236,7 +236,7 @@ void InfoPanel::askDownloaded() {
 
 platform::Task<void> InfoPanel::fetchDownloaded(std::string url, std::uint64_t ticket) {
     auto watch = m_lifetime.watch();
-    auto ask = library::_isUrlDownloaded(url);
+    auto ask = media::_isUrlDownloaded(url);
     const bool downloaded = co_await ask;
     if (!watch.alive() || !m_downloaded.answer(ticket, downloaded)) {
         co_return;

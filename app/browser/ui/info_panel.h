@@ -12,7 +12,7 @@
 #include "app/browser/info_panel_rules.h"
 #include "app/catalogue/channel_record.h"
 #include "app/guide/epg_service.h"
-#include "app/library/download_records.h"
+#include "app/media/download_records.h"
 #include "app/widgets/player_overlay_parts.h"
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
@@ -55,7 +55,7 @@ public:
     Gtk::Button& downloadButton() { return m_download; }
     Gtk::Button& favoriteButton() { return m_favorite; }
     Gtk::Button& guideButton() { return m_guideButton; }
-    const player::PlayerGuideBox& guideBox() const { return m_guideBox; }
+    const widgets::PlayerGuideBox& guideBox() const { return m_guideBox; }
     const Gtk::Box& guideLoading() const { return m_guideLoading; }
     // Right of the texts, where the title's rating buttons go.
     Gtk::Box& ratingSlot() { return m_ratingSlot; }
@@ -85,7 +85,7 @@ private:
     Gtk::Box m_guideLoading{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Spinner m_guideSpinner;
     Gtk::Label m_guideLoadingText;
-    player::PlayerGuideBox m_guideBox;
+    widgets::PlayerGuideBox m_guideBox;
     Gtk::Label m_summary;
     Gtk::Box m_side{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::Box m_ratingSlot{Gtk::ORIENTATION_HORIZONTAL, 4};
@@ -103,7 +103,7 @@ private:
 
     platform::Notifier<bool>::Connection m_loadedListener;
     platform::Notifier<bool>::Connection m_loadingListener;
-    platform::Notifier<library::ActiveDownloadList>::Connection m_downloadsListener;
+    platform::Notifier<media::ActiveDownloadList>::Connection m_downloadsListener;
     platform::Lifetime m_lifetime;
 };
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/localisation.h"
-#include "engine/material_icon.h"
+#include "app/base/localisation.h"
 #include "app/browser/ui/poster_grid.h"
-#include "platform/clock.h"
 #include "app/widgets/rounded_rect.h"
+#include "engine/material_icon.h"
+#include "platform/clock.h"
 
 namespace valdora::browser {
 
@@ -31,7 +31,7 @@ engine::RowMetrics rowMetrics(double) {
     return engine::RowMetrics{kRowHeight, 6, 0};
 }
 
-using drawing::roundedRect;
+using widgets::roundedRect;
 
 // One line or block of text; returns its height in pixels.
 class Text {
@@ -90,7 +90,7 @@ LiveChannelList::LiveChannelList(FirstEntryOf firstEntryOf, Tap onTap, EnterKey 
                              double width, double height, const engine::ItemState& state) {
         paint(cr, index, width, height, state);
     });
-    m_list.setAccessibleName(core::t("live_channels"));
+    m_list.setAccessibleName(base::t("live_channels"));
     m_list.setItemNamer([this](std::size_t index) {
         return m_titles && index < m_titles->size() ? (*m_titles)[index] : std::string();
     });
@@ -150,11 +150,11 @@ LiveRowTexts LiveChannelList::rowTexts(std::size_t index) const {
     std::optional<guide::EpgProgram> current = m_guide.getCurrentProgram(id, now);
     if (!current) {
         if (m_guide.isLoading()) {
-            texts.loadingLine = core::t("epg_loading");
+            texts.loadingLine = base::t("epg_loading");
         }
         return texts;
     }
-    texts.liveBadge = core::upperCase(core::t("live_short"));
+    texts.liveBadge = base::upperCase(base::t("live_short"));
     texts.nowTitle = current->title;
     texts.nowTimeRange = current->timeRange();
     texts.nowProgress = current->progress(now);
@@ -177,7 +177,7 @@ void LiveChannelList::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t
     const double fw = width - 2 * kMarginX, fh = height - 2 * kMarginY;
 
     // The frame: fill and border by state; the focus ring fades in with the kit's animation.
-    roundedRect(cr, fx, fy, fw, fh, 10);
+    widgets::roundedRect(cr, fx, fy, fw, fh, 10);
     if (chosen) {
         cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 0.08);
     } else {
@@ -189,14 +189,14 @@ void LiveChannelList::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t
     const double lineWidth = 1.5 + 1.5 * focus;
     cr->set_source_rgba(kAmberR, kAmberG, kAmberB, baseAlpha + (1 - baseAlpha) * focus);
     cr->set_line_width(lineWidth);
-    roundedRect(cr, fx + lineWidth / 2, fy + lineWidth / 2, fw - lineWidth, fh - lineWidth,
-                10 - lineWidth / 2);
+    widgets::roundedRect(cr, fx + lineWidth / 2, fy + lineWidth / 2, fw - lineWidth, fh - lineWidth,
+                         10 - lineWidth / 2);
     cr->stroke();
 
     // The logo box.
     const double lx = fx + kInnerX, ly = fy + (fh - kLogo) / 2;
     cr->save();
-    roundedRect(cr, lx, ly, kLogo, kLogo, 6);
+    widgets::roundedRect(cr, lx, ly, kLogo, kLogo, 6);
     cr->clip();
     cr->translate(lx, ly);
     if (!m_images.paint(cr, index)) {
@@ -242,7 +242,7 @@ void LiveChannelList::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t
     Text range(cr, texts.nowTimeRange, 10, false, cw, 1);
     Text now(cr, texts.nowTitle, 11, false, std::max(1.0, cw - badgeW - 5 - range.width() - 6), 1);
     const double lineH = std::max({badgeH, now.height(), range.height()});
-    roundedRect(cr, cx, y + (lineH - badgeH) / 2, badgeW, badgeH, 3);
+    widgets::roundedRect(cr, cx, y + (lineH - badgeH) / 2, badgeW, badgeH, 3);
     cr->set_source_rgba(0.898, 0.224, 0.208, 1);
     cr->fill();
     cr->set_source_rgba(1, 1, 1, 1);

@@ -49,7 +49,7 @@ public:
     [[nodiscard]] LiveRowTexts rowTexts(std::size_t index) const;
 
     engine::RowList& list() { return m_list; }
-    const CellImages& images() const { return m_images; }
+    const widgets::CellImages& images() const { return m_images; }
 
 private:
     void paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
@@ -64,7 +64,7 @@ private:
     std::uint64_t m_version = 0;
     std::string m_chosen;
     engine::RowList m_list;
-    CellImages m_images;
+    widgets::CellImages m_images;
 };
 
 }  // namespace valdora::browser

@@ -6,10 +6,10 @@
 #include <coroutine>
 #include <cstdio>
 
+#include "app/base/localisation.h"
 #include "app/catalogue/channel_record.h"
-#include "app/core/localisation.h"
-#include "app/player/playback_options.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/media/playback_options.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/video_view_place.h"
@@ -95,7 +95,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
 
     m_empty.pack_start(*centredIcon(kTvGlyph, "rgba(255,255,255,0.24)"), true, true);
     Gtk::Widget* errorIcon = centredIcon(kErrorGlyph, "#EF4444");
-    errorIcon->get_accessible()->set_name(core::t("connection_error"));
+    errorIcon->get_accessible()->set_name(base::t("connection_error"));
     m_error.pack_start(*errorIcon, true, true);
 
     // The cover fills the area whatever its size; the picture is decoded once at a fixed size.
@@ -121,7 +121,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     m_spinnerPage.pack_start(m_spinner, true, true);
 
     m_videoBox.set_hexpand(true);
-    m_videoBox.get_accessible()->set_name(core::t("preview"));
+    m_videoBox.get_accessible()->set_name(base::t("preview"));
     m_videoBox.set_vexpand(true);
     // The pages' own window takes the pointer's moves over the video: a layer over the video
     // of its own would have every picture drawn through it, which slows down its first frames.
@@ -137,9 +137,9 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     m_seek.signal_value_changed().connect([this] {
         auto* player = m_controller._previewPlayer.get();
         if (!m_updating && player) {
-            const double target = player::clampSeekTarget(m_seek.get_value(), player->duration());
+            const double target = media::clampSeekTarget(m_seek.get_value(), player->duration());
             try {
-                player->command({"seek", player::seekTargetText(target), "absolute"});
+                player->command({"seek", media::seekTargetText(target), "absolute"});
             } catch (const std::exception&) {
                 // A player that cannot seek now keeps playing where it is.
             }
@@ -147,7 +147,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     });
     m_playPause.set_relief(Gtk::RELIEF_NONE);
     m_playPause.signal_clicked().connect([this] {
-        auto* player = dynamic_cast<player::MpvPlayer*>(m_controller._previewPlayer.get());
+        auto* player = dynamic_cast<widgets::MpvPlayer*>(m_controller._previewPlayer.get());
         if (player) {
             player->setProperty("pause", player->state().playing ? "yes" : "no");
             updateControls();
@@ -211,7 +211,7 @@ std::string LivePreview::shownPage() const {
 }
 
 Gtk::Widget* LivePreview::videoView() const {
-    auto* player = dynamic_cast<player::MpvPlayer*>(m_controller._previewPlayer.get());
+    auto* player = dynamic_cast<widgets::MpvPlayer*>(m_controller._previewPlayer.get());
     return player ? player->videoView() : nullptr;
 }
 
@@ -313,7 +313,7 @@ void LivePreview::showControls() {
 }
 
 bool LivePreview::updateControls() {
-    auto* player = dynamic_cast<player::MpvPlayer*>(m_controller._previewPlayer.get());
+    auto* player = dynamic_cast<widgets::MpvPlayer*>(m_controller._previewPlayer.get());
     if (!player) {
         return true;
     }
@@ -328,8 +328,8 @@ bool LivePreview::updateControls() {
     return true;
 }
 
-std::shared_ptr<player::PlaybackPlayer> LivePreview::createPlayer() {
-    return player::MpvPlayer::createUninitialised(extraOptions());
+std::shared_ptr<media::PlaybackPlayer> LivePreview::createPlayer() {
+    return widgets::MpvPlayer::createUninitialised(extraOptions());
 }
 
 platform::Task<void> LivePreview::sleep(unsigned ms) {

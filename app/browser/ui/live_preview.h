@@ -45,7 +45,7 @@ public:
     static void setExtraPlayerOptions(std::vector<std::pair<std::string, std::string>> options);
 
 private:
-    std::shared_ptr<player::PlaybackPlayer> createPlayer() override;
+    std::shared_ptr<media::PlaybackPlayer> createPlayer() override;
     platform::Task<void> sleep(unsigned ms) override;
     platform::Task<void> waitFrame() override;
     bool shown() const override;

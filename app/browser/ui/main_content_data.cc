@@ -6,8 +6,8 @@
 #include <exception>
 #include <utility>
 
+#include "app/base/localisation.h"
 #include "app/browser/browser_grouping.h"
-#include "app/browser/category_order.h"
 #include "app/browser/continue_watching.h"
 #include "app/browser/favorite_toggle.h"
 #include "app/browser/series_episodes.h"
@@ -15,11 +15,11 @@
 #include "app/browser/ui/handoff.h"
 #include "app/browser/ui/live_preview.h"
 #include "app/browser/vod_ratings.h"
+#include "app/catalogue/category_order.h"
 #include "app/catalogue/favorites.h"
 #include "app/catalogue/grouping.h"
 #include "app/catalogue/recommendations.h"
 #include "app/core/active_profile.h"
-#include "app/core/localisation.h"
 #include "app/routes.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -54,10 +54,10 @@ platform::Task<void> MainContentScreen::_groupAndFilterChannels() {
         request.mode = m_state.mode;
         request.favorites = m_state._favorites;
         request.categoryTypeOverrides = catalogue::_loadCategoryTypeOverrides(profileUrl);
-        const CategoryPrefs prefs = readCategoryPrefs(
+        const catalogue::CategoryPrefs prefs = catalogue::readCategoryPrefs(
             platform::settings(), m_state.mode,
-            categoryKeySuffix(profileUrl ? std::optional<std::string_view>(*profileUrl)
-                                         : std::nullopt));
+            catalogue::categoryKeySuffix(profileUrl ? std::optional<std::string_view>(*profileUrl)
+                                                    : std::nullopt));
         auto work = platform::onWorker(
             [request = std::move(request), prefs] { return groupForBrowser(request, prefs); });
         BrowserGrouping result = co_await work;
@@ -163,7 +163,7 @@ platform::Task<void> MainContentScreen::openSortMenu() {
             current = i;
         }
         const char* key = i == 0 ? "sort_default" : i == 1 ? "sort_az" : "sort_za";
-        options.push_back(std::string(chosen ? "✓  " : "    ") + core::t(key));
+        options.push_back(std::string(chosen ? "✓  " : "    ") + base::t(key));
     }
     auto watch = this->watch();
     auto menu = engine::showPopupMenu(*this, options, &m_sortButton, current);
@@ -259,16 +259,16 @@ void MainContentScreen::_toggleCategoryFavorite(std::string name) {
         engine::showSnackBar(
             *this,
             name + " " +
-                core::t(change == CategoryFavoriteChange::Removed ? "fav_category_removed"
+                base::t(change == CategoryFavoriteChange::Removed ? "fav_category_removed"
                                                                   : "fav_category_added"),
             engine::SnackColour::Slate, 2000);
     }
 }
 
-home::FocusNode& MainContentScreen::_categoryNodeFor(std::size_t rowIndex) {
+widgets::FocusNode& MainContentScreen::_categoryNodeFor(std::size_t rowIndex) {
     auto& node = _categoryFocusNodes[rowIndex];
     if (!node) {
-        node = std::make_unique<home::FocusNode>();
+        node = std::make_unique<widgets::FocusNode>();
     }
     return *node;
 }
@@ -337,7 +337,7 @@ platform::Task<std::vector<catalogue::ChannelRecord>> MainContentScreen::resolve
         co_return std::move(*episodes);
     }
     rebuild();
-    engine::showSnackBar(*this, core::t("series_load_error"), engine::SnackColour::Red);
+    engine::showSnackBar(*this, base::t("series_load_error"), engine::SnackColour::Red);
     co_return entries;
 }
 
@@ -354,7 +354,7 @@ void MainContentScreen::playerClosed() {
 
 // The stored list is kept as it is; the user learns why the toggle changed nothing.
 void MainContentScreen::_reportUnreadableFavorites() {
-    engine::showSnackBar(*this, core::t("favorites_unreadable"), engine::SnackColour::Red);
+    engine::showSnackBar(*this, base::t("favorites_unreadable"), engine::SnackColour::Red);
 }
 
 void MainContentScreen::_toggleFavorite(catalogue::ChannelRecord entry) {
@@ -470,17 +470,17 @@ void MainContentScreen::_debouncedFetchCover(std::string title, bool series) {
 }
 
 void MainContentScreen::_fetchSeriesCoverIfNeeded(std::string title) {
-    fetchCover(TmdbKind::Tv, std::move(title)).detach();
+    fetchCover(core::TmdbKind::Tv, std::move(title)).detach();
 }
 
 void MainContentScreen::_fetchBackdropIfNeeded(std::string title) {
-    fetchCover(TmdbKind::Movie, std::move(title)).detach();
+    fetchCover(core::TmdbKind::Movie, std::move(title)).detach();
 }
 
-platform::Task<void> MainContentScreen::fetchCover(TmdbKind kind, std::string title) {
+platform::Task<void> MainContentScreen::fetchCover(core::TmdbKind kind, std::string title) {
     std::shared_ptr<TmdbArtwork> artwork = m_state._tmdb;
     if (!artwork->config().enabled() ||
-        artwork->_tmdbBackdropCache.contains(artworkKey(kind, title))) {
+        artwork->_tmdbBackdropCache.contains(core::artworkKey(kind, title))) {
         co_return;
     }
     auto watch = this->watch();
@@ -526,8 +526,8 @@ platform::Task<void> MainContentScreen::_openContinueWatching(ContinueWatchingIt
 
 platform::Task<void> MainContentScreen::_showRemoveCwDialog(std::string title, std::string url) {
     auto watch = this->watch();
-    auto dialog = engine::showDialog(*this, title, core::t("remove_from_history"),
-                                     {core::t("no"), core::t("yes")});
+    auto dialog = engine::showDialog(*this, title, base::t("remove_from_history"),
+                                     {base::t("no"), base::t("yes")});
     std::optional<std::size_t> answer = co_await dialog;
     if (!watch.alive() || answer != std::size_t{1}) {
         co_return;
@@ -541,8 +541,8 @@ platform::Task<void> MainContentScreen::_showRemoveCwDialog(std::string title, s
 platform::Task<void> MainContentScreen::_clearAllContinueWatching() {
     auto watch = this->watch();
     auto dialog =
-        engine::showDialog(*this, core::t("clear_history"), core::t("clear_history_confirm"),
-                           {core::t("no"), core::t("yes")});
+        engine::showDialog(*this, base::t("clear_history"), base::t("clear_history_confirm"),
+                           {base::t("no"), base::t("yes")});
     std::optional<std::size_t> answer = co_await dialog;
     if (!watch.alive() || answer != std::size_t{1}) {
         co_return;

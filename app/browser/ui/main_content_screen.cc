@@ -4,8 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include "app/base/app_notifiers.h"
+#include "app/base/localisation.h"
 #include "app/browser/browser_grouping.h"
-#include "app/browser/category_order.h"
 #include "app/browser/category_rows.h"
 #include "app/browser/continue_watching.h"
 #include "app/browser/favorite_toggle.h"
@@ -23,15 +24,16 @@
 #include "app/browser/ui/pane_row.h"
 #include "app/browser/ui/rating_buttons.h"
 #include "app/browser/vod_ratings.h"
+#include "app/catalogue/category_order.h"
 #include "app/catalogue/favorites.h"
 #include "app/catalogue/grouping.h"
 #include "app/core/active_profile.h"
-#include "app/core/app_notifiers.h"
-#include "app/core/localisation.h"
-#include "app/library/ui/download_dialogs.h"
-#include "app/library/ui/season_download_dialogs.h"
 #include "app/routes.h"
+#include "app/widgets/download_dialogs.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/page_bar.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/season_download_dialogs.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -40,8 +42,6 @@
 #include "platform/log.h"
 #include "platform/settings_store.h"
 #include "platform/text.h"
-#include "app/widgets/palette.h"
-#include "app/widgets/page_bar.h"
 
 namespace valdora::browser {
 
@@ -51,7 +51,7 @@ constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
 constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
 using palette::kAmberHex;
 
-using library::addCss;
+using widgets::addCss;
 
 const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
     if (mode == "Movie") {
@@ -108,7 +108,7 @@ bool MainContentScreen::isVodMode() const {
 void MainContentScreen::loadStoredLists() {
     auto& store = platform::settings();
     m_state._tmdb =
-        std::make_shared<TmdbArtwork>(readTmdbConfig(store), core::appLanguage().value());
+        std::make_shared<TmdbArtwork>(core::readTmdbConfig(store), base::appLanguage().value());
     m_state._tmdb->_loadTmdbCache(store);
     // Read in every mode, so the thumb buttons show the stored ratings everywhere.
     m_state._vodRatings = readVodRatings(store);
@@ -125,12 +125,12 @@ Gtk::Button* MainContentScreen::makeManageButton(const char* name) {
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     line->pack_start(*Gtk::manage(new engine::MaterialIcon({"tune", 0xE429}, 20)),
                      Gtk::PACK_SHRINK);
-    auto* text = Gtk::manage(new Gtk::Label(core::t("manage_categories")));
+    auto* text = Gtk::manage(new Gtk::Label(base::t("manage_categories")));
     text->set_ellipsize(Pango::ELLIPSIZE_END);
     line->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     manage->add(*line);
-    manage->set_tooltip_text(core::t("manage_categories"));
-    manage->get_accessible()->set_name(core::t("manage_categories"));
+    manage->set_tooltip_text(base::t("manage_categories"));
+    manage->get_accessible()->set_name(base::t("manage_categories"));
     engine::addFocusStyles(*manage, engine::FocusRing);
     manage->signal_clicked().connect([this] {
         routes::categoryManager(*this, m_state.mode, m_state._categoryNames, [this] {
@@ -141,8 +141,8 @@ Gtk::Button* MainContentScreen::makeManageButton(const char* name) {
 }
 
 void MainContentScreen::buildPlainView() {
-    m_plainBack = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"),
-                                                       [this] { _closeContentScreen().detach(); });
+    m_plainBack = std::make_unique<widgets::TvBackButton>(
+        Gdk::RGBA("white"), [this] { _closeContentScreen().detach(); });
     m_plainBar.pack_start(*m_plainBack, Gtk::PACK_SHRINK);
     m_plainBar.set_margin_start(8);
     m_plainBar.set_margin_top(8);
@@ -153,7 +153,7 @@ void MainContentScreen::buildPlainView() {
     m_spinner.set_size_request(48, 48);
     m_plainText.set_line_wrap(true);
     m_plainText.set_justify(Gtk::JUSTIFY_CENTER);
-    addCss(m_plainText, "label { color: alpha(white, 0.7); font-size: 15px; }");
+    widgets::addCss(m_plainText, "label { color: alpha(white, 0.7); font-size: 15px; }");
     m_plainCentre.set_valign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_halign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_vexpand(true);
@@ -171,11 +171,11 @@ void MainContentScreen::buildPlainView() {
 }
 
 void MainContentScreen::buildPanes() {
-    m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"), [this] { closeAtOnce(); });
+    m_back = std::make_unique<widgets::TvBackButton>(Gdk::RGBA("white"), [this] { closeAtOnce(); });
     m_title.set_xalign(0);
     m_title.set_hexpand(true);
-    addCss(m_title,
-              std::string("label { color: ") + kAmberHex + "; font-weight: bold; font-size: 14px; }");
+    widgets::addCss(m_title, std::string("label { color: ") + kAmberHex +
+                                 "; font-weight: bold; font-size: 14px; }");
     m_sortButton.set_relief(Gtk::RELIEF_NONE);
     m_sortButton.add(m_sortIcon);
     m_sortButton.signal_clicked().connect([this] { openSortMenu().detach(); });
@@ -192,7 +192,8 @@ void MainContentScreen::buildPanes() {
     m_search.set_margin_end(8);
     m_search.set_margin_top(6);
     m_search.set_margin_bottom(6);
-    addCss(m_search, "entry { border-radius: 18px; background-color: #1E293B; color: white; }");
+    widgets::addCss(m_search,
+                    "entry { border-radius: 18px; background-color: #1E293B; color: white; }");
     m_search.signal_changed().connect([this] { onSearchChanged(); });
     m_search.signal_activate().connect([this] { onSearchSubmitted(); });
     m_search.signal_key_press_event().connect([this](GdkEventKey* e) { return onSearchKey(e); },
@@ -203,7 +204,7 @@ void MainContentScreen::buildPanes() {
         CategoryRow::Actions{
             [this](std::string key) { _selectCategory(std::move(key)); },
             [this](std::string name) { _toggleCategoryFavorite(std::move(name)); }},
-        [this](std::size_t row) -> home::FocusNode& { return _categoryNodeFor(row); });
+        [this](std::size_t row) -> widgets::FocusNode& { return _categoryNodeFor(row); });
 
     m_left.pack_start(m_topBar, Gtk::PACK_SHRINK);
     m_left.pack_start(m_search, Gtk::PACK_SHRINK);
@@ -216,7 +217,7 @@ void MainContentScreen::buildPanes() {
         manage->set_margin_bottom(6);
         m_left.pack_start(*manage, Gtk::PACK_SHRINK);
     }
-    addCss(m_left, "box { background-color: #0B1120; }");
+    widgets::addCss(m_left, "box { background-color: #0B1120; }");
     m_left.show_all();
 
     m_preview = std::make_unique<LivePreview>(*this);
@@ -228,12 +229,12 @@ void MainContentScreen::buildPanes() {
 
     buildEntriesPanel();
     buildInfoPanel();
-    addCss(m_selectContent, "label { color: alpha(white, 0.5); }");
+    widgets::addCss(m_selectContent, "label { color: alpha(white, 0.5); }");
     m_selectContent.set_vexpand(true);
     m_right.pack_start(*m_preview, Gtk::PACK_SHRINK);
     m_right.pack_start(*m_infoPanel, Gtk::PACK_EXPAND_WIDGET);
     m_right.pack_start(m_selectContent, Gtk::PACK_EXPAND_WIDGET);
-    addCss(m_right, "box { background-color: black; }");
+    widgets::addCss(m_right, "box { background-color: black; }");
     m_right.show_all();
 
     m_panes = std::make_unique<PaneRow>(m_left, m_middleBox, m_right, [this](double width) {
@@ -307,7 +308,7 @@ void MainContentScreen::buildEntriesPanel() {
     };
     actions.downloadSeason = [this](EntriesPanel::Episodes episodes, std::string season,
                                     std::string showTitle) {
-        library::_downloadSeasonToDisk(*this, std::move(episodes), std::move(season),
+        widgets::_downloadSeasonToDisk(*this, std::move(episodes), std::move(season),
                                        std::move(showTitle))
             .detach();
     };
@@ -330,8 +331,8 @@ void MainContentScreen::buildInfoPanel() {
     };
     actions.download = [this](catalogue::ChannelRecord entry) {
         const DownloadLabel label = downloadLabelFor(entry);
-        library::_downloadVodToDisk(library::downloadContextFor(*this), label.title, label.type,
-                                    std::string(entry.get(catalogue::Field::Url)))
+        media::_downloadVodToDisk(widgets::downloadContextFor(*this), label.title, label.type,
+                                  std::string(entry.get(catalogue::Field::Url)))
             .detach();
     };
     actions.toggleFavorite = [this](catalogue::ChannelRecord entry) {
@@ -377,22 +378,22 @@ void MainContentScreen::rebuild() {
 
 void MainContentScreen::updateTexts() {
     if (m_state.mode == "Live") {
-        m_title.set_text(core::upperCase(core::t("live_channels")));
+        m_title.set_text(base::upperCase(base::t("live_channels")));
     } else if (m_state.mode == "Movie") {
-        m_title.set_text(core::upperCase(core::t("movies")));
+        m_title.set_text(base::upperCase(base::t("movies")));
     } else if (m_state.mode == "Series") {
-        m_title.set_text(core::upperCase(core::t("series")));
+        m_title.set_text(base::upperCase(base::t("series")));
     } else {
-        m_title.set_text(core::upperCase(m_state.mode));
+        m_title.set_text(base::upperCase(m_state.mode));
     }
-    m_sortButton.set_tooltip_text(core::t("sort_title"));
-    m_sortButton.get_accessible()->set_name(core::t("sort_title"));
-    m_search.set_placeholder_text(core::t("search_local_hint"));
+    m_sortButton.set_tooltip_text(base::t("sort_title"));
+    m_sortButton.get_accessible()->set_name(base::t("sort_title"));
+    m_search.set_placeholder_text(base::t("search_local_hint"));
     // Only on a change: each setting is announced on the accessibility bus.
-    if (m_search.get_accessible()->get_name() != core::t("search_local_hint")) {
-        m_search.get_accessible()->set_name(core::t("search_local_hint"));
+    if (m_search.get_accessible()->get_name() != base::t("search_local_hint")) {
+        m_search.get_accessible()->set_name(base::t("search_local_hint"));
     }
-    m_selectContent.set_text(core::t("select_content"));
+    m_selectContent.set_text(base::t("select_content"));
 }
 
 void MainContentScreen::updatePlainView() {
@@ -404,7 +405,7 @@ void MainContentScreen::updatePlainView() {
         m_spinner.stop();
     }
     m_modeIcon.set_visible(!loading);
-    m_plainText.set_text(core::t(loading ? "loading_content" : "no_content_cat"));
+    m_plainText.set_text(base::t(loading ? "loading_content" : "no_content_cat"));
     // The button takes the focus when it appears: it is the one thing to do on this view.
     const bool manage = m_state.emptyViewManagesCategories();
     const bool appears = manage && !m_plainManage->get_visible();

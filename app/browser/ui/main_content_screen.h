@@ -21,7 +21,7 @@
 #include "engine/navigator.h"
 #include "platform/task.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 class TvBackButton;
 }
 
@@ -59,7 +59,7 @@ public:
     platform::Task<void> _setSortMode(std::string value);
     void _selectCategory(std::string key);
     void _toggleCategoryFavorite(std::string name);
-    home::FocusNode& _categoryNodeFor(std::size_t rowIndex);
+    widgets::FocusNode& _categoryNodeFor(std::size_t rowIndex);
 
     // Marks or unmarks one entry (the information panel's heart); the stored list is read again
     // first, since the player writes it too.
@@ -180,18 +180,18 @@ private:
     void afterGrouping();
     void leaveEmptyForYou();
     void startPosterRun();
-    platform::Task<void> fetchCover(TmdbKind kind, std::string title);
+    platform::Task<void> fetchCover(core::TmdbKind kind, std::string title);
     std::optional<ContinueWatchingItem> continueItemAt(std::size_t index) const;
 
     MainContentScreenState m_state;
-    home::FocusNode _searchFocusNode;
-    std::map<std::size_t, std::unique_ptr<home::FocusNode>> _categoryFocusNodes;
+    widgets::FocusNode _searchFocusNode;
+    std::map<std::size_t, std::unique_ptr<widgets::FocusNode>> _categoryFocusNodes;
 
     Gtk::Stack m_views;
     // Loading and empty views.
     Gtk::Box m_plain{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box m_plainBar{Gtk::ORIENTATION_HORIZONTAL};
-    std::unique_ptr<home::TvBackButton> m_plainBack;
+    std::unique_ptr<widgets::TvBackButton> m_plainBack;
     // Shown while every category of the mode is hidden (see emptyViewManagesCategories).
     Gtk::Button* m_plainManage = nullptr;
     Gtk::Box m_plainCentre{Gtk::ORIENTATION_VERTICAL, 16};
@@ -202,7 +202,7 @@ private:
     Gtk::Box m_left{Gtk::ORIENTATION_VERTICAL};
     // Wide enough a gap that the back button's focus ring stays clear of the title.
     Gtk::Box m_topBar{Gtk::ORIENTATION_HORIZONTAL, 10};
-    std::unique_ptr<home::TvBackButton> m_back;
+    std::unique_ptr<widgets::TvBackButton> m_back;
     engine::FittedLabel m_title;
     Gtk::Button m_sortButton;
     engine::MaterialIcon m_sortIcon;

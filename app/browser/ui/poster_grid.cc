@@ -36,10 +36,10 @@ void setColor(const Cairo::RefPtr<Cairo::Context>& cr, Rgba c) {
     cr->set_source_rgba(c.r, c.g, c.b, c.a);
 }
 
-using drawing::roundedRect;
+using widgets::roundedRect;
 
 engine::CollectionMetrics gridMetrics(double width) {
-    const home::VodGridMetrics vod = home::_vodGridMetrics(width);
+    const widgets::VodGridMetrics vod = widgets::_vodGridMetrics(width);
     engine::CollectionMetrics metrics;
     metrics.columns = vod.columns;
     metrics.paddingX = metrics.paddingY = vod.padding;
@@ -148,7 +148,7 @@ void PosterGrid::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t inde
     m_images.setSize(static_cast<int>(std::lround(width)), static_cast<int>(std::lround(height)));
 
     cr->save();
-    roundedRect(cr, 0, 0, width, height, kRadius);
+    widgets::roundedRect(cr, 0, 0, width, height, kRadius);
     cr->clip();
     setColor(cr, kTileFill);
     cr->paint();
@@ -162,7 +162,7 @@ void PosterGrid::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t inde
     }
 
     // The title strip: a gradient, and the title centred at the bottom in at most two lines.
-    const double strip = home::_vodTitleOverlayHeight();
+    const double strip = widgets::_vodTitleOverlayHeight();
     auto gradient = Cairo::LinearGradient::create(0, height - strip, 0, height);
     gradient->add_color_stop_rgba(0, 0, 0, 0, 0);
     gradient->add_color_stop_rgba(1, 0, 0, 0, 0xEB / 255.0);
@@ -174,7 +174,7 @@ void PosterGrid::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t inde
     if (!m_titleLayout) {
         m_titleLayout = pango_cairo_create_layout(cr->cobj());
         PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
-        pango_font_description_set_absolute_size(font, home::_tvS(12) * PANGO_SCALE);
+        pango_font_description_set_absolute_size(font, widgets::_tvS(12) * PANGO_SCALE);
         pango_layout_set_font_description(m_titleLayout, font);
         pango_font_description_free(font);
         pango_layout_set_height(m_titleLayout, -2);
@@ -210,8 +210,8 @@ void PosterGrid::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t inde
     const double lineWidth = baseWidth + (3 - baseWidth) * focus;
     setColor(cr, mix(base, kAmber, focus));
     cr->set_line_width(lineWidth);
-    roundedRect(cr, lineWidth / 2, lineWidth / 2, width - lineWidth, height - lineWidth,
-                kRadius - lineWidth / 2);
+    widgets::roundedRect(cr, lineWidth / 2, lineWidth / 2, width - lineWidth, height - lineWidth,
+                         kRadius - lineWidth / 2);
     cr->stroke();
 }
 

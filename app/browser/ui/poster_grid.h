@@ -45,7 +45,7 @@ public:
               const std::string& chosen, const std::string& resolving, bool newList = false);
 
     engine::TileGrid& grid() { return m_grid; }
-    const CellImages& images() const { return m_images; }
+    const widgets::CellImages& images() const { return m_images; }
 
 private:
     void paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
@@ -60,7 +60,7 @@ private:
     std::string m_chosen;
     std::string m_resolving;
     engine::TileGrid m_grid;
-    CellImages m_images;
+    widgets::CellImages m_images;
     PangoLayout* m_titleLayout = nullptr;
 };
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "app/base/localisation.h"
 #include "app/browser/vod_ratings.h"
-#include "app/core/localisation.h"
 #include "app/widgets/panel_style.h"
 
 namespace valdora::browser {
@@ -44,8 +44,8 @@ RatingButtons::RatingButtons(Toggle toggle)
 
 void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
                           std::string_view value) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kRatingCss);
-    addStyle(button, sheet, "vrb-thumb");
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = widgets::styleSheet(kRatingCss);
+    widgets::addStyle(button, sheet, "vrb-thumb");
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_valign(Gtk::ALIGN_CENTER);
     button.add(icon);
@@ -60,7 +60,8 @@ void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
 void RatingButtons::update(const std::string& title, std::string_view rating) {
     m_title = title;
     set_visible(!title.empty());
-    show(m_like, m_likeIcon, rating == kLike, kThumbUp, kThumbUpOutline, kPanelAmber, "like");
+    show(m_like, m_likeIcon, rating == kLike, kThumbUp, kThumbUpOutline, widgets::kPanelAmber,
+         "like");
     show(m_dislike, m_dislikeIcon, rating == kDislike, kThumbDown, kThumbDownOutline, kDislikeRed,
          "dislike");
 }
@@ -75,7 +76,7 @@ void RatingButtons::show(Gtk::ToggleButton& button, engine::MaterialIcon& icon, 
     icon.setColor(lit ? Gdk::RGBA(litColour) : dimmed());
     // Set only on a change: every setting is announced on the accessibility bus, and the
     // screen rebuilds often.
-    const std::string label = core::t(text);
+    const std::string label = base::t(text);
     if (button.get_accessible()->get_name() != label) {
         button.set_tooltip_text(label);
         button.get_accessible()->set_name(label);

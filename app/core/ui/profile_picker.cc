@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -40,7 +40,7 @@ ProfilePicker::ProfilePicker(const std::vector<ProfileRecord>& profiles, std::st
     column->pack_start(*lock, false, false);
     auto* title = Gtk::manage(new Gtk::Label());
     title->set_name("picker-title");
-    title->set_text(t("select_profile_title"));
+    title->set_text(base::t("select_profile_title"));
     title->get_style_context()->add_class("valdora-dialog-title");
     column->pack_start(*title, false, false);
     for (const ProfileRecord& profile : profiles) {

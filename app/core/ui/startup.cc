@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "app/browser/tmdb_lookup.h"
-#include "app/core/ui/app_host.h"
+#include "app/core/tmdb_lookup.h"
 #include "app/core/ui/valdora_app.h"
+#include "app/widgets/app_host.h"
 #include "engine/plugin_services.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
@@ -18,14 +18,14 @@ namespace valdora::core {
 namespace {
 
 void initialiseVideoEngine() {
-    auto engine = plugin<engine::VideoEngine>(engine::kVideoEnginePlugin);
+    auto engine = widgets::plugin<engine::VideoEngine>(engine::kVideoEnginePlugin);
     if (!engine || !engine->initialize()) {
         platform::log("[Player] Video motoru hazırlanamadı");
     }
 }
 
 platform::Task<void> initialiseWindowControl() {
-    auto windowManager = plugin<engine::WindowManager>(engine::kWindowManagerPlugin);
+    auto windowManager = widgets::plugin<engine::WindowManager>(engine::kWindowManagerPlugin);
     if (!windowManager) {
         platform::log("[Window] Pencere denetimi yok");
         co_return;
@@ -42,7 +42,7 @@ void settleLanguage() {
     try {
         settleInterfaceLanguage(platform::settings(), system);
     } catch (...) {
-        appLanguage().set(chooseLanguage(std::nullopt, system));
+        base::appLanguage().set(chooseLanguage(std::nullopt, system));
     }
 }
 
@@ -53,13 +53,13 @@ platform::Task<void> main() {
     initialiseVideoEngine();
     setupHttpOverrides();
     co_await initialiseWindowControl();
-    engine::View* view = hostView();
+    engine::View* view = widgets::hostView();
     if (auto* window = view ? dynamic_cast<Gtk::Window*>(view->get_toplevel()) : nullptr) {
         installGlobalKeyHandler(*window);
     }
     loadVodGridColumns();
     settleLanguage();
-    browser::applyTmdbEnvironment(platform::settings(), [](const char* name) {
+    core::applyTmdbEnvironment(platform::settings(), [](const char* name) {
         return static_cast<const char*>(g_getenv(name));
     });
     // The toolkit's own texts are English; every text of the application comes from `t`.
@@ -72,7 +72,7 @@ platform::Task<void> main() {
 platform::Task<void> toggleWindowFullScreen() {
     std::string failure;
     try {
-        auto windowManager = plugin<engine::WindowManager>(engine::kWindowManagerPlugin);
+        auto windowManager = widgets::plugin<engine::WindowManager>(engine::kWindowManagerPlugin);
         if (!windowManager) {
             throw std::runtime_error("pencere denetimi yok");
         }

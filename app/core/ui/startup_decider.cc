@@ -3,13 +3,13 @@
 #include <any>
 #include <memory>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/ui/pin_prompt_sheet.h"
+#include "app/core/profile_list.h"
 #include "app/core/ui/profile_picker.h"
-#include "app/profiles/profile_list.h"
 #include "app/routes.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/pin_prompt_sheet.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
@@ -18,7 +18,7 @@
 namespace valdora::core {
 namespace {
 
-using library::addCss;
+using widgets::addCss;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ platform::Task<void> StartupDecider::_checkProfiles() {
     m_loading = false;
     showChoice();
     if (!platform::settings().savesKept()) {
-        engine::showSnackBar(*this, t("settings_not_saved"), engine::SnackColour::Red, 8000);
+        engine::showSnackBar(*this, base::t("settings_not_saved"), engine::SnackColour::Red, 8000);
     }
 }
 
@@ -73,7 +73,7 @@ void StartupDecider::rebuild() {
         ring->set_size_request(48, 48);
         ring->set_halign(Gtk::ALIGN_CENTER);
         ring->set_valign(Gtk::ALIGN_CENTER);
-        addCss(*ring, "spinner { color: #FFC107; }");
+        widgets::addCss(*ring, "spinner { color: #FFC107; }");
         ring->start();
         m_view = std::move(ring);
         m_content = m_view.get();
@@ -121,7 +121,7 @@ platform::Task<void> StartupDecider::_selectStartupProfile(ProfileRecord profile
 
 platform::Task<void> StartupDecider::_switchToProfile(std::string url) {
     platform::Lifetime::Watch watch = this->watch();
-    if (!profiles::storeActiveProfile(url)) {
+    if (!core::storeActiveProfile(url)) {
         platform::log("[Profil] Etkin profil kaydedilemedi");
     }
     if (!watch.alive()) {
@@ -136,23 +136,24 @@ platform::Task<bool> StartupDecider::_confirmExitApp() {
     auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     content->set_name("exit-confirm");
     auto* title = Gtk::manage(new Gtk::Label());
-    title->set_text(t("exit_app"));
+    title->set_text(base::t("exit_app"));
     title->set_xalign(0);
     title->get_style_context()->add_class("valdora-dialog-title");
     auto* body = Gtk::manage(new Gtk::Label());
-    body->set_text(t("exit_app_confirm"));
+    body->set_text(base::t("exit_app_confirm"));
     body->set_xalign(0);
     body->set_line_wrap(true);
     body->get_style_context()->add_class("valdora-dialog-body");
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     row->set_halign(Gtk::ALIGN_END);
-    auto* no = Gtk::manage(new Gtk::Button(t("no")));
+    auto* no = Gtk::manage(new Gtk::Button(base::t("no")));
     no->set_name("exit-no");
     no->set_relief(Gtk::RELIEF_NONE);
     no->signal_clicked().connect([no] { engine::closeOverlay(*no, false); });
-    auto* yes = Gtk::manage(new Gtk::Button(t("yes")));
+    auto* yes = Gtk::manage(new Gtk::Button(base::t("yes")));
     yes->set_name("exit-yes");
-    addCss(*yes, "button { background-image: none; background-color: #E53935; color: white; }");
+    widgets::addCss(*yes,
+                    "button { background-image: none; background-color: #E53935; color: white; }");
     yes->signal_clicked().connect([yes] { engine::closeOverlay(*yes, true); });
     for (Gtk::Button* button : {no, yes}) {
         engine::addFocusStyles(*button, engine::FocusRing);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/core/first_screen.h"
-#include "app/core/ui/pin_prompt_sheet.h"
+#include "app/widgets/pin_prompt_sheet.h"
 #include "engine/navigator.h"
 #include "platform/task.h"
 
@@ -37,7 +37,7 @@ private:
 
     bool m_loading = true;
     StartupChoice m_choice;
-    ProfilePinCheck m_pinCheck;
+    widgets::ProfilePinCheck m_pinCheck;
     // The welcome page or the dashboard, shown inside this route.
     std::unique_ptr<engine::Screen> m_shown;
     // The loading ring or the picker.

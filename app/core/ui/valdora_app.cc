@@ -1,7 +1,7 @@
 #include "app/core/ui/valdora_app.h"
 
-#include "app/library/ui/download_dialogs.h"
 #include "app/routes.h"
+#include "app/widgets/download_dialogs.h"
 #include "platform/log.h"
 
 namespace valdora::core {
@@ -33,7 +33,7 @@ void ValdoraApp::applyTheme() {
 
 ValdoraApp::ValdoraApp() {
     applyTheme();
-    library::installDownloadWakeLock();
+    widgets::installDownloadWakeLock();
     get_style_context()->add_class("valdora-root");
     get_accessible()->set_name(kTitle);
     set_hexpand(true);
@@ -44,7 +44,7 @@ ValdoraApp::ValdoraApp() {
     m_navigator.show();
     m_navigator.push(routes::startup());
     m_languageListener =
-        appLanguage().listen([this](const std::string&) { m_navigator.rebuildAll(); });
+        base::appLanguage().listen([this](const std::string&) { m_navigator.rebuildAll(); });
 }
 
 }  // namespace valdora::core

@@ -4,7 +4,7 @@
 
 #include <gtkmm.h>
 
-#include "app/core/app_notifiers.h"
+#include "app/base/app_notifiers.h"
 #include "engine/navigator.h"
 
 namespace valdora::core {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/widgets/app_logo.h"
 #include "engine/focus.h"
 
@@ -29,7 +29,7 @@ Gtk::Label* label(const std::string& text, const std::string& css) {
 }
 
 Gtk::Widget* logo(int size) {
-    auto* mark = Gtk::manage(new core::AppLogo(size));
+    auto* mark = Gtk::manage(new widgets::AppLogo(size));
     mark->set_name("dashboard-logo");
     return mark;
 }
@@ -126,7 +126,7 @@ BigTile::BigTile(std::string title, std::string subtitle, int count, engine::Mat
     styleWith(m_subtitle, "label { font-size: 13px; opacity: 0.7; }");
     m_column.pack_start(m_subtitle, false, false);
     if (count > 0) {
-        m_pill.set_text(std::to_string(count) + " " + core::t("content_count"));
+        m_pill.set_text(std::to_string(count) + " " + base::t("content_count"));
         get_accessible()->set_description(m_pill.get_text());
         styleWith(m_pill,
                   "label { font-size: 12px; padding: 2px 10px; border-radius: 10px;"
@@ -169,17 +169,17 @@ bool ActivityDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 DownloadsAppBarButton::DownloadsAppBarButton(std::function<void()> onPressed)
-    : m_button(icons::kFileDownload, rgba(kLightGrey), kAppBarIconSize, core::t("downloads_screen_title"),
-               std::move(onPressed)) {
+    : m_button(icons::kFileDownload, rgba(kLightGrey), kAppBarIconSize,
+               base::t("downloads_screen_title"), std::move(onPressed)) {
     m_button.set_name("dashboard-downloads");
     add(m_button);
     m_dot.set_name("dashboard-downloads-dot");
     m_dot.set_no_show_all(true);
     add_overlay(m_dot);
     set_overlay_pass_through(m_dot, true);
-    follow(library::activeDownloads().value());
-    m_listening = library::activeDownloads().listen(
-        [this](const library::ActiveDownloadList& list) { follow(list); });
+    follow(media::activeDownloads().value());
+    m_listening = media::activeDownloads().listen(
+        [this](const media::ActiveDownloadList& list) { follow(list); });
 }
 
 }  // namespace valdora::home

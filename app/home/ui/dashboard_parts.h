@@ -10,7 +10,7 @@
 
 #include "app/catalogue/channel_record.h"
 #include "app/home/ui/dashboard_screen.h"
-#include "app/library/download_records.h"
+#include "app/media/download_records.h"
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
@@ -107,11 +107,11 @@ public:
     explicit DownloadsAppBarButton(std::function<void()> onPressed);
 
 private:
-    void follow(const library::ActiveDownloadList& list) { m_dot.set_visible(!list->empty()); }
+    void follow(const media::ActiveDownloadList& list) { m_dot.set_visible(!list->empty()); }
 
-    TvAppBarIconButton m_button;
+    widgets::TvAppBarIconButton m_button;
     ActivityDot m_dot;
-    platform::Notifier<library::ActiveDownloadList>::Connection m_listening;
+    platform::Notifier<media::ActiveDownloadList>::Connection m_listening;
 };
 
 }  // namespace valdora::home

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/home/ui/dashboard_screen_impl.h"
 #include "app/routes.h"
 #include "engine/overlays.h"
@@ -200,8 +200,8 @@ void DashboardScreen::Impl::clearHistory() {
 
 platform::Task<void> DashboardScreen::Impl::confirmExit() {
     auto watch = self.watch();
-    auto answer = engine::showDialog(self, core::t("exit_app"), core::t("exit_app_confirm"),
-                                     {core::t("no"), core::t("yes")});
+    auto answer = engine::showDialog(self, base::t("exit_app"), base::t("exit_app_confirm"),
+                                     {base::t("no"), base::t("yes")});
     focusLastDialogButton();
     std::optional<std::size_t> chosen = co_await answer;
     if (!watch.alive() || chosen != std::size_t{1}) {

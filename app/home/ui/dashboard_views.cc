@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/home/ui/dashboard_screen_impl.h"
 #include "app/home/ui/watch_history_item.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
@@ -61,7 +61,7 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
     auto* note = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     note->set_halign(Gtk::ALIGN_CENTER);
     note->pack_start(*iconIn(kCheckIcon, 18, kGreen), false, false);
-    note->pack_start(*label(core::t("list_valid"), std::string("color: ") + kGreen + ";"), false,
+    note->pack_start(*label(base::t("list_valid"), std::string("color: ") + kGreen + ";"), false,
                      false);
     note->set_opacity(0);
     validNote = note;
@@ -69,13 +69,14 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 
     auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     chips->set_halign(Gtk::ALIGN_CENTER);
-    chips->pack_start(*buildLoadChip(icons::kLiveTv, kBlueAccent, core::t("live_short"), chipCounts[0]),
-                      false, false);
     chips->pack_start(
-        *buildLoadChip(icons::kMovie, kPinkAccent, core::t("movie_short"), chipCounts[1]), false,
+        *buildLoadChip(icons::kLiveTv, kBlueAccent, base::t("live_short"), chipCounts[0]), false,
         false);
     chips->pack_start(
-        *buildLoadChip(kSeriesIcon, kOrangeAccent, core::t("series_short"), chipCounts[2]), false,
+        *buildLoadChip(icons::kMovie, kPinkAccent, base::t("movie_short"), chipCounts[1]), false,
+        false);
+    chips->pack_start(
+        *buildLoadChip(kSeriesIcon, kOrangeAccent, base::t("series_short"), chipCounts[2]), false,
         false);
     column->pack_start(*chips, false, false);
 
@@ -83,13 +84,13 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
         auto* importNote = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         importNote->set_halign(Gtk::ALIGN_CENTER);
         importNote->pack_start(*iconIn(kCheckIcon, 18, kGreen), false, false);
-        auto* text = label(core::t("import_success"), std::string("color: ") + kGreen + ";");
+        auto* text = label(base::t("import_success"), std::string("color: ") + kGreen + ";");
         text->set_line_wrap(true);
         text->set_max_width_chars(40);
         importNote->pack_start(*text, false, false);
         column->pack_start(*importNote, false, false);
     }
-    column->pack_start(*label(core::t("loading_content"), "font-size: 12px; color: #9E9E9E;"),
+    column->pack_start(*label(base::t("loading_content"), "font-size: 12px; color: #9E9E9E;"),
                        false, false);
     scroller->add(*column);
     // The way out of a load that never ends, as in the error view.
@@ -100,7 +101,8 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 }
 
 Gtk::Widget* DashboardScreen::Impl::backArrow(const char* name) {
-    auto* back = Gtk::manage(new TvBackButton(rgba("#E2E8F0"), [this] { leaveForEditor(); }));
+    auto* back =
+        Gtk::manage(new widgets::TvBackButton(rgba("#E2E8F0"), [this] { leaveForEditor(); }));
     back->set_name(name);
     back->set_halign(Gtk::ALIGN_START);
     back->set_margin_start(12);
@@ -145,7 +147,7 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     message->set_justify(Gtk::JUSTIFY_CENTER);
     message->set_max_width_chars(60);
     column->pack_start(*message, false, false);
-    auto* retry = Gtk::manage(new Gtk::Button(core::t("try_again")));
+    auto* retry = Gtk::manage(new Gtk::Button(base::t("try_again")));
     retry->set_name("dashboard-retry");
     retry->set_size_request(220, 50);
     retry->set_halign(Gtk::ALIGN_CENTER);
@@ -154,10 +156,10 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     // The view opens with the focus on its first useful control, not on the back arrow.
     engine::focusWhenShown(*retry, *retry);
     column->pack_start(*retry, false, false);
-    auto* edit = iconButton(kEditIcon, core::t("edit"), "#E2E8F0", "dashboard-edit");
+    auto* edit = iconButton(kEditIcon, base::t("edit"), "#E2E8F0", "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
     column->pack_start(*edit, false, false);
-    auto* change = iconButton(icons::kSwap, core::t("switch_profiles"), kAmber, "dashboard-switch");
+    auto* change = iconButton(icons::kSwap, base::t("switch_profiles"), kAmber, "dashboard-switch");
     change->signal_clicked().connect([this] { openProfileManager(); });
     column->pack_start(*change, false, false);
 
@@ -175,29 +177,29 @@ Gtk::Widget* DashboardScreen::Impl::buildAppBarActions() {
     };
     auto button = [](const engine::MaterialGlyph& icon, const char* colour,
                      std::optional<std::string> tooltip, std::function<void()> onPressed) {
-        return Gtk::manage(new TvAppBarIconButton(icon, rgba(colour), kAppBarIconSize,
-                                                  std::move(tooltip), std::move(onPressed)));
+        return Gtk::manage(new widgets::TvAppBarIconButton(
+            icon, rgba(colour), kAppBarIconSize, std::move(tooltip), std::move(onPressed)));
     };
     auto* favourites =
         button(icons::kFavourite, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
-    favourites->get_accessible()->set_name(core::t("favs_category"));
+    favourites->get_accessible()->set_name(base::t("favs_category"));
     add(favourites, "dashboard-favourites");
     add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), [this] { openMultiView(); }),
         "dashboard-multiview");
     actions->pack_start(*Gtk::manage(new DownloadsAppBarButton([this] { openDownloads(); })), false,
                         false);
     Gtk::Button* search = button(kSearchIcon, kLightGrey, std::nullopt, [this] { openSearch(); });
-    search->get_accessible()->set_name(core::t("search"));
+    search->get_accessible()->set_name(base::t("search"));
     add(search, "dashboard-search");
     Gtk::Button* settings =
         button(kSettingsIcon, kLightGrey, std::nullopt, [this] { openSettings(); });
     // No tooltip, but screen readers hear what it opens.
-    settings->get_accessible()->set_name(core::t("settings"));
+    settings->get_accessible()->set_name(base::t("settings"));
     add(settings, "dashboard-settings");
     // The profile manager takes the dashboard's place, as from the error view.
     Gtk::Button* profiles =
-        button(kProfilesIcon, kLightGrey, core::t("my_profiles"), [this] { openProfileManager(); });
-    profiles->get_accessible()->set_name(core::t("my_profiles"));
+        button(kProfilesIcon, kLightGrey, base::t("my_profiles"), [this] { openProfileManager(); });
+    profiles->get_accessible()->set_name(base::t("my_profiles"));
     add(profiles, "dashboard-profiles");
     return actions;
 }
@@ -240,7 +242,7 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
     };
     for (const TileSpec& spec : specs) {
         auto* tile = Gtk::manage(new BigTile(
-            tileTitle(core::t(spec.shortKey)), core::t(spec.subtitleKey),
+            tileTitle(base::t(spec.shortKey)), base::t(spec.subtitleKey),
             countOfType(channels, spec.type), spec.icon, spec.colour, spec.onTap, tileSize));
         tile->set_name(std::string("dashboard-tile-") + spec.type);
         if (tiles.empty()) {
@@ -271,8 +273,8 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
         heading->set_margin_start(24);
         heading->set_margin_end(24);
-        heading->pack_start(*label(core::t("recent_watched"), "font-weight: bold;"), false, false);
-        auto* clearButton = Gtk::manage(new Gtk::Button(core::t("clear")));
+        heading->pack_start(*label(base::t("recent_watched"), "font-weight: bold;"), false, false);
+        auto* clearButton = Gtk::manage(new Gtk::Button(base::t("clear")));
         clearButton->set_name("dashboard-clear");
         clearButton->set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(*clearButton, engine::FocusRing | engine::FocusText);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/core/app_info.h"
+#include "app/base/app_info.h"
 #include "engine/key_actions.h"
 #include "platform/encoding.h"
 
@@ -48,7 +48,7 @@ WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA
         m_logo->setPlaceholderFill(Gdk::RGBA("rgba(0,0,0,0)"));
         m_logo->setPlaceholderGlyph(engine::kPlayCircle, kIconSize, m_color);
         m_logo->set_halign(Gtk::ALIGN_CENTER);
-        m_logo->setUrl(std::move(logo), std::string(core::kPlainUserAgent));
+        m_logo->setUrl(std::move(logo), std::string(base::kPlainUserAgent));
         m_column.pack_start(*m_logo, Gtk::PACK_SHRINK);
     }
     // A screen reader (and a pointer user's assistive tool) sees the item as the button it acts as.

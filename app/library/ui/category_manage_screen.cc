@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "app/base/localisation.h"
 #include "app/core/active_profile.h"
-#include "app/core/localisation.h"
-#include "app/core/ui/pin_prompt_sheet.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/pin_prompt_sheet.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -15,7 +15,7 @@ namespace valdora::library {
 
 namespace {
 
-using core::t;
+using base::t;
 
 constexpr engine::MaterialGlyph kHandleGlyph{"drag_handle", 0xE25D};
 constexpr engine::MaterialGlyph kSwapGlyph{"swap_horiz", 0xE8D4};
@@ -39,12 +39,12 @@ CategoryManageScreen::~CategoryManageScreen() {
 }
 
 void CategoryManageScreen::build() {
-    m_title = pageTitle(t("manage_categories"));
-    pack_start(*pageBar(*m_title), false, false);
+    m_title = widgets::pageTitle(t("manage_categories"));
+    pack_start(*widgets::pageBar(*m_title), false, false);
     m_hint = Gtk::manage(new Gtk::Label(t("manage_categories_hint")));
     m_hint->set_xalign(0);
     m_hint->set_margin_start(20);
-    addCss(*m_hint, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
+    widgets::addCss(*m_hint, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
     pack_start(*m_hint, false, false);
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -112,7 +112,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
 
     auto* card = Gtk::manage(new Gtk::EventBox());
     card->set_name("category-row");
-    addCss(*card, "eventbox { background-color: #1E293B; border-radius: 10px; }");
+    widgets::addCss(*card, "eventbox { background-color: #1E293B; border-radius: 10px; }");
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     line->set_margin_start(8);
     line->set_margin_end(12);
@@ -154,13 +154,13 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     auto* label = Gtk::manage(new Gtk::Label(name));
     label->set_xalign(0);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
-    addCss(*label, hidden ? "label { color: rgba(255,255,255,0.35); font-size: 15px; }"
-                          : "label { color: white; font-size: 15px; }");
+    widgets::addCss(*label, hidden ? "label { color: rgba(255,255,255,0.35); font-size: 15px; }"
+                                   : "label { color: white; font-size: 15px; }");
     texts->pack_start(*label, false, false);
     if (type) {
         auto* moved = Gtk::manage(new Gtk::Label(t("reclassified_as") + ": " + _typeLabel(*type)));
         moved->set_xalign(0);
-        addCss(*moved, "label { color: #FFC107; font-size: 12px; }");
+        widgets::addCss(*moved, "label { color: #FFC107; font-size: 12px; }");
         texts->pack_start(*moved, false, false);
     }
     line->pack_start(*texts, true, true);
@@ -270,7 +270,7 @@ platform::Task<void> openCategoryManager(engine::Screen& browser, std::string mo
             pinHash = pin->second;
         }
     }
-    core::ProfilePinCheck check;
+    widgets::ProfilePinCheck check;
     auto checked = check.passes(browser, pinHash);
     if (!co_await checked || !watch.alive()) {
         co_return;

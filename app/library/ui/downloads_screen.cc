@@ -5,18 +5,18 @@
 #include <functional>
 #include <utility>
 
-#include "app/core/localisation.h"
-#include "app/library/download_engine.h"
-#include "app/library/ui/download_confirm.h"
-#include "app/library/ui/download_dialogs.h"
-#include "app/library/ui/download_progress_bar.h"
+#include "app/base/localisation.h"
+#include "app/media/download_engine.h"
 #include "app/routes.h"
+#include "app/widgets/download_confirm.h"
+#include "app/widgets/download_dialogs.h"
+#include "app/widgets/download_progress_bar.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/focus_successor.h"
 #include "engine/material_icon.h"
 #include "platform/log.h"
-#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::library {
 
@@ -38,7 +38,7 @@ Gtk::Label* text(const std::string& content, const char* colour = nullptr) {
     label->set_text(content);
     label->set_xalign(0);
     if (colour) {
-        colourLabel(*label, colour);
+        widgets::colourLabel(*label, colour);
     }
     return label;
 }
@@ -81,7 +81,7 @@ Gtk::Button* textButton(const std::string& label, const std::string& name,
     auto* button = Gtk::manage(new Gtk::Button(label));
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_name(name);
-    markRed(*button);
+    widgets::markRed(*button);
     engine::addFocusStyles(*button, engine::FocusRing);
     button->signal_clicked().connect(std::move(onPressed));
     return button;
@@ -134,7 +134,7 @@ DownloadsScreen::DownloadsScreen() {
     set_name("downloads-screen");
     set_hexpand(true);
     set_vexpand(true);
-    auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#FFFFFF")));
+    auto* back = Gtk::manage(new widgets::TvBackButton(Gdk::RGBA("#FFFFFF")));
     m_back = back;
     m_appBar.set_margin_start(12);
     m_appBar.set_margin_end(20);
@@ -148,7 +148,7 @@ DownloadsScreen::DownloadsScreen() {
     pack_start(m_body, true, true);
     rebuild();
     show_all();
-    m_listening = activeDownloads().listen([this](const ActiveDownloadList&) {
+    m_listening = media::activeDownloads().listen([this](const media::ActiveDownloadList&) {
         buildBody();
         _load().detach();
     });
@@ -161,15 +161,15 @@ DownloadsScreen::~DownloadsScreen() {
 }
 
 void DownloadsScreen::rebuild() {
-    m_title.set_text(core::t("downloads_screen_title"));
+    m_title.set_text(base::t("downloads_screen_title"));
     buildBody();
 }
 
 platform::Task<void> DownloadsScreen::_load() {
     platform::Lifetime::Watch watch = this->watch();
-    DownloadScan scan;
+    media::DownloadScan scan;
     try {
-        auto loading = loadDownloadLists();
+        auto loading = media::loadDownloadLists();
         scan = co_await loading;
     } catch (const std::exception& error) {
         platform::log(std::string("[Download] hata: ") + error.what());
@@ -189,42 +189,46 @@ platform::Task<void> DownloadsScreen::_load() {
     buildBody();
 }
 
-void DownloadsScreen::_play(const DownloadEntry& entry) {
+void DownloadsScreen::_play(const media::DownloadEntry& entry) {
     engine::Navigator* navigator = engine::Navigator::of(*this);
     if (!navigator) {
         return;
     }
-    navigator->push(routes::player(std::vector<catalogue::ChannelRecord>{playRecordFor(entry)}, 0));
+    navigator->push(
+        routes::player(std::vector<catalogue::ChannelRecord>{media::playRecordFor(entry)}, 0));
 }
 
-platform::Task<void> DownloadsScreen::_confirmDelete(DownloadEntry entry) {
+platform::Task<void> DownloadsScreen::_confirmDelete(media::DownloadEntry entry) {
     platform::Lifetime::Watch watch = this->watch();
-    auto asked =
-        askChoice(*this, ChoiceDialog{core::t("delete_download_title"), entryText(entry, "title"),
-                                      core::t("cancel"), core::t("delete"), true, false});
+    auto asked = widgets::askChoice(
+        *this,
+        widgets::ChoiceDialog{base::t("delete_download_title"), media::entryText(entry, "title"),
+                              base::t("cancel"), base::t("delete"), true, false});
     std::optional<bool> yes = co_await asked;
     if (yes == true && watch.alive()) {
         _delete(entry);
     }
 }
 
-void DownloadsScreen::_delete(const DownloadEntry& entry) {
+void DownloadsScreen::_delete(const media::DownloadEntry& entry) {
     try {
-        deleteFinished(entry);
+        media::deleteFinished(entry);
     } catch (const std::exception& error) {
         platform::log(std::string("[Download] hata: ") + error.what());
     }
-    const std::string path = entryText(entry, "path");
-    std::erase_if(m_finished, [&](const DownloadEntry& e) { return entryText(e, "path") == path; });
+    const std::string path = media::entryText(entry, "path");
+    std::erase_if(m_finished, [&](const media::DownloadEntry& e) {
+        return media::entryText(e, "path") == path;
+    });
     buildBody();
 }
 
 platform::Task<void> DownloadsScreen::_confirmDeleteAll() {
     platform::Lifetime::Watch watch = this->watch();
-    auto asked =
-        askChoice(*this, ChoiceDialog{core::t("delete_all_downloads_title"),
-                                      core::t("delete_all_downloads_msg"), core::t("cancel"),
-                                      core::t("delete_all"), true, false});
+    auto asked = widgets::askChoice(
+        *this, widgets::ChoiceDialog{base::t("delete_all_downloads_title"),
+                                     base::t("delete_all_downloads_msg"), base::t("cancel"),
+                                     base::t("delete_all"), true, false});
     std::optional<bool> yes = co_await asked;
     if (yes == true && watch.alive()) {
         _deleteAll();
@@ -232,9 +236,9 @@ platform::Task<void> DownloadsScreen::_confirmDeleteAll() {
 }
 
 void DownloadsScreen::_deleteAll() {
-    const std::vector<DownloadEntry> listed = m_finished;
+    const std::vector<media::DownloadEntry> listed = m_finished;
     try {
-        deleteAllFinished(listed);
+        media::deleteAllFinished(listed);
     } catch (const std::exception& error) {
         platform::log(std::string("[Download] hata: ") + error.what());
     }
@@ -242,10 +246,10 @@ void DownloadsScreen::_deleteAll() {
     buildBody();
 }
 
-platform::Task<void> DownloadsScreen::_discardPending(DownloadEntry entry) {
+platform::Task<void> DownloadsScreen::_discardPending(media::DownloadEntry entry) {
     platform::Lifetime::Watch watch = this->watch();
     try {
-        auto discarding = discardPending(entry);
+        auto discarding = media::discardPending(entry);
         co_await discarding;
     } catch (const std::exception& error) {
         platform::log(std::string("[Download] hata: ") + error.what());
@@ -253,20 +257,22 @@ platform::Task<void> DownloadsScreen::_discardPending(DownloadEntry entry) {
     if (!watch.alive()) {
         co_return;
     }
-    const std::string path = entryText(entry, "path");
-    std::erase_if(m_resumable,
-                  [&](const DownloadEntry& e) { return entryText(e, "path") == path; });
+    const std::string path = media::entryText(entry, "path");
+    std::erase_if(m_resumable, [&](const media::DownloadEntry& e) {
+        return media::entryText(e, "path") == path;
+    });
     buildBody();
 }
 
-platform::Task<void> DownloadsScreen::_resumePending(DownloadEntry entry) {
+platform::Task<void> DownloadsScreen::_resumePending(media::DownloadEntry entry) {
     platform::Lifetime::Watch watch = this->watch();
     std::string type = "Movie";
     if (auto it = entry.find("type"); it != entry.end() && it->is_string()) {
         type = it->get<std::string>();
     }
-    auto resuming = _downloadVodToDisk(downloadContextFor(*this), entryText(entry, "title"),
-                                       std::move(type), entryText(entry, "url"));
+    auto resuming = media::_downloadVodToDisk(widgets::downloadContextFor(*this),
+                                              media::entryText(entry, "title"), std::move(type),
+                                              media::entryText(entry, "url"));
     co_await resuming;
     if (watch.alive()) {
         auto reload = _load();
@@ -274,12 +280,12 @@ platform::Task<void> DownloadsScreen::_resumePending(DownloadEntry entry) {
     }
 }
 
-platform::Task<void> DownloadsScreen::_confirmCancelAll(ActiveDownloadList running) {
+platform::Task<void> DownloadsScreen::_confirmCancelAll(media::ActiveDownloadList running) {
     platform::Lifetime::Watch watch = this->watch();
-    auto asked =
-        askChoice(*this, ChoiceDialog{core::t("cancel_all_downloads_title"),
-                                      core::t("cancel_all_downloads_msg"), core::t("cancel"),
-                                      core::t("cancel_all"), true, false});
+    auto asked = widgets::askChoice(
+        *this, widgets::ChoiceDialog{base::t("cancel_all_downloads_title"),
+                                     base::t("cancel_all_downloads_msg"), base::t("cancel"),
+                                     base::t("cancel_all"), true, false});
     std::optional<bool> yes = co_await asked;
     if (yes != true || !watch.alive()) {
         co_return;
@@ -300,7 +306,7 @@ void DownloadsScreen::buildBody() {
     for (Gtk::Widget* child : m_body.get_children()) {
         gtk_widget_destroy(child->gobj());
     }
-    const ActiveDownloadList running = activeDownloads().value();
+    const media::ActiveDownloadList running = media::activeDownloads().value();
     if (!m_loaded) {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_name("downloads-spinner");
@@ -315,7 +321,7 @@ void DownloadsScreen::buildBody() {
         empty->set_halign(Gtk::ALIGN_CENTER);
         empty->set_valign(Gtk::ALIGN_CENTER);
         empty->pack_start(*icon(kDownloadDone, 64, kGrey), false, false);
-        auto* message = text(core::t("no_downloads"), kGrey);
+        auto* message = text(base::t("no_downloads"), kGrey);
         message->set_xalign(0.5);
         empty->pack_start(*message, false, false);
         m_body.pack_start(*empty, true, true);
@@ -334,7 +340,7 @@ Gtk::Widget* DownloadsScreen::buildList() {
     auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     list->set_name("downloads-list");
     list->set_margin_bottom(20);
-    const ActiveDownloadList running = activeDownloads().value();
+    const media::ActiveDownloadList running = media::activeDownloads().value();
     if (!running->empty()) {
         addRunningSection(*list, running);
     }
@@ -348,10 +354,10 @@ Gtk::Widget* DownloadsScreen::buildList() {
     return scroller;
 }
 
-void DownloadsScreen::addRunningSection(Gtk::Box& list, const ActiveDownloadList& running) {
-    list.pack_start(*sectionHeader(text(core::t("currently_downloading")),
+void DownloadsScreen::addRunningSection(Gtk::Box& list, const media::ActiveDownloadList& running) {
+    list.pack_start(*sectionHeader(text(base::t("currently_downloading")),
                                    control(textButton(
-                                       core::t("cancel_all"), "downloads-cancel-all",
+                                       base::t("cancel_all"), "downloads-cancel-all",
                                        [this, running] { _confirmCancelAll(running).detach(); }))),
                     false, false);
     for (const auto& download : *running) {
@@ -359,13 +365,13 @@ void DownloadsScreen::addRunningSection(Gtk::Box& list, const ActiveDownloadList
         row->set_name("downloads-running");
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
         column->pack_start(*oneLine(download->title), false, false);
-        auto* bar = Gtk::manage(new DownloadProgressBar());
+        auto* bar = Gtk::manage(new widgets::DownloadProgressBar());
         bar->set_name("downloads-running-bar");
         bar->get_accessible()->set_name(download->title);
-        auto show = [bar](const DownloadProgress& progress) {
+        auto show = [bar](const media::DownloadProgress& progress) {
             bar->showProgress(progress);
-            bar->get_accessible()->set_description(progress ? _pctText(*progress)
-                                                            : core::t("downloading"));
+            bar->get_accessible()->set_description(progress ? media::_pctText(*progress)
+                                                            : base::t("downloading"));
         };
         if (download->progress) {
             show(download->progress->value());
@@ -374,7 +380,7 @@ void DownloadsScreen::addRunningSection(Gtk::Box& list, const ActiveDownloadList
         column->pack_start(*bar, false, false);
         row->pack_start(*column, true, true);
         std::function<void()> cancel = download->cancel;
-        row->pack_end(*control(iconButton(kClose, nullptr, core::t("cancel"), download->title,
+        row->pack_end(*control(iconButton(kClose, nullptr, base::t("cancel"), download->title,
                                           "downloads-cancel:" + download->id,
                                           [cancel] {
                                               if (cancel) {
@@ -388,22 +394,22 @@ void DownloadsScreen::addRunningSection(Gtk::Box& list, const ActiveDownloadList
 }
 
 void DownloadsScreen::addResumableSection(Gtk::Box& list) {
-    list.pack_start(*sectionHeader(text(core::t("incomplete_downloads"), kOrange)), false, false);
-    for (const DownloadEntry& entry : m_resumable) {
-        const std::string title = entryText(entry, "title");
-        const std::string path = entryText(entry, "path");
+    list.pack_start(*sectionHeader(text(base::t("incomplete_downloads"), kOrange)), false, false);
+    for (const media::DownloadEntry& entry : m_resumable) {
+        const std::string title = media::entryText(entry, "title");
+        const std::string path = media::entryText(entry, "path");
         auto* row = card();
         row->set_name("downloads-resumable");
         row->pack_start(*icon(kPauseCircleFilled, 28, kOrange), false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);
-        column->pack_start(*text(core::t("incomplete_download_hint"), kGrey), false, false);
+        column->pack_start(*text(base::t("incomplete_download_hint"), kGrey), false, false);
         row->pack_start(*column, true, true);
-        row->pack_start(*control(iconButton(kPlay, nullptr, core::t("resume_download"), title,
+        row->pack_start(*control(iconButton(kPlay, nullptr, base::t("resume_download"), title,
                                             "downloads-resume:" + path,
                                             [this, entry] { _resumePending(entry).detach(); })),
                         false, false);
-        row->pack_start(*control(iconButton(kDelete, kRed, core::t("delete"), title,
+        row->pack_start(*control(iconButton(kDelete, kRed, base::t("delete"), title,
                                             "downloads-discard:" + path,
                                             [this, entry] { _discardPending(entry).detach(); })),
                         false, false);
@@ -413,14 +419,14 @@ void DownloadsScreen::addResumableSection(Gtk::Box& list) {
 }
 
 void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
-    list.pack_start(*sectionHeader(text(core::t("downloads_screen_title")),
-                                   control(textButton(core::t("delete_all"), "downloads-delete-all",
+    list.pack_start(*sectionHeader(text(base::t("downloads_screen_title")),
+                                   control(textButton(base::t("delete_all"), "downloads-delete-all",
                                                       [this] { _confirmDeleteAll().detach(); }))),
                     false, false);
-    for (const DownloadEntry& entry : m_finished) {
-        const std::string title = entryText(entry, "title");
-        const std::string path = entryText(entry, "path");
-        const std::string size = _formatSize(downloadFileSize(path));
+    for (const media::DownloadEntry& entry : m_finished) {
+        const std::string title = media::entryText(entry, "title");
+        const std::string path = media::entryText(entry, "path");
+        const std::string size = media::_formatSize(media::downloadFileSize(path));
         auto* row = card();
         row->set_name("downloads-finished");
         auto* play = Gtk::manage(new Gtk::Button());
@@ -431,8 +437,8 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         engine::addFocusStyles(*play, engine::FocusRing);
         auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         content->pack_start(
-            *icon(entryText(entry, "type") == "Series" ? kSeries : kMovie, 28, nullptr), false,
-            false);
+            *icon(media::entryText(entry, "type") == "Series" ? kSeries : kMovie, 28, nullptr),
+            false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);
         column->pack_start(*text(size, kGrey), false, false);
@@ -441,7 +447,7 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         play->signal_clicked().connect([this, entry] { _play(entry); });
         row->pack_start(*control(play), true, true);
         row->pack_start(
-            *control(iconButton(kDelete, kRed, core::t("delete"), title, "downloads-delete:" + path,
+            *control(iconButton(kDelete, kRed, base::t("delete"), title, "downloads-delete:" + path,
                                 [this, entry] { _confirmDelete(entry).detach(); })),
             false, false);
         list.pack_start(*row, false, false);

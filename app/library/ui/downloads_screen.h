@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/library/download_records.h"
-#include "app/library/downloads_listing.h"
+#include "app/media/download_records.h"
+#include "app/media/downloads_listing.h"
 #include "engine/navigator.h"
 #include "platform/notifier.h"
 
@@ -25,24 +25,24 @@ public:
     void rebuild() override;
 
     bool loaded() const { return m_loaded; }
-    const std::vector<DownloadEntry>& finishedEntries() const { return m_finished; }
-    const std::vector<DownloadEntry>& resumableEntries() const { return m_resumable; }
+    const std::vector<media::DownloadEntry>& finishedEntries() const { return m_finished; }
+    const std::vector<media::DownloadEntry>& resumableEntries() const { return m_resumable; }
 
     // The screen's operations, as its controls run them.
     platform::Task<void> _load();
-    void _play(const DownloadEntry& entry);
-    platform::Task<void> _confirmDelete(DownloadEntry entry);
-    void _delete(const DownloadEntry& entry);
+    void _play(const media::DownloadEntry& entry);
+    platform::Task<void> _confirmDelete(media::DownloadEntry entry);
+    void _delete(const media::DownloadEntry& entry);
     platform::Task<void> _confirmDeleteAll();
     void _deleteAll();
-    platform::Task<void> _discardPending(DownloadEntry entry);
-    platform::Task<void> _resumePending(DownloadEntry entry);
-    platform::Task<void> _confirmCancelAll(ActiveDownloadList running);
+    platform::Task<void> _discardPending(media::DownloadEntry entry);
+    platform::Task<void> _resumePending(media::DownloadEntry entry);
+    platform::Task<void> _confirmCancelAll(media::ActiveDownloadList running);
 
 private:
     void buildBody();
     Gtk::Widget* buildList();
-    void addRunningSection(Gtk::Box& list, const ActiveDownloadList& running);
+    void addRunningSection(Gtk::Box& list, const media::ActiveDownloadList& running);
     void addResumableSection(Gtk::Box& list);
     void addFinishedSection(Gtk::Box& list);
     // Names a control of the body, so that a rebuild gives the focus back to it or, when it is
@@ -53,11 +53,11 @@ private:
     Gtk::Box m_appBar{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label m_title;
     Gtk::Box m_body{Gtk::ORIENTATION_VERTICAL, 0};
-    std::vector<DownloadEntry> m_finished;
-    std::vector<DownloadEntry> m_resumable;
+    std::vector<media::DownloadEntry> m_finished;
+    std::vector<media::DownloadEntry> m_resumable;
     bool m_loaded = false;
-    platform::Notifier<ActiveDownloadList>::Connection m_listening;
-    std::vector<ProgressNotifier::Connection> m_progressListeners;
+    platform::Notifier<media::ActiveDownloadList>::Connection m_listening;
+    std::vector<media::ProgressNotifier::Connection> m_progressListeners;
     std::map<std::string, Gtk::Widget*> m_controls;
     std::vector<std::string> m_controlOrder;
     Gtk::Widget* m_back = nullptr;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/library/guide_settings.h"
 #include "app/widgets/page_bar.h"
 #include "engine/focus.h"
@@ -13,7 +13,7 @@
 
 namespace valdora::library {
 
-using core::t;
+using base::t;
 
 EpgSettingsScreen::EpgSettingsScreen(guide::EpgService& service) : m_service(service) {
     set_name("epg-settings-screen");
@@ -37,8 +37,8 @@ EpgSettingsScreen::~EpgSettingsScreen() = default;
 void EpgSettingsScreen::build() {
     m_title.set_text(t("epg_settings"));
     m_title.set_xalign(0);
-    addCss(m_title, "label { color: white; font-weight: bold; font-size: 20px; }");
-    pack_start(*pageBar(m_title), false, false);
+    widgets::addCss(m_title, "label { color: white; font-weight: bold; font-size: 20px; }");
+    pack_start(*widgets::pageBar(m_title), false, false);
 
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -50,7 +50,8 @@ void EpgSettingsScreen::build() {
     column->set_margin_bottom(20);
 
     m_card.set_name("epg-status-card");
-    addCss(m_card, "box { background-color: #1E293B; border-radius: 12px; padding: 16px; }");
+    widgets::addCss(m_card,
+                    "box { background-color: #1E293B; border-radius: 12px; padding: 16px; }");
     m_spinner.set_no_show_all(true);
     m_mark.set_no_show_all(true);
     m_card.pack_start(m_spinner, false, false);
@@ -64,7 +65,7 @@ void EpgSettingsScreen::build() {
     column->pack_start(m_card, false, false);
 
     m_label.set_xalign(0);
-    addCss(m_label, "label { color: #94A3B8; font-size: 13px; }");
+    widgets::addCss(m_label, "label { color: #94A3B8; font-size: 13px; }");
     column->pack_start(m_label, false, false);
     m_field.set_name("epg-url-field");
     m_field.set_icon_from_icon_name("insert-link-symbolic", Gtk::ENTRY_ICON_PRIMARY);
@@ -75,27 +76,27 @@ void EpgSettingsScreen::build() {
                 m_field.set_text("");
             }
         });
-    addCss(m_field,
-           "entry { background-image: none; background-color: #1E293B; color: white;"
-           " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
-           " box-shadow: none; } entry:focus { border-color: #FFC107; }");
+    widgets::addCss(m_field,
+                    "entry { background-image: none; background-color: #1E293B; color: white;"
+                    " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
+                    " box-shadow: none; } entry:focus { border-color: #FFC107; }");
     column->pack_start(m_field, false, false);
     m_note.set_xalign(0);
     m_note.set_line_wrap(true);
-    addCss(m_note, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
+    widgets::addCss(m_note, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
     column->pack_start(m_note, false, false);
 
     m_saveButton.set_name("epg-save");
     engine::makePrimaryButton(m_saveButton);
-    addCss(m_saveButton, "button { padding: 10px; }");
+    widgets::addCss(m_saveButton, "button { padding: 10px; }");
     m_saveButton.signal_clicked().connect([this] { _save().detach(); });
     column->pack_start(m_saveButton, false, false);
     m_reloadButton.set_name("epg-reload");
     engine::addFocusStyles(m_reloadButton, engine::FocusRing);
-    addCss(m_reloadButton,
-           "button { background-image: none; background-color: transparent;"
-           " border: 1.5px solid #FFC107; border-radius: 10px; padding: 10px; }"
-           " button label { color: #FFC107; font-weight: bold; }");
+    widgets::addCss(m_reloadButton,
+                    "button { background-image: none; background-color: transparent;"
+                    " border: 1.5px solid #FFC107; border-radius: 10px; padding: 10px; }"
+                    " button label { color: #FFC107; font-weight: bold; }");
     m_reloadButton.signal_clicked().connect([this] { _reload().detach(); });
     column->pack_start(m_reloadButton, false, false);
     scroller->add(*column);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/routes.h"
 #include "app/widgets/page_bar.h"
 #include "app/widgets/rounded_rect.h"
@@ -21,8 +21,8 @@ namespace valdora::library {
 
 namespace {
 
+using base::t;
 using catalogue::Field;
-using core::t;
 
 constexpr unsigned kDebounceMs = 300;
 constexpr double kRowHeight = 72;
@@ -59,7 +59,7 @@ const engine::MaterialGlyph& typeGlyph(std::string_view type) {
     return kLiveGlyph;
 }
 
-using drawing::roundedRect;
+using widgets::roundedRect;
 
 // Which placeholder a type has: its glyph and colour.
 std::size_t placeholderKind(std::string_view type) {
@@ -143,14 +143,14 @@ void GlobalSearchScreen::build() {
     top->set_margin_start(12);
     top->set_margin_end(20);
     top->set_margin_top(12);
-    auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#E2E8F0")));
+    auto* back = Gtk::manage(new widgets::TvBackButton(Gdk::RGBA("#E2E8F0")));
     top->pack_start(*back, false, false);
     m_field.set_name("search-field");
     m_field.set_hexpand(true);
-    addCss(m_field,
-           "entry { background-image: none; background-color: #1E293B; color: white;"
-           " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
-           " box-shadow: none; font-size: 16px; } entry:focus { border-color: #FFC107; }");
+    widgets::addCss(m_field,
+                    "entry { background-image: none; background-color: #1E293B; color: white;"
+                    " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
+                    " box-shadow: none; font-size: 16px; } entry:focus { border-color: #FFC107; }");
     m_field.signal_changed().connect([this] { _onSearchChanged(); });
     m_field.signal_icon_release().connect(
         [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
@@ -186,7 +186,7 @@ void GlobalSearchScreen::build() {
     m_historyBox.set_margin_end(20);
     m_historyScroller.add(m_historyBox);
     m_body.add(m_historyScroller, "history");
-    addCss(m_start, "label { color: rgba(255,255,255,0.4); font-size: 15px; }");
+    widgets::addCss(m_start, "label { color: rgba(255,255,255,0.4); font-size: 15px; }");
     m_body.add(m_start, "start");
     m_list.set_hexpand(true);
     m_list.set_vexpand(true);
@@ -280,25 +280,26 @@ void GlobalSearchScreen::buildChips() {
         gtk_widget_destroy(child->gobj());
     }
     for (const char* type : kFilters) {
-        auto* chip = Gtk::manage(new Gtk::Button(core::_filterLabelText(type)));
+        auto* chip = Gtk::manage(new Gtk::Button(base::_filterLabelText(type)));
         chip->set_name(std::string("search-chip-") + type);
         chip->set_relief(Gtk::RELIEF_NONE);
         const std::string colour = typeColour(type);
         const bool selected = m_filter == type;
-        addCss(*chip,
-               "button { background-image: none; border-radius: 16px; padding: 4px 14px;"
-               " box-shadow: none; color: #CBD5E1; background-color: rgba(255,255,255,0.06);"
-               " border: 1px solid transparent; }"
-               " button.selected { background-color: alpha(" +
-                   colour +
-                   ", 0.2);"
-                   " border: 1px solid " +
-                   colour + "; color: " + colour +
-                   "; }"
-                   " button:focus { background-color: alpha(" +
-                   colour +
-                   ", 0.35);"
-                   " border: 2.5px solid #FFC107; }");
+        widgets::addCss(
+            *chip,
+            "button { background-image: none; border-radius: 16px; padding: 4px 14px;"
+            " box-shadow: none; color: #CBD5E1; background-color: rgba(255,255,255,0.06);"
+            " border: 1px solid transparent; }"
+            " button.selected { background-color: alpha(" +
+                colour +
+                ", 0.2);"
+                " border: 1px solid " +
+                colour + "; color: " + colour +
+                "; }"
+                " button:focus { background-color: alpha(" +
+                colour +
+                ", 0.35);"
+                " border: 2.5px solid #FFC107; }");
         if (selected) {
             chip->get_style_context()->add_class("selected");
             chip->get_accessible()->set_description("selected");
@@ -339,7 +340,7 @@ void GlobalSearchScreen::buildHistoryHeader() {
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* title = Gtk::manage(new Gtk::Label(t("recent_searches")));
     title->set_xalign(0);
-    addCss(*title, "label { color: white; font-weight: bold; font-size: 15px; }");
+    widgets::addCss(*title, "label { color: white; font-weight: bold; font-size: 15px; }");
     header->pack_start(*title, true, true);
     auto* clear = Gtk::manage(new Gtk::Button(t("clear")));
     clear->set_name("search-history-clear");
@@ -410,7 +411,7 @@ void GlobalSearchScreen::showBody() {
 void GlobalSearchScreen::buildEmpty() {
     m_empty.set_valign(Gtk::ALIGN_CENTER);
     m_noResults.set_name("search-no-results");
-    addCss(m_noResults, "* { color: rgba(255,255,255,0.6); font-size: 15px; }");
+    widgets::addCss(m_noResults, "* { color: rgba(255,255,255,0.6); font-size: 15px; }");
     m_empty.pack_start(m_noResults, false, false);
 }
 
@@ -630,7 +631,7 @@ const Cairo::RefPtr<Cairo::ImageSurface>& GlobalSearchScreen::placeholderTile(
     cairo_surface_set_device_scale(tile->cobj(), scale, scale);
     auto cr = Cairo::Context::create(tile);
     // Rounded here, so that a row paints it without a clip of its own.
-    roundedRect(cr, 0, 0, kPicture, kPicture, 8);
+    widgets::roundedRect(cr, 0, 0, kPicture, kPicture, 8);
     cr->clip();
     const Gdk::RGBA colour(typeColour(type));
     cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.2);
@@ -661,7 +662,7 @@ void GlobalSearchScreen::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::
     bool pictured = false;
     if (!record.get(Field::Logo).empty()) {
         cr->save();
-        roundedRect(cr, 0, 0, kPicture, kPicture, 8);
+        widgets::roundedRect(cr, 0, 0, kPicture, kPicture, 8);
         cr->clip();
         pictured = m_images.paint(cr, index);
         cr->restore();
@@ -678,7 +679,7 @@ void GlobalSearchScreen::paintRowLook(const Cairo::RefPtr<Cairo::Context>& cr,
                                       double height, double focus) {
     const std::string_view type = record.get(Field::Type);
     const Gdk::RGBA colour(typeColour(type));
-    roundedRect(cr, 1, 1, width - 2, height - 2, 12);
+    widgets::roundedRect(cr, 1, 1, width - 2, height - 2, 12);
     cr->set_source_rgba(0.118 + 0.88 * 0.12 * focus, 0.161 + 0.6 * 0.12 * focus,
                         0.231 - 0.2 * 0.12 * focus, 1);
     cr->fill_preserve();

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser/debounce.h"
+#include "app/base/debounce.h"
 #include "app/catalogue/channel_record.h"
 #include "app/library/global_search.h"
 #include "app/widgets/empty_notice.h"
@@ -107,22 +107,22 @@ private:
     std::uint64_t m_generation = 0;
     bool m_settingText = false;
 
-    browser::Debounce m_debounce;
+    base::Debounce m_debounce;
     Gtk::Box m_bar{Gtk::ORIENTATION_VERTICAL, 8};
-    home::SearchField m_field;
+    widgets::SearchField m_field;
     Gtk::Box m_chips{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Stack m_body;
     Gtk::ScrolledWindow m_historyScroller;
     Gtk::Box m_historyBox{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::Label m_start;
     engine::RowList m_list;
-    browser::CellImages m_images;
+    widgets::CellImages m_images;
     Gtk::Box m_empty{Gtk::ORIENTATION_VERTICAL, 12};
-    home::EmptyNotice m_noResults;
+    widgets::EmptyNotice m_noResults;
     Gtk::Button* m_allTypes = nullptr;
     // A result's name and its type and category below it.
-    drawing::TextLine m_nameLine{15, true};
-    drawing::TextLine m_detailLine{12, false};
+    widgets::TextLine m_nameLine{15, true};
+    widgets::TextLine m_detailLine{12, false};
     std::array<Cairo::RefPtr<Cairo::ImageSurface>, 4> m_placeholders;
     // The found results waiting for their first rows' look, and the rows still to paint.
     std::vector<std::uint32_t> m_found;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/library/settings_refresh.h"
 #include "app/library/ui/settings_routes.h"
 #include "app/routes.h"
@@ -17,7 +17,7 @@ namespace valdora::library {
 
 namespace {
 
-using core::t;
+using base::t;
 
 constexpr engine::MaterialGlyph kAccountIcon{"account_circle", 0xE853};
 constexpr engine::MaterialGlyph kPlayIcon{"play_circle_filled", 0xE038};
@@ -41,16 +41,16 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     auto* tile = Gtk::manage(new Gtk::Button());
     tile->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*tile, engine::FocusRing);
-    addCss(*tile,
-           "button { background-image: none; background-color: #1E293B;"
-           " border-radius: 12px; border: 1px solid rgba(255,255,255,0.05);"
-           " padding: " +
-               std::to_string(size.padding) + "px; }");
+    widgets::addCss(*tile,
+                    "button { background-image: none; background-color: #1E293B;"
+                    " border-radius: 12px; border: 1px solid rgba(255,255,255,0.05);"
+                    " padding: " +
+                        std::to_string(size.padding) + "px; }");
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
     auto* square = Gtk::manage(new Gtk::Box());
-    addCss(*square,
-           "box { background-color: rgba(255,193,7,0.12); border-radius: 8px;"
-           " padding: 8px; }");
+    widgets::addCss(*square,
+                    "box { background-color: rgba(255,193,7,0.12); border-radius: 8px;"
+                    " padding: 8px; }");
     auto* glyph = Gtk::manage(new engine::MaterialIcon(icon, size.icon));
     glyph->setColor(Gdk::RGBA("#FFC107"));
     square->pack_start(*glyph, false, false);
@@ -61,14 +61,14 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* heading = Gtk::manage(new Gtk::Label(title));
     heading->set_xalign(0);
-    addCss(*heading, "label { color: white; font-weight: bold; font-size: " +
-                         std::to_string(size.title) + "px; }");
+    widgets::addCss(*heading, "label { color: white; font-weight: bold; font-size: " +
+                                  std::to_string(size.title) + "px; }");
     texts->pack_start(*heading, false, false);
     if (!compact) {
         auto* text = Gtk::manage(new Gtk::Label(description));
         text->set_xalign(0);
         text->set_line_wrap(true);
-        addCss(*text, "label { color: #94A3B8; font-size: 12px; }");
+        widgets::addCss(*text, "label { color: #94A3B8; font-size: 12px; }");
         texts->pack_start(*text, false, false);
     }
     row->pack_start(*texts, true, true);
@@ -102,7 +102,7 @@ void SettingsScreen::build() {
     for (Gtk::Widget* child : get_children()) {
         gtk_widget_destroy(child->gobj());
     }
-    pack_start(*pageBar(*pageTitle(t("settings"))), false, false);
+    pack_start(*widgets::pageBar(*widgets::pageTitle(t("settings"))), false, false);
 
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -149,7 +149,7 @@ void SettingsScreen::build() {
     auto* version = Gtk::manage(new Gtk::Label(kVersionLine));
     version->set_name("settings-version");
     version->set_margin_top(m_compact ? 8 : 20);
-    addCss(*version, "label { color: rgba(255,255,255,0.3); font-size: 12px; }");
+    widgets::addCss(*version, "label { color: rgba(255,255,255,0.3); font-size: 12px; }");
     list->pack_start(*version, false, false);
     scroller->add(*list);
     pack_start(*scroller, true, true);

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "app/core/app_info.h"
-#include "app/core/localisation.h"
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
 #include "app/multiview/ui/multi_view_style.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"
-#include "app/widgets/palette.h"
-#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::multiview {
 
@@ -80,8 +80,8 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     m_header.set_margin_start(16);
     m_header.set_margin_end(8);
     m_header.set_margin_top(16);
-    m_title.set_text(replaced(core::t("select_channel_for_slot"), "{slot}",
-                              std::to_string(m_slotIndex + 1)));
+    m_title.set_text(
+        replaced(base::t("select_channel_for_slot"), "{slot}", std::to_string(m_slotIndex + 1)));
     m_title.set_xalign(0);
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
     addMultiViewStyle(m_title, "mv-panel-title");
@@ -99,7 +99,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     m_chips.set_spacing(8);
     m_chips.set_margin_start(16);
     for (const auto& [type, key] : kTypes) {
-        auto button = std::make_unique<Gtk::Button>(core::t(key));
+        auto button = std::make_unique<Gtk::Button>(base::t(key));
         addMultiViewStyle(*button, "mv-chip");
         button->signal_clicked().connect([this, value = std::string(type)] {
             if (value != m_type) {
@@ -119,8 +119,8 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     auto* searchIcon = Gtk::manage(new engine::MaterialIcon(kSearch, 20));
     searchIcon->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     searchIcon->set_valign(Gtk::ALIGN_CENTER);
-    m_search.set_placeholder_text(core::t("search_channel_hint"));
-    m_search.get_accessible()->set_name(core::t("search_channel_hint"));
+    m_search.set_placeholder_text(base::t("search_channel_hint"));
+    m_search.get_accessible()->set_name(base::t("search_channel_hint"));
     m_search.set_hexpand(true);
     m_search.signal_changed().connect([this] {
         m_query = m_search.get_text();
@@ -141,7 +141,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     m_searchBox.pack_start(m_search, true, true);
     pack_start(m_searchBox, false, false);
 
-    m_none.set_text(core::t("no_channel_found"));
+    m_none.set_text(base::t("no_channel_found"));
     addMultiViewStyle(m_none, "mv-empty");
     m_tabScroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     m_tabBar.set_margin_start(8);
@@ -150,7 +150,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     m_list.set_vexpand(true);
     m_list.set_margin_start(10);
     m_list.set_margin_end(10);
-    m_list.setAccessibleName(core::t("channel_picker"));
+    m_list.setAccessibleName(base::t("channel_picker"));
     m_list.setItemNamer([this](std::size_t index) {
         const ChannelRecord* entry = entryAt(index);
         return entry ? std::string(entry->get(Field::Name)) : std::string();
@@ -290,7 +290,7 @@ void ChannelPickerPanel::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::siz
     }
     const double focus = state.focus;
     const double fx = 2, fy = 2, fw = width - 4, fh = height - 4;
-    roundedRect(cr, fx, fy, fw, fh, 10);
+    widgets::roundedRect(cr, fx, fy, fw, fh, 10);
     cr->set_source_rgba(0x1E / 255.0, 0x29 / 255.0, 0x3B / 255.0, 1);
     cr->fill_preserve();
     cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 0.15 * focus);
@@ -298,7 +298,7 @@ void ChannelPickerPanel::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::siz
     if (focus > 0) {
         cr->set_line_width(2);
         cr->set_source_rgba(kAmberR, kAmberG, kAmberB, focus);
-        roundedRect(cr, fx + 1, fy + 1, fw - 2, fh - 2, 9);
+        widgets::roundedRect(cr, fx + 1, fy + 1, fw - 2, fh - 2, 9);
         cr->stroke();
     }
     const double lx = fx + 10, ly = fy + (fh - kLogo) / 2;

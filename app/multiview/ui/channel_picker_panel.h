@@ -71,7 +71,7 @@ private:
     Gtk::Box m_tabBar{Gtk::ORIENTATION_HORIZONTAL};
     std::vector<std::unique_ptr<Gtk::Button>> m_tabButtons;
     engine::RowList m_list;
-    browser::CellImages m_images;
+    widgets::CellImages m_images;
     std::unique_ptr<MultiViewScrollBehavior> m_tabDrag;
     std::unique_ptr<MultiViewScrollBehavior> m_listDrag;
 };

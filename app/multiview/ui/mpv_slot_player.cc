@@ -13,8 +13,8 @@ int& liveInstances() {
 
 }  // namespace
 
-MpvSlotPlayer::MpvSlotPlayer(const player::MpvPlayer::Options& extra)
-    : m_player(player::MpvPlayer::createUninitialised(extra)) {
+MpvSlotPlayer::MpvSlotPlayer(const widgets::MpvPlayer::Options& extra)
+    : m_player(widgets::MpvPlayer::createUninitialised(extra)) {
     counted(true);
     // Log messages that count as errors, and streams that ended in failure.
     m_player->onErrorText = [this](const std::string& text) { emit(SlotEvent::ErrorText, text); };
@@ -87,7 +87,7 @@ void MpvSlotPlayer::setVolume(double volume) {
     m_player->setVolume(volume);
 }
 
-void MpvSlotPlayer::bindVideo(const player::VideoControllerConfig& config) {
+void MpvSlotPlayer::bindVideo(const media::VideoControllerConfig& config) {
     m_player->bindVideo(config);
 }
 
@@ -119,7 +119,7 @@ platform::Task<void> MpvSlotPlayer::release() {
 }
 
 SlotPlayerState MpvSlotPlayer::slotState() const {
-    const player::MpvPlayerState& state = m_player->state();
+    const widgets::MpvPlayerState& state = m_player->state();
     SlotPlayerState out;
     out.playing = state.playing;
     out.buffering = state.buffering;

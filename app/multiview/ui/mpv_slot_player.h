@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "app/multiview/slot_player.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/widgets/mpv_player.h"
 
 namespace valdora::multiview {
 
 class MpvSlotPlayer : public SlotPlayer {
 public:
     // Throws when libmpv cannot create a player.
-    explicit MpvSlotPlayer(const player::MpvPlayer::Options& extra);
+    explicit MpvSlotPlayer(const widgets::MpvPlayer::Options& extra);
     ~MpvSlotPlayer() override;
     MpvSlotPlayer(const MpvSlotPlayer&) = delete;
     MpvSlotPlayer& operator=(const MpvSlotPlayer&) = delete;
@@ -32,7 +32,7 @@ public:
     bool setPropertyList(const std::string& name, const std::vector<std::string>& items) override;
     void command(const std::vector<std::string>& args) override;
     void setVolume(double volume) override;
-    void bindVideo(const player::VideoControllerConfig& config) override;
+    void bindVideo(const media::VideoControllerConfig& config) override;
     double position() const override;
     double duration() const override;
     double volume() const override;
@@ -46,7 +46,7 @@ public:
 
     // The video view once bound, else null.
     Gtk::Widget* videoView() const { return m_player->videoView(); }
-    const player::MpvPlayerState& mpvState() const { return m_player->state(); }
+    const widgets::MpvPlayerState& mpvState() const { return m_player->state(); }
     // Every observed property change (its name), for the view's own use.
     sigc::signal<void, std::string>& signalPropertyChanged() {
         return m_player->signalPropertyChanged();
@@ -56,7 +56,7 @@ private:
     void emit(SlotEvent event, const std::string& text);
     void counted(bool alive);
 
-    std::shared_ptr<player::MpvPlayer> m_player;
+    std::shared_ptr<widgets::MpvPlayer> m_player;
     std::map<SubscriptionId, std::pair<SlotEvent, Handler>> m_handlers;
     SubscriptionId m_nextId = 0;
     bool m_counted = false;

@@ -1,6 +1,6 @@
 #include "app/multiview/ui/multi_view_screen.h"
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/multiview/ui/mpv_slot_player.h"
 #include "app/multiview/ui/multi_view_style.h"
 #include "app/routes.h"
@@ -65,9 +65,9 @@ bool SlotDivider::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->paint();
     cr->set_source_rgba(1.0, 0xC1 / 255.0, 0x07 / 255.0, 0.4);
     if (m_vertical) {
-        roundedRect(cr, (w - 3) / 2, 0, 3, h, 1.5);
+        widgets::roundedRect(cr, (w - 3) / 2, 0, 3, h, 1.5);
     } else {
-        roundedRect(cr, 0, (h - 3) / 2, w, 3, 1.5);
+        widgets::roundedRect(cr, 0, (h - 3) / 2, w, 3, 1.5);
     }
     cr->fill();
     return true;
@@ -129,9 +129,9 @@ void MultiViewScreen::buildAppBar() {
     m_appBar.set_margin_end(16);
     m_appBar.set_margin_top(8);
     m_appBar.set_margin_bottom(4);
-    auto* back = Gtk::manage(new home::TvBackButton(Gdk::RGBA("#FFFFFF"),
-                                                    [this] { m_state->_closeScreen().detach(); }));
-    back->get_accessible()->set_name(core::t("back"));
+    auto* back = Gtk::manage(new widgets::TvBackButton(
+        Gdk::RGBA("#FFFFFF"), [this] { m_state->_closeScreen().detach(); }));
+    back->get_accessible()->set_name(base::t("back"));
     m_appBar.pack_start(*back, false, false);
     addMultiViewStyle(m_title, "mv-title");
     m_appBar.pack_start(m_title, false, false);
@@ -148,7 +148,7 @@ void MultiViewScreen::buildAppBar() {
 void MultiViewScreen::buildPickerLayer() {
     addMultiViewStyle(m_barrier, "mv-barrier");
     m_barrier.set_visible_window(true);
-    m_barrier.get_accessible()->set_name(core::t("channel_picker"));
+    m_barrier.get_accessible()->set_name(base::t("channel_picker"));
     m_barrierTap = Gtk::GestureMultiPress::create(m_barrier);
     m_barrierTap->signal_released().connect([this](int, double, double) { closePicker(); });
     m_pickerLayer.add(m_barrier);
@@ -305,8 +305,8 @@ void MultiViewScreen::rebuild() {
 
 void MultiViewScreen::redraw() {
     const MultiViewScreenState& state = *m_state;
-    setLabelText(m_title, core::t("multiview_title"));
-    setLabelText(m_countLabel, core::t("screen_count") + ": ");
+    setLabelText(m_title, base::t("multiview_title"));
+    setLabelText(m_countLabel, base::t("screen_count") + ": ");
     selectChip(m_chip2, state.layoutCount() == 2);
     selectChip(m_chip4, state.layoutCount() == 4);
     for (int i = 0; i < kSlotCount; ++i) {

@@ -17,6 +17,6 @@ void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass);
 // setting, and the screen's texts are set again at each position change of the active slot.
 void setLabelText(Gtk::Label& label, const std::string& text);
 
-using drawing::roundedRect;
+using widgets::roundedRect;
 
 }  // namespace valdora::multiview

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/core/app_info.h"
-#include "app/core/localisation.h"
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
 #include "app/multiview/multi_view_rules.h"
 #include "app/multiview/ui/multi_view_style.h"
 #include "app/widgets/icon_glyphs.h"
@@ -201,7 +201,7 @@ void SlotTile::build() {
 
     // Above the round buttons' own style, so that a small tile can shrink them.
     m_fitStyle = Gtk::CssProvider::create();
-    const std::pair<player::PlayerActionButton*, const char*> roundButtons[] = {
+    const std::pair<widgets::PlayerActionButton*, const char*> roundButtons[] = {
         {&m_back10, "mv-fit-row"},     {&m_playPause, "mv-fit-row"}, {&m_forward10, "mv-fit-row"},
         {&m_fullscreen, "mv-fit-row"}, {&m_change, "mv-fit-row"},    {&m_remove, "mv-fit-row"},
         {&m_up, "mv-fit-column"},      {&m_down, "mv-fit-column"},
@@ -300,7 +300,7 @@ void SlotTile::buildCenter() {
     m_addIconBox.set_halign(Gtk::ALIGN_CENTER);
     m_addTap = Gtk::GestureMultiPress::create(m_addIconBox);
     m_addTap->signal_pressed().connect([this](int, double, double) { m_openPicker(m_slot); });
-    m_addButton.set_label(core::t("add_channel"));
+    m_addButton.set_label(base::t("add_channel"));
     m_addButton.set_relief(Gtk::RELIEF_NONE);
     m_addButton.set_halign(Gtk::ALIGN_CENTER);
     addMultiViewStyle(m_addButton, "mv-add");
@@ -323,8 +323,8 @@ void SlotTile::buildCenter() {
         }
     });
     m_clear.setAction([this] { m_state._clearSlot(m_slot); });
-    named(m_retry, core::t("try_again"));
-    named(m_clear, core::t("remove"));
+    named(m_retry, base::t("try_again"));
+    named(m_clear, base::t("remove"));
     m_failButtons.set_spacing(12);
     m_failButtons.set_halign(Gtk::ALIGN_CENTER);
     m_failButtons.pack_start(m_retry, false, false);
@@ -406,11 +406,11 @@ void SlotTile::buildBottomBar() {
     m_fullscreen.setAction([this] { m_state._openFullscreen(m_slot).detach(); });
     m_change.setAction([this] { m_openPicker(m_slot); });
     m_remove.setAction([this] { m_state._clearSlot(m_slot); });
-    named(m_back10, core::t("ten_seconds_back"), core::t("ten_seconds_back"));
-    named(m_forward10, core::t("ten_seconds_forward"), core::t("ten_seconds_forward"));
-    named(m_fullscreen, core::t("fullscreen"), core::t("fullscreen"));
-    named(m_change, core::t("change"), core::t("change"));
-    named(m_remove, core::t("remove"), core::t("remove"));
+    named(m_back10, base::t("ten_seconds_back"), base::t("ten_seconds_back"));
+    named(m_forward10, base::t("ten_seconds_forward"), base::t("ten_seconds_forward"));
+    named(m_fullscreen, base::t("fullscreen"), base::t("fullscreen"));
+    named(m_change, base::t("change"), base::t("change"));
+    named(m_remove, base::t("remove"), base::t("remove"));
     m_leftGroup.set_spacing(6);
     m_leftGroup.pack_start(m_back10, false, false);
     m_leftGroup.pack_start(m_playPause, false, false);
@@ -458,8 +458,8 @@ void SlotTile::updateCenter(SlotStatus status) {
         m_spinner.stop();
     }
     if (status == SlotStatus::Reconnecting) {
-        setLabelText(m_waitLabel, core::t("reconnecting") + " (" +
-                                 std::to_string(m_state.retryCount(m_slot)) + "/3)...");
+        setLabelText(m_waitLabel, base::t("reconnecting") + " (" +
+                                      std::to_string(m_state.retryCount(m_slot)) + "/3)...");
         addMultiViewStyle(m_waitBox, "mv-wait");
     } else {
         m_waitBox.get_style_context()->remove_class("mv-wait");
@@ -468,7 +468,7 @@ void SlotTile::updateCenter(SlotStatus status) {
     showIf(m_errorIcon, status == SlotStatus::Failed);
     showIf(m_errorLabel, status == SlotStatus::Failed);
     showIf(m_failButtons, status == SlotStatus::Failed);
-    setLabelText(m_errorLabel, core::t("connection_error_short"));
+    setLabelText(m_errorLabel, base::t("connection_error_short"));
     showIf(m_center, status != SlotStatus::Playing || waiting);
 }
 
@@ -491,7 +491,7 @@ void SlotTile::updateBars() {
     setLabelText(m_name, std::string(entry->get(Field::Name)));
     std::string logo(entry->get(Field::Logo));
     if (logo != m_logo.url()) {
-        m_logo.setUrl(logo, std::string(core::kPlainUserAgent));
+        m_logo.setUrl(logo, std::string(base::kPlainUserAgent));
     }
     m_logo.set_visible(!logo.empty() && m_logo.state() != engine::NetImage::State::Failed);
     const bool sounding = active && !m_state.muted();
@@ -519,7 +519,7 @@ void SlotTile::updateProgress() {
     const SlotPlayerState state = player ? player->slotState() : SlotPlayerState{};
     const bool playing = player && state.playing;
     m_playPause.setLook(playing ? kPause : kPlay, white());
-    const std::string playTip = core::t(playing ? "pause" : "play");
+    const std::string playTip = base::t(playing ? "pause" : "play");
     named(m_playPause, playTip, playTip);
     showIf(m_progress, player && state.duration * 1000 >= 1);
     showIf(m_strip, player && state.duration * 1000 < 1);

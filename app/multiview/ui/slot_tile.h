@@ -13,8 +13,8 @@
 
 #include "app/multiview/multi_view_state.h"
 #include "app/multiview/ui/slot_tile_frame.h"
-#include "app/player/ui/subtitle_label.h"
 #include "app/widgets/player_action_button.h"
+#include "app/widgets/subtitle_label.h"
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
 #include "engine/screen_awake.h"
@@ -99,8 +99,8 @@ private:
     engine::MaterialIcon m_errorIcon;
     Gtk::Label m_errorLabel;
     Gtk::Box m_failButtons{Gtk::ORIENTATION_HORIZONTAL};
-    player::PlayerActionButton m_retry;
-    player::PlayerActionButton m_clear;
+    widgets::PlayerActionButton m_retry;
+    widgets::PlayerActionButton m_clear;
 
     Gtk::Box m_topBar{Gtk::ORIENTATION_HORIZONTAL};
     engine::NetImage m_logo{20, 20, engine::ImageFit::Contain};
@@ -116,19 +116,19 @@ private:
     Gtk::Box m_strip;
     Gtk::Box m_buttons{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box m_leftGroup{Gtk::ORIENTATION_HORIZONTAL};
-    player::PlayerActionButton m_back10;
-    player::PlayerActionButton m_playPause;
-    player::PlayerActionButton m_forward10;
-    player::PlayerActionButton m_fullscreen;
-    player::PlayerActionButton m_change;
-    player::PlayerActionButton m_remove;
+    widgets::PlayerActionButton m_back10;
+    widgets::PlayerActionButton m_playPause;
+    widgets::PlayerActionButton m_forward10;
+    widgets::PlayerActionButton m_fullscreen;
+    widgets::PlayerActionButton m_change;
+    widgets::PlayerActionButton m_remove;
     bool m_settingScale = false;
 
-    player::SubtitleLabel m_subtitle;
+    widgets::SubtitleLabel m_subtitle;
 
     Gtk::Box m_channelButtons{Gtk::ORIENTATION_VERTICAL};
-    player::PlayerActionButton m_up;
-    player::PlayerActionButton m_down;
+    widgets::PlayerActionButton m_up;
+    widgets::PlayerActionButton m_down;
 
     Glib::RefPtr<Gtk::CssProvider> m_fitStyle;
     SlotControlsFit m_fit;

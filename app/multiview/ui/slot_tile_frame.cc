@@ -41,12 +41,12 @@ bool TileFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     // Outside the rounded tile the page colour, then the band around the picture in the tile's.
     cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
     cr->rectangle(0, 0, w, h);
-    roundedRect(cr, x, y, tw, th, kCornerRadius);
+    widgets::roundedRect(cr, x, y, tw, th, kCornerRadius);
     cr->set_source_rgb(kPageR, kPageG, kPageB);
     cr->fill();
-    roundedRect(cr, x, y, tw, th, kCornerRadius);
-    roundedRect(cr, x + kFrameWidth, y + kFrameWidth, tw - 2 * kFrameWidth, th - 2 * kFrameWidth,
-                kCornerRadius - kFrameWidth);
+    widgets::roundedRect(cr, x, y, tw, th, kCornerRadius);
+    widgets::roundedRect(cr, x + kFrameWidth, y + kFrameWidth, tw - 2 * kFrameWidth,
+                         th - 2 * kFrameWidth, kCornerRadius - kFrameWidth);
     cr->set_source_rgb(kTileR, kTileG, kTileB);
     cr->fill();
     cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
@@ -55,27 +55,27 @@ bool TileFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         for (int ring = 3; ring >= 1; --ring) {
             cr->set_line_width(ring * 2.0);
             cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 0.10);
-            roundedRect(cr, x, y, tw, th, kCornerRadius);
+            widgets::roundedRect(cr, x, y, tw, th, kCornerRadius);
             cr->stroke();
         }
         const double inset = kBorderWidth / 2;
         cr->set_line_width(kBorderWidth);
         cr->set_source_rgba(kAmberR, kAmberG, kAmberB, 1);
-        roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
-                    kCornerRadius - inset);
+        widgets::roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
+                             kCornerRadius - inset);
         cr->stroke();
     } else {
         cr->set_line_width(1);
         cr->set_source_rgba(1, 1, 1, 0.12);
-        roundedRect(cr, x + 0.5, y + 0.5, tw - 1, th - 1, kCornerRadius - 0.5);
+        widgets::roundedRect(cr, x + 0.5, y + 0.5, tw - 1, th - 1, kCornerRadius - 0.5);
         cr->stroke();
     }
     if (m_focused) {
         const double inset = kFrameWidth - kFocusWidth / 2;
         cr->set_line_width(kFocusWidth);
         cr->set_source_rgba(1, 1, 1, 0.9);
-        roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
-                    kCornerRadius - inset);
+        widgets::roundedRect(cr, x + inset, y + inset, tw - 2 * inset, th - 2 * inset,
+                             kCornerRadius - inset);
         cr->stroke();
     }
     return true;

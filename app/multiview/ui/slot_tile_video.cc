@@ -1,9 +1,9 @@
 // A multi-view tile's video: the view of the slot's player placed in the tile and framed for
 // its zoom, the subtitles over it, the screen kept awake while it plays, and the tile's keys and
 // wheel.
+#include "app/media/player_view_rules.h"
 #include "app/multiview/ui/mpv_slot_player.h"
 #include "app/multiview/ui/slot_tile.h"
-#include "app/player/player_view_rules.h"
 #include "engine/key_actions.h"
 #include "engine/scroll_steps.h"
 #include "engine/video_view_place.h"
@@ -82,8 +82,8 @@ void SlotTile::showVideoFrame() {
         return;
     }
     const auto& state = player->mpvState();
-    auto frame = player::videoFrameProperties(
-        player::VideoFit::Contain, m_state.zoom(m_slot), state.videoWidth, state.videoHeight,
+    auto frame = media::videoFrameProperties(
+        media::VideoFit::Contain, m_state.zoom(m_slot), state.videoWidth, state.videoHeight,
         m_videoBox.get_allocated_width(), m_videoBox.get_allocated_height());
     // Sent again only when they change: libmpv redraws the picture at each setting.
     if (frame == m_sentFrame) {

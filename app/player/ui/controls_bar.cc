@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/localisation.h"
-#include "app/player/player_view_rules.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/base/localisation.h"
+#include "app/media/player_view_rules.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/mpv_player.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/player_overlay_parts.h"
 #include "engine/scroll_steps.h"
-#include "app/widgets/palette.h"
-#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::player {
 
@@ -90,11 +90,11 @@ PlayerControlsBar::PlayerControlsBar()
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK);
     addBarStyle(m_column, "valdora-controls-bar");
     // The player's style gives the faded state, the bar's own the length of the fade.
-    addPlayerStyle(*this, "valdora-controls-fade");
+    widgets::addPlayerStyle(*this, "valdora-controls-fade");
     addBarStyle(*this, "valdora-controls-fade");
 
     m_seekBar.signalSeek().connect([this](double fraction) {
-        if (MpvPlayer* current = player(); current && m_actions.seekTo) {
+        if (widgets::MpvPlayer* current = player(); current && m_actions.seekTo) {
             m_actions.seekTo(seekBarTarget(fraction, current->state().duration));
         }
     });
@@ -124,7 +124,7 @@ PlayerControlsBar::PlayerControlsBar()
 
     iconButton(m_volume, m_volumeIcon, "");
     m_volume.signal_clicked().connect([this] {
-        if (MpvPlayer* current = player()) {
+        if (widgets::MpvPlayer* current = player()) {
             current->setVolume(m_mute.press(current->state().volume));
         }
     });
@@ -159,8 +159,8 @@ PlayerControlsBar::PlayerControlsBar()
     m_volume.signal_scroll_event().connect(
         [this](GdkEventScroll* event) {
             double dy = engine::verticalScrollSteps(*event);
-            if (MpvPlayer* current = player(); current && dy != 0) {
-                setVolume(wheelVolume(current->state().volume, dy));
+            if (widgets::MpvPlayer* current = player(); current && dy != 0) {
+                setVolume(media::wheelVolume(current->state().volume, dy));
             }
             // The screen's own wheel handling (zoom) sees the event as well.
             return false;
@@ -185,7 +185,7 @@ PlayerControlsBar::PlayerControlsBar()
             m_actions.showSubtitleMenu();
         }
     });
-    iconButton(m_audio, m_audioIcon, core::t("audio_track"));
+    iconButton(m_audio, m_audioIcon, base::t("audio_track"));
     m_audio.signal_clicked().connect([this] {
         if (m_actions.showAudioMenu) {
             m_actions.showAudioMenu();
@@ -211,7 +211,7 @@ PlayerControlsBar::PlayerControlsBar()
     m_spinner.set_size_request(48, 48);
     m_spinner.set_halign(Gtk::ALIGN_CENTER);
     m_spinner.set_valign(Gtk::ALIGN_CENTER);
-    addPlayerStyle(m_spinner, "valdora-player-spinner");
+    widgets::addPlayerStyle(m_spinner, "valdora-player-spinner");
     m_spinner.set_no_show_all(true);
 
     set_child_visible(false);
@@ -229,7 +229,7 @@ PlayerControlsBar::~PlayerControlsBar() {
     m_areaLeave.disconnect();
 }
 
-MpvPlayer* PlayerControlsBar::player() const {
+widgets::MpvPlayer* PlayerControlsBar::player() const {
     return m_player.lock().get();
 }
 
@@ -242,7 +242,7 @@ void PlayerControlsBar::setEntryType(std::string_view type) {
     m_audio.set_visible(buttons.tracks);
 }
 
-void PlayerControlsBar::follow(MpvPlayer* followed) {
+void PlayerControlsBar::follow(widgets::MpvPlayer* followed) {
     if (followed == player() && (m_properties.connected() || !followed)) {
         return;
     }
@@ -272,7 +272,7 @@ void PlayerControlsBar::onPlayerProperty(const std::string& name) {
 }
 
 void PlayerControlsBar::showProgress() {
-    MpvPlayer* current = player();
+    widgets::MpvPlayer* current = player();
     const double position = current ? current->state().position : 0;
     const double duration = current ? current->state().duration : 0;
     const double buffered = current ? current->state().bufferedPosition : 0;
@@ -285,14 +285,14 @@ void PlayerControlsBar::showProgress() {
 }
 
 void PlayerControlsBar::showPlaying() {
-    MpvPlayer* current = player();
+    widgets::MpvPlayer* current = player();
     const bool playing = current && current->state().playing;
     m_playIcon.setGlyph(playing ? kPause : kPlay);
-    m_play.get_accessible()->set_name(core::t(playing ? "pause" : "play"));
+    m_play.get_accessible()->set_name(base::t(playing ? "pause" : "play"));
 }
 
 void PlayerControlsBar::showVolume() {
-    MpvPlayer* current = player();
+    widgets::MpvPlayer* current = player();
     const double volume = current ? current->state().volume : 100;
     m_mute.volumeChanged(volume);
     m_volumeIcon.setGlyph(volumeGlyph(volume));
@@ -303,7 +303,7 @@ void PlayerControlsBar::showVolume() {
 }
 
 void PlayerControlsBar::showBuffering() {
-    MpvPlayer* current = player();
+    widgets::MpvPlayer* current = player();
     const bool buffering = current && current->state().buffering;
     m_spinner.set_visible(buffering);
     if (buffering) {
@@ -336,25 +336,25 @@ void PlayerControlsBar::showRate(const std::string& text, bool special) {
 }
 
 void PlayerControlsBar::togglePlay() {
-    if (MpvPlayer* current = player()) {
+    if (widgets::MpvPlayer* current = player()) {
         setPaused(current->state().playing);
     }
 }
 
 void PlayerControlsBar::setPaused(bool paused) {
-    if (MpvPlayer* current = player()) {
+    if (widgets::MpvPlayer* current = player()) {
         current->setProperty("pause", paused ? "yes" : "no");
     }
 }
 
 void PlayerControlsBar::skip(double seconds) {
-    if (MpvPlayer* current = player(); current && m_actions.seekTo) {
+    if (widgets::MpvPlayer* current = player(); current && m_actions.seekTo) {
         m_actions.seekTo(current->state().position + seconds);
     }
 }
 
 void PlayerControlsBar::setVolume(double volume) {
-    if (MpvPlayer* current = player()) {
+    if (widgets::MpvPlayer* current = player()) {
         current->setVolume(std::clamp(volume, 0.0, 100.0));
     }
 }

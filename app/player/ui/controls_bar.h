@@ -15,9 +15,11 @@
 #include "app/player/ui/player_seek_bar.h"
 #include "engine/material_icon.h"
 
-namespace valdora::player {
-
+namespace valdora::widgets {
 class MpvPlayer;
+}
+
+namespace valdora::player {
 
 class PlayerControlsBar : public Gtk::EventBox {
 public:
@@ -40,7 +42,7 @@ public:
     // The buttons for an entry of this "type".
     void setEntryType(std::string_view type);
     // The player whose state the bar shows and drives; null while none.
-    void follow(MpvPlayer* player);
+    void follow(widgets::MpvPlayer* player);
     void setTrackChoices(bool subtitleChosen, bool audioChosen);
     // `_specialRate` while fast-forward or rewind runs, 1.0 otherwise.
     void setSpecialRate(double rate);
@@ -77,7 +79,7 @@ private:
     void connectControlKeys();
     bool handleKey(const GdkEventKey& event);
     bool focusInside() const;
-    MpvPlayer* player() const;
+    widgets::MpvPlayer* player() const;
     void setShown(bool shown);
     void restartHideTimer();
     void onPlayerProperty(const std::string& name);
@@ -92,7 +94,7 @@ private:
     void setVolume(double volume);
 
     Actions m_actions;
-    std::weak_ptr<MpvPlayer> m_player;
+    std::weak_ptr<widgets::MpvPlayer> m_player;
     sigc::connection m_properties;
     sigc::connection m_hideTimer;
     sigc::connection m_areaMotion;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/player/player_view_rules.h"
+#include "app/media/player_view_rules.h"
 #include "app/player/ui/controls_bar.h"
-#include "app/player/ui/mpv_player.h"
+#include "app/widgets/mpv_player.h"
 #include "app/widgets/player_overlay_parts.h"
 
 namespace valdora::player {
@@ -59,7 +59,7 @@ bool PlayerControlsBar::handleKeyInside(const GdkEventKey& event) {
 }
 
 bool PlayerControlsBar::handleKey(const GdkEventKey& event) {
-    MpvPlayer* current = player();
+    widgets::MpvPlayer* current = player();
     if (!current) {
         return false;
     }
@@ -90,10 +90,10 @@ bool PlayerControlsBar::handleKey(const GdkEventKey& event) {
             skip(kArrowSeekSeconds);
             return true;
         case GDK_KEY_Up:
-            setVolume(wheelVolume(current->state().volume, -1));
+            setVolume(media::wheelVolume(current->state().volume, -1));
             return true;
         case GDK_KEY_Down:
-            setVolume(wheelVolume(current->state().volume, 1));
+            setVolume(media::wheelVolume(current->state().volume, 1));
             return true;
         case GDK_KEY_AudioNext:
         case GDK_KEY_AudioPrev:
@@ -171,7 +171,7 @@ void PlayerControlsBar::setShown(bool shown) {
         return;
     }
     m_shown = shown;
-    fadeTo(*this, shown);
+    widgets::fadeTo(*this, shown);
     m_shownChanged.emit(shown);
 }
 

@@ -20,39 +20,40 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
     // A press on the shown controls bar is for its controls: it opens no panel at the left
     // edge and starts no volume drag at the right.
     const bool onBar = m_controlsBar->covers(m_root, x, y);
-    m_volumeDragActive = !onBar && startsVolumeDrag(x, w);
+    m_volumeDragActive = !onBar && media::startsVolumeDrag(x, w);
     if (m_volumeDragActive) {
         m_volumeDragStartY = y;
         m_volumeDragStartVolume = m_controller->volume();
     }
-    PressAction action = pressAction(x, w, m_panel.isOpen(), m_panel.category().has_value());
-    if (onBar && action == PressAction::OpenCategoryPanel) {
-        action = PressAction::ShowOverlays;
+    media::PressAction action = media::pressAction(x, w, m_panel.isOpen(), m_panel.category().has_value());
+    if (onBar && action == media::PressAction::OpenCategoryPanel) {
+        action = media::PressAction::ShowOverlays;
     }
     // Elsewhere over the picture a vertical drag steps the volume; the right part keeps its
     // own volume drag and the panels their lists.
     if (!onBar && !m_volumeDragActive &&
-        (action == PressAction::ShowOverlays || action == PressAction::ClosePanelAndShowOverlays)) {
-        PlaybackPlayer* player = m_controller->player();
+        (action == media::PressAction::ShowOverlays ||
+         action == media::PressAction::ClosePanelAndShowOverlays)) {
+        media::PlaybackPlayer* player = m_controller->player();
         m_pictureDrag.start(x, y, player ? player->volume() : 100);
     } else {
         m_pictureDrag.stop();
     }
     switch (action) {
-        case PressAction::PanelOwnsPress:
-        case PressAction::ChannelListOwnsPress:
+        case media::PressAction::PanelOwnsPress:
+        case media::PressAction::ChannelListOwnsPress:
             break;
-        case PressAction::OpenCategoryPanel:
+        case media::PressAction::OpenCategoryPanel:
             m_panel.open();
             m_showOverlays = true;
             m_overlayTimer.disconnect();
             showOverlayLayer();
             break;
-        case PressAction::ClosePanelAndShowOverlays:
+        case media::PressAction::ClosePanelAndShowOverlays:
             m_panel.close();
             _toggleOverlays();
             break;
-        case PressAction::ShowOverlays:
+        case media::PressAction::ShowOverlays:
             _toggleOverlays();
             break;
     }
@@ -61,7 +62,7 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
 
 void FullscreenPlayerScreen::handleMove(double x, double y) {
     if (m_pictureDrag.active()) {
-        PlaybackPlayer* player = m_controller->player();
+        media::PlaybackPlayer* player = m_controller->player();
         if (auto volume = m_pictureDrag.update(x, y); volume && player) {
             player->setVolume(*volume);
         }
@@ -70,7 +71,7 @@ void FullscreenPlayerScreen::handleMove(double x, double y) {
     if (!m_volumeDragActive || !m_volumeDragStartY || !m_volumeDragStartVolume) {
         return;
     }
-    auto volume = dragVolume(*m_volumeDragStartVolume, *m_volumeDragStartY, y, height());
+    auto volume = media::dragVolume(*m_volumeDragStartVolume, *m_volumeDragStartY, y, height());
     if (!volume) {
         return;
     }
@@ -92,10 +93,10 @@ void FullscreenPlayerScreen::handleScroll(double x, double y, double dy) {
     if (dy == 0) {
         return;
     }
-    m_zoom = wheelZoom(m_zoom, dy, x, y, width(), height());
+    m_zoom = media::wheelZoom(m_zoom, dy, x, y, width(), height());
     showVideoFrame();
     if (auto* player = m_controller->player()) {
-        player->setVolume(wheelVolume(player->volume(), dy));
+        player->setVolume(media::wheelVolume(player->volume(), dy));
     }
 }
 
@@ -134,13 +135,13 @@ void FullscreenPlayerScreen::restartSeekIndicatorTimer(unsigned ms) {
 }
 
 void FullscreenPlayerScreen::_handleDoubleTap(double x) {
-    PlaybackPlayer* player = m_controller->player();
+    media::PlaybackPlayer* player = m_controller->player();
     if (!player) {
         return;
     }
     const double w = width();
-    m_controller->seekTo(doubleTapTarget(x, w, player->position(), player->duration()));
-    setSeekIndicator(x >= w / 2, kDoubleTapSeconds);
+    m_controller->seekTo(media::doubleTapTarget(x, w, player->position(), player->duration()));
+    setSeekIndicator(x >= w / 2, media::kDoubleTapSeconds);
     restartSeekIndicatorTimer(kDoubleTapIndicatorMs);
 }
 
@@ -158,8 +159,8 @@ bool FullscreenPlayerScreen::onHoldTick() {
         return false;
     }
     ++m_holdSeekTicks;
-    const int step = holdSeekStep(m_holdSeekTicks);
-    if (PlaybackPlayer* player = m_controller->player()) {
+    const int step = media::holdSeekStep(m_holdSeekTicks);
+    if (media::PlaybackPlayer* player = m_controller->player()) {
         double position = player->position();
         m_controller->seekTo(m_holdBackward ? position - step : position + step);
     }

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/player/player_view_rules.h"
+#include "app/media/player_view_rules.h"
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
-#include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_actions.h"
 #include "app/player/ui/player_key_map.h"
 #include "app/player/zapping.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/key_actions.h"
 #include "engine/overlays.h"
 
@@ -30,7 +30,7 @@ constexpr int kStripEndGap = 80;
 
 void FullscreenPlayerScreen::buildZapLayers() {
     m_transport = std::make_unique<PlayerTransport>(
-        [this]() -> PlaybackPlayer* {
+        [this]() -> media::PlaybackPlayer* {
             return m_disposed || !m_controller ? nullptr : m_controller->player();
         },
         [this](double seconds) { m_controller->seekTo(seconds); });
@@ -77,7 +77,7 @@ void FullscreenPlayerScreen::showZapLayers() {
     if (!m_controller || !m_panels) {
         return;
     }
-    const PlaybackController& state = *m_controller;
+    const media::PlaybackController& state = *m_controller;
     const int index = state.currentIndex();
     const int size = static_cast<int>(state.channelList().size());
     std::vector<int> nearby = isLive() ? nearbyCandidates(index, size) : std::vector<int>();
@@ -258,7 +258,7 @@ bool FullscreenPlayerScreen::_handleTvKey(PlayerKey key) {
 
 void FullscreenPlayerScreen::arrowSeek(bool forward) {
     const int step = m_seekRun.press(forward, ArrowSeekRun::Clock::now());
-    if (PlaybackPlayer* player = m_controller->player()) {
+    if (media::PlaybackPlayer* player = m_controller->player()) {
         m_controller->seekTo(
             arrowSeekTarget(forward, step, player->position(), player->duration()));
     }
@@ -314,7 +314,7 @@ void FullscreenPlayerScreen::entryCompleted() {
 }
 
 std::string FullscreenPlayerScreen::seekIndicatorText(bool forward) const {
-    const SeekIndicator& indicator = forward ? m_forwardIndicator : m_rewindIndicator;
+    const widgets::SeekIndicator& indicator = forward ? m_forwardIndicator : m_rewindIndicator;
     const bool shown = forward ? m_showForwardIndicator : m_showRewindIndicator;
     return shown ? indicator.text() : std::string();
 }

@@ -3,13 +3,13 @@
 // show of the entry and its player, and the timer that hides the overlays.
 #include <gdk/gdk.h>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/guide/epg_service.h"
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
-#include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_actions.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/scroll_steps.h"
 #include "platform/clock.h"
 
@@ -117,14 +117,14 @@ void FullscreenPlayerScreen::buildLayers() {
     place(m_subtitle, Gtk::ALIGN_CENTER, Gtk::ALIGN_END, {16, 0, 16, kSubtitleGap});
     m_subtitle.set_justify(Gtk::JUSTIFY_CENTER);
     m_subtitle.set_line_wrap(true);
-    addPlayerStyle(m_subtitle, "valdora-player-subtitle");
+    widgets::addPlayerStyle(m_subtitle, "valdora-player-subtitle");
     addPassThrough(m_overlay, m_subtitle);
 
     m_seekZones.set_visible_window(false);
     m_seekZones.set_margin_bottom(kSeekZoneBottomGap);
     m_seekHalves.set_homogeneous(true);
-    addPlayerStyle(m_rewindIndicator, "valdora-player-fade-fast");
-    addPlayerStyle(m_forwardIndicator, "valdora-player-fade-fast");
+    widgets::addPlayerStyle(m_rewindIndicator, "valdora-player-fade-fast");
+    widgets::addPlayerStyle(m_forwardIndicator, "valdora-player-fade-fast");
     m_seekHalves.pack_start(m_rewindIndicator, true, false);
     m_seekHalves.pack_start(m_forwardIndicator, true, false);
     m_seekZones.add(m_seekHalves);
@@ -154,8 +154,8 @@ void FullscreenPlayerScreen::buildLayers() {
     // hides it.
     place(m_back, Gtk::ALIGN_START, Gtk::ALIGN_START, {20, 20, 0, 0});
     m_back.setAction([this] { closePlayerScreen(); });
-    m_back.get_accessible()->set_name(core::t("back"));
-    addPlayerStyle(m_back, "valdora-player-fade");
+    m_back.get_accessible()->set_name(base::t("back"));
+    widgets::addPlayerStyle(m_back, "valdora-player-fade");
     addPassThrough(m_overlay, m_back);
     placeBottomLayers();
 }
@@ -188,7 +188,7 @@ void FullscreenPlayerScreen::buildControlsBar() {
 
 void FullscreenPlayerScreen::buildOverlayLayer() {
     m_overlayLayer.add(m_overlayBase);
-    addPlayerStyle(m_overlayLayer, "valdora-player-fade");
+    widgets::addPlayerStyle(m_overlayLayer, "valdora-player-fade");
 
     // One band holds the info bar and the action row side by side: a row wider than the room
     // the info bar leaves it narrows the info bar, never lies over its clock.
@@ -204,8 +204,8 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     m_name.set_ellipsize(Pango::ELLIPSIZE_END);
     m_name.set_single_line_mode(true);
     m_name.set_xalign(0);
-    addPlayerStyle(m_name, "valdora-player-name");
-    addPlayerStyle(m_clock, "valdora-player-clock");
+    widgets::addPlayerStyle(m_name, "valdora-player-name");
+    widgets::addPlayerStyle(m_clock, "valdora-player-clock");
     m_infoBar.pack_start(m_logo, false, false);
     m_infoBar.pack_start(m_name, true, true);
     m_infoBar.pack_start(m_clock, false, false);
@@ -218,7 +218,7 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
     m_topBand.pack_start(m_infoBar, true, true);
     m_topBand.pack_end(m_actionArea, false, false);
     m_resolution.set_valign(Gtk::ALIGN_CENTER);
-    addPlayerStyle(m_resolution, "valdora-player-badge");
+    widgets::addPlayerStyle(m_resolution, "valdora-player-badge");
     m_actionRow.pack_start(m_resolution, false, false);
     m_actionRow.pack_start(m_playerActions->sleepBadge(), false, false);
     const std::pair<Action, engine::MaterialGlyph> buttons[] = {
@@ -228,18 +228,19 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
         {Action::Fit, kFitScreen},     {Action::Download, kDownload},
     };
     for (const auto& [action, glyph] : buttons) {
-        auto button = std::make_unique<PlayerActionButton>(
+        auto button = std::make_unique<widgets::PlayerActionButton>(
             glyph, action == Action::Download ? amber() : grey());
         if (action == Action::Download) {
-            button->get_accessible()->set_name(core::t("download_vod"));
+            button->get_accessible()->set_name(base::t("download_vod"));
         }
         m_actionRow.pack_start(*button, false, false);
         m_actions[action] = std::move(button);
     }
     m_actions[Action::Fit]->setAction([this] {
-        m_videoFit = m_videoFit == VideoFit::Contain
-                         ? VideoFit::Cover
-                         : (m_videoFit == VideoFit::Cover ? VideoFit::Fill : VideoFit::Contain);
+        m_videoFit = m_videoFit == media::VideoFit::Contain
+                         ? media::VideoFit::Cover
+                         : (m_videoFit == media::VideoFit::Cover ? media::VideoFit::Fill
+                                                                 : media::VideoFit::Contain);
         showActionRow();
         showVideoFrame();
     });
@@ -261,8 +262,8 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
 }
 
 void FullscreenPlayerScreen::showOverlayLayer() {
-    fadeTo(m_overlayLayer, m_showOverlays);
-    fadeTo(m_back, m_showOverlays);
+    widgets::fadeTo(m_overlayLayer, m_showOverlays);
+    widgets::fadeTo(m_back, m_showOverlays);
 }
 
 void FullscreenPlayerScreen::showActionRow() {
@@ -275,13 +276,13 @@ void FullscreenPlayerScreen::showActionRow() {
     m_actions[Action::Download]->set_visible(
         !live && entry.get(Field::Category) != kDownloadsCategory && !m_controller->isDownloaded());
     switch (m_videoFit) {
-        case VideoFit::Contain:
+        case media::VideoFit::Contain:
             m_actions[Action::Fit]->setLook(kFitScreen, grey());
             break;
-        case VideoFit::Cover:
+        case media::VideoFit::Cover:
             m_actions[Action::Fit]->setLook(kCrop, amber());
             break;
-        case VideoFit::Fill:
+        case media::VideoFit::Fill:
             m_actions[Action::Fit]->setLook(kAspectRatio, amber());
             break;
     }
@@ -299,23 +300,24 @@ void FullscreenPlayerScreen::showGuideBox() {
 }
 
 void FullscreenPlayerScreen::showResolution() {
-    MpvPlayer* player = mpvPlayer();
-    std::string label = player ? resolutionLabel(player->state().videoHeight) : std::string();
+    widgets::MpvPlayer* player = mpvPlayer();
+    std::string label =
+        player ? media::resolutionLabel(player->state().videoHeight) : std::string();
     m_resolution.set_text(label);
     m_resolution.set_visible(!label.empty());
 }
 
 void FullscreenPlayerScreen::showSubtitles() {
-    MpvPlayer* player = mpvPlayer();
+    widgets::MpvPlayer* player = mpvPlayer();
     std::string text;
     if (player && m_controller->hasVideo() && !m_controller->hasError()) {
-        text = subtitleText(player->state().subText, player->state().secondarySubText);
+        text = media::subtitleText(player->state().subText, player->state().secondarySubText);
     }
     if (text.empty()) {
         m_subtitle.hide();
         return;
     }
-    double size = subtitleFontSize(width(), height());
+    double size = media::subtitleFontSize(width(), height());
     // Also run from size allocation: an unchanged label must not ask for a new layout.
     if (m_subtitle.get_visible() && text == m_subtitle.get_text() && size == m_subtitleSize) {
         return;
@@ -333,13 +335,13 @@ void FullscreenPlayerScreen::showSubtitles() {
 }
 
 void FullscreenPlayerScreen::showVideoFrame() {
-    MpvPlayer* player = mpvPlayer();
+    widgets::MpvPlayer* player = mpvPlayer();
     if (!player || !m_controller->hasVideo()) {
         return;
     }
     for (const auto& [name, value] :
-         videoFrameProperties(m_videoFit, m_zoom, player->state().videoWidth,
-                              player->state().videoHeight, width(), height())) {
+         media::videoFrameProperties(m_videoFit, m_zoom, player->state().videoWidth,
+                                     player->state().videoHeight, width(), height())) {
         player->setProperty(name, value);
     }
 }
@@ -352,8 +354,8 @@ void FullscreenPlayerScreen::showVolumeBar() {
 void FullscreenPlayerScreen::showSeekIndicators() {
     m_rewindIndicator.setSeconds(m_seekIndicatorSeconds);
     m_forwardIndicator.setSeconds(m_seekIndicatorSeconds);
-    fadeTo(m_rewindIndicator, m_showRewindIndicator);
-    fadeTo(m_forwardIndicator, m_showForwardIndicator);
+    widgets::fadeTo(m_rewindIndicator, m_showRewindIndicator);
+    widgets::fadeTo(m_forwardIndicator, m_showForwardIndicator);
 }
 
 void FullscreenPlayerScreen::_toggleOverlays() {

@@ -8,17 +8,17 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/core/app_info.h"
-#include "app/core/localisation.h"
-#include "app/core/ui/app_host.h"
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
 #include "app/guide/epg_service.h"
-#include "app/library/download_engine.h"
-#include "app/library/ui/download_dialogs.h"
-#include "app/player/playback_options.h"
+#include "app/media/download_engine.h"
+#include "app/media/playback_options.h"
 #include "app/player/ui/controls_bar.h"
-#include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_actions.h"
+#include "app/widgets/app_host.h"
+#include "app/widgets/download_dialogs.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/plugin_services.h"
@@ -44,7 +44,7 @@ std::vector<std::pair<std::string, std::string>>& extraPlayerOptions() {
 }
 
 std::shared_ptr<engine::WindowManager> windowManager() {
-    auto manager = core::plugin<engine::WindowManager>(engine::kWindowManagerPlugin);
+    auto manager = widgets::plugin<engine::WindowManager>(engine::kWindowManagerPlugin);
     if (!manager) {
         throw std::runtime_error("pencere denetimi yok");
     }
@@ -74,11 +74,11 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     std::optional<std::chrono::milliseconds> startPosition,
     std::optional<CategoryChannels> categoryChannels)
     : m_panel(std::move(categoryChannels)),
-      m_controller(std::make_unique<PlaybackController>(static_cast<PlaybackEnvironment&>(*this),
+      m_controller(std::make_unique<media::PlaybackController>(static_cast<media::PlaybackEnvironment&>(*this),
                                                         std::move(channels), initialIndex,
                                                         startPosition)),
       m_back(engine::kArrowBack, Gdk::RGBA("#FFFFFF")) {
-    addPlayerStyle(*this, "valdora-player");
+    widgets::addPlayerStyle(*this, "valdora-player");
     m_videoBox.set_hexpand(true);
     m_videoBox.set_vexpand(true);
 
@@ -87,7 +87,7 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     m_spinner.set_valign(Gtk::ALIGN_CENTER);
     m_spinner.set_hexpand(true);
     m_spinner.set_vexpand(true);
-    addPlayerStyle(m_spinner, "valdora-player-spinner");
+    widgets::addPlayerStyle(m_spinner, "valdora-player-spinner");
     m_spinnerBox.pack_start(m_spinner, true, true);
 
     auto* icon = Gtk::manage(new engine::MaterialIcon(kError, 56));
@@ -95,13 +95,13 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     icon->set_halign(Gtk::ALIGN_CENTER);
     m_errorTitle.set_justify(Gtk::JUSTIFY_CENTER);
     m_errorTitle.set_line_wrap(true);
-    addPlayerStyle(m_errorTitle, "valdora-player-error-title");
+    widgets::addPlayerStyle(m_errorTitle, "valdora-player-error-title");
     m_errorDetail.set_justify(Gtk::JUSTIFY_CENTER);
     m_errorDetail.set_line_wrap(true);
     m_errorDetail.set_lines(4);
     m_errorDetail.set_ellipsize(Pango::ELLIPSIZE_END);
     m_errorDetail.set_max_width_chars(60);
-    addPlayerStyle(m_errorDetail, "valdora-player-error-detail");
+    widgets::addPlayerStyle(m_errorDetail, "valdora-player-error-detail");
     m_tryAgain.set_halign(Gtk::ALIGN_CENTER);
     m_tryAgain.signal_clicked().connect([this] { m_controller->tryAgain(); });
     m_errorView.set_spacing(12);
@@ -202,8 +202,8 @@ engine::Navigator* FullscreenPlayerScreen::navigator() const {
     return dynamic_cast<engine::Navigator*>(const_cast<Gtk::Container*>(get_parent()));
 }
 
-MpvPlayer* FullscreenPlayerScreen::mpvPlayer() const {
-    return m_controller ? dynamic_cast<MpvPlayer*>(m_controller->player()) : nullptr;
+widgets::MpvPlayer* FullscreenPlayerScreen::mpvPlayer() const {
+    return m_controller ? dynamic_cast<widgets::MpvPlayer*>(m_controller->player()) : nullptr;
 }
 
 bool FullscreenPlayerScreen::isLive() const {
@@ -239,7 +239,7 @@ bool FullscreenPlayerScreen::guideBoxShown() const {
     return m_guideBox.get_visible();
 }
 
-PlayerActionButton& FullscreenPlayerScreen::actionButton(Action action) {
+widgets::PlayerActionButton& FullscreenPlayerScreen::actionButton(Action action) {
     return *m_actions.at(action);
 }
 
@@ -253,7 +253,7 @@ void FullscreenPlayerScreen::placeVideo() {
 }
 
 void FullscreenPlayerScreen::followPlayer() {
-    MpvPlayer* player = mpvPlayer();
+    widgets::MpvPlayer* player = mpvPlayer();
     if (player == m_followed && (m_playerProperties.connected() || !player)) {
         return;
     }
@@ -298,11 +298,11 @@ void FullscreenPlayerScreen::rebuild() {
 }
 
 void FullscreenPlayerScreen::showPage() {
-    m_errorTitle.set_text(core::t("connection_error"));
-    m_tryAgain.set_label(core::t("try_again"));
-    const PlaybackController& state = *m_controller;
+    m_errorTitle.set_text(base::t("connection_error"));
+    m_tryAgain.set_label(base::t("try_again"));
+    const media::PlaybackController& state = *m_controller;
     if (state.hasError()) {
-        std::string detail = errorDetailText(state.errorMessage());
+        std::string detail = media::errorDetailText(state.errorMessage());
         m_errorDetail.set_text(detail);
         m_errorDetail.set_visible(!detail.empty());
         m_spinner.stop();
@@ -331,7 +331,7 @@ void FullscreenPlayerScreen::showEntry() {
     m_name.set_text(std::string(entry.get(Field::Name)));
     std::string logo(entry.get(Field::Logo));
     if (logo != m_logo.url()) {
-        m_logo.setUrl(logo, std::string(core::kPlainUserAgent));
+        m_logo.setUrl(logo, std::string(base::kPlainUserAgent));
     }
     m_logo.set_visible(!logo.empty() && m_logo.state() != engine::NetImage::State::Failed);
     showActionRow();
@@ -340,7 +340,7 @@ void FullscreenPlayerScreen::showEntry() {
 }
 
 void FullscreenPlayerScreen::keepAwake() {
-    MpvPlayer* player = mpvPlayer();
+    widgets::MpvPlayer* player = mpvPlayer();
     bool playing = player && player->state().playing && !player->state().idle && !m_disposed;
     if (playing && !m_awake) {
         m_awake = std::make_unique<engine::ScreenAwake>("Playing video");
@@ -355,15 +355,15 @@ platform::Task<void> FullscreenPlayerScreen::downloadEntry() {
     std::string title(entry.find(Field::Name).value_or("video"));
     std::string type(entry.find(Field::Type).value_or("Movie"));
     std::string url(entry.get(Field::Url));
-    co_await library::_downloadVodToDisk(library::downloadContextFor(*this), std::move(title),
-                                         std::move(type), std::move(url));
+    co_await media::_downloadVodToDisk(widgets::downloadContextFor(*this), std::move(title),
+                                       std::move(type), std::move(url));
     if (alive.alive() && !m_disposed) {
         m_controller->_checkIfDownloaded();
     }
 }
 
-std::shared_ptr<PlaybackPlayer> FullscreenPlayerScreen::createPlayer() {
-    return MpvPlayer::createUninitialised(extraPlayerOptions());
+std::shared_ptr<media::PlaybackPlayer> FullscreenPlayerScreen::createPlayer() {
+    return widgets::MpvPlayer::createUninitialised(extraPlayerOptions());
 }
 
 platform::Task<void> FullscreenPlayerScreen::sleep(unsigned ms) {
@@ -374,22 +374,22 @@ bool FullscreenPlayerScreen::shown() const {
     return !m_disposed && navigator() != nullptr;
 }
 
-void FullscreenPlayerScreen::changed(PlaybackChange what) {
+void FullscreenPlayerScreen::changed(media::PlaybackChange what) {
     if (m_disposed) {
         return;
     }
     switch (what) {
-        case PlaybackChange::Entry:
+        case media::PlaybackChange::Entry:
             ++m_updateCounts.entry;
             showEntry();
             break;
-        case PlaybackChange::Downloaded:
+        case media::PlaybackChange::Downloaded:
             showActionRow();
             break;
-        case PlaybackChange::Opening:
-        case PlaybackChange::VideoBound:
-        case PlaybackChange::Error:
-        case PlaybackChange::Closing:
+        case media::PlaybackChange::Opening:
+        case media::PlaybackChange::VideoBound:
+        case media::PlaybackChange::Error:
+        case media::PlaybackChange::Closing:
             ++m_updateCounts.playback;
             showPlayback();
             break;

@@ -15,12 +15,12 @@
 
 #include "app/catalogue/category_channels.h"
 #include "app/catalogue/channel_record.h"
+#include "app/media/playback_controller.h"
+#include "app/media/player_view_rules.h"
 #include "app/player/arrow_seek.h"
 #include "app/player/channel_panel_state.h"
 #include "app/player/controls_bar_rules.h"
-#include "app/player/playback_controller.h"
 #include "app/player/player_keys.h"
-#include "app/player/player_view_rules.h"
 #include "app/player/special_playback.h"
 #include "app/player/ui/player_panels.h"
 #include "app/player/ui/player_transport.h"
@@ -34,13 +34,16 @@
 #include "engine/screen_awake.h"
 #include "platform/notifier.h"
 
+namespace valdora::widgets {
+class MpvPlayer;
+}
+
 namespace valdora::player {
 
-class MpvPlayer;
 class PlayerActions;
 class PlayerControlsBar;
 
-class FullscreenPlayerScreen : public engine::Screen, private PlaybackEnvironment {
+class FullscreenPlayerScreen : public engine::Screen, private media::PlaybackEnvironment {
 public:
     using CategoryChannels = catalogue::CategoryChannels;
 
@@ -62,8 +65,8 @@ public:
     // Ends the screen (the back request of the screen's controls).
     void closePlayerScreen();
 
-    const PlaybackController& controller() const { return *m_controller; }
-    PlaybackController& controller() { return *m_controller; }
+    const media::PlaybackController& controller() const { return *m_controller; }
+    media::PlaybackController& controller() { return *m_controller; }
     // Which of "video", "spinner" and "error" is shown.
     std::string shownPage() const;
     // The error view's detail line and its retry button.
@@ -90,15 +93,15 @@ public:
     bool overlaysShown() const { return m_showOverlays; }
     bool categoryPanelOpen() const { return m_panel.isOpen(); }
     bool volumeOverlayShown() const { return m_showVolumeOverlay; }
-    const ZoomState& zoom() const { return m_zoom; }
-    VideoFit videoFit() const { return m_videoFit; }
+    const media::ZoomState& zoom() const { return m_zoom; }
+    media::VideoFit videoFit() const { return m_videoFit; }
     // What the layers show now.
     std::string resolutionText() const { return m_resolution.get_text(); }
     std::string subtitleShown() const;
     std::string entryName() const { return m_name.get_text(); }
     bool guideBoxShown() const;
     bool holdsScreenAwake() const { return m_awake != nullptr; }
-    PlayerActionButton& actionButton(Action action);
+    widgets::PlayerActionButton& actionButton(Action action);
     bool actionShown(Action action) const;
     Gtk::Widget& backButton() { return m_back; }
     // The info bar (logo, name and clock) and the action row beside it.
@@ -141,10 +144,10 @@ protected:
     void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
 private:
-    std::shared_ptr<PlaybackPlayer> createPlayer() override;
+    std::shared_ptr<media::PlaybackPlayer> createPlayer() override;
     platform::Task<void> sleep(unsigned ms) override;
     bool shown() const override;
-    void changed(PlaybackChange what) override;
+    void changed(media::PlaybackChange what) override;
     platform::Task<void> waitFrame() override;
     void popScreen() override;
     platform::Task<bool> isFullScreen() override;
@@ -153,7 +156,7 @@ private:
     void startOverlayTimer() override;
 
     engine::Navigator* navigator() const;
-    MpvPlayer* mpvPlayer() const;
+    widgets::MpvPlayer* mpvPlayer() const;
     bool isLive() const;
     void buildLayers();
     void buildControlsBar();
@@ -198,7 +201,7 @@ private:
     int height() const;
 
     ChannelPanelState m_panel;
-    std::unique_ptr<PlaybackController> m_controller;
+    std::unique_ptr<media::PlaybackController> m_controller;
     std::unique_ptr<PlayerActions> m_playerActions;
     std::unique_ptr<PlayerControlsBar> m_controlsBar;
     bool m_started = false;
@@ -209,8 +212,8 @@ private:
     bool m_showOverlays = true;
     // Whether the keyboard focus was last seen on one of the overlays' controls.
     bool m_focusWasInOverlays = false;
-    ZoomState m_zoom;
-    VideoFit m_videoFit = VideoFit::Contain;
+    media::ZoomState m_zoom;
+    media::VideoFit m_videoFit = media::VideoFit::Contain;
     bool m_volumeDragActive = false;
     std::optional<double> m_volumeDragStartY;
     std::optional<double> m_volumeDragStartVolume;
@@ -224,7 +227,7 @@ private:
     int m_holdSeekTicks = 0;
 
     // The player the layers follow, and what it keeps awake.
-    MpvPlayer* m_followed = nullptr;
+    widgets::MpvPlayer* m_followed = nullptr;
     std::unique_ptr<engine::ScreenAwake> m_awake;
 
     Gtk::EventBox m_root;
@@ -243,24 +246,24 @@ private:
     double m_subtitleSize = 0;
     Gtk::EventBox m_seekZones;
     Gtk::Box m_seekHalves{Gtk::ORIENTATION_HORIZONTAL};
-    SeekIndicator m_rewindIndicator{false};
-    SeekIndicator m_forwardIndicator{true};
+    widgets::SeekIndicator m_rewindIndicator{false};
+    widgets::SeekIndicator m_forwardIndicator{true};
 
     Gtk::Overlay m_overlayLayer;
     Gtk::Box m_overlayBase;
-    PlayerActionButton m_back;
+    widgets::PlayerActionButton m_back;
     Gtk::Box m_topBand{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box m_infoBar{Gtk::ORIENTATION_HORIZONTAL};
     engine::NetImage m_logo{28, 28, engine::ImageFit::Contain};
     Gtk::Label m_name;
-    home::ClockText m_clock;
+    widgets::ClockText m_clock;
     Gtk::Box m_actionArea{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Box m_actionRow{Gtk::ORIENTATION_HORIZONTAL};
     Gtk::Label m_resolution;
-    std::map<Action, std::unique_ptr<PlayerActionButton>> m_actions;
-    PlayerGuideBox m_guideBox;
+    std::map<Action, std::unique_ptr<widgets::PlayerActionButton>> m_actions;
+    widgets::PlayerGuideBox m_guideBox;
 
-    PlayerVolumeBar m_volumeBar;
+    widgets::PlayerVolumeBar m_volumeBar;
 
     // Keys, zapping and the panels.
     std::unique_ptr<PlayerTransport> m_transport;

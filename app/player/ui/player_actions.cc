@@ -4,18 +4,18 @@
 #include <iterator>
 #include <utility>
 
+#include "app/base/localisation.h"
 #include "app/catalogue/favorites.h"
-#include "app/core/localisation.h"
 #include "app/player/player_marks.h"
 #include "app/player/ui/controls_bar.h"
-#include "app/player/ui/mpv_player.h"
 #include "app/player/ui/player_menu.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/mpv_player.h"
+#include "app/widgets/palette.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
 #include "platform/settings_store.h"
-#include "app/widgets/palette.h"
-#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::player {
 
@@ -65,7 +65,7 @@ PlayerActions::PlayerActions(FullscreenPlayerScreen& screen)
     m_sleepBadge.set_relief(Gtk::RELIEF_NONE);
     m_sleepBadge.set_valign(Gtk::ALIGN_CENTER);
     m_sleepBadge.set_can_focus(false);
-    addPlayerStyle(m_sleepBadge, "valdora-player-badge");
+    widgets::addPlayerStyle(m_sleepBadge, "valdora-player-badge");
     m_sleepBadge.signal_clicked().connect([this] { _showSleepMenu(); });
     m_sleepBadgeBox.show_all();
     m_sleepBadge.set_no_show_all(true);
@@ -75,8 +75,8 @@ PlayerActions::~PlayerActions() {
     m_sleepTicks.disconnect();
 }
 
-MpvPlayer* PlayerActions::player() const {
-    return dynamic_cast<MpvPlayer*>(m_screen.controller().player());
+widgets::MpvPlayer* PlayerActions::player() const {
+    return dynamic_cast<widgets::MpvPlayer*>(m_screen.controller().player());
 }
 
 const catalogue::ChannelRecord& PlayerActions::entry() const {
@@ -117,7 +117,7 @@ void PlayerActions::_showSpeedMenu() {
 platform::Task<void> PlayerActions::runSpeedMenu(Gtk::Widget& anchor) {
     auto alive = m_lifetime.watch();
     std::vector<PlayerMenuEntry> entries;
-    const std::string normal = core::t("speed_normal");
+    const std::string normal = base::t("speed_normal");
     for (double rate : kSpeedChoices) {
         const bool current = rate == m_rate.chosen();
         PlayerMenuEntry entry;
@@ -135,7 +135,7 @@ platform::Task<void> PlayerActions::runSpeedMenu(Gtk::Widget& anchor) {
 }
 
 void PlayerActions::_setPlaybackSpeed(double rate) {
-    MpvPlayer* current = player();
+    widgets::MpvPlayer* current = player();
     if (!current || !m_rate.choose(rate)) {
         return;
     }
@@ -177,12 +177,12 @@ platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
     std::vector<PlayerMenuEntry> entries;
     if (tracks.empty()) {
         PlayerMenuEntry none;
-        none.text = core::t("subtitle_none_found");
+        none.text = base::t("subtitle_none_found");
         none.disabled = true;
         entries.push_back(std::move(none));
     } else {
         PlayerMenuEntry off;
-        off.text = core::t("subtitle_off");
+        off.text = base::t("subtitle_off");
         off.icon = kSubtitlesOff;
         off.iconColor = Gdk::RGBA(kGrey);
         off.checked = !m_selectedSubtitle && std::none_of(tracks.begin(), tracks.end(),
@@ -201,7 +201,7 @@ platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
         _disableSubtitle();
         co_return;
     }
-    MpvPlayer* current = player();
+    widgets::MpvPlayer* current = player();
     if (!current || *chosen > tracks.size()) {
         co_return;
     }
@@ -212,7 +212,7 @@ platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
 }
 
 void PlayerActions::_disableSubtitle() {
-    if (MpvPlayer* current = player()) {
+    if (widgets::MpvPlayer* current = player()) {
         current->setProperty("sid", "no");
     }
     m_selectedSubtitle.reset();
@@ -239,7 +239,7 @@ platform::Task<void> PlayerActions::runAudioMenu() {
         tracks = menuTracks(player()->state().trackList, TrackKind::Audio);
     }
     if (tracks.size() < 2) {
-        engine::showSnackBar(m_screen, core::t("audio_track_unavailable"));
+        engine::showSnackBar(m_screen, base::t("audio_track_unavailable"));
         co_return;
     }
     Gtk::Widget* anchor = menuAnchor(Action::Audio);
@@ -251,7 +251,7 @@ platform::Task<void> PlayerActions::runAudioMenu() {
     if (!alive.alive() || !chosen || *chosen >= tracks.size()) {
         co_return;
     }
-    if (MpvPlayer* current = player()) {
+    if (widgets::MpvPlayer* current = player()) {
         current->setProperty("aid", tracks[*chosen].id);
         m_selectedAudio = trackLabel(tracks[*chosen]);
         showLooks();
@@ -274,7 +274,7 @@ void PlayerActions::_showSleepMenu() {
 platform::Task<void> PlayerActions::runSleepMenu(Gtk::Widget& anchor) {
     auto alive = m_lifetime.watch();
     std::vector<PlayerMenuEntry> entries;
-    const std::string unit = core::t("sleep_minutes");
+    const std::string unit = base::t("sleep_minutes");
     for (int minutes : kSleepChoices) {
         PlayerMenuEntry entry;
         entry.text = sleepChoiceText(minutes, unit);
@@ -285,7 +285,7 @@ platform::Task<void> PlayerActions::runSleepMenu(Gtk::Widget& anchor) {
     const bool running = m_sleep.running();
     if (running) {
         PlayerMenuEntry cancel;
-        cancel.text = core::t("sleep_cancel");
+        cancel.text = base::t("sleep_cancel");
         cancel.icon = kTimerOff;
         cancel.iconColor = Gdk::RGBA(kRed);
         cancel.danger = true;
@@ -364,9 +364,9 @@ platform::Task<void> PlayerActions::runQuickActions() {
     PlayerMenuEntry sleep;
     sleep.icon = kNightlight;
     sleep.iconColor = sleeping ? Gdk::RGBA(kLightBlue) : Gdk::RGBA(kWhiteHex);
-    sleep.text = core::t("sleep_timer");
+    sleep.text = base::t("sleep_timer");
     if (sleeping) {
-        sleep.text += ": " + sleepBadgeText(m_sleep.minutesLeft(), core::t("sleep_min_short"));
+        sleep.text += ": " + sleepBadgeText(m_sleep.minutesLeft(), base::t("sleep_min_short"));
     }
     PlayerMenuEntry favouriteEntry;
     favouriteEntry.icon = favourite ? kFavourite : kFavouriteBorder;
@@ -406,7 +406,7 @@ void PlayerActions::_toggleFavorite() {
     }
     FavoriteToggleResult result = toggleFavorite(platform::settings(), entry());
     if (result.outcome == FavoriteToggle::Unreadable) {
-        engine::showSnackBar(m_screen, core::t("favorites_unreadable"), engine::SnackColour::Red);
+        engine::showSnackBar(m_screen, base::t("favorites_unreadable"), engine::SnackColour::Red);
         return;
     }
     m_favorites = std::move(result.favorites);
@@ -432,7 +432,7 @@ void PlayerActions::_toggleStartChannel() {
     showLooks();
     if (screenShown()) {
         engine::showSnackBar(
-            m_screen, core::t(toggled == StartChannelToggle::Set ? "start_channel_set_msg"
+            m_screen, base::t(toggled == StartChannelToggle::Set ? "start_channel_set_msg"
                                                                  : "start_channel_unset_msg"));
     }
 }
@@ -441,7 +441,7 @@ void PlayerActions::_toggleStartChannel() {
 
 void PlayerActions::showLooks() {
     const bool sleeping = m_sleep.running();
-    m_sleepBadgeText.set_text(sleepBadgeText(m_sleep.minutesLeft(), core::t("sleep_min_short")));
+    m_sleepBadgeText.set_text(sleepBadgeText(m_sleep.minutesLeft(), base::t("sleep_min_short")));
     m_sleepBadge.set_visible(sleeping);
     m_sleepBadge.get_accessible()->set_name(m_sleepBadgeText.get_text());
     const bool favourite = _isFavorite();
@@ -453,24 +453,24 @@ void PlayerActions::showLooks() {
         std::string name;
     };
     const Look looks[] = {
-        {Action::Sleep, kBedtime, sleeping, kLightBlue, core::t("sleep_timer")},
+        {Action::Sleep, kBedtime, sleeping, kLightBlue, base::t("sleep_timer")},
         {Action::Favourite, favourite ? kFavourite : kFavouriteBorder, favourite, kPink,
-         core::t("favs_category")},
-        {Action::StartChannel, kHome, _isStartChannel(), kAmberHex, core::t("start_channel_title")},
+         base::t("favs_category")},
+        {Action::StartChannel, kHome, _isStartChannel(), kAmberHex, base::t("start_channel_title")},
         {Action::Subtitle, kSubtitles, m_selectedSubtitle.has_value(), kAmberHex,
-         core::t("subtitles")},
-        {Action::Audio, kAudio, m_selectedAudio.has_value(), kAmberHex, core::t("audio_track")},
-        {Action::Speed, kSpeed, !m_rate.isNormal(), kAmberHex, core::t("playback_speed")},
+         base::t("subtitles")},
+        {Action::Audio, kAudio, m_selectedAudio.has_value(), kAmberHex, base::t("audio_track")},
+        {Action::Speed, kSpeed, !m_rate.isNormal(), kAmberHex, base::t("playback_speed")},
     };
     for (const Look& look : looks) {
-        PlayerActionButton& button = m_screen.actionButton(look.action);
+        widgets::PlayerActionButton& button = m_screen.actionButton(look.action);
         button.setLook(look.glyph, Gdk::RGBA(look.lit ? look.litColor : kGrey));
         button.get_accessible()->set_name(look.name);
     }
     m_screen.controlsBar().setTrackChoices(m_selectedSubtitle.has_value(),
                                            m_selectedAudio.has_value());
-    m_screen.actionButton(Action::Fit).get_accessible()->set_name(core::t("video_fit"));
-    m_screen.actionButton(Action::Download).get_accessible()->set_name(core::t("download_vod"));
+    m_screen.actionButton(Action::Fit).get_accessible()->set_name(base::t("video_fit"));
+    m_screen.actionButton(Action::Download).get_accessible()->set_name(base::t("download_vod"));
 }
 
 }  // namespace valdora::player

@@ -19,9 +19,11 @@
 #include "platform/lifetime.h"
 #include "platform/task.h"
 
-namespace valdora::player {
-
+namespace valdora::widgets {
 class MpvPlayer;
+}
+
+namespace valdora::player {
 
 class PlayerActions : private SleepTimer::Host {
 public:
@@ -69,7 +71,7 @@ private:
     void closeScreen() override;
     void changed() override;
 
-    MpvPlayer* player() const;
+    widgets::MpvPlayer* player() const;
     const catalogue::ChannelRecord& entry() const;
     // The action-row button a menu opens below, or none when it is not on screen.
     Gtk::Widget* menuAnchor(FullscreenPlayerScreen::Action action) const;

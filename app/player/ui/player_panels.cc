@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/localisation.h"
-#include "app/player/player_view_rules.h"
+#include "app/base/localisation.h"
+#include "app/media/player_view_rules.h"
 #include "app/player/ui/player_zap_parts.h"
 #include "app/player/zapping.h"
 #include "app/widgets/player_overlay_parts.h"
@@ -99,7 +99,7 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     m_categoryList.set_margin_top(kListTop);
     m_categoryList.set_margin_bottom(kListBottom);
     m_categoryList.set_vexpand(true);
-    m_categoryList.setAccessibleName(core::t("category_list"));
+    m_categoryList.setAccessibleName(base::t("category_list"));
     m_categoryList.setPainter([this](const auto& cr, std::size_t index, double w, double h,
                                      const engine::ItemState& state) {
         paintCategory(cr, index, w, h, state);
@@ -134,7 +134,7 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     m_title.set_margin_bottom(6);
     addZapStyle(m_title, "valdora-panel-title");
     addZapStyle(m_divider, "valdora-panel-divider");
-    m_empty.set_text(core::t("no_content_cat"));
+    m_empty.set_text(base::t("no_content_cat"));
     m_empty.set_line_wrap(true);
     m_empty.set_max_width_chars(12);
     m_empty.set_justify(Gtk::JUSTIFY_CENTER);
@@ -175,8 +175,8 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     pack_start(m_entryPanel, false, false);
     m_categoryPanel.show_all();
     m_entryPanel.show_all();
-    addPlayerStyle(m_categoryPanel, "valdora-player-fade-fast");
-    fadeTo(m_categoryPanel, false);
+    widgets::addPlayerStyle(m_categoryPanel, "valdora-player-fade-fast");
+    widgets::fadeTo(m_categoryPanel, false);
     // Shown and hidden outright: a list laid out while it fades in keeps a size of nothing.
     m_entryPanel.set_no_show_all(true);
     m_entryPanel.hide();
@@ -194,7 +194,7 @@ void PlayerPanels::update(const PanelView& view) {
     m_view = view;
     m_categoriesShown = view.categories && !view.categories->empty() && view.open;
     m_entriesShown = m_categoriesShown && view.chosen.has_value();
-    const int panelWidth = static_cast<int>(std::lround(view.screenWidth * kCategoryPanelWidthShare));
+    const int panelWidth = static_cast<int>(std::lround(view.screenWidth * media::kCategoryPanelWidthShare));
     int requested = 0;
     int unused = 0;
     m_categoryPanel.get_size_request(requested, unused);
@@ -227,7 +227,7 @@ void PlayerPanels::update(const PanelView& view) {
     // A closing panel still shows while it fades; it takes no keyboard focus meanwhile, or Tab
     // would put the focus on a list that vanishes under it.
     m_categoryPanel.set_sensitive(m_categoriesShown);
-    fadeTo(m_categoryPanel, m_categoriesShown);
+    widgets::fadeTo(m_categoryPanel, m_categoriesShown);
     m_entryPanel.set_visible(m_entriesShown);
 }
 

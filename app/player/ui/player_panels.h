@@ -76,7 +76,7 @@ private:
     Gtk::Stack m_entryPages;
     Gtk::Label m_empty;
     engine::RowList m_entryList;
-    browser::CellImages m_logos;
+    widgets::CellImages m_logos;
 };
 
 }  // namespace valdora::player

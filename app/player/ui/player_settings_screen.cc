@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/app_notifiers.h"
-#include "app/core/localisation.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/localisation.h"
 #include "app/player/ui/player_menu.h"
 #include "app/widgets/tv_back_button.h"
 #include "platform/settings_store.h"
@@ -84,7 +84,7 @@ PlayerSettingsScreen::PlayerSettingsScreen() : m_state(platform::settings()) {
     m_state.load();
     buildRows();
     m_activeHwdec =
-        core::activeHwdec().listen([this](const std::string&) { showDecoderSubtitle(); });
+        base::activeHwdec().listen([this](const std::string&) { showDecoderSubtitle(); });
     rebuild();
     show_all();
 }
@@ -94,7 +94,7 @@ PlayerSettingsScreen::~PlayerSettingsScreen() {
 }
 
 void PlayerSettingsScreen::buildRows() {
-    m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"));
+    m_back = std::make_unique<widgets::TvBackButton>(Gdk::RGBA("white"));
     m_appBar.set_spacing(12);
     m_appBar.set_margin_start(16);
     m_appBar.set_margin_top(12);
@@ -150,40 +150,40 @@ void PlayerSettingsScreen::buildRows() {
 }
 
 void PlayerSettingsScreen::rebuild() {
-    m_title.set_text(core::t("player_settings"));
-    m_hardwareTitle.set_text(core::t("hardware_accel"));
-    m_hardwareSubtitle.set_text(core::t("hardware_desc"));
+    m_title.set_text(base::t("player_settings"));
+    m_hardwareTitle.set_text(base::t("hardware_accel"));
+    m_hardwareSubtitle.set_text(base::t("hardware_desc"));
     m_hardwareSwitch.set_active(m_state.hardwareAccel());
-    m_hardwareSwitch.get_accessible()->set_name(core::t("hardware_accel"));
-    m_autoPlayTitle.set_text(core::t("auto_play"));
-    m_autoPlaySubtitle.set_text(core::t("auto_play_desc"));
+    m_hardwareSwitch.get_accessible()->set_name(base::t("hardware_accel"));
+    m_autoPlayTitle.set_text(base::t("auto_play"));
+    m_autoPlaySubtitle.set_text(base::t("auto_play_desc"));
     m_autoPlaySwitch.set_active(m_state.autoPlay());
-    m_autoPlaySwitch.get_accessible()->set_name(core::t("auto_play"));
+    m_autoPlaySwitch.get_accessible()->set_name(base::t("auto_play"));
 
-    m_bufferTitle.set_text(core::t("buffer_size"));
-    m_bufferSubtitle.set_text(core::t("buffer_size_desc"));
+    m_bufferTitle.set_text(base::t("buffer_size"));
+    m_bufferSubtitle.set_text(base::t("buffer_size_desc"));
     m_bufferValue.set_text(bufferSizeText(m_state.bufferSizeMb()));
-    m_bufferRow.get_accessible()->set_name(core::t("buffer_size"));
+    m_bufferRow.get_accessible()->set_name(base::t("buffer_size"));
     m_bufferRow.get_accessible()->set_description(m_bufferValue.get_text());
 
-    m_decoderTitle.set_text(core::t("decoder_mode"));
-    m_decoderValue.set_text(core::t(decoderLabelKey(m_state.decoderMode())));
-    m_decoderRow.get_accessible()->set_name(core::t("decoder_mode"));
+    m_decoderTitle.set_text(base::t("decoder_mode"));
+    m_decoderValue.set_text(base::t(decoderLabelKey(m_state.decoderMode())));
+    m_decoderRow.get_accessible()->set_name(base::t("decoder_mode"));
     m_decoderRow.get_accessible()->set_description(m_decoderValue.get_text());
     showDecoderSubtitle();
 
-    m_startChannelTitle.set_text(core::t("start_channel_title"));
+    m_startChannelTitle.set_text(base::t("start_channel_title"));
     const auto& name = m_state.startChannelName();
-    m_startChannelSubtitle.set_text(name && !name->empty() ? *name : core::t("start_channel_none"));
-    m_clearStartChannel.set_label(core::t("start_channel_clear"));
+    m_startChannelSubtitle.set_text(name && !name->empty() ? *name : base::t("start_channel_none"));
+    m_clearStartChannel.set_label(base::t("start_channel_clear"));
     m_clearStartChannel.set_visible(name.has_value());
 }
 
 void PlayerSettingsScreen::showDecoderSubtitle() {
-    std::string text = core::t("decoder_mode_desc");
-    const std::string& active = core::activeHwdec().value();
+    std::string text = base::t("decoder_mode_desc");
+    const std::string& active = base::activeHwdec().value();
     if (!active.empty()) {
-        text += "\n" + core::t("decoder_active") + ": " + active;
+        text += "\n" + base::t("decoder_active") + ": " + active;
     }
     m_decoderSubtitle.set_text(text);
 }
@@ -195,7 +195,7 @@ platform::Task<void> PlayerSettingsScreen::_showBufferSizeSheet() {
         labels.push_back(bufferSizeText(size));
     }
     auto picked =
-        co_await chooseFrom(*this, core::t("buffer_size"), labels, m_state.bufferSizeChoice());
+        co_await chooseFrom(*this, base::t("buffer_size"), labels, m_state.bufferSizeChoice());
     if (!alive.alive() || !picked || *picked >= std::size(kBufferSizeChoices)) {
         co_return;
     }
@@ -208,10 +208,10 @@ platform::Task<void> PlayerSettingsScreen::_showDecoderSheet() {
     auto alive = m_lifetime.watch();
     std::vector<std::string> labels;
     for (std::string_view mode : kDecoderChoices) {
-        labels.push_back(core::t(decoderLabelKey(mode)));
+        labels.push_back(base::t(decoderLabelKey(mode)));
     }
     auto picked =
-        co_await chooseFrom(*this, core::t("decoder_mode"), labels, m_state.decoderChoice());
+        co_await chooseFrom(*this, base::t("decoder_mode"), labels, m_state.decoderChoice());
     if (!alive.alive() || !picked || *picked >= std::size(kDecoderChoices)) {
         co_return;
     }

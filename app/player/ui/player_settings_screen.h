@@ -13,7 +13,7 @@
 #include "platform/notifier.h"
 #include "platform/task.h"
 
-namespace valdora::home {
+namespace valdora::widgets {
 class TvBackButton;
 }
 
@@ -50,7 +50,7 @@ private:
     platform::Notifier<std::string>::Connection m_activeHwdec;
 
     Gtk::Box m_appBar{Gtk::ORIENTATION_HORIZONTAL};
-    std::unique_ptr<home::TvBackButton> m_back;
+    std::unique_ptr<widgets::TvBackButton> m_back;
     Gtk::Label m_title;
     Gtk::ScrolledWindow m_scroller;
     Gtk::Box m_list{Gtk::ORIENTATION_VERTICAL};

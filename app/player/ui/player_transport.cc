@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/player/ui/mpv_player.h"
+#include "app/widgets/mpv_player.h"
 
 namespace valdora::player {
 
@@ -19,7 +19,7 @@ std::string speedText(double speed) {
 
 }  // namespace
 
-PlayerTransport::PlayerTransport(std::function<PlaybackPlayer*()> player,
+PlayerTransport::PlayerTransport(std::function<media::PlaybackPlayer*()> player,
                                  std::function<void(double)> seek)
     : m_player(std::move(player)), m_seek(std::move(seek)) {}
 
@@ -28,7 +28,7 @@ bool PlayerTransport::available() const {
 }
 
 bool PlayerTransport::playing() const {
-    auto* mpv = dynamic_cast<MpvPlayer*>(m_player());
+    auto* mpv = dynamic_cast<widgets::MpvPlayer*>(m_player());
     return mpv && mpv->state().playing;
 }
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/player/playback_controller.h"
+#include "app/media/playback_controller.h"
 #include "app/player/special_playback.h"
 
 namespace valdora::player {
@@ -12,7 +12,8 @@ class PlayerTransport : public RateTarget {
 public:
     // `player` gives the player being played (null while an entry opens or the screen closes);
     // `seek` seeks it.
-    PlayerTransport(std::function<PlaybackPlayer*()> player, std::function<void(double)> seek);
+    PlayerTransport(std::function<media::PlaybackPlayer*()> player,
+                    std::function<void(double)> seek);
 
     bool available() const override;
     bool playing() const override;
@@ -22,7 +23,7 @@ public:
     void seekTo(double seconds) override;
 
 private:
-    std::function<PlaybackPlayer*()> m_player;
+    std::function<media::PlaybackPlayer*()> m_player;
     std::function<void(double)> m_seek;
 };
 

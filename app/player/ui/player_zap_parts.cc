@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "app/core/app_info.h"
-#include "app/core/localisation.h"
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
 #include "app/widgets/icon_glyphs.h"
 
 namespace valdora::player {
@@ -70,8 +70,8 @@ ZapArrows::ZapArrows(std::function<void(int step)> step)
       m_upIcon(kArrowUp, kArrowIcon),
       m_downIcon(kArrowDown, kArrowIcon) {
     addZapStyle(*this, "valdora-zap-arrows");
-    styleArrow(m_up, m_upIcon, core::t("previous_entry").c_str(), [step] { step(-1); });
-    styleArrow(m_down, m_downIcon, core::t("next_entry").c_str(), [step] { step(1); });
+    styleArrow(m_up, m_upIcon, base::t("previous_entry").c_str(), [step] { step(-1); });
+    styleArrow(m_down, m_downIcon, base::t("next_entry").c_str(), [step] { step(1); });
     pack_start(m_up, false, false);
     pack_start(m_down, false, false);
     show_all();
@@ -113,7 +113,7 @@ void NearbyChannelStrip::update(const std::vector<catalogue::ChannelRecord>& lis
                                                       engine::ImageFit::Contain));
         logo->setPlaceholderGlyph(kLiveTv, kTileIcon, Gdk::RGBA("rgba(255,255,255,0.4)"));
         logo->setPlaceholderFill(Gdk::RGBA("rgba(0,0,0,0)"));
-        logo->setUrl(std::string(entry.get(Field::Logo)), std::string(core::kPlainUserAgent));
+        logo->setUrl(std::string(entry.get(Field::Logo)), std::string(base::kPlainUserAgent));
         logo->set_halign(Gtk::ALIGN_CENTER);
         const std::string name(entry.get(Field::Name));
         auto* label = Gtk::manage(new Gtk::Label(name));

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "app/profiles/profile_manager.h"
 #include "app/profiles/ui/profile_styles.h"
@@ -11,8 +11,8 @@
 namespace valdora::profiles {
 namespace {
 
+using base::t;
 using core::ProfileStatus;
-using core::t;
 
 struct StatusLook {
     const char* key;
@@ -41,7 +41,7 @@ std::string statusText(const std::optional<ProfileStatus>& status) {
     std::string text = t(statusLook(status).key);
     if (status && status->expiry) {
         text += " · " +
-                core::fill(t("profile_status_until"), {{"d", localProfileDate(*status->expiry)}});
+                base::fill(t("profile_status_until"), {{"d", localProfileDate(*status->expiry)}});
     }
     return text;
 }
@@ -83,10 +83,11 @@ void StatusRow::showStatus(const std::optional<ProfileStatus>& status) {
     m_dot.queue_draw();
 }
 
-home::TvAppBarIconButton* cardIconButton(const engine::MaterialGlyph& glyph, const char* colour,
-                                         const std::string& name, std::function<void()> onPressed) {
+widgets::TvAppBarIconButton* cardIconButton(const engine::MaterialGlyph& glyph, const char* colour,
+                                            const std::string& name,
+                                            std::function<void()> onPressed) {
     auto* button = Gtk::manage(
-        new home::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 22, name, std::move(onPressed)));
+        new widgets::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 22, name, std::move(onPressed)));
     static const Glib::RefPtr<Gtk::CssProvider> fill = [] {
         auto provider = Gtk::CssProvider::create();
         provider->load_from_data(

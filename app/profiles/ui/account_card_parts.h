@@ -50,8 +50,9 @@ private:
 };
 
 // The round icon buttons of a card: the app bar's button, with a faint white fill on focus.
-home::TvAppBarIconButton* cardIconButton(const engine::MaterialGlyph& glyph, const char* colour,
-                                         const std::string& name, std::function<void()> onPressed);
+widgets::TvAppBarIconButton* cardIconButton(const engine::MaterialGlyph& glyph, const char* colour,
+                                            const std::string& name,
+                                            std::function<void()> onPressed);
 
 // A button made under a resting pointer (the screen opened over the spot where the previous
 // screen's button was pressed, or the bar was redrawn) would pop its tooltip over the first

@@ -5,8 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "app/core/http_overrides_native.h"
-#include "app/core/localisation.h"
+#include "app/base/http_overrides_native.h"
+#include "app/base/localisation.h"
+#include "app/catalogue/panel_account.h"
 #include "app/profiles/profile_manager.h"
 #include "app/profiles/ui/account_screen_impl.h"
 #include "app/profiles/ui/profile_styles.h"
@@ -18,9 +19,9 @@
 
 namespace valdora::profiles {
 
+using base::t;
 using core::ProfileRecord;
 using core::ProfileStatus;
-using core::t;
 
 void AccountScreen::Impl::build() {
     self.set_name("account-screen");
@@ -30,7 +31,7 @@ void AccountScreen::Impl::build() {
     bar.set_margin_top(8);
     bar.set_margin_bottom(4);
     bar.pack_start(back, false, false);
-    addCss(title, "label { font-size: 20px; font-weight: bold; }");
+    widgets::addCss(title, "label { font-size: 20px; font-weight: bold; }");
     bar.pack_start(title, false, false);
     bar.pack_end(actions, false, false);
     page.pack_start(bar, false, false);
@@ -52,7 +53,7 @@ void AccountScreen::Impl::build() {
     addButton.set_size_request(280, 48);
     engine::keepClearOfSnackBars(addButton);
     engine::makePrimaryButton(addButton);
-    addCss(addButton, "button { border-radius: 24px; }");
+    widgets::addCss(addButton, "button { border-radius: 24px; }");
     addIcon.setColor(Gdk::RGBA("#0F172A"));
     addRow.set_halign(Gtk::ALIGN_CENTER);
     addRow.pack_start(addIcon, false, false);
@@ -84,21 +85,21 @@ void AccountScreen::Impl::onShown() {
 
 void AccountScreen::Impl::loadXtreamAccountInfo() {
     platform::SettingsStore& store = platform::settings();
-    maxConnections = store.getString(core::kXtreamMaxConnectionsKey).value_or("");
-    activeConnections = store.getString(core::kXtreamActiveConsKey).value_or("");
-    expDate = store.getString(core::kXtreamExpDateKey).value_or("");
+    maxConnections = store.getString(catalogue::kXtreamMaxConnectionsKey).value_or("");
+    activeConnections = store.getString(catalogue::kXtreamActiveConsKey).value_or("");
+    expDate = store.getString(catalogue::kXtreamExpDateKey).value_or("");
 }
 
 void AccountScreen::Impl::loadProfiles() {
-    activeUrl = storedActiveUrl();
-    if (!profileListStored()) {
+    activeUrl = core::storedActiveUrl();
+    if (!core::profileListStored()) {
         profiles.clear();
         redraw();
         return;
     }
     try {
-        profiles = plainProfiles(readProfileList());
-    } catch (const ProfileListUnreadable& error) {
+        profiles = core::plainProfiles(core::readProfileList());
+    } catch (const core::ProfileListUnreadable& error) {
         platform::log(std::string("[Profil] Profil listesi okunamadı: ") + error.what());
         profiles.clear();
         redraw();
@@ -112,7 +113,7 @@ void AccountScreen::Impl::loadProfiles() {
 platform::Task<void> AccountScreen::Impl::checkStatuses(bool force) {
     std::vector<std::string> urls;
     for (const ProfileRecord& profile : profiles) {
-        urls.push_back(profileField(profile, "url"));
+        urls.push_back(core::profileField(profile, "url"));
     }
     platform::Lifetime::Watch watch = self.watch();
     ProfileStatusCheck::Hooks hooks{
@@ -208,7 +209,7 @@ void AccountScreen::Impl::redraw() {
         empty->set_name("account-empty");
         empty->set_vexpand(true);
         empty->set_margin_top(120);
-        addCss(*empty, std::string("label { color: ") + kGrey + "; font-size: 16px; }");
+        widgets::addCss(*empty, std::string("label { color: ") + kGrey + "; font-size: 16px; }");
         body.pack_start(*empty, true, true);
     } else {
         if (Gtk::Widget* card = buildXtreamAccountInfoCard()) {

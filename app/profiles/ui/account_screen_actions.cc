@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "app/core/http_overrides_native.h"
-#include "app/core/localisation.h"
+#include "app/base/http_overrides_native.h"
+#include "app/base/localisation.h"
 #include "app/profiles/profile_manager.h"
 #include "app/profiles/ui/account_screen_impl.h"
 #include "app/profiles/ui/edit_profile_dialog.h"
@@ -17,8 +17,8 @@
 
 namespace valdora::profiles {
 
+using base::t;
 using core::ProfileRecord;
-using core::t;
 
 // Runs `action` from an idle while the screen is still shown: a control must not be
 // destroyed by a redraw inside its own click.
@@ -55,9 +55,10 @@ void AccountScreen::Impl::notSaved(const std::exception& error) {
 
 // Takes the list and the active profile a store write returns; false when nothing was written
 // (the record is gone: the list is read again) or the write failed (the user is told).
-bool AccountScreen::Impl::applyWrite(const std::function<std::optional<StoredProfiles>()>& write) {
+bool AccountScreen::Impl::applyWrite(
+    const std::function<std::optional<core::StoredProfiles>()>& write) {
     try {
-        std::optional<StoredProfiles> written = write();
+        std::optional<core::StoredProfiles> written = write();
         if (!written) {
             loadProfiles();
             return false;
@@ -76,8 +77,8 @@ void AccountScreen::Impl::moveProfileAt(int index, int delta) {
     if (index < 0 || target < 0 || target >= static_cast<int>(profiles.size())) {
         return;
     }
-    const ProfileRef ref = profileRefAt(profiles, index);
-    if (applyWrite([&] { return storeMove(ref, delta); })) {
+    const core::ProfileRef ref = core::profileRefAt(profiles, index);
+    if (applyWrite([&] { return core::storeMove(ref, delta); })) {
         redraw();
     }
 }
@@ -102,7 +103,7 @@ engine::BackAnswer AccountScreen::Impl::leave() {
     const bool listed =
         activeUrl &&
         std::any_of(profiles.begin(), profiles.end(), [&](const ProfileRecord& profile) {
-            return profileField(profile, "url") == *activeUrl;
+            return core::profileField(profile, "url") == *activeUrl;
         });
     if (listed) {
         openDashboard(*activeUrl);
@@ -113,14 +114,14 @@ engine::BackAnswer AccountScreen::Impl::leave() {
 }
 
 void AccountScreen::Impl::_setActiveProfile(const std::string& url) {
-    if (!storeActiveProfile(url)) {
+    if (!core::storeActiveProfile(url)) {
         platform::log("[Profil] Etkin profil kaydedilemedi");
     }
     openDashboard(url);
 }
 
 platform::Task<bool> AccountScreen::Impl::_askProfilePin(const ProfileRecord& profile) {
-    return pinCheck.passes(self, profileField(profile, "pin"));
+    return pinCheck.passes(self, core::profileField(profile, "pin"));
 }
 
 // The card's profile once its PIN, when it has one, was typed right while the screen is
@@ -131,7 +132,7 @@ platform::Task<std::optional<AccountScreen::Impl::Unlocked>> AccountScreen::Impl
         co_return std::nullopt;
     }
     platform::Lifetime::Watch watch = self.watch();
-    Unlocked card{profiles[static_cast<std::size_t>(index)], profileRefAt(profiles, index)};
+    Unlocked card{profiles[static_cast<std::size_t>(index)], core::profileRefAt(profiles, index)};
     auto asked = _askProfilePin(card.profile);
     const bool unlocked = co_await asked;
     if (!unlocked || !watch.alive()) {
@@ -147,7 +148,7 @@ platform::Task<void> AccountScreen::Impl::switchTo(int index) {
     auto unlocking = unlockAt(index);
     std::optional<Unlocked> card = co_await unlocking;
     if (card) {
-        _setActiveProfile(profileField(card->profile, "url"));
+        _setActiveProfile(core::profileField(card->profile, "url"));
     }
 }
 
@@ -158,11 +159,11 @@ platform::Task<void> AccountScreen::Impl::deleteAt(int index) {
         co_return;
     }
     platform::Lifetime::Watch watch = self.watch();
-    auto confirm = engine::showDialog(self, t("delete"), profileField(card->profile, "name"),
+    auto confirm = engine::showDialog(self, t("delete"), core::profileField(card->profile, "name"),
                                       {t("cancel"), t("delete")});
     std::optional<std::size_t> answer = co_await confirm;
     if (!watch.alive() || answer != std::size_t{1} ||
-        !applyWrite([&] { return storeDelete(card->ref); })) {
+        !applyWrite([&] { return core::storeDelete(card->ref); })) {
         co_return;
     }
     core::_syncAllowedHosts(profiles);
@@ -195,12 +196,12 @@ platform::Task<void> AccountScreen::Impl::editAt(int index) {
     }
     // The owner moves the active profile along with its record, in the same write.
     const bool wasActive = activeUrl && *activeUrl == card->ref.url;
-    if (!applyWrite([&] { return storeEdit(card->ref, checked.record); })) {
+    if (!applyWrite([&] { return core::storeEdit(card->ref, checked.record); })) {
         co_return;
     }
     redraw();
     core::_syncAllowedHosts(profiles);
-    const std::string url = profileField(checked.record, "url");
+    const std::string url = core::profileField(checked.record, "url");
     if (wasActive && activeUrl == url) {
         openDashboard(url);
     }
@@ -214,8 +215,8 @@ platform::Task<void> AccountScreen::Impl::openBulkAdd() {
     std::set<std::string> urls;
     std::set<std::string> names;
     for (const ProfileRecord& profile : profiles) {
-        urls.insert(profileField(profile, "url"));
-        names.insert(profileField(profile, "name"));
+        urls.insert(core::profileField(profile, "url"));
+        names.insert(core::profileField(profile, "name"));
     }
     platform::Lifetime::Watch watch = self.watch();
     auto pushed = navigator->pushForResult<bool>(

@@ -4,7 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
+#include "app/catalogue/panel_account.h"
 #include "app/core/profile_appearance.h"
 #include "app/profiles/profile_manager.h"
 #include "app/profiles/ui/account_screen_impl.h"
@@ -14,8 +15,8 @@
 namespace valdora::profiles {
 namespace {
 
+using base::t;
 using core::ProfileRecord;
-using core::t;
 
 constexpr const char* kCardTarget = "valdora/profile-card";
 
@@ -26,10 +27,9 @@ void AccountScreen::Impl::buildActions() {
         gtk_widget_destroy(child->gobj());
     }
     auto add = [this](const engine::MaterialGlyph& glyph, const char* colour,
-                      const std::string& tooltip, const char* id,
-                      std::function<void()> onPressed) {
-        auto* button = Gtk::manage(new home::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 26,
-                                                                tooltip, std::move(onPressed)));
+                      const std::string& tooltip, const char* id, std::function<void()> onPressed) {
+        auto* button = Gtk::manage(new widgets::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 26,
+                                                                   tooltip, std::move(onPressed)));
         button->set_name(std::string("account-") + id);
         holdTooltipUntilPointerMoves(*button);
         actions.pack_start(*button, false, false);
@@ -55,7 +55,7 @@ Gtk::Widget* AccountScreen::Impl::reorderHint() {
     auto* text = Gtk::manage(new Gtk::Label(t("profile_reorder_hint")));
     text->set_line_wrap(true);
     text->set_xalign(0);
-    addCss(*text, std::string("label { color: ") + kGrey + "; }");
+    widgets::addCss(*text, std::string("label { color: ") + kGrey + "; }");
     row->pack_start(*icon, false, false);
     row->pack_start(*text, true, true);
     return row;
@@ -69,18 +69,19 @@ Gtk::Widget* AccountScreen::Impl::buildXtreamAccountInfoCard() {
     }
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     card->set_name("account-xtream-card");
-    addCss(*card, "box { background-color: #1E293B; border-radius: 14px; padding: 14px; }");
+    widgets::addCss(*card,
+                    "box { background-color: #1E293B; border-radius: 14px; padding: 14px; }");
     auto* connections = Gtk::manage(new Gtk::Label(info->connections));
     connections->set_name("account-connections");
     connections->set_xalign(0);
-    addCss(*connections, "label { font-weight: bold; }");
+    widgets::addCss(*connections, "label { font-weight: bold; }");
     card->pack_start(*connections, false, false);
     if (info->expiry) {
         auto* expiry = Gtk::manage(new Gtk::Label(*info->expiry));
         expiry->set_name(info->expiryWarns ? "account-expiry-warning" : "account-expiry");
         expiry->set_xalign(0);
-        addCss(*expiry, info->expiryWarns ? "label { color: #FF9800; font-weight: bold; }"
-                                          : "label { color: #94A3B8; }");
+        widgets::addCss(*expiry, info->expiryWarns ? "label { color: #FF9800; font-weight: bold; }"
+                                                   : "label { color: #94A3B8; }");
         card->pack_start(*expiry, false, false);
     }
     return card;
@@ -88,31 +89,32 @@ Gtk::Widget* AccountScreen::Impl::buildXtreamAccountInfoCard() {
 
 Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     const ProfileRecord& profile = profiles[static_cast<std::size_t>(index)];
-    const std::string name = profileField(profile, "name");
-    const std::string url = profileField(profile, "url");
+    const std::string name = core::profileField(profile, "name");
+    const std::string url = core::profileField(profile, "url");
     const std::string key = name + "|" + url;
     const core::ProfileColor colour = core::_profileColor(profile);
     const bool active = activeUrl && *activeUrl == url;
 
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     card->set_name(active ? "profile-card-active" : "profile-card");
-    addCss(*card, "box { border-radius: 14px; padding: 6px 10px; background-color: " +
-                      (active ? cssColour(colour, 0.12) : std::string("#1E293B")) +
-                      "; border: 2px solid " +
-                      (active ? cssColour(colour, 1) : std::string("transparent")) + "; }");
+    widgets::addCss(*card, "box { border-radius: 14px; padding: 6px 10px; background-color: " +
+                               (active ? cssColour(colour, 0.12) : std::string("#1E293B")) +
+                               "; border: 2px solid " +
+                               (active ? cssColour(colour, 1) : std::string("transparent")) +
+                               "; }");
 
     auto* main = Gtk::manage(new Gtk::Button());
     main->set_name("profile-card-body");
     main->set_relief(Gtk::RELIEF_NONE);
     main->set_hexpand(true);
     const std::string colourText = cssColour(colour, 1);
-    addCss(*main,
-           "button { border-radius: 10px; border: 1.5px solid transparent;"
-           " background-image: none; transition: all 150ms ease; }"
-           " button:focus { background-color: rgba(255,255,255,0.08);"
-           " border-color: rgba(255,255,255,0.55); }"
-           " button:focus label.profile-card-name { color: " +
-               colourText + "; }");
+    widgets::addCss(*main,
+                    "button { border-radius: 10px; border: 1.5px solid transparent;"
+                    " background-image: none; transition: all 150ms ease; }"
+                    " button:focus { background-color: rgba(255,255,255,0.08);"
+                    " border-color: rgba(255,255,255,0.55); }"
+                    " button:focus label.profile-card-name { color: " +
+                        colourText + "; }");
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     content->pack_start(*profileBadge(profile), false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
@@ -120,28 +122,28 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     auto* nameLabel = Gtk::manage(new Gtk::Label(name));
     nameLabel->get_style_context()->add_class("profile-card-name");
     nameLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-    addCss(*nameLabel, "label { font-weight: bold; font-size: 16px; }");
+    widgets::addCss(*nameLabel, "label { font-weight: bold; font-size: 16px; }");
     nameRow->pack_start(*nameLabel, false, false);
-    if (!profileField(profile, "pin").empty()) {
+    if (!core::profileField(profile, "pin").empty()) {
         auto* lock = Gtk::manage(new engine::MaterialIcon(kLockIcon, 14));
         lock->set_name("profile-card-lock");
         lock->setColor(rgba(colour));
         nameRow->pack_start(*lock, false, false);
     }
-    if (url.starts_with(core::kXtreamScheme)) {
+    if (url.starts_with(catalogue::kXtreamScheme)) {
         auto* badge = Gtk::manage(new Gtk::Label("XTREAM"));
         badge->set_name("profile-card-xtream");
-        addCss(*badge,
-               "label { background-color: rgba(156,39,176,0.3); color: #CE93D8;"
-               " font-size: 9px; font-weight: bold; padding: 1px 6px;"
-               " border-radius: 6px; }");
+        widgets::addCss(*badge,
+                        "label { background-color: rgba(156,39,176,0.3); color: #CE93D8;"
+                        " font-size: 9px; font-weight: bold; padding: 1px 6px;"
+                        " border-radius: 6px; }");
         nameRow->pack_start(*badge, false, false);
     }
     texts->pack_start(*nameRow, false, false);
     auto* role = Gtk::manage(new Gtk::Label(t(active ? "active_profile" : "tap_to_switch")));
     role->set_xalign(0);
-    addCss(*role, "label { font-size: 12px; color: " +
-                      (active ? colourText : std::string(kGrey)) + "; }");
+    widgets::addCss(*role, "label { font-size: 12px; color: " +
+                               (active ? colourText : std::string(kGrey)) + "; }");
     texts->pack_start(*role, false, false);
     auto* status = Gtk::manage(new StatusRow());
     texts->pack_start(*status, false, false);

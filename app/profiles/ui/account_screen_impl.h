@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/ui/pin_prompt_sheet.h"
-#include "app/profiles/profile_list.h"
+#include "app/core/profile_list.h"
 #include "app/profiles/profile_status_check.h"
 #include "app/profiles/ui/account_card_parts.h"
 #include "app/profiles/ui/account_screen.h"
+#include "app/widgets/pin_prompt_sheet.h"
 #include "app/widgets/tv_back_button.h"
 
 namespace valdora::profiles {
@@ -38,12 +38,12 @@ struct AccountScreen::Impl {
     bool reorderMode = false;
     bool accountInfoRead = false;
     ProfileStatusCheck check{_profileStatusCache()};
-    core::ProfilePinCheck pinCheck;
+    widgets::ProfilePinCheck pinCheck;
 
     Gtk::Overlay layer;
     Gtk::Box page{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box bar{Gtk::ORIENTATION_HORIZONTAL, 8};
-    home::TvBackButton back{Gdk::RGBA("white")};
+    widgets::TvBackButton back{Gdk::RGBA("white")};
     Gtk::Label title;
     Gtk::Box actions{Gtk::ORIENTATION_HORIZONTAL, 4};
     Gtk::ScrolledWindow scroller;
@@ -87,14 +87,14 @@ struct AccountScreen::Impl {
     // --- actions (account_screen_actions.cc) ---
     struct Unlocked {
         core::ProfileRecord profile;
-        ProfileRef ref;
+        core::ProfileRef ref;
     };
     void soon(std::function<void()> action);
     void toggleReorder();
     void openWelcome();
     void openQuickSetup();
     void notSaved(const std::exception& error);
-    bool applyWrite(const std::function<std::optional<StoredProfiles>()>& write);
+    bool applyWrite(const std::function<std::optional<core::StoredProfiles>()>& write);
     void moveProfileAt(int index, int delta);
     void replaceStackWith(std::unique_ptr<engine::Screen> screen);
     void openDashboard(const std::string& url);

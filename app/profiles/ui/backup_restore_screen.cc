@@ -3,12 +3,12 @@
 #include <exception>
 #include <string>
 
+#include "app/base/localisation.h"
 #include "app/catalogue/channel_cache.h"
 #include "app/core/backup_payload.h"
-#include "app/core/localisation.h"
-#include "app/core/ui/backup_file_dialog.h"
-#include "app/core/ui/file_picker.h"
 #include "app/profiles/backup_file.h"
+#include "app/profiles/ui/backup_file_dialog.h"
+#include "app/profiles/ui/file_picker.h"
 #include "app/widgets/page_bar.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -18,8 +18,8 @@
 
 namespace valdora::profiles {
 
-using core::t;
-using library::addCss;
+using base::t;
+using widgets::addCss;
 
 namespace {
 
@@ -43,26 +43,26 @@ void BackupRestoreScreen::rebuild() {
 Gtk::Widget* BackupRestoreScreen::card(const char* icon, unsigned codePoint, const char* titleKey,
                                        const char* descriptionKey, CardButton& parts) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
-    addCss(*box, "box { background-color: #1E293B; border-radius: 14px; padding: 20px; }");
+    widgets::addCss(*box, "box { background-color: #1E293B; border-radius: 14px; padding: 20px; }");
     auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     auto* glyph = Gtk::manage(new engine::MaterialIcon({icon, codePoint}, 28));
     glyph->setColor(Gdk::RGBA("#FFC107"));
     head->pack_start(*glyph, false, false);
     auto* title = Gtk::manage(new Gtk::Label(t(titleKey)));
     title->set_xalign(0);
-    addCss(*title, "label { color: white; font-weight: bold; font-size: 17px; }");
+    widgets::addCss(*title, "label { color: white; font-weight: bold; font-size: 17px; }");
     head->pack_start(*title, true, true);
     box->pack_start(*head, false, false);
     auto* text = Gtk::manage(new Gtk::Label(t(descriptionKey)));
     text->set_xalign(0);
     text->set_line_wrap(true);
-    addCss(*text, "label { color: rgba(255,255,255,0.6); font-size: 13px; }");
+    widgets::addCss(*text, "label { color: rgba(255,255,255,0.6); font-size: 13px; }");
     box->pack_start(*text, false, false);
 
     parts.button = Gtk::manage(new Gtk::Button());
     parts.button->get_accessible()->set_name(t(titleKey));
     engine::makePrimaryButton(*parts.button);
-    addCss(*parts.button, "button { padding: 10px; }");
+    widgets::addCss(*parts.button, "button { padding: 10px; }");
     auto* inside = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     inside->set_halign(Gtk::ALIGN_CENTER);
     parts.label = Gtk::manage(new Gtk::Label(t(titleKey)));
@@ -79,7 +79,7 @@ void BackupRestoreScreen::build() {
     for (Gtk::Widget* child : get_children()) {
         gtk_widget_destroy(child->gobj());
     }
-    pack_start(*library::pageBar(*library::pageTitle(t("backup_restore"))), false, false);
+    pack_start(*widgets::pageBar(*widgets::pageTitle(t("backup_restore"))), false, false);
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
@@ -125,7 +125,7 @@ platform::Task<void> BackupRestoreScreen::exportSettings() {
     bool failed = false;
     try {
         const std::string text = backupFileText(core::_buildBackupPayload());
-        auto picked = core::filePicker().pickSavePath(
+        auto picked = profiles::filePicker().pickSavePath(
             windowOf(*this), suggestedBackupFileName(catalogue::nowEpochMs()),
             t("export_settings"));
         const std::string path = co_await picked;
@@ -163,7 +163,7 @@ platform::Task<void> BackupRestoreScreen::importSettings() {
     bool failed = false;
     bool applied = false;
     try {
-        auto picked = core::_pickAndApplyBackupFile(windowOf(*this), t("import_settings"));
+        auto picked = profiles::_pickAndApplyBackupFile(windowOf(*this), t("import_settings"));
         applied = co_await picked;
     } catch (const std::exception& error) {
         platform::log(std::string("[Backup] import hatası: ") + error.what());

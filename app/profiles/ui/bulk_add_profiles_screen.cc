@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
+#include "app/core/profile_list.h"
 #include "app/profiles/bulk_add.h"
-#include "app/profiles/profile_list.h"
 #include "app/profiles/ui/profile_styles.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
@@ -16,7 +16,7 @@
 namespace valdora::profiles {
 namespace {
 
-using core::t;
+using base::t;
 
 constexpr int kMaxWidth = 760;
 
@@ -43,7 +43,7 @@ struct BulkAddProfilesScreen::Impl {
     bool saving = false;
 
     Gtk::Box bar{Gtk::ORIENTATION_HORIZONTAL, 8};
-    home::TvBackButton back{Gdk::RGBA("white")};
+    widgets::TvBackButton back{Gdk::RGBA("white")};
     Gtk::Label title;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Label info;
@@ -65,7 +65,7 @@ struct BulkAddProfilesScreen::Impl {
         bar.set_margin_start(12);
         bar.set_margin_top(8);
         bar.pack_start(back, false, false);
-        addCss(title, "label { font-size: 20px; font-weight: bold; }");
+        widgets::addCss(title, "label { font-size: 20px; font-weight: bold; }");
         bar.pack_start(title, false, false);
         self.pack_start(bar, false, false);
 
@@ -77,7 +77,7 @@ struct BulkAddProfilesScreen::Impl {
         column.set_margin_end(16);
         info.set_line_wrap(true);
         info.set_xalign(0);
-        addCss(info, "label { color: #CBD5E1; }");
+        widgets::addCss(info, "label { color: #CBD5E1; }");
         column.pack_start(info, false, false);
 
         editor.set_name("bulk-add-editor");
@@ -88,9 +88,9 @@ struct BulkAddProfilesScreen::Impl {
         editor.set_left_margin(8);
         editor.set_top_margin(8);
         editor.get_buffer()->signal_changed().connect([this] { reparse(); });
-        addCss(editor,
-               "textview, textview text { background-color: #1E293B; color: #F1F5F9; }"
-               " textview:focus { box-shadow: inset 0 0 0 2px #FFC107; }");
+        widgets::addCss(editor,
+                        "textview, textview text { background-color: #1E293B; color: #F1F5F9; }"
+                        " textview:focus { box-shadow: inset 0 0 0 2px #FFC107; }");
         editorScroller.add(editor);
         editorScroller.set_vexpand(true);
         editorScroller.set_size_request(-1, 160);
@@ -102,7 +102,7 @@ struct BulkAddProfilesScreen::Impl {
         hint.set_margin_top(8);
         hint.set_halign(Gtk::ALIGN_START);
         hint.set_valign(Gtk::ALIGN_START);
-        addCss(hint, "label { color: #64748B; font-family: monospace; }");
+        widgets::addCss(hint, "label { color: #64748B; font-family: monospace; }");
         editorLayer.add_overlay(hint);
         editorLayer.set_overlay_pass_through(hint, true);
         column.pack_start(editorLayer, true, true);
@@ -110,7 +110,7 @@ struct BulkAddProfilesScreen::Impl {
         paste.set_name("bulk-add-paste");
         paste.set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(paste, engine::FocusRing);
-        addCss(paste, "button { border: 1px solid #475569; border-radius: 10px; }");
+        widgets::addCss(paste, "button { border: 1px solid #475569; border-radius: 10px; }");
         pasteIcon.setColor(Gdk::RGBA("#FFC107"));
         pasteRow.set_halign(Gtk::ALIGN_CENTER);
         pasteRow.pack_start(pasteIcon, false, false);
@@ -129,7 +129,7 @@ struct BulkAddProfilesScreen::Impl {
 
         saveButton.set_name("bulk-add-save");
         engine::makePrimaryButton(saveButton);
-        addCss(saveButton, "button { padding: 12px; }");
+        widgets::addCss(saveButton, "button { padding: 12px; }");
         saveButton.signal_clicked().connect([this] { self._save().detach(); });
         column.pack_start(saveButton, false, false);
 
@@ -176,7 +176,7 @@ struct BulkAddProfilesScreen::Impl {
             auto* label = Gtk::manage(new Gtk::Label(line));
             label->set_xalign(0);
             label->set_ellipsize(Pango::ELLIPSIZE_END);
-            addCss(*label, "label { color: #EF5350; }");
+            widgets::addCss(*label, "label { color: #EF5350; }");
             rejected.pack_start(*label, false, false);
             label->show();
         }
@@ -228,7 +228,7 @@ struct BulkAddProfilesScreen::Impl {
         if (!self.alive()) {
             co_return;
         }
-        engine::showSnackBar(self, core::fill(t("bulk_add_done"), {{"n", std::to_string(count)}}),
+        engine::showSnackBar(self, base::fill(t("bulk_add_done"), {{"n", std::to_string(count)}}),
                              engine::SnackColour::Green);
         if (engine::Navigator* navigator = engine::Navigator::of(self)) {
             navigator->pop(true);

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
-#include "app/core/ui/personalization_sheet.h"
+#include "app/profiles/ui/personalization_sheet.h"
 #include "app/profiles/ui/profile_styles.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -17,7 +17,7 @@
 namespace valdora::profiles {
 namespace {
 
-using core::t;
+using base::t;
 
 constexpr int kDialogWidth = 460;
 
@@ -114,9 +114,9 @@ private:
 
     platform::Task<void> personalize() {
         platform::Lifetime::Watch watch = m_lifetime.watch();
-        auto sheet = core::_showPersonalizationSheet(*this, m_edit.colorIndex, m_edit.iconIndex,
-                                                     m_edit.pin, m_edit.pinIsHashed);
-        std::optional<core::PersonalizationResult> chosen = co_await sheet;
+        auto sheet = profiles::_showPersonalizationSheet(*this, m_edit.colorIndex, m_edit.iconIndex,
+                                                         m_edit.pin, m_edit.pinIsHashed);
+        std::optional<profiles::PersonalizationResult> chosen = co_await sheet;
         if (!watch.alive() || !chosen) {
             co_return;
         }

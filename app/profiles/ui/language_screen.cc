@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/profiles/language_choice.h"
 #include "app/routes.h"
 #include "app/widgets/page_bar.h"
@@ -12,7 +12,7 @@
 
 namespace valdora::profiles {
 
-using library::addCss;
+using widgets::addCss;
 
 namespace {
 
@@ -30,12 +30,12 @@ LanguageScreen::~LanguageScreen() = default;
 
 // Only the title is translated: the rows stay, so a choice never destroys the row it came from.
 void LanguageScreen::rebuild() {
-    m_title->set_text(core::t("language_options"));
+    m_title->set_text(base::t("language_options"));
 }
 
 void LanguageScreen::build() {
-    m_title = library::pageTitle(core::t("language_options"));
-    pack_start(*library::pageBar(*m_title), false, false);
+    m_title = widgets::pageTitle(base::t("language_options"));
+    pack_start(*widgets::pageBar(*m_title), false, false);
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
@@ -49,9 +49,9 @@ void LanguageScreen::build() {
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_name(std::string("language-") + std::string(entry.code));
         engine::addFocusStyles(*button, engine::FocusRing);
-        addCss(*button,
-               "button { background-image: none; background-color: #1E293B;"
-               " border-radius: 10px; padding: 12px 16px; }");
+        widgets::addCss(*button,
+                        "button { background-image: none; background-color: #1E293B;"
+                        " border-radius: 10px; padding: 12px 16px; }");
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
         auto* mark = Gtk::manage(new engine::MaterialIcon(kChecked, 22));
         mark->setColor(Gdk::RGBA("#FFC107"));
@@ -64,7 +64,7 @@ void LanguageScreen::build() {
         }
         auto* name = Gtk::manage(new Gtk::Label(std::string(entry.name)));
         name->set_xalign(0);
-        addCss(*name, "label { color: white; font-size: 15px; }");
+        widgets::addCss(*name, "label { color: white; font-size: 15px; }");
         row->pack_start(*name, true, true);
         button->add(*row);
         button->get_accessible()->set_name(std::string(entry.name));

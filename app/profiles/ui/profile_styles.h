@@ -11,7 +11,7 @@
 
 namespace valdora::profiles {
 
-using library::addCss;
+using widgets::addCss;
 
 // The profile colour, opaque.
 [[nodiscard]] Gdk::RGBA rgba(core::ProfileColor colour);

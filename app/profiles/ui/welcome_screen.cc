@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/core/localisation.h"
+#include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "app/profiles/ui/profile_styles.h"
 #include "app/profiles/ui/welcome_screen_impl.h"
@@ -14,7 +14,7 @@
 
 namespace valdora::profiles {
 
-using core::t;
+using base::t;
 
 bool WelcomeScreen::Impl::shown() const {
     return self.alive() && dynamic_cast<const Gtk::Window*>(self.get_toplevel()) != nullptr;
@@ -27,7 +27,7 @@ void WelcomeScreen::Impl::build() {
     self.set_name("welcome-screen");
     // The page paints its own background: shown inside the first route or pushed over
     // another screen, it looks the same.
-    addCss(self, "box { background-color: #0F172A; }");
+    widgets::addCss(self, "box { background-color: #0F172A; }");
     scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller.set_vexpand(true);
     column.set_size_request(kWelcomeColumnWidth, -1);
@@ -56,7 +56,7 @@ void WelcomeScreen::Impl::buildHeader() {
     logo.set_no_show_all(true);
     corner.pack_start(logo, false, false);
     title.set_text("VALDORA IPTV");
-    addCss(title, "label { font-weight: bold; font-size: 18px; color: #FFC107; }");
+    widgets::addCss(title, "label { font-weight: bold; font-size: 18px; color: #FFC107; }");
     corner.pack_end(title, false, false);
     column.pack_start(corner, false, false);
 
@@ -69,14 +69,15 @@ void WelcomeScreen::Impl::buildHeader() {
 
     restore.set_name("welcome-restore");
     restore.set_relief(Gtk::RELIEF_NONE);
-    addCss(restore, std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
+    widgets::addCss(restore,
+                    std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
                         kButtonFocusCss);
     restore.signal_clicked().connect([this] { _restoreFromBackup().detach(); });
     quickSetup.set_name("welcome-quick-setup");
     quickSetup.set_relief(Gtk::RELIEF_NONE);
-    addCss(quickSetup,
-           std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
-               kButtonFocusCss);
+    widgets::addCss(quickSetup,
+                    std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
+                        kButtonFocusCss);
     quickSetup.signal_clicked().connect([this] { openQuickSetup(); });
     actions.set_homogeneous(true);
     actions.pack_start(quickSetup, true, true);
@@ -94,9 +95,10 @@ void WelcomeScreen::Impl::buildFields() {
     pickFile.set_relief(Gtk::RELIEF_NONE);
     pickIcon.set_from_icon_name("folder-open-symbolic", Gtk::ICON_SIZE_BUTTON);
     pickFile.add(pickIcon);
-    addCss(pickFile, std::string("button { background-image: none; background-color: #1E293B;"
-                                 " color: #94A3B8; border-radius: 10px; border: none; }") +
-                         kButtonFocusCss);
+    widgets::addCss(pickFile,
+                    std::string("button { background-image: none; background-color: #1E293B;"
+                                " color: #94A3B8; border-radius: 10px; border: none; }") +
+                        kButtonFocusCss);
     m3u.box.remove(m3u.entry);
     m3uLine.pack_start(m3u.entry, true, true);
     m3uLine.pack_start(pickFile, false, false);
@@ -169,14 +171,15 @@ void WelcomeScreen::Impl::buildSaveRows() {
 
     saveButton.set_name("welcome-save");
     engine::makePrimaryButton(saveButton);
-    addCss(saveButton, "button { padding: 12px; }");
+    widgets::addCss(saveButton, "button { padding: 12px; }");
     saveButton.signal_clicked().connect([this] { self.save().detach(); });
     play.set_name("welcome-play");
     play.set_size_request(48, 48);
     play.add(playIcon);
     playIcon.setColor(Gdk::RGBA("#FFC107"));
-    addCss(play, std::string("button { border: 1px solid #FFC107; border-radius: 10px; }") +
-                     kButtonFocusCss);
+    widgets::addCss(play,
+                    std::string("button { border: 1px solid #FFC107; border-radius: 10px; }") +
+                        kButtonFocusCss);
     play.signal_clicked().connect([this] { _showSingleStreamDialog().detach(); });
     saveRow.pack_start(saveButton, true, true);
     saveRow.pack_start(play, false, false);
@@ -195,7 +198,7 @@ void WelcomeScreen::Impl::placeCorner() {
         return;
     }
     if (wantsBack) {
-        back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"));
+        back = std::make_unique<widgets::TvBackButton>(Gdk::RGBA("white"));
         back->set_name("welcome-back");
         corner.pack_start(*back, false, false);
         corner.reorder_child(*back, 0);

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/http_overrides_native.h"
-#include "app/core/localisation.h"
-#include "app/core/ui/backup_file_dialog.h"
-#include "app/core/ui/file_picker.h"
+#include "app/base/http_overrides_native.h"
+#include "app/base/localisation.h"
+#include "app/core/profile_list.h"
 #include "app/profiles/playlist_file.h"
-#include "app/profiles/profile_list.h"
+#include "app/profiles/ui/backup_file_dialog.h"
+#include "app/profiles/ui/file_picker.h"
 #include "app/profiles/ui/welcome_screen_impl.h"
 #include "app/routes.h"
 #include "engine/overlays.h"
@@ -19,7 +19,7 @@
 
 namespace valdora::profiles {
 
-using core::t;
+using base::t;
 
 void WelcomeScreen::Impl::openQuickSetup() {
     if (engine::Navigator* navigator = engine::Navigator::of(self)) {
@@ -56,8 +56,8 @@ platform::Task<void> WelcomeScreen::Impl::_fillForm() {
     }
     std::vector<core::ProfileRecord> profiles;
     try {
-        profiles = readProfileList();
-    } catch (const ProfileListUnreadable& error) {
+        profiles = core::readProfileList();
+    } catch (const core::ProfileListUnreadable& error) {
         platform::log(std::string("[Profil] Profil listesi okunamadı: ") + error.what());
         co_return;
     }
@@ -82,7 +82,7 @@ platform::Task<void> WelcomeScreen::Impl::_fillForm() {
     selectTab(fill.isXtream);
 }
 
-void WelcomeScreen::Impl::apply(const core::PersonalizationResult& chosen) {
+void WelcomeScreen::Impl::apply(const profiles::PersonalizationResult& chosen) {
     iconIndex = chosen.iconIndex;
     colorIndex = chosen.colorIndex;
     pin = chosen.pin;
@@ -92,8 +92,8 @@ void WelcomeScreen::Impl::apply(const core::PersonalizationResult& chosen) {
 
 platform::Task<void> WelcomeScreen::Impl::_personalize() {
     platform::Lifetime::Watch watch = self.watch();
-    auto sheet = core::_showPersonalizationSheet(self, colorIndex, iconIndex, pin, pinIsHashed);
-    std::optional<core::PersonalizationResult> chosen = co_await sheet;
+    auto sheet = profiles::_showPersonalizationSheet(self, colorIndex, iconIndex, pin, pinIsHashed);
+    std::optional<profiles::PersonalizationResult> chosen = co_await sheet;
     if (watch.alive() && shown() && chosen) {
         apply(*chosen);
     }
@@ -110,16 +110,16 @@ platform::Task<void> WelcomeScreen::Impl::_save() {
         co_return;
     }
     try {
-        (void)profileListToUpdate();
-    } catch (const ProfileListUnreadable& error) {
+        (void)core::profileListToUpdate();
+    } catch (const core::ProfileListUnreadable& error) {
         refuseUnreadableList(error);
         co_return;
     }
-    const bool startsNewList = profileListReplacedBySave();
+    const bool startsNewList = core::profileListReplacedBySave();
     if (!isEdit) {
         auto sheet =
-            core::_showPersonalizationSheet(self, colorIndex, iconIndex, pin, pinIsHashed);
-        std::optional<core::PersonalizationResult> chosen = co_await sheet;
+            profiles::_showPersonalizationSheet(self, colorIndex, iconIndex, pin, pinIsHashed);
+        std::optional<profiles::PersonalizationResult> chosen = co_await sheet;
         if (!watch.alive() || !shown()) {
             co_return;
         }
@@ -131,11 +131,11 @@ platform::Task<void> WelcomeScreen::Impl::_save() {
         check.name, check.profileUrl, iconIndex, colorIndex, storedPin(pin, pinIsHashed));
     std::vector<core::ProfileRecord> written;
     try {
-        written = storeEditorProfile(record, editUrl);
-    } catch (const ProfileListUnreadable& error) {
+        written = core::storeEditorProfile(record, editUrl);
+    } catch (const core::ProfileListUnreadable& error) {
         refuseUnreadableList(error);
         co_return;
-    } catch (const ProfileListNotSaved& error) {
+    } catch (const core::ProfileListNotSaved& error) {
         platform::log(std::string("[Profil] ") + error.what());
         showError("profile_not_saved");
         co_return;
@@ -159,7 +159,7 @@ platform::Task<void> WelcomeScreen::Impl::_pickM3uFile() {
     std::string path;
     std::string failure;
     try {
-        auto dialog = core::filePicker().pickFileToOpen(window(), t("pick_m3u_file"));
+        auto dialog = profiles::filePicker().pickFileToOpen(window(), t("pick_m3u_file"));
         path = co_await dialog;
     } catch (const std::exception& error) {
         failure = error.what();
@@ -203,12 +203,12 @@ platform::Task<void> WelcomeScreen::Impl::_restoreFromBackup() {
     bool failed = false;
     std::string target;
     try {
-        auto picked = core::_pickAndApplyBackupFile(window(), t("restore_from_backup"));
+        auto picked = profiles::_pickAndApplyBackupFile(window(), t("restore_from_backup"));
         bool applied = co_await picked;
         if (!applied || !watch.alive() || !shown()) {
             co_return;
         }
-        target = restoredProfileUrl();
+        target = core::restoredProfileUrl();
     } catch (const std::exception& error) {
         platform::log(std::string("[Backup] WelcomeScreen import hatası: ") + error.what());
         failed = true;

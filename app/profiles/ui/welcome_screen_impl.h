@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "app/core/ui/personalization_sheet.h"
 #include "app/profiles/profile_form.h"
+#include "app/profiles/ui/personalization_sheet.h"
 #include "app/profiles/ui/welcome_form_parts.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "app/widgets/app_logo.h"
@@ -37,8 +37,8 @@ struct WelcomeScreen::Impl {
     Gtk::ScrolledWindow scroller;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 16};
     Gtk::Box corner{Gtk::ORIENTATION_HORIZONTAL, 8};
-    std::unique_ptr<home::TvBackButton> back;
-    core::AppLogo logo{24};
+    std::unique_ptr<widgets::TvBackButton> back;
+    widgets::AppLogo logo{24};
     Gtk::Label title;
     Gtk::Box tabs{Gtk::ORIENTATION_HORIZONTAL, 8};
     TabChip m3uTab{[this] { selectTab(false); }};
@@ -92,7 +92,7 @@ struct WelcomeScreen::Impl {
     void showError(const std::string& key);
     void refuseUnreadableList(const std::exception& error);
     platform::Task<void> _fillForm();
-    void apply(const core::PersonalizationResult& chosen);
+    void apply(const profiles::PersonalizationResult& chosen);
     platform::Task<void> _personalize();
     platform::Task<void> _save();
     platform::Task<void> _pickM3uFile();

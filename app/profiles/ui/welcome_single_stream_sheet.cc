@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/http_overrides_native.h"
-#include "app/core/localisation.h"
+#include "app/base/http_overrides_native.h"
+#include "app/base/localisation.h"
 #include "app/profiles/profile_form.h"
 #include "app/profiles/single_stream.h"
 #include "app/profiles/ui/profile_styles.h"
@@ -18,7 +18,7 @@
 
 namespace valdora::profiles {
 
-using core::t;
+using base::t;
 
 std::unique_ptr<Gtk::Widget> WelcomeScreen::Impl::singleStreamSheet() {
     auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
@@ -27,7 +27,7 @@ std::unique_ptr<Gtk::Widget> WelcomeScreen::Impl::singleStreamSheet() {
     auto* handle = Gtk::manage(new Gtk::Box());
     handle->set_size_request(40, 4);
     handle->set_halign(Gtk::ALIGN_CENTER);
-    addCss(*handle, "box { background-color: #475569; border-radius: 2px; }");
+    widgets::addCss(*handle, "box { background-color: #475569; border-radius: 2px; }");
     auto* titleRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* icon = Gtk::manage(new engine::MaterialIcon(engine::kPlayCircle, 22));
     icon->setColor(Gdk::RGBA("#FFC107"));
@@ -40,7 +40,7 @@ std::unique_ptr<Gtk::Widget> WelcomeScreen::Impl::singleStreamSheet() {
     address->set_name("single-stream-url");
     address->set_placeholder_text("https://.../stream.m3u8");
     address->set_input_purpose(Gtk::INPUT_PURPOSE_URL);
-    addCss(*address, kFieldCss);
+    widgets::addCss(*address, kFieldCss);
     auto submit = [address] {
         engine::closeOverlay(*address, platform::text::trim(std::string(address->get_text())));
     };
@@ -78,7 +78,7 @@ platform::Task<void> WelcomeScreen::Impl::_showSingleStreamDialog() {
         co_return;
     }
     std::string host = addressHost(*typed);
-    core::updateAllowedHosts(host.empty() ? std::vector<std::string>{}
+    base::updateAllowedHosts(host.empty() ? std::vector<std::string>{}
                                           : std::vector<std::string>{host});
     if (engine::Navigator* navigator = engine::Navigator::of(self)) {
         std::vector<catalogue::ChannelRecord> entries{

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/core/app_notifiers.h"
-#include "app/core/localisation.h"
-#include "app/profiles/profile_list.h"
+#include "app/base/app_notifiers.h"
+#include "app/base/localisation.h"
+#include "app/core/profile_list.h"
 #include "app/quicksetup/qr_setup_service.h"
 #include "app/quicksetup/qr_setup_store.h"
 #include "app/quicksetup/ui/qr_code_view.h"
@@ -18,13 +18,13 @@
 namespace valdora::quicksetup {
 namespace {
 
-using core::t;
+using base::t;
 
 constexpr int kFullSize = 240;
 constexpr int kCompactSize = 140;
 constexpr int kCompactBelowHeight = 500;
 
-using library::addCss;
+using widgets::addCss;
 
 // The green check of a received profile or the red mark of a failure, in a circle.
 class StatusCircle : public Gtk::DrawingArea {
@@ -93,7 +93,7 @@ struct QrSetupScreen::Impl {
     bool compact = false;
 
     Gtk::Box bar{Gtk::ORIENTATION_HORIZONTAL, 8};
-    home::TvBackButton back{Gdk::RGBA("white")};
+    widgets::TvBackButton back{Gdk::RGBA("white")};
     Gtk::ScrolledWindow scroller;
     Gtk::Box card{Gtk::ORIENTATION_HORIZONTAL, 24};
     sigc::connection resizeIdle;
@@ -143,7 +143,8 @@ struct QrSetupScreen::Impl {
         card.set_halign(Gtk::ALIGN_CENTER);
         card.set_valign(Gtk::ALIGN_CENTER);
         card.set_size_request(std::min(800, 760), -1);
-        addCss(card, "box { background-color: #1E293B; border-radius: 20px; padding: 24px; }");
+        widgets::addCss(card,
+                        "box { background-color: #1E293B; border-radius: 20px; padding: 24px; }");
         scroller.add(card);
         self.pack_start(scroller, true, true);
         // Closing is leaving the route stack; the screen itself is deleted later, and the
@@ -176,7 +177,7 @@ struct QrSetupScreen::Impl {
         auto* l = Gtk::manage(new Gtk::Label(text));
         l->set_line_wrap(true);
         l->set_xalign(0);
-        addCss(*l, "label {" + css + "}");
+        widgets::addCss(*l, "label {" + css + "}");
         return l;
     }
 
@@ -243,7 +244,7 @@ struct QrSetupScreen::Impl {
         right->pack_start(*status, false, false);
         if (shown() == Shown::PortInUse) {
             auto* busy =
-                label(core::fill(t("qr_port_in_use"), {{"port", std::to_string(service.port())}}),
+                label(base::fill(t("qr_port_in_use"), {{"port", std::to_string(service.port())}}),
                       "color: #EF5350;" + small);
             busy->set_name("qr-port-in-use");
             right->pack_start(*busy, false, false);
@@ -274,10 +275,10 @@ struct QrSetupScreen::Impl {
         goOn->set_name("qr-continue");
         goOn->set_halign(Gtk::ALIGN_START);
         engine::addFocusStyles(*goOn, engine::FocusRing);
-        addCss(*goOn,
-               "button { background-image: none; background-color: #FFC107; border: none;"
-               " border-radius: 10px; padding: 10px 20px; } button label { color: black;"
-               " font-weight: bold; }");
+        widgets::addCss(*goOn,
+                        "button { background-image: none; background-color: #FFC107; border: none;"
+                        " border-radius: 10px; padding: 10px 20px; } button label { color: black;"
+                        " font-weight: bold; }");
         goOn->signal_clicked().connect([this] { goOnWithNewPin(); });
         return goOn;
     }
@@ -299,7 +300,7 @@ struct QrSetupScreen::Impl {
         statusKey = "qr_scan_instruction";
         try {
             service.startServer(
-                pinCode, core::appLanguage().value(), *localAddress,
+                pinCode, base::appLanguage().value(), *localAddress,
                 [this](QrProfile profile) { return saveProfile(profile); }, [this] { lockOut(); });
         } catch (const std::exception& error) {
             platform::log(std::string("[QR Setup] Sunucu başlatılamadı: ") + error.what());
