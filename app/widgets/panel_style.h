@@ -4,10 +4,12 @@
 
 #include <gtkmm.h>
 
+#include "app/widgets/palette.h"
+
 namespace valdora::browser {
 
 // What both panels draw alike.
-inline constexpr const char* kPanelAmber = "#FFC107";
+inline constexpr const char* kPanelAmber = palette::kAmberHex;
 // Artwork hosts refuse requests without a browser's User-Agent.
 inline constexpr const char* kArtworkAgent = "Mozilla/5.0";
 

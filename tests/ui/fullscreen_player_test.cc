@@ -16,6 +16,7 @@
 
 #include "app/core/stored_url.h"
 #include "app/core/ui/app_host.h"
+#include "app/core/ui/valdora_app.h"
 #include "app/library/download_engine.h"
 #include "app/player/playback_history.h"
 #include "app/player/ui/controls_bar.h"
@@ -92,6 +93,8 @@ protected:
         windowManager = std::make_shared<RecordingWindowManager>();
         view->pluginRegistry().registrarFor(engine::kWindowManagerPlugin)->provide(windowManager);
         core::setHostView(view);
+        // The player's spinners, badges and fades come from the style sheet.
+        core::ValdoraApp::applyTheme();
         view->setRoot(navigator);
         navigator.push(std::make_unique<engine::Screen>());
         window->show_all();

@@ -22,6 +22,7 @@
 #include "app/core/stored_url.h"
 #include "app/core/ui/file_picker.h"
 #include "app/core/ui/startup_decider.h"
+#include "app/core/ui/valdora_app.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "engine/navigator.h"
@@ -58,6 +59,8 @@ protected:
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
         core::appLanguage().set("en");
+        // The page's own background comes from the style sheet.
+        core::ValdoraApp::applyTheme();
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
         window.add(root);

@@ -41,7 +41,6 @@
 #include "platform/settings_store.h"
 #include "platform/text.h"
 #include "app/widgets/palette.h"
-#include "app/widgets/page_bar.h"
 
 namespace valdora::browser {
 
@@ -50,8 +49,6 @@ namespace {
 constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
 constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
 using palette::kAmberHex;
-
-using library::addCss;
 
 const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
     if (mode == "Movie") {
@@ -153,7 +150,7 @@ void MainContentScreen::buildPlainView() {
     m_spinner.set_size_request(48, 48);
     m_plainText.set_line_wrap(true);
     m_plainText.set_justify(Gtk::JUSTIFY_CENTER);
-    addCss(m_plainText, "label { color: alpha(white, 0.7); font-size: 15px; }");
+    m_plainText.get_style_context()->add_class("valdora-browser-plain-text");
     m_plainCentre.set_valign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_halign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_vexpand(true);
@@ -174,8 +171,7 @@ void MainContentScreen::buildPanes() {
     m_back = std::make_unique<home::TvBackButton>(Gdk::RGBA("white"), [this] { closeAtOnce(); });
     m_title.set_xalign(0);
     m_title.set_hexpand(true);
-    addCss(m_title,
-              std::string("label { color: ") + kAmberHex + "; font-weight: bold; font-size: 14px; }");
+    m_title.get_style_context()->add_class("valdora-browser-title");
     m_sortButton.set_relief(Gtk::RELIEF_NONE);
     m_sortButton.add(m_sortIcon);
     m_sortButton.signal_clicked().connect([this] { openSortMenu().detach(); });
@@ -192,7 +188,7 @@ void MainContentScreen::buildPanes() {
     m_search.set_margin_end(8);
     m_search.set_margin_top(6);
     m_search.set_margin_bottom(6);
-    addCss(m_search, "entry { border-radius: 18px; background-color: #1E293B; color: white; }");
+    m_search.get_style_context()->add_class("valdora-browser-search");
     m_search.signal_changed().connect([this] { onSearchChanged(); });
     m_search.signal_activate().connect([this] { onSearchSubmitted(); });
     m_search.signal_key_press_event().connect([this](GdkEventKey* e) { return onSearchKey(e); },
@@ -216,7 +212,7 @@ void MainContentScreen::buildPanes() {
         manage->set_margin_bottom(6);
         m_left.pack_start(*manage, Gtk::PACK_SHRINK);
     }
-    addCss(m_left, "box { background-color: #0B1120; }");
+    m_left.get_style_context()->add_class("valdora-browser-left");
     m_left.show_all();
 
     m_preview = std::make_unique<LivePreview>(*this);
@@ -228,12 +224,12 @@ void MainContentScreen::buildPanes() {
 
     buildEntriesPanel();
     buildInfoPanel();
-    addCss(m_selectContent, "label { color: alpha(white, 0.5); }");
+    m_selectContent.get_style_context()->add_class("valdora-browser-select-content");
     m_selectContent.set_vexpand(true);
     m_right.pack_start(*m_preview, Gtk::PACK_SHRINK);
     m_right.pack_start(*m_infoPanel, Gtk::PACK_EXPAND_WIDGET);
     m_right.pack_start(m_selectContent, Gtk::PACK_EXPAND_WIDGET);
-    addCss(m_right, "box { background-color: black; }");
+    m_right.get_style_context()->add_class("valdora-browser-right");
     m_right.show_all();
 
     m_panes = std::make_unique<PaneRow>(m_left, m_middleBox, m_right, [this](double width) {

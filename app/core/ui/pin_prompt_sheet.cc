@@ -8,6 +8,7 @@
 
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kPinLength = 4;
 constexpr unsigned kCloseDelayMs = 150;
-const Gdk::RGBA kAmber("#FFC107");
+const Gdk::RGBA kAmber = palette::amber();
 
 // The four position marks: filled amber for each digit entered, else an empty ring.
 class PinMarks : public Gtk::DrawingArea {

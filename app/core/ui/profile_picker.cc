@@ -4,6 +4,7 @@
 
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 
@@ -35,7 +36,7 @@ ProfilePicker::ProfilePicker(const std::vector<ProfileRecord>& profiles, std::st
     column->set_margin_top(24);
     column->set_margin_bottom(24);
     auto* lock = Gtk::manage(new engine::MaterialIcon({"lock", 0xE897}, 48));
-    lock->setColor(Gdk::RGBA("#FFC107"));
+    lock->setColor(palette::amber());
     lock->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*lock, false, false);
     auto* title = Gtk::manage(new Gtk::Label());

@@ -15,6 +15,7 @@
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
 #include "platform/notifier.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::home {
 
@@ -34,7 +35,7 @@ inline constexpr const char* kOrangeAccent = "#FFAB40";
 inline constexpr const char* kTeal = "#009688";
 inline constexpr const char* kDeepPurpleAccent = "#7C4DFF";
 inline constexpr const char* kGreen = "#4CAF50";
-inline constexpr const char* kAmber = "#FFC107";
+inline constexpr const char* kAmber = palette::kAmberHex;
 inline constexpr const char* kErrorRed = "#F44336";
 inline constexpr const char* kLightGrey = "#B0BEC5";
 

@@ -41,7 +41,6 @@ private:
     Gtk::Spinner m_spinner;
     engine::MaterialIcon m_mark{{"info", 0xE88E}, 22};
     Gtk::Label m_cardText;
-    Glib::RefPtr<Gtk::CssProvider> m_cardStyle = Gtk::CssProvider::create();
     Gtk::Label m_label;
     Gtk::Entry m_field;
     Gtk::Label m_note;

@@ -7,6 +7,7 @@
 #include "app/multiview/multi_view_rules.h"
 #include "app/multiview/ui/multi_view_style.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::multiview {
 
@@ -28,7 +29,7 @@ const Gdk::RGBA& faint() {
     return color;
 }
 const Gdk::RGBA& amber() {
-    static const Gdk::RGBA color("#FFC107");
+    static const Gdk::RGBA color = palette::amber();
     return color;
 }
 const Gdk::RGBA& red() {

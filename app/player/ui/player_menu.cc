@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/widgets/palette.h"
 #include "engine/overlays.h"
 
 namespace valdora::player {
@@ -59,7 +60,7 @@ Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const cha
     content->pack_start(*text, true, true);
     if (entry.checked) {
         auto* check = Gtk::manage(new engine::MaterialIcon(kCheck, kMenuIconSize));
-        check->setColor(Gdk::RGBA("#FFC107"));
+        check->setColor(palette::amber());
         content->pack_start(*check, false, false);
     }
     row->add(*content);

@@ -8,6 +8,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/localisation.h"
 #include "app/player/ui/player_menu.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/tv_back_button.h"
 #include "platform/settings_store.h"
 
@@ -70,7 +71,7 @@ platform::Task<std::optional<std::size_t>> chooseFrom(Gtk::Widget& from, const s
         entry.text = labels[i];
         const bool on = selected && *selected == i;
         entry.icon = on ? kRadioOn : kRadioOff;
-        entry.iconColor = Gdk::RGBA(on ? "#FFC107" : "#94A3B8");
+        entry.iconColor = Gdk::RGBA(on ? palette::kAmberHex : "#94A3B8");
         entry.current = on;
         entries.push_back(std::move(entry));
     }

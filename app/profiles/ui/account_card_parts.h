@@ -13,6 +13,7 @@
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::profiles {
 
@@ -27,7 +28,7 @@ inline constexpr engine::MaterialGlyph kHandleIcon{"drag_handle", 0xE25D};
 inline constexpr engine::MaterialGlyph kUpIcon{"arrow_upward", 0xE5D8};
 inline constexpr engine::MaterialGlyph kDownIcon{"arrow_downward", 0xE5DB};
 
-inline constexpr const char* kAmber = "#FFC107";
+inline constexpr const char* kAmber = palette::kAmberHex;
 inline constexpr const char* kGrey = "#94A3B8";
 inline constexpr const char* kRed = "#EF5350";
 

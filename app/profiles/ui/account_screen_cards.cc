@@ -55,7 +55,7 @@ Gtk::Widget* AccountScreen::Impl::reorderHint() {
     auto* text = Gtk::manage(new Gtk::Label(t("profile_reorder_hint")));
     text->set_line_wrap(true);
     text->set_xalign(0);
-    addCss(*text, std::string("label { color: ") + kGrey + "; }");
+    text->get_style_context()->add_class("valdora-muted-text");
     row->pack_start(*icon, false, false);
     row->pack_start(*text, true, true);
     return row;
@@ -69,18 +69,18 @@ Gtk::Widget* AccountScreen::Impl::buildXtreamAccountInfoCard() {
     }
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     card->set_name("account-xtream-card");
-    addCss(*card, "box { background-color: #1E293B; border-radius: 14px; padding: 14px; }");
+    card->get_style_context()->add_class("valdora-account-xtream-card");
     auto* connections = Gtk::manage(new Gtk::Label(info->connections));
     connections->set_name("account-connections");
     connections->set_xalign(0);
-    addCss(*connections, "label { font-weight: bold; }");
+    connections->get_style_context()->add_class("valdora-bold-text");
     card->pack_start(*connections, false, false);
     if (info->expiry) {
         auto* expiry = Gtk::manage(new Gtk::Label(*info->expiry));
         expiry->set_name(info->expiryWarns ? "account-expiry-warning" : "account-expiry");
         expiry->set_xalign(0);
-        addCss(*expiry, info->expiryWarns ? "label { color: #FF9800; font-weight: bold; }"
-                                          : "label { color: #94A3B8; }");
+        expiry->get_style_context()->add_class(info->expiryWarns ? "valdora-account-expiry-warning"
+                                                                 : "valdora-muted-text");
         card->pack_start(*expiry, false, false);
     }
     return card;
@@ -96,23 +96,17 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
 
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     card->set_name(active ? "profile-card-active" : "profile-card");
-    addCss(*card, "box { border-radius: 14px; padding: 6px 10px; background-color: " +
-                      (active ? cssColour(colour, 0.12) : std::string("#1E293B")) +
-                      "; border: 2px solid " +
-                      (active ? cssColour(colour, 1) : std::string("transparent")) + "; }");
+    card->get_style_context()->add_class("valdora-profile-card");
+    if (active) {
+        addProfileColourStyle(*card, "box { background-color: " + cssColour(colour, 0.12) +
+                                         "; border-color: " + cssColour(colour, 1) + "; }");
+    }
 
     auto* main = Gtk::manage(new Gtk::Button());
     main->set_name("profile-card-body");
     main->set_relief(Gtk::RELIEF_NONE);
     main->set_hexpand(true);
-    const std::string colourText = cssColour(colour, 1);
-    addCss(*main,
-           "button { border-radius: 10px; border: 1.5px solid transparent;"
-           " background-image: none; transition: all 150ms ease; }"
-           " button:focus { background-color: rgba(255,255,255,0.08);"
-           " border-color: rgba(255,255,255,0.55); }"
-           " button:focus label.profile-card-name { color: " +
-               colourText + "; }");
+    main->get_style_context()->add_class("valdora-profile-card-body");
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     content->pack_start(*profileBadge(profile), false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
@@ -120,7 +114,7 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     auto* nameLabel = Gtk::manage(new Gtk::Label(name));
     nameLabel->get_style_context()->add_class("profile-card-name");
     nameLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-    addCss(*nameLabel, "label { font-weight: bold; font-size: 16px; }");
+    nameLabel->get_style_context()->add_class("valdora-profile-card-title");
     nameRow->pack_start(*nameLabel, false, false);
     if (!profileField(profile, "pin").empty()) {
         auto* lock = Gtk::manage(new engine::MaterialIcon(kLockIcon, 14));
@@ -131,17 +125,16 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     if (url.starts_with(core::kXtreamScheme)) {
         auto* badge = Gtk::manage(new Gtk::Label("XTREAM"));
         badge->set_name("profile-card-xtream");
-        addCss(*badge,
-               "label { background-color: rgba(156,39,176,0.3); color: #CE93D8;"
-               " font-size: 9px; font-weight: bold; padding: 1px 6px;"
-               " border-radius: 6px; }");
+        badge->get_style_context()->add_class("valdora-xtream-badge");
         nameRow->pack_start(*badge, false, false);
     }
     texts->pack_start(*nameRow, false, false);
     auto* role = Gtk::manage(new Gtk::Label(t(active ? "active_profile" : "tap_to_switch")));
     role->set_xalign(0);
-    addCss(*role, "label { font-size: 12px; color: " +
-                      (active ? colourText : std::string(kGrey)) + "; }");
+    role->get_style_context()->add_class("valdora-profile-card-role");
+    if (active) {
+        addProfileColourStyle(*role, "label { color: " + cssColour(colour, 1) + "; }");
+    }
     texts->pack_start(*role, false, false);
     auto* status = Gtk::manage(new StatusRow());
     texts->pack_start(*status, false, false);

@@ -10,6 +10,7 @@
 #include "app/core/ui/file_picker.h"
 #include "app/profiles/backup_file.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -19,7 +20,6 @@
 namespace valdora::profiles {
 
 using core::t;
-using library::addCss;
 
 namespace {
 
@@ -43,26 +43,26 @@ void BackupRestoreScreen::rebuild() {
 Gtk::Widget* BackupRestoreScreen::card(const char* icon, unsigned codePoint, const char* titleKey,
                                        const char* descriptionKey, CardButton& parts) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
-    addCss(*box, "box { background-color: #1E293B; border-radius: 14px; padding: 20px; }");
+    box->get_style_context()->add_class("valdora-backup-card");
     auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     auto* glyph = Gtk::manage(new engine::MaterialIcon({icon, codePoint}, 28));
-    glyph->setColor(Gdk::RGBA("#FFC107"));
+    glyph->setColor(palette::amber());
     head->pack_start(*glyph, false, false);
     auto* title = Gtk::manage(new Gtk::Label(t(titleKey)));
     title->set_xalign(0);
-    addCss(*title, "label { color: white; font-weight: bold; font-size: 17px; }");
+    title->get_style_context()->add_class("valdora-backup-card-title");
     head->pack_start(*title, true, true);
     box->pack_start(*head, false, false);
     auto* text = Gtk::manage(new Gtk::Label(t(descriptionKey)));
     text->set_xalign(0);
     text->set_line_wrap(true);
-    addCss(*text, "label { color: rgba(255,255,255,0.6); font-size: 13px; }");
+    text->get_style_context()->add_class("valdora-backup-card-text");
     box->pack_start(*text, false, false);
 
     parts.button = Gtk::manage(new Gtk::Button());
     parts.button->get_accessible()->set_name(t(titleKey));
     engine::makePrimaryButton(*parts.button);
-    addCss(*parts.button, "button { padding: 10px; }");
+    parts.button->get_style_context()->add_class("valdora-card-button");
     auto* inside = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     inside->set_halign(Gtk::ALIGN_CENTER);
     parts.label = Gtk::manage(new Gtk::Label(t(titleKey)));

@@ -6,6 +6,7 @@
 #include "app/profiles/bulk_add.h"
 #include "app/profiles/profile_list.h"
 #include "app/profiles/ui/profile_styles.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -65,7 +66,7 @@ struct BulkAddProfilesScreen::Impl {
         bar.set_margin_start(12);
         bar.set_margin_top(8);
         bar.pack_start(back, false, false);
-        addCss(title, "label { font-size: 20px; font-weight: bold; }");
+        title.get_style_context()->add_class("valdora-profiles-title");
         bar.pack_start(title, false, false);
         self.pack_start(bar, false, false);
 
@@ -77,7 +78,7 @@ struct BulkAddProfilesScreen::Impl {
         column.set_margin_end(16);
         info.set_line_wrap(true);
         info.set_xalign(0);
-        addCss(info, "label { color: #CBD5E1; }");
+        info.get_style_context()->add_class("valdora-bulk-add-info");
         column.pack_start(info, false, false);
 
         editor.set_name("bulk-add-editor");
@@ -88,9 +89,7 @@ struct BulkAddProfilesScreen::Impl {
         editor.set_left_margin(8);
         editor.set_top_margin(8);
         editor.get_buffer()->signal_changed().connect([this] { reparse(); });
-        addCss(editor,
-               "textview, textview text { background-color: #1E293B; color: #F1F5F9; }"
-               " textview:focus { box-shadow: inset 0 0 0 2px #FFC107; }");
+        editor.get_style_context()->add_class("valdora-bulk-add-editor");
         editorScroller.add(editor);
         editorScroller.set_vexpand(true);
         editorScroller.set_size_request(-1, 160);
@@ -102,7 +101,7 @@ struct BulkAddProfilesScreen::Impl {
         hint.set_margin_top(8);
         hint.set_halign(Gtk::ALIGN_START);
         hint.set_valign(Gtk::ALIGN_START);
-        addCss(hint, "label { color: #64748B; font-family: monospace; }");
+        hint.get_style_context()->add_class("valdora-bulk-add-hint");
         editorLayer.add_overlay(hint);
         editorLayer.set_overlay_pass_through(hint, true);
         column.pack_start(editorLayer, true, true);
@@ -110,8 +109,8 @@ struct BulkAddProfilesScreen::Impl {
         paste.set_name("bulk-add-paste");
         paste.set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(paste, engine::FocusRing);
-        addCss(paste, "button { border: 1px solid #475569; border-radius: 10px; }");
-        pasteIcon.setColor(Gdk::RGBA("#FFC107"));
+        paste.get_style_context()->add_class("valdora-outline-button");
+        pasteIcon.setColor(palette::amber());
         pasteRow.set_halign(Gtk::ALIGN_CENTER);
         pasteRow.pack_start(pasteIcon, false, false);
         pasteRow.pack_start(pasteText, false, false);
@@ -129,7 +128,7 @@ struct BulkAddProfilesScreen::Impl {
 
         saveButton.set_name("bulk-add-save");
         engine::makePrimaryButton(saveButton);
-        addCss(saveButton, "button { padding: 12px; }");
+        saveButton.get_style_context()->add_class("valdora-tall-button");
         saveButton.signal_clicked().connect([this] { self._save().detach(); });
         column.pack_start(saveButton, false, false);
 
@@ -176,7 +175,7 @@ struct BulkAddProfilesScreen::Impl {
             auto* label = Gtk::manage(new Gtk::Label(line));
             label->set_xalign(0);
             label->set_ellipsize(Pango::ELLIPSIZE_END);
-            addCss(*label, "label { color: #EF5350; }");
+            label->get_style_context()->add_class("valdora-error-text");
             rejected.pack_start(*label, false, false);
             label->show();
         }
