@@ -4,17 +4,12 @@
 #include <cmath>
 
 #include "app/core/localisation.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/palette.h"
 
 namespace valdora::player {
 
 namespace {
-
-constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
-constexpr engine::MaterialGlyph kVolumeLow{"volume_down", 0xE04D};
-constexpr engine::MaterialGlyph kVolumeHigh{"volume_up", 0xE050};
-constexpr engine::MaterialGlyph kRewind{"fast_rewind", 0xE020};
-constexpr engine::MaterialGlyph kForward{"fast_forward", 0xE01F};
 
 const char* kFadedClass = "valdora-player-faded";
 constexpr unsigned kFadeHideMs = 300;
@@ -157,7 +152,7 @@ bool PlayerGuideBox::update(const guide::EpgService& service, const std::string&
 
 PlayerVolumeBar::PlayerVolumeBar()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      m_icon(kVolumeHigh, 18),
+      m_icon(icons::kVolumeUp, 18),
       m_track(Gdk::RGBA("rgba(255,255,255,0.24)"), palette::amber(), true) {
     set_spacing(8);
     m_icon.setColor(Gdk::RGBA("#FFFFFF"));
@@ -171,7 +166,8 @@ PlayerVolumeBar::PlayerVolumeBar()
 
 void PlayerVolumeBar::update(double volume, int screenHeight) {
     volume = std::clamp(volume, 0.0, 1.0);
-    m_icon.setGlyph(volume <= 0 ? kVolumeOff : (volume < 0.5 ? kVolumeLow : kVolumeHigh));
+    m_icon.setGlyph(volume <= 0 ? icons::kVolumeOff
+                                : (volume < 0.5 ? icons::kVolumeDown : icons::kVolumeUp));
     // Also run from size allocation: only a change may ask for a new layout.
     int trackHeight = std::max(1, static_cast<int>(std::lround(0.42 * screenHeight)));
     int requestedWidth = 0;
@@ -190,7 +186,7 @@ void PlayerVolumeBar::update(double volume, int screenHeight) {
 SeekIndicator::SeekIndicator(bool forward)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
       m_forward(forward),
-      m_icon(forward ? kForward : kRewind, 24) {
+      m_icon(forward ? icons::kForward : icons::kRewind, 24) {
     addPlayerStyle(*this, "valdora-player-seek");
     set_spacing(6);
     set_halign(Gtk::ALIGN_CENTER);

@@ -6,6 +6,7 @@
 #include "app/browser/continue_watching.h"
 #include "app/core/app_info.h"
 #include "app/core/localisation.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/view_metrics.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -14,8 +15,6 @@ namespace valdora::browser {
 
 namespace {
 
-constexpr engine::MaterialGlyph kMovieGlyph{"movie", 0xE02C};
-constexpr engine::MaterialGlyph kSweepGlyph{"cleaning_services", 0xF0FF};
 constexpr int kStripHeight = 95;
 constexpr int kStripTileWidth = 58;
 
@@ -52,11 +51,11 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     if (logo.rfind("http", 0) == 0) {
         m_picture = std::make_unique<engine::NetImage>(width, pictureHeight);
         m_picture->setPlaceholderFill(Gdk::RGBA("#0B1120"));
-        m_picture->setPlaceholderGlyph(kMovieGlyph, large ? 40 : 18, Gdk::RGBA("#64748B"));
+        m_picture->setPlaceholderGlyph(icons::kMovie, large ? 40 : 18, Gdk::RGBA("#64748B"));
         m_picture->setUrl(logo, std::string(core::kPlainUserAgent));
         m_overlay.add(*m_picture);
     } else {
-        m_placeholder = std::make_unique<engine::MaterialIcon>(kMovieGlyph, large ? 40 : 18);
+        m_placeholder = std::make_unique<engine::MaterialIcon>(icons::kMovie, large ? 40 : 18);
         m_placeholder->setColor(Gdk::RGBA("#64748B"));
         m_placeholder->set_size_request(width, pictureHeight);
         m_overlay.add(*m_placeholder);
@@ -139,7 +138,7 @@ ContinueWatchingStrip::ContinueWatchingStrip(ContinueWatchingActions actions)
     m_heading.set_xalign(0);
     m_heading.set_hexpand(true);
     m_heading.get_style_context()->add_class("valdora-resume-heading");
-    auto* sweep = Gtk::manage(new engine::MaterialIcon(kSweepGlyph, 16));
+    auto* sweep = Gtk::manage(new engine::MaterialIcon(icons::kCleaningServices, 16));
     sweep->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     auto* clearContent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     clearContent->pack_start(*sweep, Gtk::PACK_SHRINK);

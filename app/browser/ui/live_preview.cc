@@ -10,6 +10,7 @@
 #include "app/core/localisation.h"
 #include "app/player/playback_options.h"
 #include "app/player/ui/mpv_player.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 
@@ -19,8 +20,6 @@ using catalogue::ChannelRecord;
 
 namespace {
 
-constexpr engine::MaterialGlyph kTvGlyph{"tv", 0xE333};
-constexpr engine::MaterialGlyph kErrorGlyph{"error", 0xE000};
 constexpr const char* kImageUserAgent = "Mozilla/5.0";
 constexpr unsigned kControlsHideMs = 3000;
 constexpr unsigned kControlsTickMs = 500;
@@ -92,8 +91,8 @@ LivePreview::LivePreview(MiddlePaneHost& host)
       m_cover(640, 360, engine::ImageFit::Cover) {
     addPreviewStyle(m_pages, "valdora-preview");
 
-    m_empty.pack_start(*centredIcon(kTvGlyph, "rgba(255,255,255,0.24)"), true, true);
-    Gtk::Widget* errorIcon = centredIcon(kErrorGlyph, "#EF4444");
+    m_empty.pack_start(*centredIcon(icons::kTv, "rgba(255,255,255,0.24)"), true, true);
+    Gtk::Widget* errorIcon = centredIcon(icons::kError, "#EF4444");
     errorIcon->get_accessible()->set_name(core::t("connection_error"));
     m_error.pack_start(*errorIcon, true, true);
 

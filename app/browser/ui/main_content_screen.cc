@@ -46,8 +46,6 @@ namespace valdora::browser {
 
 namespace {
 
-constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
-constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
 using palette::kAmberHex;
 
 const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
@@ -55,7 +53,7 @@ const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
         return icons::kMovie;
     }
     if (mode == "Series") {
-        return kSeriesIcon;
+        return icons::kVideoLibrary;
     }
     return icons::kLiveTv;
 }
@@ -74,7 +72,7 @@ MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::stri
     : m_state(std::move(allChannels), std::move(mode), std::move(profileUrl),
               std::move(openShowTitle)),
       m_modeIcon(modeGlyph(m_state.mode), 64),
-      m_sortIcon(kSortIcon, 22) {
+      m_sortIcon(icons::kSort, 22) {
     set_size_request(kMinScreenWidth, kMinScreenHeight);
     buildPlainView();
     buildPanes();

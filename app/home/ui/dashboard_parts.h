@@ -19,14 +19,6 @@
 
 namespace valdora::home {
 
-inline constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
-inline constexpr engine::MaterialGlyph kCheckIcon{"check_circle", 0xE86C};
-inline constexpr engine::MaterialGlyph kOfflineIcon{"wifi_off", 0xE648};
-inline constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
-inline constexpr engine::MaterialGlyph kMultiViewIcon{"view_module", 0xE8F0};
-inline constexpr engine::MaterialGlyph kSearchIcon{"search", 0xE8B6};
-inline constexpr engine::MaterialGlyph kSettingsIcon{"settings", 0xE8B8};
-inline constexpr engine::MaterialGlyph kProfilesIcon{"account_circle", 0xE853};
 inline constexpr int kAppBarIconSize = 28;
 
 inline constexpr const char* kBlueAccent = "#448AFF";

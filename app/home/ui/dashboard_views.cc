@@ -9,6 +9,7 @@
 #include "app/core/localisation.h"
 #include "app/home/ui/dashboard_screen_impl.h"
 #include "app/home/ui/watch_history_item.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
@@ -60,7 +61,7 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 
     auto* note = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     note->set_halign(Gtk::ALIGN_CENTER);
-    note->pack_start(*iconIn(kCheckIcon, 18, kGreen), false, false);
+    note->pack_start(*iconIn(icons::kCheckCircle, 18, kGreen), false, false);
     note->pack_start(*label(core::t("list_valid"), std::string("color: ") + kGreen + ";"), false,
                      false);
     note->set_opacity(0);
@@ -75,14 +76,14 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
         *buildLoadChip(icons::kMovie, kPinkAccent, core::t("movie_short"), chipCounts[1]), false,
         false);
     chips->pack_start(
-        *buildLoadChip(kSeriesIcon, kOrangeAccent, core::t("series_short"), chipCounts[2]), false,
-        false);
+        *buildLoadChip(icons::kVideoLibrary, kOrangeAccent, core::t("series_short"), chipCounts[2]),
+        false, false);
     column->pack_start(*chips, false, false);
 
     if (showImportSuccess) {
         auto* importNote = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         importNote->set_halign(Gtk::ALIGN_CENTER);
-        importNote->pack_start(*iconIn(kCheckIcon, 18, kGreen), false, false);
+        importNote->pack_start(*iconIn(icons::kCheckCircle, 18, kGreen), false, false);
         auto* text = label(core::t("import_success"), std::string("color: ") + kGreen + ";");
         text->set_line_wrap(true);
         text->set_max_width_chars(40);
@@ -137,7 +138,7 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     column->set_valign(Gtk::ALIGN_CENTER);
     column->set_margin_start(24);
     column->set_margin_end(24);
-    auto* icon = iconIn(kOfflineIcon, 72, kErrorRed);
+    auto* icon = iconIn(icons::kWifiOff, 72, kErrorRed);
     icon->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*icon, false, false);
     auto* message = label(state->fields().errorText.value_or(""), "font-size: 15px;");
@@ -154,7 +155,7 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     // The view opens with the focus on its first useful control, not on the back arrow.
     engine::focusWhenShown(*retry, *retry);
     column->pack_start(*retry, false, false);
-    auto* edit = iconButton(kEditIcon, core::t("edit"), "#E2E8F0", "dashboard-edit");
+    auto* edit = iconButton(icons::kEdit, core::t("edit"), "#E2E8F0", "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
     column->pack_start(*edit, false, false);
     auto* change = iconButton(icons::kSwap, core::t("switch_profiles"), kAmber, "dashboard-switch");
@@ -182,21 +183,23 @@ Gtk::Widget* DashboardScreen::Impl::buildAppBarActions() {
         button(icons::kFavourite, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
     favourites->get_accessible()->set_name(core::t("favs_category"));
     add(favourites, "dashboard-favourites");
-    add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), [this] { openMultiView(); }),
+    add(button(icons::kViewModule, kLightGrey, std::string("Multi-View"),
+               [this] { openMultiView(); }),
         "dashboard-multiview");
     actions->pack_start(*Gtk::manage(new DownloadsAppBarButton([this] { openDownloads(); })), false,
                         false);
-    Gtk::Button* search = button(kSearchIcon, kLightGrey, std::nullopt, [this] { openSearch(); });
+    Gtk::Button* search =
+        button(icons::kSearch, kLightGrey, std::nullopt, [this] { openSearch(); });
     search->get_accessible()->set_name(core::t("search"));
     add(search, "dashboard-search");
     Gtk::Button* settings =
-        button(kSettingsIcon, kLightGrey, std::nullopt, [this] { openSettings(); });
+        button(icons::kSettings, kLightGrey, std::nullopt, [this] { openSettings(); });
     // No tooltip, but screen readers hear what it opens.
     settings->get_accessible()->set_name(core::t("settings"));
     add(settings, "dashboard-settings");
     // The profile manager takes the dashboard's place, as from the error view.
-    Gtk::Button* profiles =
-        button(kProfilesIcon, kLightGrey, core::t("my_profiles"), [this] { openProfileManager(); });
+    Gtk::Button* profiles = button(icons::kAccountCircle, kLightGrey, core::t("my_profiles"),
+                                   [this] { openProfileManager(); });
     profiles->get_accessible()->set_name(core::t("my_profiles"));
     add(profiles, "dashboard-profiles");
     return actions;
@@ -233,9 +236,10 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         std::function<void()> onTap;
     };
     const TileSpec specs[] = {
-        {"live_short", "live_channels", "Live", icons::kLiveTv, kBlueAccent, [this] { openLive(); }},
+        {"live_short", "live_channels", "Live", icons::kLiveTv, kBlueAccent,
+         [this] { openLive(); }},
         {"movie_short", "movies", "Movie", icons::kMovie, kTeal, [this] { openBrowser("Movie"); }},
-        {"series_short", "series", "Series", kSeriesIcon, kDeepPurpleAccent,
+        {"series_short", "series", "Series", icons::kVideoLibrary, kDeepPurpleAccent,
          [this] { openBrowser("Series"); }},
     };
     for (const TileSpec& spec : specs) {

@@ -5,6 +5,7 @@
 #include "app/core/active_profile.h"
 #include "app/core/localisation.h"
 #include "app/core/ui/pin_prompt_sheet.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
 #include "app/widgets/palette.h"
 #include "engine/focus.h"
@@ -18,8 +19,6 @@ namespace {
 
 using core::t;
 
-constexpr engine::MaterialGlyph kHandleGlyph{"drag_handle", 0xE25D};
-constexpr engine::MaterialGlyph kSwapGlyph{"swap_horiz", 0xE8D4};
 const char* kRowTarget = "valdora-category-row";
 
 }  // namespace
@@ -124,7 +123,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     auto* handle = Gtk::manage(new Gtk::Button());
     handle->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*handle, engine::FocusRing);
-    auto* grip = Gtk::manage(new engine::MaterialIcon(kHandleGlyph, 22));
+    auto* grip = Gtk::manage(new engine::MaterialIcon(icons::kDragHandle, 22));
     grip->setColor(Gdk::RGBA("#94A3B8"));
     handle->add(*grip);
     const std::string moves = t("move_up") + " / " + t("move_down");
@@ -171,7 +170,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     reclassify->set_tooltip_text(t("reclassify_category"));
     reclassify->get_accessible()->set_name(t("reclassify_category"));
     engine::addFocusStyles(*reclassify, engine::FocusRing);
-    auto* swap = Gtk::manage(new engine::MaterialIcon(kSwapGlyph, 22));
+    auto* swap = Gtk::manage(new engine::MaterialIcon(icons::kSwap, 22));
     swap->setColor(Gdk::RGBA(type ? palette::kAmberHex : "rgba(255,255,255,0.4)"));
     reclassify->add(*swap);
     reclassify->signal_clicked().connect([this, name, reclassify] {

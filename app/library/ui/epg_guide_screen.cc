@@ -4,6 +4,7 @@
 
 #include "app/core/localisation.h"
 #include "app/library/guide_settings.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
 #include "engine/net_image.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 using core::t;
 
-constexpr engine::MaterialGlyph kTvGlyph{"tv", 0xE333};
-
 // The logo (48 x 32, scaled to fit) and the channel name in amber.
 Gtk::Box* guideTitle(const std::string& name, const std::string& logo) {
     auto* title = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
@@ -22,7 +21,7 @@ Gtk::Box* guideTitle(const std::string& name, const std::string& logo) {
         auto* image = Gtk::manage(new engine::NetImage(48, 32, engine::ImageFit::Contain));
         image->set_name("epg-guide-logo");
         image->setCornerRadius(4);
-        image->setPlaceholderGlyph(kTvGlyph, 22, Gdk::RGBA("#94A3B8"));
+        image->setPlaceholderGlyph(icons::kTv, 22, Gdk::RGBA("#94A3B8"));
         image->setUrl(logo, "Mozilla/5.0");
         image->set_valign(Gtk::ALIGN_CENTER);
         title->pack_start(*image, false, false);
@@ -42,7 +41,8 @@ Gtk::Widget* programmeRow(const guide::EpgProgram& program, ProgramTime when,
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
     row->get_style_context()->add_class("valdora-guide-row");
     if (current || past) {
-        row->get_style_context()->add_class(current ? "valdora-guide-current" : "valdora-guide-past");
+        row->get_style_context()->add_class(current ? "valdora-guide-current"
+                                                    : "valdora-guide-past");
     }
     auto* time = Gtk::manage(new Gtk::Label(startTimeText(program)));
     time->set_valign(Gtk::ALIGN_START);

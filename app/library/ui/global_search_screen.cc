@@ -6,6 +6,7 @@
 
 #include "app/core/localisation.h"
 #include "app/routes.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/palette.h"
 #include "app/widgets/rounded_rect.h"
 #include "app/widgets/text_line.h"
@@ -28,12 +29,6 @@ constexpr unsigned kDebounceMs = 300;
 constexpr double kRowHeight = 72;
 constexpr double kPicture = 52;
 constexpr const char* kFilters[] = {"All", "Live", "Movie", "Series"};
-
-constexpr engine::MaterialGlyph kMovieGlyph{"movie", 0xE02C};
-constexpr engine::MaterialGlyph kSeriesGlyph{"video_library", 0xE04A};
-constexpr engine::MaterialGlyph kLiveGlyph{"live_tv", 0xE639};
-constexpr engine::MaterialGlyph kHistoryGlyph{"history", 0xE889};
-constexpr engine::MaterialGlyph kSearchOffGlyph{"search_off", 0xEA76};
 
 // A type's signal colour, painted on result rows, and the class of its filter chip, drawn in
 // the same colour by the style sheet: blue, pink, orange; amber for "All" and anything else.
@@ -62,12 +57,12 @@ const char* typeColour(std::string_view type) {
 
 const engine::MaterialGlyph& typeGlyph(std::string_view type) {
     if (type == "Movie") {
-        return kMovieGlyph;
+        return icons::kMovie;
     }
     if (type == "Series") {
-        return kSeriesGlyph;
+        return icons::kVideoLibrary;
     }
-    return kLiveGlyph;
+    return icons::kLiveTv;
 }
 
 using drawing::roundedRect;
@@ -105,7 +100,7 @@ GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::strin
               return std::string(resultRecord(index).get(Field::Logo));
           },
           [this](std::size_t index) { m_list.redrawItem(index); }),
-      m_noResults(kSearchOffGlyph, 64, Gdk::RGBA("rgba(255,255,255,0.3)"), 12) {
+      m_noResults(icons::kSearchOff, 64, Gdk::RGBA("rgba(255,255,255,0.3)"), 12) {
     set_name("global-search-screen");
     m_history = loadSearchHistory(platform::settings());
     build();
@@ -279,7 +274,7 @@ void GlobalSearchScreen::warmUpGlyphs() {
         gdk_window_create_similar_surface(window->gobj(), CAIRO_CONTENT_COLOR_ALPHA, width, 64),
         true));
     cr = Cairo::Context::create(page);
-    engine::drawMaterialIcon(cr, m_noResults, kSearchOffGlyph, 64, Gdk::RGBA("white"), 0, 0);
+    engine::drawMaterialIcon(cr, m_noResults, icons::kSearchOff, 64, Gdk::RGBA("white"), 0, 0);
     cr->move_to(0, 0);
     m_noResults.create_pango_layout(sample)->show_in_cairo_context(cr);
 }
@@ -315,7 +310,7 @@ Gtk::Button* GlobalSearchScreen::historyRow(const std::string& entry) {
     row->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*row, engine::FocusRing);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    auto* icon = Gtk::manage(new engine::MaterialIcon(kHistoryGlyph, 20));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(icons::kHistory, 20));
     icon->setColor(Gdk::RGBA("#94A3B8"));
     line->pack_start(*icon, false, false);
     auto* text = Gtk::manage(new Gtk::Label(entry));

@@ -8,6 +8,7 @@
 #include "app/library/settings_refresh.h"
 #include "app/library/ui/settings_routes.h"
 #include "app/routes.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
 #include "app/widgets/palette.h"
 #include "engine/focus.h"
@@ -19,14 +20,6 @@ namespace valdora::library {
 namespace {
 
 using core::t;
-
-constexpr engine::MaterialGlyph kAccountIcon{"account_circle", 0xE853};
-constexpr engine::MaterialGlyph kPlayIcon{"play_circle_filled", 0xE038};
-constexpr engine::MaterialGlyph kCalendarIcon{"calendar_today", 0xE935};
-constexpr engine::MaterialGlyph kGlobeIcon{"language", 0xE894};
-constexpr engine::MaterialGlyph kImportExportIcon{"import_export", 0xE0C3};
-constexpr engine::MaterialGlyph kRefreshIcon{"refresh", 0xE5D5};
-constexpr engine::MaterialGlyph kChevronIcon{"chevron_right", 0xE5CC};
 
 struct TileSizes {
     int icon, chevron;
@@ -72,7 +65,7 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
         texts->pack_start(*text, false, false);
     }
     row->pack_start(*texts, true, true);
-    auto* chevron = Gtk::manage(new engine::MaterialIcon(kChevronIcon, size.chevron));
+    auto* chevron = Gtk::manage(new engine::MaterialIcon(icons::kChevronRight, size.chevron));
     chevron->setColor(Gdk::RGBA("#64748B"));
     chevron->set_valign(Gtk::ALIGN_CENTER);
     row->pack_end(*chevron, false, false);
@@ -127,12 +120,12 @@ void SettingsScreen::build() {
         std::optional<SettingsPage> page;
     };
     const Spec specs[] = {
-        {kAccountIcon, "account_management", "account_desc", SettingsPage::Accounts},
-        {kPlayIcon, "player_settings", "player_desc", SettingsPage::Player},
-        {kCalendarIcon, "epg_settings", "epg_desc", SettingsPage::Guide},
-        {kGlobeIcon, "language_options", "language_desc", SettingsPage::Language},
-        {kImportExportIcon, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
-        {kRefreshIcon, "refresh_list", "refresh_list_desc", std::nullopt},
+        {icons::kAccountCircle, "account_management", "account_desc", SettingsPage::Accounts},
+        {icons::kPlayCircleFilled, "player_settings", "player_desc", SettingsPage::Player},
+        {icons::kCalendarToday, "epg_settings", "epg_desc", SettingsPage::Guide},
+        {icons::kLanguage, "language_options", "language_desc", SettingsPage::Language},
+        {icons::kImportExport, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
+        {icons::kRefresh, "refresh_list", "refresh_list_desc", std::nullopt},
     };
     for (const Spec& spec : specs) {
         std::function<void()> onTap;

@@ -17,14 +17,6 @@ namespace {
 
 using icons::kPause;
 using icons::kPlay;
-constexpr engine::MaterialGlyph kReplay30{"replay_30", 0xE05A};
-constexpr engine::MaterialGlyph kForward30{"forward_30", 0xE057};
-constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
-constexpr engine::MaterialGlyph kVolumeLow{"volume_down", 0xE04D};
-constexpr engine::MaterialGlyph kVolumeHigh{"volume_up", 0xE050};
-constexpr engine::MaterialGlyph kSubtitlesOutline{"closed_caption_off", 0xE996};
-constexpr engine::MaterialGlyph kSubtitlesFilled{"closed_caption", 0xE01C};
-constexpr engine::MaterialGlyph kVoice{"record_voice_over", 0xE91F};
 
 constexpr int kIconSize = 24;
 using palette::kAmberHex;
@@ -63,13 +55,13 @@ void iconButton(Gtk::Button& button, Gtk::Widget& content, const std::string& to
 const engine::MaterialGlyph& volumeGlyph(double volume) {
     switch (volumeIcon(volume)) {
         case VolumeIcon::Off:
-            return kVolumeOff;
+            return icons::kVolumeOff;
         case VolumeIcon::Low:
-            return kVolumeLow;
+            return icons::kVolumeDown;
         case VolumeIcon::High:
             break;
     }
-    return kVolumeHigh;
+    return icons::kVolumeUp;
 }
 
 
@@ -81,9 +73,9 @@ std::string percentText(double volume) {
 
 PlayerControlsBar::PlayerControlsBar()
     : m_playIcon(kPlay, kIconSize),
-      m_volumeIcon(kVolumeHigh, kIconSize),
-      m_subtitlesIcon(kSubtitlesOutline, kIconSize),
-      m_audioIcon(kVoice, kIconSize) {
+      m_volumeIcon(icons::kVolumeUp, kIconSize),
+      m_subtitlesIcon(icons::kClosedCaptionOff, kIconSize),
+      m_audioIcon(icons::kRecordVoiceOver, kIconSize) {
     set_visible_window(false);
     set_halign(Gtk::ALIGN_FILL);
     set_valign(Gtk::ALIGN_END);
@@ -113,11 +105,11 @@ PlayerControlsBar::PlayerControlsBar()
     }
     iconButton(m_play, m_playIcon, "");
     m_play.signal_clicked().connect([this] { togglePlay(); });
-    auto* replay = Gtk::manage(new engine::MaterialIcon(kReplay30, kIconSize));
+    auto* replay = Gtk::manage(new engine::MaterialIcon(icons::kReplay30, kIconSize));
     replay->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_back30, *replay, "30s geri");
     m_back30.signal_clicked().connect([this] { skip(-kBarSkipSeconds); });
-    auto* forward = Gtk::manage(new engine::MaterialIcon(kForward30, kIconSize));
+    auto* forward = Gtk::manage(new engine::MaterialIcon(icons::kForward30, kIconSize));
     forward->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_forward30, *forward, "30s ileri");
     m_forward30.signal_clicked().connect([this] { skip(kBarSkipSeconds); });
@@ -314,7 +306,7 @@ void PlayerControlsBar::showBuffering() {
 }
 
 void PlayerControlsBar::setTrackChoices(bool subtitleChosen, bool audioChosen) {
-    m_subtitlesIcon.setGlyph(subtitleChosen ? kSubtitlesFilled : kSubtitlesOutline);
+    m_subtitlesIcon.setGlyph(subtitleChosen ? icons::kClosedCaption : icons::kClosedCaptionOff);
     m_subtitlesIcon.setColor(Gdk::RGBA(subtitleChosen ? kAmberHex : kWhiteHex));
     m_audioIcon.setColor(Gdk::RGBA(audioChosen ? kAmberHex : kWhiteHex));
 }

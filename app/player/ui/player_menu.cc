@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/palette.h"
 #include "engine/overlays.h"
 
@@ -10,7 +11,6 @@ namespace valdora::player {
 
 namespace {
 
-constexpr engine::MaterialGlyph kCheck{"check", 0xE5CA};
 constexpr int kMenuIconSize = 18;
 
 const char* kMenuCss =
@@ -59,7 +59,7 @@ Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const cha
     }
     content->pack_start(*text, true, true);
     if (entry.checked) {
-        auto* check = Gtk::manage(new engine::MaterialIcon(kCheck, kMenuIconSize));
+        auto* check = Gtk::manage(new engine::MaterialIcon(icons::kCheck, kMenuIconSize));
         check->setColor(palette::amber());
         content->pack_start(*check, false, false);
     }

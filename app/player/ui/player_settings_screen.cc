@@ -8,6 +8,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/localisation.h"
 #include "app/player/ui/player_menu.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/palette.h"
 #include "app/widgets/tv_back_button.h"
 #include "platform/settings_store.h"
@@ -15,9 +16,6 @@
 namespace valdora::player {
 
 namespace {
-
-constexpr engine::MaterialGlyph kRadioOn{"radio_button_checked", 0xE837};
-constexpr engine::MaterialGlyph kRadioOff{"radio_button_unchecked", 0xE836};
 
 const char* kSettingsCss =
     ".valdora-player-settings { background-color: #0F172A; }"
@@ -70,7 +68,7 @@ platform::Task<std::optional<std::size_t>> chooseFrom(Gtk::Widget& from, const s
         PlayerMenuEntry entry;
         entry.text = labels[i];
         const bool on = selected && *selected == i;
-        entry.icon = on ? kRadioOn : kRadioOff;
+        entry.icon = on ? icons::kRadioButtonChecked : icons::kRadioButtonUnchecked;
         entry.iconColor = Gdk::RGBA(on ? palette::kAmberHex : "#94A3B8");
         entry.current = on;
         entries.push_back(std::move(entry));

@@ -5,6 +5,7 @@
 #include "app/core/localisation.h"
 #include "app/profiles/language_choice.h"
 #include "app/routes.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
 #include "app/widgets/palette.h"
 #include "engine/focus.h"
@@ -15,8 +16,6 @@ namespace valdora::profiles {
 
 namespace {
 
-constexpr engine::MaterialGlyph kChecked{"radio_button_checked", 0xE837};
-constexpr engine::MaterialGlyph kUnchecked{"radio_button_unchecked", 0xE836};
 
 }  // namespace
 
@@ -50,9 +49,9 @@ void LanguageScreen::build() {
         engine::addFocusStyles(*button, engine::FocusRing);
         button->get_style_context()->add_class("valdora-language-option");
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
-        auto* mark = Gtk::manage(new engine::MaterialIcon(kChecked, 22));
+        auto* mark = Gtk::manage(new engine::MaterialIcon(icons::kRadioButtonChecked, 22));
         mark->setColor(palette::amber());
-        auto* emptyMark = Gtk::manage(new engine::MaterialIcon(kUnchecked, 22));
+        auto* emptyMark = Gtk::manage(new engine::MaterialIcon(icons::kRadioButtonUnchecked, 22));
         emptyMark->setColor(Gdk::RGBA("#64748B"));
         for (Gtk::Widget* m :
              {static_cast<Gtk::Widget*>(mark), static_cast<Gtk::Widget*>(emptyMark)}) {
