@@ -52,9 +52,7 @@ public:
         set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(*this, engine::FocusRing);
         // Tight padding, so that six icons share a row of the narrow sheet.
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data("button { padding: 2px; min-width: 0; min-height: 0; }");
-        get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        get_style_context()->add_class("valdora-round-choice");
         m_area.set_size_request(size, size);
         m_area.signal_draw().connect([this, size](const Cairo::RefPtr<Cairo::Context>& cr) {
             m_paint(cr, m_area, size);

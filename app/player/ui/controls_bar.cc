@@ -22,30 +22,11 @@ constexpr int kIconSize = 24;
 using palette::kAmberHex;
 using palette::kWhiteHex;
 
-const char* kBarCss =
-    ".valdora-controls-bar { background-image: linear-gradient(to top, rgba(0, 0, 0, 0.75),"
-    " rgba(0, 0, 0, 0)); padding: 6px 12px 8px 12px; }"
-    ".valdora-controls-fade { transition: opacity 150ms ease-in-out; }"
-    ".valdora-controls-button { padding: 4px; min-width: 0; min-height: 0; color: #FFFFFF; }"
-    ".valdora-controls-text { color: #FFFFFF; font-size: 13px; }"
-    ".valdora-controls-rate { color: rgba(255, 255, 255, 0.6); font-size: 13px; }"
-    ".valdora-controls-rate-active { color: #FFC107; font-weight: bold; }";
-
-void addBarStyle(Gtk::Widget& widget, const char* cssClass) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kBarCss);
-        return css;
-    }();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    widget.get_style_context()->add_class(cssClass);
-}
-
 void iconButton(Gtk::Button& button, Gtk::Widget& content, const std::string& tooltip) {
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_focus_on_click(false);
     button.add(content);
-    addBarStyle(button, "valdora-controls-button");
+    button.get_style_context()->add_class("valdora-controls-button");
     if (!tooltip.empty()) {
         button.set_tooltip_text(tooltip);
         button.get_accessible()->set_name(tooltip);
@@ -80,10 +61,10 @@ PlayerControlsBar::PlayerControlsBar()
     set_halign(Gtk::ALIGN_FILL);
     set_valign(Gtk::ALIGN_END);
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK);
-    addBarStyle(m_column, "valdora-controls-bar");
+    m_column.get_style_context()->add_class("valdora-controls-bar");
     // The player's style gives the faded state, the bar's own the length of the fade.
     addPlayerStyle(*this, "valdora-controls-fade");
-    addBarStyle(*this, "valdora-controls-fade");
+    get_style_context()->add_class("valdora-controls-fade");
 
     m_seekBar.signalSeek().connect([this](double fraction) {
         if (MpvPlayer* current = player(); current && m_actions.seekTo) {
@@ -159,11 +140,11 @@ PlayerControlsBar::PlayerControlsBar()
         },
         false);
 
-    addBarStyle(m_position, "valdora-controls-text");
+    m_position.get_style_context()->add_class("valdora-controls-text");
     m_position.set_margin_start(8);
     // The text is a label of its own with the bar's style: the button's theme text is not
     // drawn over the picture.
-    addBarStyle(m_rateText, "valdora-controls-rate");
+    m_rateText.get_style_context()->add_class("valdora-controls-rate");
     iconButton(m_rate, m_rateText, "");
     showRate("1x", false);
     m_rate.signal_clicked().connect([this] {
