@@ -71,7 +71,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
               return entry ? std::string(entry->get(Field::Logo)) : std::string();
           },
           [this](std::size_t index) { m_list.redrawItem(index); }) {
-    addMultiViewStyle(*this, "mv-panel");
+    get_style_context()->add_class("mv-panel");
     set_spacing(12);
     set_margin_top(0);
 
@@ -82,13 +82,13 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
                               std::to_string(m_slotIndex + 1)));
     m_title.set_xalign(0);
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
-    addMultiViewStyle(m_title, "mv-panel-title");
+    m_title.get_style_context()->add_class("mv-panel-title");
     auto* closeIcon = Gtk::manage(new engine::MaterialIcon(kClose, 22));
     closeIcon->setColor(Gdk::RGBA("#FFFFFF"));
     m_close.add(*closeIcon);
     m_close.set_relief(Gtk::RELIEF_NONE);
     m_close.get_accessible()->set_name("Close");
-    addMultiViewStyle(m_close, "mv-speaker");
+    m_close.get_style_context()->add_class("mv-speaker");
     m_close.signal_clicked().connect([this] { m_onClose(); });
     m_header.pack_start(m_title, true, true);
     m_header.pack_end(m_close, false, false);
@@ -98,7 +98,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     m_chips.set_margin_start(16);
     for (const auto& [type, key] : kTypes) {
         auto button = std::make_unique<Gtk::Button>(core::t(key));
-        addMultiViewStyle(*button, "mv-chip");
+        button->get_style_context()->add_class("mv-chip");
         button->signal_clicked().connect([this, value = std::string(type)] {
             if (value != m_type) {
                 m_type = value;
@@ -110,7 +110,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     }
     pack_start(m_chips, false, false);
 
-    addMultiViewStyle(m_searchBox, "mv-search");
+    m_searchBox.get_style_context()->add_class("mv-search");
     m_searchBox.set_margin_start(16);
     m_searchBox.set_margin_end(16);
     m_searchBox.set_spacing(6);
@@ -140,7 +140,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     pack_start(m_searchBox, false, false);
 
     m_none.set_text(core::t("no_channel_found"));
-    addMultiViewStyle(m_none, "mv-empty");
+    m_none.get_style_context()->add_class("mv-empty");
     m_tabScroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     m_tabBar.set_margin_start(8);
     m_tabScroller.add(m_tabBar);
@@ -238,7 +238,7 @@ void ChannelPickerPanel::showTabs() {
     m_tabButtons.clear();
     for (std::size_t i = 0; i < m_shown.size(); ++i) {
         auto button = std::make_unique<Gtk::Button>(m_shown[i].first);
-        addMultiViewStyle(*button, "mv-tab");
+        button->get_style_context()->add_class("mv-tab");
         if (i == m_tab.index) {
             button->get_style_context()->add_class("mv-tab-selected");
         }
