@@ -118,7 +118,7 @@ Gtk::Button* MainContentScreen::makeManageButton(const char* name) {
     manage->set_name(name);
     manage->set_relief(Gtk::RELIEF_NONE);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    line->pack_start(*Gtk::manage(new engine::MaterialIcon({"tune", 0xE429}, 20)),
+    line->pack_start(*Gtk::manage(new engine::MaterialIcon(icons::kTune, 20)),
                      Gtk::PACK_SHRINK);
     auto* text = Gtk::manage(new Gtk::Label(core::t("manage_categories")));
     text->set_ellipsize(Pango::ELLIPSIZE_END);

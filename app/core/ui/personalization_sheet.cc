@@ -12,6 +12,7 @@
 #include "app/core/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/ui/pin_prompt_sheet.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -237,8 +238,8 @@ private:
             choice->redraw();
         }
         ProfileColor colour = kProfilePalette[static_cast<std::size_t>(m_color)];
-        m_lock.setGlyph(pinSet() ? engine::MaterialGlyph{"lock", 0xE897}
-                                 : engine::MaterialGlyph{"lock_open", 0xE898});
+        m_lock.setGlyph(pinSet() ? icons::kLock
+                                 : icons::kLockOpen);
         m_lock.setColor(pinSet() ? rgba(colour) : Gdk::RGBA("#94A3B8"));
         m_status.set_text(t(pinSet() ? "pin_active" : "pin_none"));
         m_remove.set_visible(pinSet());
@@ -267,7 +268,7 @@ private:
     bool m_hashed;
     Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL, 10};
     std::vector<RoundChoice*> m_choices;
-    engine::MaterialIcon m_lock{{"lock_open", 0xE898}, 24};
+    engine::MaterialIcon m_lock{icons::kLockOpen, 24};
     Gtk::Label m_status;
     Gtk::Button m_remove;
     Gtk::Button m_setOrChange;

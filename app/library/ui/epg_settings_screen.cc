@@ -5,6 +5,7 @@
 
 #include "app/core/localisation.h"
 #include "app/library/guide_settings.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
 #include "app/widgets/palette.h"
 #include "engine/focus.h"
@@ -148,14 +149,14 @@ void EpgSettingsScreen::showCard() {
             break;
         case EpgCardKind::Loaded:
             colour = "#4CAF50";
-            m_mark.setGlyph({"check_circle", 0xE86C});
+            m_mark.setGlyph(icons::kCheckCircle);
             break;
         case EpgCardKind::Error:
             colour = "#F44336";
-            m_mark.setGlyph({"error", 0xE000});
+            m_mark.setGlyph(icons::kError);
             break;
         case EpgCardKind::Info:
-            m_mark.setGlyph({"info", 0xE88E});
+            m_mark.setGlyph(icons::kInfo);
             break;
     }
     m_mark.setColor(Gdk::RGBA(colour));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/guide/epg_service.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/material_icon.h"
 #include "engine/navigator.h"
 #include "platform/notifier.h"
@@ -39,7 +40,7 @@ private:
     Gtk::Label m_title;
     Gtk::Box m_card{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Spinner m_spinner;
-    engine::MaterialIcon m_mark{{"info", 0xE88E}, 22};
+    engine::MaterialIcon m_mark{icons::kInfo, 22};
     Gtk::Label m_cardText;
     Gtk::Label m_label;
     Gtk::Entry m_field;

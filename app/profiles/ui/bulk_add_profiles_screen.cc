@@ -6,6 +6,7 @@
 #include "app/profiles/bulk_add.h"
 #include "app/profiles/profile_list.h"
 #include "app/profiles/ui/profile_styles.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/palette.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
@@ -54,7 +55,7 @@ struct BulkAddProfilesScreen::Impl {
     Gtk::Label hint;
     Gtk::Button paste;
     Gtk::Box pasteRow{Gtk::ORIENTATION_HORIZONTAL, 8};
-    engine::MaterialIcon pasteIcon{{"content_paste", 0xE14F}, 20};
+    engine::MaterialIcon pasteIcon{icons::kContentPaste, 20};
     Gtk::Label pasteText;
     Gtk::Label summary;
     Gtk::Box rejected{Gtk::ORIENTATION_VERTICAL, 2};
