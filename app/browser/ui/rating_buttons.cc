@@ -13,12 +13,6 @@ namespace {
 
 constexpr const char* kDislikeRed = "#EF4444";
 
-const char* kRatingCss =
-    "button.vrb-thumb { background-image: none; background-color: transparent; border: none;"
-    " box-shadow: none; border-radius: 9999px; padding: 4px; min-height: 0; min-width: 0;"
-    " transition: box-shadow 150ms ease-out; }"
-    "button.vrb-thumb:focus { box-shadow: 0 0 0 2.5px #FFC107; }";
-
 Gdk::RGBA dimmed() {
     Gdk::RGBA colour("white");
     colour.set_alpha(0.54);
@@ -41,8 +35,7 @@ RatingButtons::RatingButtons(Toggle toggle)
 
 void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
                           std::string_view value) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = styleSheet(kRatingCss);
-    addStyle(button, sheet, "vrb-thumb");
+    button.get_style_context()->add_class("vrb-thumb");
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_valign(Gtk::ALIGN_CENTER);
     button.add(icon);
