@@ -10,9 +10,6 @@ namespace valdora::widgets {
 
 namespace {
 
-constexpr const char* kRedStyle =
-    ".valdora-download-red, .valdora-download-red label { color: #E53935; }\n";
-
 std::unique_ptr<Gtk::Widget> buildChoice(const ChoiceDialog& dialog, Gtk::Button** yes) {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name("download-choice");
@@ -69,17 +66,7 @@ platform::Task<std::optional<bool>> askChoice(Gtk::Widget& from, ChoiceDialog di
 }
 
 void markRed(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kRedStyle);
-        return css;
-    }();
     widget.get_style_context()->add_class("valdora-download-red");
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    if (auto* bin = dynamic_cast<Gtk::Bin*>(&widget); bin && bin->get_child()) {
-        bin->get_child()->get_style_context()->add_provider(
-            provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
 }
 
 void colourLabel(Gtk::Label& label, const char* colour) {

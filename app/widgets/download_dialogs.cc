@@ -24,19 +24,6 @@ using icons::kClose;
 // destructors, after the application is gone.
 engine::ScreenAwake* g_downloadHold = nullptr;
 
-constexpr const char* kDialogStyle =
-    ".valdora-download-reconnecting { color: #EF6C00; }\n"
-    ".valdora-download-cancel, .valdora-download-cancel label { color: #E53935; }\n";
-
-void addDialogStyle(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kDialogStyle);
-        return css;
-    }();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 // The modal progress dialog's content: the transfer's title, a bar and a status line that follow
 // its progress and attempt, and the background and cancel buttons.
 class ProgressContent : public ProgressDialogBox {
@@ -57,15 +44,10 @@ public:
         m_title.set_max_width_chars(40);
         m_status.set_name("download-status");
         m_status.set_xalign(0);
-        addDialogStyle(m_status);
 
         m_backgroundButton.set_label(base::t("download_hide_background"));
         m_cancelButton.set_label(base::t("cancel"));
         m_cancelButton.get_style_context()->add_class("valdora-download-cancel");
-        addDialogStyle(m_cancelButton);
-        if (auto* label = m_cancelButton.get_child()) {
-            addDialogStyle(*label);
-        }
         m_backgroundButton.signal_clicked().connect([this] {
             m_transfer->background = true;
             engine::dismissOverlay(*this);

@@ -4,17 +4,11 @@
 
 namespace valdora::widgets {
 
-void addCss(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* pageTitle(const std::string& text) {
     auto* title = Gtk::manage(new Gtk::Label(text));
     title->set_xalign(0);
     title->set_ellipsize(Pango::ELLIPSIZE_END);
-    addCss(*title, "label { color: white; font-weight: bold; font-size: 20px; }");
+    title->get_style_context()->add_class("valdora-page-title");
     return title;
 }
 

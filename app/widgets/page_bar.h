@@ -1,5 +1,4 @@
-// Pieces shared by the settings and library pages: the app bar with the back arrow and a title,
-// and per-widget style rules.
+// Pieces shared by the settings and library pages: the app bar with the back arrow and a title.
 #pragma once
 
 #include <gtkmm.h>
@@ -7,9 +6,6 @@
 #include <string>
 
 namespace valdora::widgets {
-
-// Styles one widget with rules of its own.
-void addCss(Gtk::Widget& widget, const std::string& css);
 
 // A bold label in the page's title style.
 Gtk::Label* pageTitle(const std::string& text);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/base/localisation.h"
+#include "app/core/profile_appearance.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -16,7 +19,7 @@ namespace {
 
 constexpr int kPinLength = 4;
 constexpr unsigned kCloseDelayMs = 150;
-const Gdk::RGBA kAmber("#FFC107");
+const Gdk::RGBA kAmber = palette::amber();
 
 // The four position marks: filled amber for each digit entered, else an empty ring.
 class PinMarks : public Gtk::DrawingArea {
@@ -67,7 +70,7 @@ public:
 private:
     void buildCard(const std::string& title) {
         auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        auto* lock = Gtk::manage(new engine::MaterialIcon({"lock", 0xE897}, 22));
+        auto* lock = Gtk::manage(new engine::MaterialIcon(icons::kLock, 22));
         lock->setColor(kAmber);
         header->pack_start(*lock, false, false);
         auto* heading = Gtk::manage(new Gtk::Label());
@@ -108,7 +111,7 @@ private:
         engine::addFocusStyles(*key, engine::FocusRing | engine::FocusFill | engine::FocusText);
         if (digit.empty()) {
             key->set_name("pin-key-back");
-            key->add(*Gtk::manage(new engine::MaterialIcon({"backspace", 0xE14A}, 22)));
+            key->add(*Gtk::manage(new engine::MaterialIcon(icons::kBackspace, 22)));
             key->signal_clicked().connect([this] { removeDigit(); });
         } else {
             key->set_name("pin-key-" + digit);

@@ -8,27 +8,12 @@ namespace {
 
 constexpr int kIconSize = 18;
 
-Glib::RefPtr<Gtk::CssProvider> buttonStyle() {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            "button.valdora-player-action { padding: 8px; min-width: 0; min-height: 0;"
-            " border-radius: 9999px; border: none; box-shadow: none;"
-            " background-image: none; background-color: rgba(0, 0, 0, 0.54);"
-            " transition: background-color 150ms ease-out, box-shadow 150ms ease-out; }"
-            "button.valdora-player-action:focus { background-color: #FFC107;"
-            " box-shadow: inset 0 0 0 1.5px #FFFFFF; }");
-        return css;
-    }();
-    return provider;
-}
-
 }  // namespace
 
 PlayerActionButton::PlayerActionButton(engine::MaterialGlyph glyph, Gdk::RGBA color)
     : m_icon(glyph, kIconSize), m_color(color) {
-    get_style_context()->add_class("valdora-player-action");
-    get_style_context()->add_provider(buttonStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    get_style_context()->add_class("valdora-round-button");
+    get_style_context()->add_class("valdora-round-disc");
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
     // A tap runs the action without moving the keyboard focus onto the picture's controls.

@@ -4,51 +4,12 @@
 #include <cmath>
 
 #include "app/base/localisation.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::widgets {
 
 namespace {
-
-constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
-constexpr engine::MaterialGlyph kVolumeLow{"volume_down", 0xE04D};
-constexpr engine::MaterialGlyph kVolumeHigh{"volume_up", 0xE050};
-constexpr engine::MaterialGlyph kRewind{"fast_rewind", 0xE020};
-constexpr engine::MaterialGlyph kForward{"fast_forward", 0xE01F};
-
-const char* kPlayerCss =
-    ".valdora-player { background-color: #000000; }"
-    ".valdora-player-spinner { color: #FFC107; }"
-    // The theme draws its spinner icon at most 32 px, whatever the widget's size: the player's
-    // spinners take 48 px, so their icon turns at one and a half times that size.
-    "@keyframes valdora-player-spin { from { -gtk-icon-transform: scale(1.5) rotate(0turn); }"
-    " to { -gtk-icon-transform: scale(1.5) rotate(1turn); } }"
-    ".valdora-player-spinner:checked { animation: valdora-player-spin 1s linear infinite; }"
-    ".valdora-player-error-title { color: #F1F5F9; font-size: 18px; }"
-    ".valdora-player-error-detail { color: #94A3B8; font-size: 12px; }"
-    ".valdora-player-fade { transition: opacity 300ms ease-in-out; }"
-    ".valdora-player-fade-fast { transition: opacity 200ms ease-in-out; }"
-    ".valdora-player-faded { opacity: 0; }"
-    ".valdora-player-name { color: #FFFFFF; font-size: 13px; font-weight: 600;"
-    " text-shadow: 0 1px 4px rgba(0, 0, 0, 0.8); }"
-    ".valdora-player-clock { color: #FFFFFF; font-size: 12px; font-weight: bold;"
-    " background-color: rgba(0, 0, 0, 0.54); border-radius: 8px; padding: 4px 8px; }"
-    ".valdora-player-badge { color: #FFC107; font-size: 11px; font-weight: bold;"
-    " background-color: rgba(0, 0, 0, 0.54); border-radius: 8px; padding: 4px 8px; }"
-    ".valdora-player-box { background-color: rgba(0, 0, 0, 0.6); border-radius: 12px;"
-    " padding: 12px; }"
-    ".valdora-player-now { color: #FFFFFF; background-color: #E53935; font-size: 10px;"
-    " font-weight: bold; border-radius: 4px; padding: 1px 6px; }"
-    ".valdora-player-next { color: #FFFFFF; background-color: rgba(255, 255, 255, 0.2);"
-    " font-size: 10px; border-radius: 4px; padding: 1px 6px; }"
-    ".valdora-player-now-title { color: #FFFFFF; font-size: 14px; font-weight: bold; }"
-    ".valdora-player-now-range { color: #9E9E9E; font-size: 11px; }"
-    ".valdora-player-next-title { color: #E0E0E0; font-size: 13px; }"
-    ".valdora-player-next-start { color: rgba(255, 255, 255, 0.5); font-size: 11px; }"
-    ".valdora-player-percent { color: #FFFFFF; font-size: 11px; }"
-    ".valdora-player-seek { color: #FFFFFF; font-weight: bold; font-size: 16px;"
-    " background-color: rgba(0, 0, 0, 0.6); border-radius: 12px; padding: 8px 14px; }"
-    ".valdora-player-subtitle { color: #FFFFFF; background-color: rgba(0, 0, 0, 0.667);"
-    " padding: 2px 8px; }";
 
 const char* kFadedClass = "valdora-player-faded";
 constexpr unsigned kFadeHideMs = 300;
@@ -56,12 +17,6 @@ constexpr unsigned kFadeHideMs = 300;
 }  // namespace
 
 void addPlayerStyle(Gtk::Widget& widget, const char* cssClass) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kPlayerCss);
-        return css;
-    }();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     widget.get_style_context()->add_class(cssClass);
 }
 
@@ -151,7 +106,7 @@ void buildProgrammeRow(Gtk::Box& row, Gtk::Label& badge, Gtk::Label& title, Gtk:
 
 PlayerGuideBox::PlayerGuideBox()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      m_progress(Gdk::RGBA("rgba(255,255,255,0.24)"), Gdk::RGBA("#FFC107"), false) {
+      m_progress(Gdk::RGBA("rgba(255,255,255,0.24)"), palette::amber(), false) {
     addPlayerStyle(*this, "valdora-player-box");
     set_spacing(6);
     buildProgrammeRow(m_nowRow, m_nowBadge, m_nowTitle, m_nowRange, "valdora-player-now",
@@ -197,8 +152,8 @@ bool PlayerGuideBox::update(const guide::EpgService& service, const std::string&
 
 PlayerVolumeBar::PlayerVolumeBar()
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      m_icon(kVolumeHigh, 18),
-      m_track(Gdk::RGBA("rgba(255,255,255,0.24)"), Gdk::RGBA("#FFC107"), true) {
+      m_icon(icons::kVolumeUp, 18),
+      m_track(Gdk::RGBA("rgba(255,255,255,0.24)"), palette::amber(), true) {
     set_spacing(8);
     m_icon.setColor(Gdk::RGBA("#FFFFFF"));
     m_icon.set_halign(Gtk::ALIGN_CENTER);
@@ -211,7 +166,8 @@ PlayerVolumeBar::PlayerVolumeBar()
 
 void PlayerVolumeBar::update(double volume, int screenHeight) {
     volume = std::clamp(volume, 0.0, 1.0);
-    m_icon.setGlyph(volume <= 0 ? kVolumeOff : (volume < 0.5 ? kVolumeLow : kVolumeHigh));
+    m_icon.setGlyph(volume <= 0 ? icons::kVolumeOff
+                                : (volume < 0.5 ? icons::kVolumeDown : icons::kVolumeUp));
     // Also run from size allocation: only a change may ask for a new layout.
     int trackHeight = std::max(1, static_cast<int>(std::lround(0.42 * screenHeight)));
     int requestedWidth = 0;
@@ -230,7 +186,7 @@ void PlayerVolumeBar::update(double volume, int screenHeight) {
 SeekIndicator::SeekIndicator(bool forward)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
       m_forward(forward),
-      m_icon(forward ? kForward : kRewind, 24) {
+      m_icon(forward ? icons::kForward : icons::kRewind, 24) {
     addPlayerStyle(*this, "valdora-player-seek");
     set_spacing(6);
     set_halign(Gtk::ALIGN_CENTER);

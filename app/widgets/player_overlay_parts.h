@@ -11,7 +11,7 @@
 
 namespace valdora::widgets {
 
-// Gives `widget` the player screen's style sheet and `cssClass`.
+// Gives `widget` `cssClass`, one of the player classes of the style sheet.
 void addPlayerStyle(Gtk::Widget& widget, const char* cssClass);
 
 // Shows or hides `widget` with a fade of the duration its style class gives; hidden, it lets

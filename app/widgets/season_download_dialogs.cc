@@ -16,7 +16,6 @@ namespace valdora::widgets {
 namespace {
 
 using icons::kCheckCircle;
-constexpr engine::MaterialGlyph kWarning{"warning", 0xE002};
 
 Gtk::Label* line(const std::string& text, const char* name = nullptr) {
     auto* label = Gtk::manage(new Gtk::Label(text));
@@ -103,8 +102,8 @@ std::unique_ptr<Gtk::Widget> buildSummary(const media::SeasonSummary& summary, G
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name("season-download-summary");
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* icon =
-        Gtk::manage(new engine::MaterialIcon(summary.anyFailed ? kWarning : kCheckCircle, 28));
+    auto* icon = Gtk::manage(
+        new engine::MaterialIcon(summary.anyFailed ? icons::kWarning : kCheckCircle, 28));
     icon->set_name(summary.anyFailed ? "season-download-warning" : "season-download-check");
     icon->setColor(Gdk::RGBA(summary.anyFailed ? "#FB8C00" : "#43A047"));
     auto* label = line(summary.label);

@@ -1,3 +1,4 @@
+#include "app/widgets/palette.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 
 #include <utility>
@@ -7,23 +8,8 @@ namespace valdora::widgets {
 namespace {
 
 const Gdk::RGBA& focusAmber() {
-    static const Gdk::RGBA amber("#FFC107");
+    static const Gdk::RGBA amber = palette::amber();
     return amber;
-}
-
-// One provider for every app-bar button: round, 8 px around the icon, the highlight animated.
-const Glib::RefPtr<Gtk::CssProvider>& appBarButtonCss() {
-    static const Glib::RefPtr<Gtk::CssProvider> css = [] {
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            "button.valdora-app-bar-button { padding: 8px; min-width: 0; min-height: 0;"
-            " border: none; border-radius: 50%; background: none; box-shadow: none;"
-            " transition: background-color 150ms ease-out, box-shadow 150ms ease-out; }"
-            "button.valdora-app-bar-button:focus { box-shadow: inset 0 0 0 2.5px #FFC107;"
-            " background-color: alpha(#FFC107, 0.15); }");
-        return provider;
-    }();
-    return css;
 }
 
 }  // namespace
@@ -33,8 +19,8 @@ TvAppBarIconButton::TvAppBarIconButton(engine::MaterialGlyph icon, Gdk::RGBA col
                                        std::function<void()> onPressed)
     : m_color(color), m_onPressed(std::move(onPressed)), m_icon(icon, size) {
     auto style = get_style_context();
-    style->add_class("valdora-app-bar-button");
-    style->add_provider(appBarButtonCss(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    style->add_class("valdora-round-button");
+    style->add_class("valdora-round-inset");
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
     set_valign(Gtk::ALIGN_CENTER);

@@ -1,6 +1,7 @@
 #include "app/widgets/tv_back_button.h"
 
 #include "app/base/localisation.h"
+#include "app/widgets/palette.h"
 #include "engine/navigator.h"
 
 namespace valdora::widgets {
@@ -8,31 +9,16 @@ namespace valdora::widgets {
 namespace {
 
 const Gdk::RGBA& amber() {
-    static const Gdk::RGBA color("#FFC107");
+    static const Gdk::RGBA color = palette::amber();
     return color;
-}
-
-Glib::RefPtr<Gtk::CssProvider> backButtonStyle() {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            "button.valdora-back-button { padding: 8px; min-width: 0; min-height: 0;"
-            " border-radius: 9999px; border: none; background: none; box-shadow: none;"
-            " transition: background-color 150ms ease-out, box-shadow 150ms ease-out; }"
-            "button.valdora-back-button:focus { background-color: alpha(#FFC107, 0.15);"
-            " box-shadow: 0 0 0 2.5px #FFC107; }");
-        return css;
-    }();
-    return provider;
 }
 
 }  // namespace
 
 TvBackButton::TvBackButton(Gdk::RGBA color, std::function<void()> onPressed)
     : m_color(color), m_onPressed(std::move(onPressed)), m_icon(engine::kArrowBack, 24) {
-    get_style_context()->add_class("valdora-back-button");
-    get_style_context()->add_provider(backButtonStyle(),
-                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    get_style_context()->add_class("valdora-round-button");
+    get_style_context()->add_class("valdora-round-ring");
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
     get_accessible()->set_name(base::t("back"));

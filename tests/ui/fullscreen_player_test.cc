@@ -15,12 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/base/stored_url.h"
+#include "app/widgets/app_host.h"
+#include "app/core/ui/valdora_app.h"
 #include "app/media/download_engine.h"
 #include "app/media/playback_history.h"
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/player_actions.h"
-#include "app/widgets/app_host.h"
 #include "app/widgets/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
@@ -92,6 +93,8 @@ protected:
         windowManager = std::make_shared<RecordingWindowManager>();
         view->pluginRegistry().registrarFor(engine::kWindowManagerPlugin)->provide(windowManager);
         widgets::setHostView(view);
+        // The player's spinners, badges and fades come from the style sheet.
+        core::ValdoraApp::applyTheme();
         view->setRoot(navigator);
         navigator.push(std::make_unique<engine::Screen>());
         window->show_all();

@@ -19,6 +19,7 @@
 #include "app/browser/ui/middle_panel.h"
 #include "app/browser/ui/pane_row.h"
 #include "app/catalogue/category_order.h"
+#include "app/core/ui/valdora_app.h"
 #include "engine/fitted_label.h"
 #include "engine/navigator.h"
 #include "engine/overlays.h"
@@ -59,6 +60,8 @@ struct Shell {
     MainContentScreen* screen = nullptr;
 
     Shell(catalogue::Catalogue channels, const std::string& mode) {
+        // The title's size comes from the style sheet, as in the application's window.
+        core::ValdoraApp::applyTheme();
         window.set_default_size(1000, 700);
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/base/app_notifiers.h"
+#include "app/core/ui/valdora_app.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_env.h"
@@ -45,6 +46,8 @@ protected:
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("settings") + "/settings.db"));
         base::activeHwdec().set("");
+        // The rows' and switches' focus rings come from the style sheet.
+        core::ValdoraApp::applyTheme();
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
         window.add(root);

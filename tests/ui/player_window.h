@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/player/ui/fullscreen_player_screen.h"
 #include "app/widgets/app_host.h"
+#include "app/core/ui/valdora_app.h"
+#include "app/player/ui/fullscreen_player_screen.h"
 #include "app/widgets/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
@@ -49,6 +50,8 @@ protected:
         windowManager = std::make_shared<RecordingWindowManager>();
         view->pluginRegistry().registrarFor(engine::kWindowManagerPlugin)->provide(windowManager);
         widgets::setHostView(view);
+        // The player's spinners, badges and fades come from the style sheet.
+        core::ValdoraApp::applyTheme();
         view->setRoot(navigator);
         navigator.push(std::make_unique<engine::Screen>());
         window->show_all();

@@ -22,6 +22,7 @@
 #include "app/core/first_screen.h"
 #include "app/core/profile_appearance.h"
 #include "app/core/ui/startup_decider.h"
+#include "app/core/ui/valdora_app.h"
 #include "app/home/ui/dashboard_screen.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/profiles/ui/file_picker.h"
@@ -59,6 +60,8 @@ protected:
         platform::useSettingsStore(
             platform::SettingsStore::open(testing::makeTempDir("store") + "/settings.db"));
         base::appLanguage().set("en");
+        // The page's own background comes from the style sheet.
+        core::ValdoraApp::applyTheme();
         root.get_style_context()->add_class("valdora-root");
         root.add(navigator);
         window.add(root);

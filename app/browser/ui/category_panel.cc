@@ -1,18 +1,13 @@
 #include "app/browser/ui/category_panel.h"
 
 #include "app/base/localisation.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 
 namespace valdora::browser {
 
 namespace {
-
-constexpr engine::MaterialGlyph kHistoryIcon{"history", 0xE889};
-constexpr engine::MaterialGlyph kHeartIcon{"favorite", 0xE87D};
-constexpr engine::MaterialGlyph kHeartOutlineIcon{"favorite_border", 0xE87E};
-constexpr engine::MaterialGlyph kThumbUpIcon{"thumb_up", 0xE8DC};
-constexpr engine::MaterialGlyph kGridIcon{"grid_view", 0xE9B0};
 
 const char* accentColour(RowAccent accent) {
     switch (accent) {
@@ -35,7 +30,7 @@ Glib::RefPtr<Gtk::CssProvider> providerFor(Gtk::Widget& widget) {
 }  // namespace
 
 CategoryRow::CategoryRow(const Actions& actions, widgets::FocusNode& node)
-    : m_actions(actions), m_icon(kGridIcon, 16), m_heart(kHeartOutlineIcon, 14) {
+    : m_actions(actions), m_icon(icons::kGridView, 16), m_heart(icons::kFavouriteBorder, 14) {
     m_label.set_xalign(0);
     m_label.set_hexpand(true);
     m_label.set_lines(2);
@@ -105,17 +100,17 @@ void CategoryRow::set(const CategoryRowInfo& info) {
     m_count.set_text(std::to_string(info.count));
     switch (info.icon) {
         case RowIcon::History:
-            m_icon.setGlyph(kHistoryIcon);
+            m_icon.setGlyph(icons::kHistory);
             break;
         case RowIcon::Heart:
-            m_icon.setGlyph(kHeartIcon);
+            m_icon.setGlyph(icons::kFavourite);
             break;
         case RowIcon::ThumbUp:
-            m_icon.setGlyph(kThumbUpIcon);
+            m_icon.setGlyph(icons::kThumbUp);
             break;
         case RowIcon::Grid:
         case RowIcon::None:
-            m_icon.setGlyph(kGridIcon);
+            m_icon.setGlyph(icons::kGridView);
             break;
     }
     m_icon.set_visible(info.icon != RowIcon::None);
@@ -157,7 +152,7 @@ void CategoryRow::restyle() {
     Gdk::RGBA iconColour(accent);
     iconColour.set_alpha(selected ? 1.0 : 0.5);
     m_icon.setColor(iconColour);
-    m_heart.setGlyph(m_info.isFavorited ? kHeartIcon : kHeartOutlineIcon);
+    m_heart.setGlyph(m_info.isFavorited ? icons::kFavourite : icons::kFavouriteBorder);
     Gdk::RGBA heartColour(m_info.isFavorited ? "#FF4081" : "white");
     if (!m_info.isFavorited) {
         heartColour.set_alpha(0.3);

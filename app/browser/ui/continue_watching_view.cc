@@ -6,7 +6,7 @@
 #include "app/base/app_info.h"
 #include "app/base/localisation.h"
 #include "app/browser/continue_watching.h"
-#include "app/widgets/page_bar.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/view_metrics.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
@@ -15,12 +15,8 @@ namespace valdora::browser {
 
 namespace {
 
-constexpr engine::MaterialGlyph kMovieGlyph{"movie", 0xE02C};
-constexpr engine::MaterialGlyph kSweepGlyph{"cleaning_services", 0xF0FF};
 constexpr int kStripHeight = 95;
 constexpr int kStripTileWidth = 58;
-
-using widgets::addCss;
 
 // What the tiles show: an item list gives new tiles only when one of these changed.
 std::string itemsKey(const std::vector<ContinueWatchingItem>& items) {
@@ -49,20 +45,17 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     get_accessible()->set_name(title);
     get_accessible()->set_description(base::t("continue_watching"));
     engine::addFocusStyles(*this, engine::FocusRing);
-    widgets::addCss(*this,
-                    "button { padding: 0; border-radius: 8px; border: 1px solid alpha(white, 0.15);"
-                    " background-image: none; background-color: #1E293B; }"
-                    " button:focus { border-color: #FFC107; }");
+    get_style_context()->add_class("valdora-resume-tile");
     const int pictureHeight = large ? height : height - 34;
     const std::string logo(continueWatchingValue(item, "logo"));
     if (logo.rfind("http", 0) == 0) {
         m_picture = std::make_unique<engine::NetImage>(width, pictureHeight);
         m_picture->setPlaceholderFill(Gdk::RGBA("#0B1120"));
-        m_picture->setPlaceholderGlyph(kMovieGlyph, large ? 40 : 18, Gdk::RGBA("#64748B"));
+        m_picture->setPlaceholderGlyph(icons::kMovie, large ? 40 : 18, Gdk::RGBA("#64748B"));
         m_picture->setUrl(logo, std::string(base::kPlainUserAgent));
         m_overlay.add(*m_picture);
     } else {
-        m_placeholder = std::make_unique<engine::MaterialIcon>(kMovieGlyph, large ? 40 : 18);
+        m_placeholder = std::make_unique<engine::MaterialIcon>(icons::kMovie, large ? 40 : 18);
         m_placeholder->setColor(Gdk::RGBA("#64748B"));
         m_placeholder->set_size_request(width, pictureHeight);
         m_overlay.add(*m_placeholder);
@@ -76,9 +69,7 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     m_overlay.add_overlay(m_play);
 
     m_progress.set_fraction(continueWatchingProgress(item));
-    widgets::addCss(m_progress,
-                    "progressbar trough { min-height: 3px; background-color: alpha(white, 0.2); }"
-                    " progressbar progress { min-height: 3px; background-color: #EF4444; }");
+    m_progress.get_style_context()->add_class("valdora-resume-progress");
     // Provider texts are shown as plain text.
     m_title.set_text(title);
     m_title.set_justify(Gtk::JUSTIFY_CENTER);
@@ -88,13 +79,11 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
     m_title.set_max_width_chars(1);
     m_title.set_size_request(width - 4, -1);
-    widgets::addCss(m_title, large ? "label { color: white; font-weight: bold; font-size: 12pt; }"
-                                   : "label { color: alpha(white, 0.8); font-size: 7pt; }");
+    m_title.get_style_context()->add_class(large ? "valdora-resume-title-large"
+                                                 : "valdora-resume-title");
     m_shade.set_valign(Gtk::ALIGN_END);
     if (large) {
-        widgets::addCss(m_shade,
-                        "box { background-image: linear-gradient(to bottom, transparent, "
-                        "rgba(0,0,0,0.85)); padding: 6px; }");
+        m_shade.get_style_context()->add_class("valdora-resume-shade");
         m_shade.pack_start(m_title, Gtk::PACK_SHRINK);
         m_shade.pack_start(m_progress, Gtk::PACK_SHRINK);
         m_overlay.add_overlay(m_shade);
@@ -148,14 +137,14 @@ ContinueWatchingStrip::ContinueWatchingStrip(ContinueWatchingActions actions)
     set_margin_top(6);
     m_heading.set_xalign(0);
     m_heading.set_hexpand(true);
-    widgets::addCss(m_heading, "label { color: white; font-weight: bold; font-size: 13px; }");
-    auto* sweep = Gtk::manage(new engine::MaterialIcon(kSweepGlyph, 16));
+    m_heading.get_style_context()->add_class("valdora-resume-heading");
+    auto* sweep = Gtk::manage(new engine::MaterialIcon(icons::kCleaningServices, 16));
     sweep->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     auto* clearContent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     clearContent->pack_start(*sweep, Gtk::PACK_SHRINK);
     auto* clearText = Gtk::manage(new Gtk::Label());
     clearText->set_name("continue-watching-clear-text");
-    widgets::addCss(*clearText, "label { color: alpha(white, 0.6); font-size: 11px; }");
+    clearText->get_style_context()->add_class("valdora-resume-clear");
     clearContent->pack_start(*clearText, Gtk::PACK_SHRINK);
     m_clear.add(*clearContent);
     m_clear.set_relief(Gtk::RELIEF_NONE);

@@ -23,42 +23,6 @@ using namespace icons;
 constexpr int kRowFullScreenInset = 10;
 constexpr int kRowFullScreenWidth = 30;
 
-const char* kEntriesCss =
-    ".vep-header { background-color: #1E293B; }"
-    ".vep-header.backdrop { background-color: transparent;"
-    " background-image: linear-gradient(to right, rgba(0,0,0,0.7), rgba(0,0,0,0.3)); }"
-    ".vep-title { color: white; font-weight: bold; font-size: 18px; }"
-    ".vep-count { color: #FFC107; font-weight: bold; font-size: 13px; }"
-    ".compact .vep-title { font-size: 15px; }"
-    ".compact .vep-count { font-size: 12px; }"
-    ".backdrop .vep-title, .backdrop .vep-count { text-shadow: 0 0 6px black; }"
-    ".vep-summary { color: rgba(255,255,255,0.7); font-size: 12px; }"
-    "button.vep-chip { background-image: none; background-color: #1E293B; box-shadow: none;"
-    " border: 1px solid rgba(255,255,255,0.24); border-radius: 16px; padding: 4px 12px;"
-    " min-height: 0; transition: background-color 150ms ease-out, border-color 150ms ease-out; }"
-    "button.vep-chip label { color: rgba(255,255,255,0.7); font-weight: bold; font-size: 12px; }"
-    "button.vep-chip.chosen { background-color: #FFC107; border-color: #FFC107; }"
-    "button.vep-chip.chosen label { color: black; }"
-    "button.vep-chip:focus { background-color: rgba(255,193,7,0.2); border: 2px solid #FFC107; }"
-    "button.vep-chip:focus label { color: #FFC107; }"
-    "button.vep-download { background-image: none; background-color: transparent;"
-    " border: none; box-shadow: none; padding: 2px; min-height: 0; border-radius: 9999px; }"
-    "button.vep-download:focus { box-shadow: 0 0 0 2.5px #FFC107; }"
-    "button.vep-row { background-image: none; background-color: #1E293B; box-shadow: none;"
-    " border: 1px solid transparent; border-radius: 8px; padding: 6px 10px;"
-    " transition: background-color 150ms ease-out, border-color 150ms ease-out; }"
-    "button.vep-row.current { background-color: rgba(255,193,7,0.15); border-color: #FFC107; }"
-    "button.vep-row:focus { background-color: rgba(255,193,7,0.2); border: 2px solid #FFC107; }"
-    "button.vep-row label { color: white; font-weight: bold; font-size: 12px; }"
-    "button.vep-row.current label, button.vep-row:focus label { color: #FFC107; }"
-    "button.vep-row-full { background-image: none; background-color: transparent; border: none;"
-    " box-shadow: none; padding: 2px; min-height: 0; }";
-
-void addEntriesStyle(Gtk::Widget& widget, const char* cssClass) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = widgets::styleSheet(kEntriesCss);
-    widgets::addStyle(widget, sheet, cssClass);
-}
-
 Gdk::RGBA dimWhite() {
     Gdk::RGBA colour("white");
     colour.set_alpha(0.54);
@@ -94,7 +58,7 @@ EntriesPanel::EntriesPanel(Actions actions)
       m_backdrop(1280, 180, engine::ImageFit::Cover),
       m_thumbnail(45, 65, engine::ImageFit::Cover),
       m_downloadIcon(kFileDownload, 24) {
-    addEntriesStyle(*this, "vep-panel");
+    get_style_context()->add_class("vep-panel");
     buildHeader();
     m_summary.set_xalign(0);
     m_summary.set_line_wrap(true);
@@ -102,7 +66,7 @@ EntriesPanel::EntriesPanel(Actions actions)
     m_summary.set_lines(3);
     m_summary.set_margin_start(12);
     m_summary.set_margin_end(12);
-    addEntriesStyle(m_summary, "vep-summary");
+    m_summary.get_style_context()->add_class("vep-summary");
     pack_start(m_summary, Gtk::PACK_SHRINK);
     buildSeasonStrip();
     m_rowBox.set_margin_start(8);
@@ -138,16 +102,16 @@ void EntriesPanel::buildHeader() {
     m_title.set_xalign(0);
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
     m_title.set_lines(1);
-    addEntriesStyle(m_title, "vep-title");
+    m_title.get_style_context()->add_class("vep-title");
     m_count.set_xalign(0);
     m_count.set_ellipsize(Pango::ELLIPSIZE_END);
-    addEntriesStyle(m_count, "vep-count");
+    m_count.get_style_context()->add_class("vep-count");
     m_titles.set_valign(Gtk::ALIGN_CENTER);
     m_titles.pack_start(m_title, Gtk::PACK_SHRINK);
     m_titles.pack_start(m_count, Gtk::PACK_SHRINK);
     m_ratingSlot.set_valign(Gtk::ALIGN_CENTER);
     m_headerRow.set_border_width(8);
-    addEntriesStyle(m_headerRow, "vep-header");
+    m_headerRow.get_style_context()->add_class("vep-header");
     m_headerRow.pack_start(*m_back, Gtk::PACK_SHRINK);
     m_headerRow.pack_start(m_thumbnail, Gtk::PACK_SHRINK);
     m_headerRow.pack_start(m_titles, Gtk::PACK_EXPAND_WIDGET);
@@ -169,7 +133,7 @@ void EntriesPanel::buildSeasonStrip() {
     m_chipBox.set_valign(Gtk::ALIGN_CENTER);
     m_chipScroller.add(m_chipBox);
     engine::scrollToFocus(m_chipScroller, m_chipBox);
-    addEntriesStyle(m_download, "vep-download");
+    m_download.get_style_context()->add_class("vep-download");
     m_download.set_relief(Gtk::RELIEF_NONE);
     m_downloadIcon.setColor(Gdk::RGBA(widgets::kPanelAmber));
     m_download.add(m_downloadIcon);
@@ -240,8 +204,7 @@ void EntriesPanel::updateChips(const std::vector<std::string>& seasons, const st
         for (const std::string& season : seasons) {
             m_chipParts.push_back(std::make_unique<Gtk::Button>(base::t("season") + " " + season));
             Gtk::Button* chip = m_chipParts.back().get();
-            addEntriesStyle(*chip, "vep-chip");
-            addEntriesStyle(*chip->get_child(), "");
+            chip->get_style_context()->add_class("vep-chip");
             chip->set_relief(Gtk::RELIEF_NONE);
             chip->set_valign(Gtk::ALIGN_CENTER);
             // The season by value: the chip may be gone by the time the action has run.
@@ -281,11 +244,10 @@ void EntriesPanel::updateRows(const Episodes& episodes,
             row->label.set_line_wrap(true);
             row->label.set_ellipsize(Pango::ELLIPSIZE_END);
             row->label.set_lines(2);
-            addEntriesStyle(row->label, "");
-            addEntriesStyle(row->button, "vep-row");
+            row->button.get_style_context()->add_class("vep-row");
             row->button.set_relief(Gtk::RELIEF_NONE);
             row->button.get_accessible()->set_name(label);
-            addEntriesStyle(row->fullScreen, "vep-row-full");
+            row->fullScreen.get_style_context()->add_class("vep-row-full");
             row->fullScreen.set_relief(Gtk::RELIEF_NONE);
             row->fullScreen.set_can_focus(false);
             row->fullScreen.set_valign(Gtk::ALIGN_CENTER);

@@ -19,29 +19,8 @@ namespace {
 using namespace icons;
 constexpr const char* kPink = "#EC4899";
 
-const char* kInfoCss =
-    ".vip-shade { background-image: linear-gradient(to bottom, rgba(0,0,0,0.75),"
-    " rgba(0,0,0,0.92)); }"
-    ".vip-name { color: white; font-weight: bold; font-size: 16px; }"
-    ".vip-category { color: #FFC107; font-weight: bold; font-size: 12px; }"
-    ".vip-summary { color: rgba(255,255,255,0.6); font-size: 12px; }"
-    ".vip-loading { color: rgba(255,255,255,0.6); font-size: 12px; }"
-    ".vip-spinner { color: #FFC107; }"
-    "button.vip-round { background-image: none; background-color: rgba(255,255,255,0.08);"
-    " border: none; box-shadow: none; border-radius: 9999px; padding: 10px; min-height: 0;"
-    " transition: box-shadow 150ms ease-out; }"
-    "button.vip-round:focus { box-shadow: 0 0 0 2.5px #FFC107; }"
-    "button.vip-guide { background-image: none; background-color: rgba(255,193,7,0.15);"
-    " border: none; box-shadow: none; border-radius: 8px; padding: 4px; min-height: 0; }"
-    "button.vip-guide:focus { box-shadow: 0 0 0 2.5px #FFC107; }";
-
-void addInfoStyle(Gtk::Widget& widget, const char* cssClass) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = widgets::styleSheet(kInfoCss);
-    widgets::addStyle(widget, sheet, cssClass);
-}
-
 void roundButton(Gtk::Button& button, engine::MaterialIcon& icon, const char* cssClass) {
-    addInfoStyle(button, cssClass);
+    button.get_style_context()->add_class(cssClass);
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_valign(Gtk::ALIGN_CENTER);
     button.add(icon);
@@ -62,7 +41,7 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
     m_backdrop.set_size_request(1, 1);
     m_backdrop.set_hexpand(true);
     m_backdrop.set_vexpand(true);
-    addInfoStyle(m_shade, "vip-shade");
+    m_shade.get_style_context()->add_class("vip-shade");
     m_shade.set_hexpand(true);
     m_shade.set_vexpand(true);
     attach(m_backdrop, 0, 0);
@@ -71,13 +50,13 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
 
     m_name.set_xalign(0);
     m_name.set_line_wrap(true);
-    addInfoStyle(m_name, "vip-name");
+    m_name.get_style_context()->add_class("vip-name");
     m_category.set_xalign(0);
     m_category.set_ellipsize(Pango::ELLIPSIZE_END);
-    addInfoStyle(m_category, "vip-category");
-    addInfoStyle(m_guideSpinner, "vip-spinner");
+    m_category.get_style_context()->add_class("vip-category");
+    m_guideSpinner.get_style_context()->add_class("vip-spinner");
     m_guideSpinner.set_size_request(14, 14);
-    addInfoStyle(m_guideLoadingText, "vip-loading");
+    m_guideLoadingText.get_style_context()->add_class("vip-loading");
     m_guideLoading.pack_start(m_guideSpinner, Gtk::PACK_SHRINK);
     m_guideLoading.pack_start(m_guideLoadingText, Gtk::PACK_SHRINK);
     m_guideBlock.pack_start(m_guideLoading, Gtk::PACK_SHRINK);
@@ -87,7 +66,7 @@ InfoPanel::InfoPanel(Actions actions, guide::EpgService& guide)
     m_summary.set_line_wrap(true);
     m_summary.set_ellipsize(Pango::ELLIPSIZE_END);
     m_summary.set_lines(4);
-    addInfoStyle(m_summary, "vip-summary");
+    m_summary.get_style_context()->add_class("vip-summary");
     m_texts.set_hexpand(true);
     m_texts.pack_start(m_name, Gtk::PACK_SHRINK);
     m_texts.pack_start(m_category, Gtk::PACK_SHRINK);

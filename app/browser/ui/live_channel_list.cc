@@ -6,9 +6,10 @@
 #include <cmath>
 
 #include "app/base/localisation.h"
+#include "app/widgets/icon_glyphs.h"
+#include "engine/material_icon.h"
 #include "app/browser/ui/poster_grid.h"
 #include "app/widgets/rounded_rect.h"
-#include "engine/material_icon.h"
 #include "platform/clock.h"
 
 namespace valdora::browser {
@@ -18,7 +19,6 @@ using catalogue::Field;
 
 namespace {
 
-constexpr engine::MaterialGlyph kLiveTvGlyph{"live_tv", 0xE639};
 constexpr double kRowHeight = 86;
 constexpr double kMarginX = 8;
 constexpr double kMarginY = 3;
@@ -202,7 +202,7 @@ void LiveChannelList::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t
     if (!m_images.paint(cr, index)) {
         cr->set_source_rgba(0x0B / 255.0, 0x11 / 255.0, 0x20 / 255.0, 1);
         cr->paint();
-        engine::drawMaterialIcon(cr, m_list.canvas(), kLiveTvGlyph, 24,
+        engine::drawMaterialIcon(cr, m_list.canvas(), icons::kLiveTv, 24,
                                  Gdk::RGBA("rgba(255,255,255,0.24)"), (kLogo - 24) / 2,
                                  (kLogo - 24) / 2);
     }

@@ -10,6 +10,7 @@
 #include "app/catalogue/channel_record.h"
 #include "app/media/playback_options.h"
 #include "app/widgets/mpv_player.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/video_view_place.h"
@@ -20,8 +21,6 @@ using catalogue::ChannelRecord;
 
 namespace {
 
-constexpr engine::MaterialGlyph kTvGlyph{"tv", 0xE333};
-constexpr engine::MaterialGlyph kErrorGlyph{"error", 0xE000};
 constexpr const char* kImageUserAgent = "Mozilla/5.0";
 constexpr unsigned kControlsHideMs = 3000;
 constexpr unsigned kControlsTickMs = 500;
@@ -46,22 +45,6 @@ std::string clockText(double seconds) {
     return text;
 }
 
-const char* kPreviewCss =
-    ".valdora-preview { background-color: #070B14; }"
-    ".valdora-preview-spinner { color: #FFC107; }"
-    ".valdora-preview-controls { background-color: rgba(0,0,0,0.55); padding: 2px 6px; }"
-    ".valdora-preview-controls label { color: #FFFFFF; font-size: 11px; }";
-
-void addPreviewStyle(Gtk::Widget& widget, const char* cssClass) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kPreviewCss);
-        return css;
-    }();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    widget.get_style_context()->add_class(cssClass);
-}
-
 Gtk::Widget* centredIcon(engine::MaterialGlyph glyph, const char* color) {
     auto* icon = Gtk::manage(new engine::MaterialIcon(glyph, 48));
     icon->setColor(Gdk::RGBA(color));
@@ -76,7 +59,7 @@ void centre(Gtk::Spinner& spinner) {
     spinner.set_size_request(32, 32);
     spinner.set_halign(Gtk::ALIGN_CENTER);
     spinner.set_valign(Gtk::ALIGN_CENTER);
-    addPreviewStyle(spinner, "valdora-preview-spinner");
+    spinner.get_style_context()->add_class("valdora-preview-spinner");
 }
 
 }  // namespace
@@ -91,10 +74,10 @@ LivePreview::LivePreview(MiddlePaneHost& host)
       m_controller(static_cast<PreviewEnvironment&>(*this)),
       m_frame(16.0 / 9.0),
       m_cover(640, 360, engine::ImageFit::Cover) {
-    addPreviewStyle(m_pages, "valdora-preview");
+    m_pages.get_style_context()->add_class("valdora-preview");
 
-    m_empty.pack_start(*centredIcon(kTvGlyph, "rgba(255,255,255,0.24)"), true, true);
-    Gtk::Widget* errorIcon = centredIcon(kErrorGlyph, "#EF4444");
+    m_empty.pack_start(*centredIcon(icons::kTv, "rgba(255,255,255,0.24)"), true, true);
+    Gtk::Widget* errorIcon = centredIcon(icons::kError, "#EF4444");
     errorIcon->get_accessible()->set_name(base::t("connection_error"));
     m_error.pack_start(*errorIcon, true, true);
 
@@ -164,7 +147,7 @@ LivePreview::LivePreview(MiddlePaneHost& host)
     bar->pack_start(m_position, false, false);
     m_controlsBox.pack_start(m_seek, false, false);
     m_controlsBox.pack_start(*bar, false, false);
-    addPreviewStyle(m_controlsBox, "valdora-preview-controls");
+    m_controlsBox.get_style_context()->add_class("valdora-preview-controls");
     m_controls.add(m_controlsBox);
     m_controls.set_valign(Gtk::ALIGN_END);
     m_controls.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);

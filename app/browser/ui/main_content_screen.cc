@@ -47,18 +47,14 @@ namespace valdora::browser {
 
 namespace {
 
-constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
-constexpr engine::MaterialGlyph kSortIcon{"sort", 0xE164};
 using palette::kAmberHex;
-
-using widgets::addCss;
 
 const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
     if (mode == "Movie") {
         return icons::kMovie;
     }
     if (mode == "Series") {
-        return kSeriesIcon;
+        return icons::kVideoLibrary;
     }
     return icons::kLiveTv;
 }
@@ -77,7 +73,7 @@ MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::stri
     : m_state(std::move(allChannels), std::move(mode), std::move(profileUrl),
               std::move(openShowTitle)),
       m_modeIcon(modeGlyph(m_state.mode), 64),
-      m_sortIcon(kSortIcon, 22) {
+      m_sortIcon(icons::kSort, 22) {
     set_size_request(kMinScreenWidth, kMinScreenHeight);
     buildPlainView();
     buildPanes();
@@ -123,7 +119,7 @@ Gtk::Button* MainContentScreen::makeManageButton(const char* name) {
     manage->set_name(name);
     manage->set_relief(Gtk::RELIEF_NONE);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    line->pack_start(*Gtk::manage(new engine::MaterialIcon({"tune", 0xE429}, 20)),
+    line->pack_start(*Gtk::manage(new engine::MaterialIcon(icons::kTune, 20)),
                      Gtk::PACK_SHRINK);
     auto* text = Gtk::manage(new Gtk::Label(base::t("manage_categories")));
     text->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -153,7 +149,7 @@ void MainContentScreen::buildPlainView() {
     m_spinner.set_size_request(48, 48);
     m_plainText.set_line_wrap(true);
     m_plainText.set_justify(Gtk::JUSTIFY_CENTER);
-    widgets::addCss(m_plainText, "label { color: alpha(white, 0.7); font-size: 15px; }");
+    m_plainText.get_style_context()->add_class("valdora-browser-plain-text");
     m_plainCentre.set_valign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_halign(Gtk::ALIGN_CENTER);
     m_plainCentre.set_vexpand(true);
@@ -174,8 +170,7 @@ void MainContentScreen::buildPanes() {
     m_back = std::make_unique<widgets::TvBackButton>(Gdk::RGBA("white"), [this] { closeAtOnce(); });
     m_title.set_xalign(0);
     m_title.set_hexpand(true);
-    widgets::addCss(m_title, std::string("label { color: ") + kAmberHex +
-                                 "; font-weight: bold; font-size: 14px; }");
+    m_title.get_style_context()->add_class("valdora-browser-title");
     m_sortButton.set_relief(Gtk::RELIEF_NONE);
     m_sortButton.add(m_sortIcon);
     m_sortButton.signal_clicked().connect([this] { openSortMenu().detach(); });
@@ -192,8 +187,7 @@ void MainContentScreen::buildPanes() {
     m_search.set_margin_end(8);
     m_search.set_margin_top(6);
     m_search.set_margin_bottom(6);
-    widgets::addCss(m_search,
-                    "entry { border-radius: 18px; background-color: #1E293B; color: white; }");
+    m_search.get_style_context()->add_class("valdora-browser-search");
     m_search.signal_changed().connect([this] { onSearchChanged(); });
     m_search.signal_activate().connect([this] { onSearchSubmitted(); });
     m_search.signal_key_press_event().connect([this](GdkEventKey* e) { return onSearchKey(e); },
@@ -217,7 +211,7 @@ void MainContentScreen::buildPanes() {
         manage->set_margin_bottom(6);
         m_left.pack_start(*manage, Gtk::PACK_SHRINK);
     }
-    widgets::addCss(m_left, "box { background-color: #0B1120; }");
+    m_left.get_style_context()->add_class("valdora-browser-left");
     m_left.show_all();
 
     m_preview = std::make_unique<LivePreview>(*this);
@@ -229,12 +223,12 @@ void MainContentScreen::buildPanes() {
 
     buildEntriesPanel();
     buildInfoPanel();
-    widgets::addCss(m_selectContent, "label { color: alpha(white, 0.5); }");
+    m_selectContent.get_style_context()->add_class("valdora-browser-select-content");
     m_selectContent.set_vexpand(true);
     m_right.pack_start(*m_preview, Gtk::PACK_SHRINK);
     m_right.pack_start(*m_infoPanel, Gtk::PACK_EXPAND_WIDGET);
     m_right.pack_start(m_selectContent, Gtk::PACK_EXPAND_WIDGET);
-    widgets::addCss(m_right, "box { background-color: black; }");
+    m_right.get_style_context()->add_class("valdora-browser-right");
     m_right.show_all();
 
     m_panes = std::make_unique<PaneRow>(m_left, m_middleBox, m_right, [this](double width) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/view_metrics.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"
@@ -17,7 +18,6 @@ using catalogue::Field;
 
 namespace {
 
-constexpr engine::MaterialGlyph kFilmGlyph{"movie", 0xE02C};
 constexpr double kRadius = 8;
 
 struct Rgba {
@@ -156,7 +156,7 @@ void PosterGrid::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t inde
         cr->set_source_rgba(0, 0, 0, 0.26);
         cr->paint();
         const int size = static_cast<int>(std::min({30.0, width, height}));
-        engine::drawMaterialIcon(cr, m_grid.canvas(), kFilmGlyph, size,
+        engine::drawMaterialIcon(cr, m_grid.canvas(), icons::kMovie, size,
                                  Gdk::RGBA("rgba(255,255,255,0.24)"), (width - size) / 2,
                                  (height - size) / 2);
     }

@@ -4,23 +4,14 @@
 
 #include "app/base/localisation.h"
 #include "app/browser/vod_ratings.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/panel_style.h"
 
 namespace valdora::browser {
 
 namespace {
 
-constexpr engine::MaterialGlyph kThumbUp{"thumb_up", 0xE8DC};
-constexpr engine::MaterialGlyph kThumbUpOutline{"thumb_up_off_alt", 0xE9F3};
-constexpr engine::MaterialGlyph kThumbDown{"thumb_down", 0xE8DB};
-constexpr engine::MaterialGlyph kThumbDownOutline{"thumb_down_off_alt", 0xE9F2};
 constexpr const char* kDislikeRed = "#EF4444";
-
-const char* kRatingCss =
-    "button.vrb-thumb { background-image: none; background-color: transparent; border: none;"
-    " box-shadow: none; border-radius: 9999px; padding: 4px; min-height: 0; min-width: 0;"
-    " transition: box-shadow 150ms ease-out; }"
-    "button.vrb-thumb:focus { box-shadow: 0 0 0 2.5px #FFC107; }";
 
 Gdk::RGBA dimmed() {
     Gdk::RGBA colour("white");
@@ -33,8 +24,8 @@ Gdk::RGBA dimmed() {
 RatingButtons::RatingButtons(Toggle toggle)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2),
       m_toggle(std::move(toggle)),
-      m_likeIcon(kThumbUpOutline, 20),
-      m_dislikeIcon(kThumbDownOutline, 20) {
+      m_likeIcon(icons::kThumbUpOffAlt, 20),
+      m_dislikeIcon(icons::kThumbDownOffAlt, 20) {
     set_valign(Gtk::ALIGN_CENTER);
     setUp(m_like, m_likeIcon, kLike);
     setUp(m_dislike, m_dislikeIcon, kDislike);
@@ -44,8 +35,7 @@ RatingButtons::RatingButtons(Toggle toggle)
 
 void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
                           std::string_view value) {
-    static const Glib::RefPtr<Gtk::CssProvider> sheet = widgets::styleSheet(kRatingCss);
-    widgets::addStyle(button, sheet, "vrb-thumb");
+    button.get_style_context()->add_class("vrb-thumb");
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_valign(Gtk::ALIGN_CENTER);
     button.add(icon);
@@ -60,10 +50,10 @@ void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
 void RatingButtons::update(const std::string& title, std::string_view rating) {
     m_title = title;
     set_visible(!title.empty());
-    show(m_like, m_likeIcon, rating == kLike, kThumbUp, kThumbUpOutline, widgets::kPanelAmber,
+    show(m_like, m_likeIcon, rating == kLike, icons::kThumbUp, icons::kThumbUpOffAlt, widgets::kPanelAmber,
          "like");
-    show(m_dislike, m_dislikeIcon, rating == kDislike, kThumbDown, kThumbDownOutline, kDislikeRed,
-         "dislike");
+    show(m_dislike, m_dislikeIcon, rating == kDislike, icons::kThumbDown, icons::kThumbDownOffAlt,
+         kDislikeRed, "dislike");
 }
 
 void RatingButtons::show(Gtk::ToggleButton& button, engine::MaterialIcon& icon, bool lit,

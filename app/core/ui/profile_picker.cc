@@ -4,6 +4,8 @@
 
 #include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 
@@ -34,8 +36,8 @@ ProfilePicker::ProfilePicker(const std::vector<ProfileRecord>& profiles, std::st
     column->set_halign(Gtk::ALIGN_FILL);
     column->set_margin_top(24);
     column->set_margin_bottom(24);
-    auto* lock = Gtk::manage(new engine::MaterialIcon({"lock", 0xE897}, 48));
-    lock->setColor(Gdk::RGBA("#FFC107"));
+    auto* lock = Gtk::manage(new engine::MaterialIcon(icons::kLock, 48));
+    lock->setColor(palette::amber());
     lock->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*lock, false, false);
     auto* title = Gtk::manage(new Gtk::Label());
@@ -131,7 +133,7 @@ Gtk::Button* ProfilePicker::_buildStartupProfileTile(const ProfileRecord& profil
             cr->arc(60, 60, 10, 0, 2 * G_PI);
             cr->set_source_rgb(0x0F / 255.0, 0x17 / 255.0, 0x2A / 255.0);
             cr->fill();
-            engine::drawMaterialIcon(cr, *circle, {"lock", 0xE897}, 14, tint, 53, 53);
+            engine::drawMaterialIcon(cr, *circle, icons::kLock, 14, tint, 53, 53);
         }
         return true;
     });

@@ -8,8 +8,6 @@
 #include "app/core/profile_list.h"
 #include "app/core/ui/profile_picker.h"
 #include "app/routes.h"
-#include "app/widgets/page_bar.h"
-#include "app/widgets/pin_prompt_sheet.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
 #include "platform/log.h"
@@ -17,8 +15,6 @@
 
 namespace valdora::core {
 namespace {
-
-using widgets::addCss;
 
 }  // namespace
 
@@ -73,7 +69,7 @@ void StartupDecider::rebuild() {
         ring->set_size_request(48, 48);
         ring->set_halign(Gtk::ALIGN_CENTER);
         ring->set_valign(Gtk::ALIGN_CENTER);
-        widgets::addCss(*ring, "spinner { color: #FFC107; }");
+        ring->get_style_context()->add_class("valdora-primary");
         ring->start();
         m_view = std::move(ring);
         m_content = m_view.get();
@@ -152,8 +148,7 @@ platform::Task<bool> StartupDecider::_confirmExitApp() {
     no->signal_clicked().connect([no] { engine::closeOverlay(*no, false); });
     auto* yes = Gtk::manage(new Gtk::Button(base::t("yes")));
     yes->set_name("exit-yes");
-    widgets::addCss(*yes,
-                    "button { background-image: none; background-color: #E53935; color: white; }");
+    yes->get_style_context()->add_class("valdora-danger-button");
     yes->signal_clicked().connect([yes] { engine::closeOverlay(*yes, true); });
     for (Gtk::Button* button : {no, yes}) {
         engine::addFocusStyles(*button, engine::FocusRing);

@@ -14,16 +14,10 @@ Gdk::RGBA rgba(const char* spec) {
     return Gdk::RGBA(spec);
 }
 
-void styleWith(Gtk::Widget& widget, const std::string& css) {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(css);
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-Gtk::Label* label(const std::string& text, const std::string& css) {
+Gtk::Label* label(const std::string& text, const char* cssClass) {
     auto* l = Gtk::manage(new Gtk::Label(text));
-    if (!css.empty()) {
-        styleWith(*l, "label {" + css + "}");
+    if (cssClass != nullptr) {
+        l->get_style_context()->add_class(cssClass);
     }
     return l;
 }
@@ -41,7 +35,7 @@ Gtk::Widget* iconIn(const engine::MaterialGlyph& glyph, int size, const char* co
 }
 
 Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const std::string& text,
-                        const char* colour, const char* name) {
+                        const char* colour, const char* textClass, const char* name) {
     auto* button = Gtk::manage(new Gtk::Button());
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
@@ -49,7 +43,7 @@ Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const std::string& t
     engine::addFocusStyles(*button, engine::FocusRing);
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     content->pack_start(*iconIn(glyph, 20, colour), false, false);
-    content->pack_start(*label(text, std::string("color: ") + colour + ";"), false, false);
+    content->pack_start(*label(text, textClass), false, false);
     button->add(*content);
     return button;
 }
@@ -98,39 +92,26 @@ bool ProgressRing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 BigTile::BigTile(std::string title, std::string subtitle, int count, engine::MaterialGlyph icon,
-                 const char* color, std::function<void()> onTap, BigTileSize size)
+                 const char* lookClass, std::function<void()> onTap, BigTileSize size)
     : m_onTap(std::move(onTap)), m_column(Gtk::ORIENTATION_VERTICAL, 6) {
     set_relief(Gtk::RELIEF_NONE);
     set_can_focus(true);
     get_style_context()->add_class("valdora-dashboard-tile");
     get_accessible()->set_name(title);
-    const std::string c = color;
-    styleWith(*this,
-              "button.valdora-dashboard-tile { border-radius: 24px; border: 1.5px solid alpha(" +
-                  c + ", 0.5); background-image: linear-gradient(135deg, alpha(" + c +
-                  ", 0.45), alpha(" + c + ", 0.12)); box-shadow: 0 6px 18px alpha(" + c +
-                  ", 0.3); transition: all 150ms ease; padding: 8px; }"
-                  "button.valdora-dashboard-tile:focus { border: 3px solid " +
-                  kAmber + "; background-image: linear-gradient(135deg, alpha(" + kAmber +
-                  ", 0.45), alpha(" + kAmber + ", 0.12)); box-shadow: 0 6px 18px alpha(" + kAmber +
-                  ", 0.45); }"
-                  "button.valdora-dashboard-tile:focus label { color: " +
-                  kAmber + "; }");
+    get_style_context()->add_class(lookClass);
     auto* badge = Gtk::manage(new engine::MaterialIcon(icon, 40));
     badge->set_halign(Gtk::ALIGN_CENTER);
     m_column.pack_start(*badge, false, false);
     m_title.set_text(title);
-    styleWith(m_title, "label { font-size: 26px; font-weight: bold; letter-spacing: 2px; }");
+    m_title.get_style_context()->add_class("valdora-dashboard-tile-title");
     m_column.pack_start(m_title, false, false);
     m_subtitle.set_text(subtitle);
-    styleWith(m_subtitle, "label { font-size: 13px; opacity: 0.7; }");
+    m_subtitle.get_style_context()->add_class("valdora-dashboard-tile-subtitle");
     m_column.pack_start(m_subtitle, false, false);
     if (count > 0) {
         m_pill.set_text(std::to_string(count) + " " + base::t("content_count"));
         get_accessible()->set_description(m_pill.get_text());
-        styleWith(m_pill,
-                  "label { font-size: 12px; padding: 2px 10px; border-radius: 10px;"
-                  " background-color: rgba(0,0,0,0.3); }");
+        m_pill.get_style_context()->add_class("valdora-dashboard-tile-pill");
         m_column.pack_start(m_pill, false, false);
     }
     m_column.set_valign(Gtk::ALIGN_CENTER);

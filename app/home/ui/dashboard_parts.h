@@ -15,39 +15,30 @@
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
 #include "platform/notifier.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::home {
 
-inline constexpr engine::MaterialGlyph kSeriesIcon{"video_library", 0xE04A};
-inline constexpr engine::MaterialGlyph kCheckIcon{"check_circle", 0xE86C};
-inline constexpr engine::MaterialGlyph kOfflineIcon{"wifi_off", 0xE648};
-inline constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
-inline constexpr engine::MaterialGlyph kMultiViewIcon{"view_module", 0xE8F0};
-inline constexpr engine::MaterialGlyph kSearchIcon{"search", 0xE8B6};
-inline constexpr engine::MaterialGlyph kSettingsIcon{"settings", 0xE8B8};
-inline constexpr engine::MaterialGlyph kProfilesIcon{"account_circle", 0xE853};
 inline constexpr int kAppBarIconSize = 28;
 
 inline constexpr const char* kBlueAccent = "#448AFF";
 inline constexpr const char* kPinkAccent = "#FF4081";
 inline constexpr const char* kOrangeAccent = "#FFAB40";
-inline constexpr const char* kTeal = "#009688";
-inline constexpr const char* kDeepPurpleAccent = "#7C4DFF";
 inline constexpr const char* kGreen = "#4CAF50";
-inline constexpr const char* kAmber = "#FFC107";
+inline constexpr const char* kAmber = palette::kAmberHex;
 inline constexpr const char* kErrorRed = "#F44336";
 inline constexpr const char* kLightGrey = "#B0BEC5";
 
 Gdk::RGBA rgba(const char* spec);
-// Styles one widget with its own rules (a tile or chip in its own colour).
-void styleWith(Gtk::Widget& widget, const std::string& css);
-Gtk::Label* label(const std::string& text, const std::string& css = {});
+// A label with the theme class of its look, if any.
+Gtk::Label* label(const std::string& text, const char* cssClass = nullptr);
 // The application logo, named for the tests.
 Gtk::Widget* logo(int size);
 Gtk::Widget* iconIn(const engine::MaterialGlyph& glyph, int size, const char* colour);
-// A button of the error view: an icon and a label, with a coloured focus border.
+// A button of the error view: an icon in colour and a label in the theme class of the same
+// colour, with a focus ring.
 Gtk::Button* iconButton(const engine::MaterialGlyph& glyph, const std::string& text,
-                        const char* colour, const char* name);
+                        const char* colour, const char* textClass, const char* name);
 
 int countOfType(const catalogue::Catalogue& channels, std::string_view type);
 // The colour of a recently watched entry's type.
@@ -66,11 +57,12 @@ private:
     double m_value = 0;
 };
 
-// A large home tile: icon badge, title, subtitle and the count pill, amber while focused.
+// A large home tile: icon badge, title, subtitle and the count pill, amber while focused. Its
+// colour comes from the theme class lookClass.
 class BigTile : public Gtk::Button {
 public:
     BigTile(std::string title, std::string subtitle, int count, engine::MaterialGlyph icon,
-            const char* color, std::function<void()> onTap, BigTileSize size);
+            const char* lookClass, std::function<void()> onTap, BigTileSize size);
 
     void resize(BigTileSize size) { set_size_request(size.width, size.height); }
     bool focused() const { return m_focused; }

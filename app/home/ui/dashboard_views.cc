@@ -9,6 +9,7 @@
 #include "app/base/localisation.h"
 #include "app/home/ui/dashboard_screen_impl.h"
 #include "app/home/ui/watch_history_item.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
@@ -17,16 +18,14 @@
 namespace valdora::home {
 
 Gtk::Widget* DashboardScreen::Impl::buildLoadChip(const engine::MaterialGlyph& icon,
-                                                  const char* colour, const std::string& text,
-                                                  Gtk::Label*& count) {
+                                                  const char* colour, const char* lookClass,
+                                                  const std::string& text, Gtk::Label*& count) {
     auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    styleWith(*chip, std::string("box { padding: 6px 12px; border-radius: 16px; border: 1px "
-                                 "solid alpha(") +
-                         colour + ", 0.6); background-color: alpha(" + colour + ", 0.12); }");
+    chip->get_style_context()->add_class("valdora-dashboard-chip");
+    chip->get_style_context()->add_class(lookClass);
     chip->pack_start(*iconIn(icon, 18, colour), false, false);
-    const std::string colourCss = std::string("color: ") + colour + "; font-size: 13px;";
-    chip->pack_start(*label(text, colourCss), false, false);
-    count = label("0", colourCss + " font-weight: bold;");
+    chip->pack_start(*label(text), false, false);
+    count = label("0", "valdora-bold-text");
     chip->pack_start(*count, false, false);
     return chip;
 }
@@ -40,9 +39,7 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
     column->set_margin_top(24);
     column->set_margin_bottom(24);
     column->pack_start(*logo(56), false, false);
-    column->pack_start(*label("VALDORA IPTV", std::string("color: ") + kAmber +
-                                                  "; font-weight: bold; font-size: 20px;"),
-                       false, false);
+    column->pack_start(*label("VALDORA IPTV", "valdora-dashboard-loading-title"), false, false);
 
     auto* ringOverlay = Gtk::manage(new Gtk::Overlay());
     ring = Gtk::manage(new ProgressRing());
@@ -50,8 +47,8 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
     auto* centre = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     centre->set_halign(Gtk::ALIGN_CENTER);
     centre->set_valign(Gtk::ALIGN_CENTER);
-    percent = label("0%", "font-size: 22px; font-weight: bold;");
-    total = label("0", "font-size: 11px; color: #9E9E9E;");
+    percent = label("0%", "valdora-dashboard-percent");
+    total = label("0", "valdora-dashboard-total");
     centre->pack_start(*percent, false, false);
     centre->pack_start(*total, false, false);
     ringOverlay->add_overlay(*centre);
@@ -60,38 +57,38 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 
     auto* note = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     note->set_halign(Gtk::ALIGN_CENTER);
-    note->pack_start(*iconIn(kCheckIcon, 18, kGreen), false, false);
-    note->pack_start(*label(base::t("list_valid"), std::string("color: ") + kGreen + ";"), false,
-                     false);
+    note->pack_start(*iconIn(icons::kCheckCircle, 18, kGreen), false, false);
+    note->pack_start(*label(base::t("list_valid"), "valdora-dashboard-ok-text"), false, false);
     note->set_opacity(0);
     validNote = note;
     column->pack_start(*note, false, false);
 
     auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     chips->set_halign(Gtk::ALIGN_CENTER);
-    chips->pack_start(
-        *buildLoadChip(icons::kLiveTv, kBlueAccent, base::t("live_short"), chipCounts[0]), false,
-        false);
-    chips->pack_start(
-        *buildLoadChip(icons::kMovie, kPinkAccent, base::t("movie_short"), chipCounts[1]), false,
-        false);
-    chips->pack_start(
-        *buildLoadChip(kSeriesIcon, kOrangeAccent, base::t("series_short"), chipCounts[2]), false,
-        false);
+    chips->pack_start(*buildLoadChip(icons::kLiveTv, kBlueAccent, "valdora-dashboard-chip-live",
+                                     base::t("live_short"), chipCounts[0]),
+                      false, false);
+    chips->pack_start(*buildLoadChip(icons::kMovie, kPinkAccent, "valdora-dashboard-chip-movie",
+                                     base::t("movie_short"), chipCounts[1]),
+                      false, false);
+    chips->pack_start(*buildLoadChip(icons::kVideoLibrary, kOrangeAccent,
+                                     "valdora-dashboard-chip-series", base::t("series_short"),
+                                     chipCounts[2]),
+                      false, false);
     column->pack_start(*chips, false, false);
 
     if (showImportSuccess) {
         auto* importNote = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         importNote->set_halign(Gtk::ALIGN_CENTER);
-        importNote->pack_start(*iconIn(kCheckIcon, 18, kGreen), false, false);
-        auto* text = label(base::t("import_success"), std::string("color: ") + kGreen + ";");
+        importNote->pack_start(*iconIn(icons::kCheckCircle, 18, kGreen), false, false);
+        auto* text = label(base::t("import_success"), "valdora-dashboard-ok-text");
         text->set_line_wrap(true);
         text->set_max_width_chars(40);
         importNote->pack_start(*text, false, false);
         column->pack_start(*importNote, false, false);
     }
-    column->pack_start(*label(base::t("loading_content"), "font-size: 12px; color: #9E9E9E;"),
-                       false, false);
+    column->pack_start(*label(base::t("loading_content"), "valdora-dashboard-loading-note"), false,
+                       false);
     scroller->add(*column);
     // The way out of a load that never ends, as in the error view.
     auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
@@ -139,10 +136,10 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     column->set_valign(Gtk::ALIGN_CENTER);
     column->set_margin_start(24);
     column->set_margin_end(24);
-    auto* icon = iconIn(kOfflineIcon, 72, kErrorRed);
+    auto* icon = iconIn(icons::kWifiOff, 72, kErrorRed);
     icon->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*icon, false, false);
-    auto* message = label(state->fields().errorText.value_or(""), "font-size: 15px;");
+    auto* message = label(state->fields().errorText.value_or(""), "valdora-dashboard-error-message");
     message->set_line_wrap(true);
     message->set_justify(Gtk::JUSTIFY_CENTER);
     message->set_max_width_chars(60);
@@ -156,10 +153,12 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     // The view opens with the focus on its first useful control, not on the back arrow.
     engine::focusWhenShown(*retry, *retry);
     column->pack_start(*retry, false, false);
-    auto* edit = iconButton(kEditIcon, base::t("edit"), "#E2E8F0", "dashboard-edit");
+    auto* edit = iconButton(icons::kEdit, base::t("edit"), "#E2E8F0", "valdora-dashboard-edit-text",
+                            "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
     column->pack_start(*edit, false, false);
-    auto* change = iconButton(icons::kSwap, base::t("switch_profiles"), kAmber, "dashboard-switch");
+    auto* change = iconButton(icons::kSwap, base::t("switch_profiles"), kAmber,
+                              "valdora-dashboard-switch-text", "dashboard-switch");
     change->signal_clicked().connect([this] { openProfileManager(); });
     column->pack_start(*change, false, false);
 
@@ -184,21 +183,23 @@ Gtk::Widget* DashboardScreen::Impl::buildAppBarActions() {
         button(icons::kFavourite, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
     favourites->get_accessible()->set_name(base::t("favs_category"));
     add(favourites, "dashboard-favourites");
-    add(button(kMultiViewIcon, kLightGrey, std::string("Multi-View"), [this] { openMultiView(); }),
+    add(button(icons::kViewModule, kLightGrey, std::string("Multi-View"),
+               [this] { openMultiView(); }),
         "dashboard-multiview");
     actions->pack_start(*Gtk::manage(new DownloadsAppBarButton([this] { openDownloads(); })), false,
                         false);
-    Gtk::Button* search = button(kSearchIcon, kLightGrey, std::nullopt, [this] { openSearch(); });
+    Gtk::Button* search =
+        button(icons::kSearch, kLightGrey, std::nullopt, [this] { openSearch(); });
     search->get_accessible()->set_name(base::t("search"));
     add(search, "dashboard-search");
     Gtk::Button* settings =
-        button(kSettingsIcon, kLightGrey, std::nullopt, [this] { openSettings(); });
+        button(icons::kSettings, kLightGrey, std::nullopt, [this] { openSettings(); });
     // No tooltip, but screen readers hear what it opens.
     settings->get_accessible()->set_name(base::t("settings"));
     add(settings, "dashboard-settings");
     // The profile manager takes the dashboard's place, as from the error view.
-    Gtk::Button* profiles =
-        button(kProfilesIcon, kLightGrey, base::t("my_profiles"), [this] { openProfileManager(); });
+    Gtk::Button* profiles = button(icons::kAccountCircle, kLightGrey, base::t("my_profiles"),
+                                   [this] { openProfileManager(); });
     profiles->get_accessible()->set_name(base::t("my_profiles"));
     add(profiles, "dashboard-profiles");
     return actions;
@@ -212,9 +213,7 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
     bar->set_margin_top(12);
     bar->set_margin_bottom(8);
     bar->pack_start(*logo(32), false, false);
-    bar->pack_start(*label("VALDORA", std::string("color: ") + kAmber +
-                                          "; font-weight: bold; font-size: 22px;"),
-                    false, false);
+    bar->pack_start(*label("VALDORA", "valdora-dashboard-brand"), false, false);
     bar->pack_end(*buildAppBarActions(), false, false);
     page->pack_start(*bar, false, false);
 
@@ -231,19 +230,21 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         const char* subtitleKey;
         const char* type;
         engine::MaterialGlyph icon;
-        const char* colour;
+        const char* lookClass;
         std::function<void()> onTap;
     };
     const TileSpec specs[] = {
-        {"live_short", "live_channels", "Live", icons::kLiveTv, kBlueAccent, [this] { openLive(); }},
-        {"movie_short", "movies", "Movie", icons::kMovie, kTeal, [this] { openBrowser("Movie"); }},
-        {"series_short", "series", "Series", kSeriesIcon, kDeepPurpleAccent,
+        {"live_short", "live_channels", "Live", icons::kLiveTv, "valdora-dashboard-tile-live",
+         [this] { openLive(); }},
+        {"movie_short", "movies", "Movie", icons::kMovie, "valdora-dashboard-tile-movie",
+         [this] { openBrowser("Movie"); }},
+        {"series_short", "series", "Series", icons::kVideoLibrary, "valdora-dashboard-tile-series",
          [this] { openBrowser("Series"); }},
     };
     for (const TileSpec& spec : specs) {
         auto* tile = Gtk::manage(new BigTile(
             tileTitle(base::t(spec.shortKey)), base::t(spec.subtitleKey),
-            countOfType(channels, spec.type), spec.icon, spec.colour, spec.onTap, tileSize));
+            countOfType(channels, spec.type), spec.icon, spec.lookClass, spec.onTap, tileSize));
         tile->set_name(std::string("dashboard-tile-") + spec.type);
         if (tiles.empty()) {
             engine::focusWhenShown(*tile, *page);
@@ -273,7 +274,7 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
         heading->set_margin_start(24);
         heading->set_margin_end(24);
-        heading->pack_start(*label(base::t("recent_watched"), "font-weight: bold;"), false, false);
+        heading->pack_start(*label(base::t("recent_watched"), "valdora-bold-text"), false, false);
         auto* clearButton = Gtk::manage(new Gtk::Button(base::t("clear")));
         clearButton->set_name("dashboard-clear");
         clearButton->set_relief(Gtk::RELIEF_NONE);

@@ -4,8 +4,10 @@
 
 #include "app/base/localisation.h"
 #include "app/core/active_profile.h"
-#include "app/widgets/page_bar.h"
 #include "app/widgets/pin_prompt_sheet.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/page_bar.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -17,8 +19,6 @@ namespace {
 
 using base::t;
 
-constexpr engine::MaterialGlyph kHandleGlyph{"drag_handle", 0xE25D};
-constexpr engine::MaterialGlyph kSwapGlyph{"swap_horiz", 0xE8D4};
 const char* kRowTarget = "valdora-category-row";
 
 }  // namespace
@@ -44,7 +44,7 @@ void CategoryManageScreen::build() {
     m_hint = Gtk::manage(new Gtk::Label(t("manage_categories_hint")));
     m_hint->set_xalign(0);
     m_hint->set_margin_start(20);
-    widgets::addCss(*m_hint, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
+    m_hint->get_style_context()->add_class("valdora-page-note");
     pack_start(*m_hint, false, false);
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -112,7 +112,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
 
     auto* card = Gtk::manage(new Gtk::EventBox());
     card->set_name("category-row");
-    widgets::addCss(*card, "eventbox { background-color: #1E293B; border-radius: 10px; }");
+    card->get_style_context()->add_class("valdora-category-row");
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     line->set_margin_start(8);
     line->set_margin_end(12);
@@ -123,7 +123,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     auto* handle = Gtk::manage(new Gtk::Button());
     handle->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*handle, engine::FocusRing);
-    auto* grip = Gtk::manage(new engine::MaterialIcon(kHandleGlyph, 22));
+    auto* grip = Gtk::manage(new engine::MaterialIcon(icons::kDragHandle, 22));
     grip->setColor(Gdk::RGBA("#94A3B8"));
     handle->add(*grip);
     const std::string moves = t("move_up") + " / " + t("move_down");
@@ -154,13 +154,13 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     auto* label = Gtk::manage(new Gtk::Label(name));
     label->set_xalign(0);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
-    widgets::addCss(*label, hidden ? "label { color: rgba(255,255,255,0.35); font-size: 15px; }"
-                                   : "label { color: white; font-size: 15px; }");
+    label->get_style_context()->add_class(hidden ? "valdora-category-name-hidden"
+                                                 : "valdora-category-name");
     texts->pack_start(*label, false, false);
     if (type) {
         auto* moved = Gtk::manage(new Gtk::Label(t("reclassified_as") + ": " + _typeLabel(*type)));
         moved->set_xalign(0);
-        widgets::addCss(*moved, "label { color: #FFC107; font-size: 12px; }");
+        moved->get_style_context()->add_class("valdora-category-moved");
         texts->pack_start(*moved, false, false);
     }
     line->pack_start(*texts, true, true);
@@ -170,8 +170,8 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     reclassify->set_tooltip_text(t("reclassify_category"));
     reclassify->get_accessible()->set_name(t("reclassify_category"));
     engine::addFocusStyles(*reclassify, engine::FocusRing);
-    auto* swap = Gtk::manage(new engine::MaterialIcon(kSwapGlyph, 22));
-    swap->setColor(Gdk::RGBA(type ? "#FFC107" : "rgba(255,255,255,0.4)"));
+    auto* swap = Gtk::manage(new engine::MaterialIcon(icons::kSwap, 22));
+    swap->setColor(Gdk::RGBA(type ? palette::kAmberHex : "rgba(255,255,255,0.4)"));
     reclassify->add(*swap);
     reclassify->signal_clicked().connect([this, name, reclassify] {
         auto pick = [](CategoryManageScreen* self, std::string category,

@@ -25,10 +25,6 @@ namespace {
 using icons::kClose;
 using icons::kPauseCircleFilled;
 using icons::kPlay;
-constexpr engine::MaterialGlyph kDelete{"delete", 0xE872};
-constexpr engine::MaterialGlyph kMovie{"movie", 0xE02C};
-constexpr engine::MaterialGlyph kSeries{"video_library", 0xE04A};
-constexpr engine::MaterialGlyph kDownloadDone{"download_done", 0xF091};
 constexpr const char* kOrange = "#FFA726";
 constexpr const char* kRed = "#E53935";
 constexpr const char* kGrey = "#94A3B8";
@@ -320,7 +316,7 @@ void DownloadsScreen::buildBody() {
         empty->set_name("downloads-empty");
         empty->set_halign(Gtk::ALIGN_CENTER);
         empty->set_valign(Gtk::ALIGN_CENTER);
-        empty->pack_start(*icon(kDownloadDone, 64, kGrey), false, false);
+        empty->pack_start(*icon(icons::kDownloadDone, 64, kGrey), false, false);
         auto* message = text(base::t("no_downloads"), kGrey);
         message->set_xalign(0.5);
         empty->pack_start(*message, false, false);
@@ -409,7 +405,7 @@ void DownloadsScreen::addResumableSection(Gtk::Box& list) {
                                             "downloads-resume:" + path,
                                             [this, entry] { _resumePending(entry).detach(); })),
                         false, false);
-        row->pack_start(*control(iconButton(kDelete, kRed, base::t("delete"), title,
+        row->pack_start(*control(iconButton(icons::kDelete, kRed, base::t("delete"), title,
                                             "downloads-discard:" + path,
                                             [this, entry] { _discardPending(entry).detach(); })),
                         false, false);
@@ -437,7 +433,8 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         engine::addFocusStyles(*play, engine::FocusRing);
         auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         content->pack_start(
-            *icon(media::entryText(entry, "type") == "Series" ? kSeries : kMovie, 28, nullptr),
+            *icon(media::entryText(entry, "type") == "Series" ? icons::kVideoLibrary : icons::kMovie, 28,
+                  nullptr),
             false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);
@@ -446,10 +443,10 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         play->add(*content);
         play->signal_clicked().connect([this, entry] { _play(entry); });
         row->pack_start(*control(play), true, true);
-        row->pack_start(
-            *control(iconButton(kDelete, kRed, base::t("delete"), title, "downloads-delete:" + path,
-                                [this, entry] { _confirmDelete(entry).detach(); })),
-            false, false);
+        row->pack_start(*control(iconButton(icons::kDelete, kRed, base::t("delete"), title,
+                                            "downloads-delete:" + path,
+                                            [this, entry] { _confirmDelete(entry).detach(); })),
+                        false, false);
         list.pack_start(*row, false, false);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "app/base/localisation.h"
 #include "app/library/guide_settings.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
 #include "engine/net_image.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 using base::t;
 
-constexpr engine::MaterialGlyph kTvGlyph{"tv", 0xE333};
-
 // The logo (48 x 32, scaled to fit) and the channel name in amber.
 Gtk::Box* guideTitle(const std::string& name, const std::string& logo) {
     auto* title = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
@@ -22,7 +21,7 @@ Gtk::Box* guideTitle(const std::string& name, const std::string& logo) {
         auto* image = Gtk::manage(new engine::NetImage(48, 32, engine::ImageFit::Contain));
         image->set_name("epg-guide-logo");
         image->setCornerRadius(4);
-        image->setPlaceholderGlyph(kTvGlyph, 22, Gdk::RGBA("#94A3B8"));
+        image->setPlaceholderGlyph(icons::kTv, 22, Gdk::RGBA("#94A3B8"));
         image->setUrl(logo, "Mozilla/5.0");
         image->set_valign(Gtk::ALIGN_CENTER);
         title->pack_start(*image, false, false);
@@ -30,7 +29,7 @@ Gtk::Box* guideTitle(const std::string& name, const std::string& logo) {
     auto* label = Gtk::manage(new Gtk::Label(name));
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_xalign(0);
-    widgets::addCss(*label, "label { color: #FFC107; font-weight: bold; font-size: 20px; }");
+    label->get_style_context()->add_class("valdora-guide-channel");
     title->pack_start(*label, true, true);
     return title;
 }
@@ -40,38 +39,32 @@ Gtk::Widget* programmeRow(const guide::EpgProgram& program, ProgramTime when,
     const bool current = when == ProgramTime::Current;
     const bool past = when == ProgramTime::Past;
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
-    widgets::addCss(*row, current
-                              ? "box { background-color: rgba(255,193,7,0.1); border: 1.5px solid"
-                                " #FFC107; border-radius: 10px; padding: 12px; }"
-                              : "box { background-color: #1E293B; border-radius: 10px;"
-                                " padding: 12px; }");
+    row->get_style_context()->add_class("valdora-guide-row");
+    if (current || past) {
+        row->get_style_context()->add_class(current ? "valdora-guide-current"
+                                                    : "valdora-guide-past");
+    }
     auto* time = Gtk::manage(new Gtk::Label(startTimeText(program)));
     time->set_valign(Gtk::ALIGN_START);
-    widgets::addCss(*time, current ? "label { color: #FFC107; font-weight: bold; }"
-                           : past  ? "label { color: rgba(255,255,255,0.3); }"
-                                   : "label { color: #CBD5E1; }");
+    time->get_style_context()->add_class("valdora-guide-time");
     row->pack_start(*time, false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
     auto* title = Gtk::manage(new Gtk::Label(program.title));
     title->set_xalign(0);
     title->set_ellipsize(Pango::ELLIPSIZE_END);
-    widgets::addCss(*title, current ? "label { color: white; font-weight: bold; }"
-                            : past  ? "label { color: rgba(255,255,255,0.4); }"
-                                    : "label { color: white; }");
+    title->get_style_context()->add_class("valdora-guide-title");
     texts->pack_start(*title, false, false);
     if (current) {
         auto* bar = Gtk::manage(new Gtk::ProgressBar());
         bar->set_fraction(program.progress(now));
-        widgets::addCss(*bar,
-                        "progressbar progress { background-color: #FFC107; min-height: 3px; }"
-                        " progressbar trough { min-height: 3px; }");
+        bar->get_style_context()->add_class("valdora-guide-progress");
         texts->pack_start(*bar, false, false);
     } else if (!program.desc.empty()) {
         auto* desc = Gtk::manage(new Gtk::Label(program.desc));
         desc->set_xalign(0);
         desc->set_ellipsize(Pango::ELLIPSIZE_END);
         desc->set_single_line_mode(true);
-        widgets::addCss(*desc, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
+        desc->get_style_context()->add_class("valdora-page-note");
         texts->pack_start(*desc, false, false);
     }
     row->pack_start(*texts, true, true);
@@ -79,9 +72,7 @@ Gtk::Widget* programmeRow(const guide::EpgProgram& program, ProgramTime when,
         auto* badge = Gtk::manage(new Gtk::Label(t("now_on")));
         badge->set_name("epg-now-badge");
         badge->set_valign(Gtk::ALIGN_CENTER);
-        widgets::addCss(*badge,
-                        "label { background-color: #E53935; color: white; font-weight: bold;"
-                        " font-size: 11px; border-radius: 4px; padding: 2px 8px; }");
+        badge->get_style_context()->add_class("valdora-guide-now");
         row->pack_end(*badge, false, false);
     }
     return row;
@@ -104,7 +95,7 @@ EpgGuideScreen::EpgGuideScreen(const std::string& name, const std::string& logo,
     if (programs.empty()) {
         auto* none = Gtk::manage(new Gtk::Label(t("no_epg_data")));
         none->set_name("epg-guide-empty");
-        widgets::addCss(*none, "label { color: rgba(255,255,255,0.5); font-size: 15px; }");
+        none->get_style_context()->add_class("valdora-page-empty");
         pack_start(*none, true, true);
         show_all();
         return;
@@ -118,7 +109,7 @@ EpgGuideScreen::EpgGuideScreen(const std::string& name, const std::string& logo,
     column->set_margin_bottom(20);
     auto* heading = Gtk::manage(new Gtk::Label(t("today_schedule")));
     heading->set_xalign(0);
-    widgets::addCss(*heading, "label { color: white; font-weight: bold; font-size: 16px; }");
+    heading->get_style_context()->add_class("valdora-guide-heading");
     column->pack_start(*heading, false, false);
     for (const guide::EpgProgram& program : programs) {
         column->pack_start(*programmeRow(program, classifyProgram(program, now), now), false,

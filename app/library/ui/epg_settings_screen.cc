@@ -5,7 +5,9 @@
 
 #include "app/base/localisation.h"
 #include "app/library/guide_settings.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/primary_button.h"
 #include "platform/settings_store.h"
@@ -14,6 +16,33 @@
 namespace valdora::library {
 
 using base::t;
+
+namespace {
+
+// The status text takes the colour of its kind: amber while loading, green, red, grey.
+void showCardKind(Gtk::Label& text, EpgCardKind kind) {
+    static constexpr const char* kKindClasses[] = {"valdora-epg-loading", "valdora-epg-loaded",
+                                                   "valdora-epg-error"};
+    auto context = text.get_style_context();
+    for (const char* kindClass : kKindClasses) {
+        context->remove_class(kindClass);
+    }
+    switch (kind) {
+        case EpgCardKind::Loading:
+            context->add_class(kKindClasses[0]);
+            break;
+        case EpgCardKind::Loaded:
+            context->add_class(kKindClasses[1]);
+            break;
+        case EpgCardKind::Error:
+            context->add_class(kKindClasses[2]);
+            break;
+        case EpgCardKind::Info:
+            break;
+    }
+}
+
+}  // namespace
 
 EpgSettingsScreen::EpgSettingsScreen(guide::EpgService& service) : m_service(service) {
     set_name("epg-settings-screen");
@@ -37,7 +66,7 @@ EpgSettingsScreen::~EpgSettingsScreen() = default;
 void EpgSettingsScreen::build() {
     m_title.set_text(t("epg_settings"));
     m_title.set_xalign(0);
-    widgets::addCss(m_title, "label { color: white; font-weight: bold; font-size: 20px; }");
+    m_title.get_style_context()->add_class("valdora-page-title");
     pack_start(*widgets::pageBar(m_title), false, false);
 
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
@@ -50,8 +79,7 @@ void EpgSettingsScreen::build() {
     column->set_margin_bottom(20);
 
     m_card.set_name("epg-status-card");
-    widgets::addCss(m_card,
-                    "box { background-color: #1E293B; border-radius: 12px; padding: 16px; }");
+    m_card.get_style_context()->add_class("valdora-epg-card");
     m_spinner.set_no_show_all(true);
     m_mark.set_no_show_all(true);
     m_card.pack_start(m_spinner, false, false);
@@ -59,13 +87,12 @@ void EpgSettingsScreen::build() {
     m_cardText.set_xalign(0);
     m_cardText.set_line_wrap(true);
     m_cardText.set_name("epg-status-text");
-    m_cardText.get_style_context()->add_provider(m_cardStyle,
-                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    m_cardText.get_style_context()->add_class("valdora-epg-card-text");
     m_card.pack_start(m_cardText, true, true);
     column->pack_start(m_card, false, false);
 
     m_label.set_xalign(0);
-    widgets::addCss(m_label, "label { color: #94A3B8; font-size: 13px; }");
+    m_label.get_style_context()->add_class("valdora-epg-label");
     column->pack_start(m_label, false, false);
     m_field.set_name("epg-url-field");
     m_field.set_icon_from_icon_name("insert-link-symbolic", Gtk::ENTRY_ICON_PRIMARY);
@@ -76,27 +103,21 @@ void EpgSettingsScreen::build() {
                 m_field.set_text("");
             }
         });
-    widgets::addCss(m_field,
-                    "entry { background-image: none; background-color: #1E293B; color: white;"
-                    " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
-                    " box-shadow: none; } entry:focus { border-color: #FFC107; }");
+    m_field.get_style_context()->add_class("valdora-page-field");
     column->pack_start(m_field, false, false);
     m_note.set_xalign(0);
     m_note.set_line_wrap(true);
-    widgets::addCss(m_note, "label { color: rgba(255,255,255,0.5); font-size: 12px; }");
+    m_note.get_style_context()->add_class("valdora-page-note");
     column->pack_start(m_note, false, false);
 
     m_saveButton.set_name("epg-save");
     engine::makePrimaryButton(m_saveButton);
-    widgets::addCss(m_saveButton, "button { padding: 10px; }");
+    m_saveButton.get_style_context()->add_class("valdora-card-button");
     m_saveButton.signal_clicked().connect([this] { _save().detach(); });
     column->pack_start(m_saveButton, false, false);
     m_reloadButton.set_name("epg-reload");
     engine::addFocusStyles(m_reloadButton, engine::FocusRing);
-    widgets::addCss(m_reloadButton,
-                    "button { background-image: none; background-color: transparent;"
-                    " border: 1.5px solid #FFC107; border-radius: 10px; padding: 10px; }"
-                    " button label { color: #FFC107; font-weight: bold; }");
+    m_reloadButton.get_style_context()->add_class("valdora-epg-reload");
     m_reloadButton.signal_clicked().connect([this] { _reload().detach(); });
     column->pack_start(m_reloadButton, false, false);
     scroller->add(*column);
@@ -124,23 +145,23 @@ void EpgSettingsScreen::showCard() {
     const char* colour = "#94A3B8";
     switch (card.kind) {
         case EpgCardKind::Loading:
-            colour = "#FFC107";
+            colour = palette::kAmberHex;
             break;
         case EpgCardKind::Loaded:
             colour = "#4CAF50";
-            m_mark.setGlyph({"check_circle", 0xE86C});
+            m_mark.setGlyph(icons::kCheckCircle);
             break;
         case EpgCardKind::Error:
             colour = "#F44336";
-            m_mark.setGlyph({"error", 0xE000});
+            m_mark.setGlyph(icons::kError);
             break;
         case EpgCardKind::Info:
-            m_mark.setGlyph({"info", 0xE88E});
+            m_mark.setGlyph(icons::kInfo);
             break;
     }
     m_mark.setColor(Gdk::RGBA(colour));
     m_cardText.set_text(card.text);
-    m_cardStyle->load_from_data(std::string("label { font-size: 14px; color: ") + colour + "; }");
+    showCardKind(m_cardText, card.kind);
 }
 
 platform::Task<void> EpgSettingsScreen::finish(platform::Task<std::optional<std::string>> load) {

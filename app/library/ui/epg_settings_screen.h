@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/guide/epg_service.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/material_icon.h"
 #include "engine/navigator.h"
 #include "platform/notifier.h"
@@ -39,9 +40,8 @@ private:
     Gtk::Label m_title;
     Gtk::Box m_card{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Spinner m_spinner;
-    engine::MaterialIcon m_mark{{"info", 0xE88E}, 22};
+    engine::MaterialIcon m_mark{icons::kInfo, 22};
     Gtk::Label m_cardText;
-    Glib::RefPtr<Gtk::CssProvider> m_cardStyle = Gtk::CssProvider::create();
     Gtk::Label m_label;
     Gtk::Entry m_field;
     Gtk::Label m_note;

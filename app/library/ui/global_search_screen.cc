@@ -6,7 +6,8 @@
 
 #include "app/base/localisation.h"
 #include "app/routes.h"
-#include "app/widgets/page_bar.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/rounded_rect.h"
 #include "app/widgets/text_line.h"
 #include "app/widgets/tv_back_button.h"
@@ -29,34 +30,39 @@ constexpr double kRowHeight = 72;
 constexpr double kPicture = 52;
 constexpr const char* kFilters[] = {"All", "Live", "Movie", "Series"};
 
-constexpr engine::MaterialGlyph kMovieGlyph{"movie", 0xE02C};
-constexpr engine::MaterialGlyph kSeriesGlyph{"video_library", 0xE04A};
-constexpr engine::MaterialGlyph kLiveGlyph{"live_tv", 0xE639};
-constexpr engine::MaterialGlyph kHistoryGlyph{"history", 0xE889};
-constexpr engine::MaterialGlyph kSearchOffGlyph{"search_off", 0xEA76};
+// A type's signal colour, painted on result rows, and the class of its filter chip, drawn in
+// the same colour by the style sheet: blue, pink, orange; amber for "All" and anything else.
+struct TypeLook {
+    std::string_view type;
+    const char* colour;
+    const char* chipClass;
+};
+constexpr TypeLook kTypeLooks[] = {{"Live", "#448AFF", "valdora-search-chip-live"},
+                                   {"Movie", "#FF4081", "valdora-search-chip-movie"},
+                                   {"Series", "#FFAB40", "valdora-search-chip-series"}};
+constexpr TypeLook kAllLook{"All", palette::kAmberHex, "valdora-search-chip-all"};
 
-// The signal colour of a type: blue, pink, orange; amber for "All" and anything else.
+const TypeLook& typeLook(std::string_view type) {
+    for (const TypeLook& look : kTypeLooks) {
+        if (look.type == type) {
+            return look;
+        }
+    }
+    return kAllLook;
+}
+
 const char* typeColour(std::string_view type) {
-    if (type == "Live") {
-        return "#448AFF";
-    }
-    if (type == "Movie") {
-        return "#FF4081";
-    }
-    if (type == "Series") {
-        return "#FFAB40";
-    }
-    return "#FFC107";
+    return typeLook(type).colour;
 }
 
 const engine::MaterialGlyph& typeGlyph(std::string_view type) {
     if (type == "Movie") {
-        return kMovieGlyph;
+        return icons::kMovie;
     }
     if (type == "Series") {
-        return kSeriesGlyph;
+        return icons::kVideoLibrary;
     }
-    return kLiveGlyph;
+    return icons::kLiveTv;
 }
 
 using widgets::roundedRect;
@@ -94,7 +100,7 @@ GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::strin
               return std::string(resultRecord(index).get(Field::Logo));
           },
           [this](std::size_t index) { m_list.redrawItem(index); }),
-      m_noResults(kSearchOffGlyph, 64, Gdk::RGBA("rgba(255,255,255,0.3)"), 12) {
+      m_noResults(icons::kSearchOff, 64, Gdk::RGBA("rgba(255,255,255,0.3)"), 12) {
     set_name("global-search-screen");
     m_history = loadSearchHistory(platform::settings());
     build();
@@ -147,10 +153,8 @@ void GlobalSearchScreen::build() {
     top->pack_start(*back, false, false);
     m_field.set_name("search-field");
     m_field.set_hexpand(true);
-    widgets::addCss(m_field,
-                    "entry { background-image: none; background-color: #1E293B; color: white;"
-                    " border: 1.5px solid transparent; border-radius: 10px; padding: 8px;"
-                    " box-shadow: none; font-size: 16px; } entry:focus { border-color: #FFC107; }");
+    m_field.get_style_context()->add_class("valdora-page-field");
+    m_field.get_style_context()->add_class("valdora-search-field");
     m_field.signal_changed().connect([this] { _onSearchChanged(); });
     m_field.signal_icon_release().connect(
         [this](Gtk::EntryIconPosition position, const GdkEventButton*) {
@@ -186,7 +190,7 @@ void GlobalSearchScreen::build() {
     m_historyBox.set_margin_end(20);
     m_historyScroller.add(m_historyBox);
     m_body.add(m_historyScroller, "history");
-    widgets::addCss(m_start, "label { color: rgba(255,255,255,0.4); font-size: 15px; }");
+    m_start.get_style_context()->add_class("valdora-search-start");
     m_body.add(m_start, "start");
     m_list.set_hexpand(true);
     m_list.set_vexpand(true);
@@ -270,7 +274,7 @@ void GlobalSearchScreen::warmUpGlyphs() {
         gdk_window_create_similar_surface(window->gobj(), CAIRO_CONTENT_COLOR_ALPHA, width, 64),
         true));
     cr = Cairo::Context::create(page);
-    engine::drawMaterialIcon(cr, m_noResults, kSearchOffGlyph, 64, Gdk::RGBA("white"), 0, 0);
+    engine::drawMaterialIcon(cr, m_noResults, icons::kSearchOff, 64, Gdk::RGBA("white"), 0, 0);
     cr->move_to(0, 0);
     m_noResults.create_pango_layout(sample)->show_in_cairo_context(cr);
 }
@@ -283,23 +287,9 @@ void GlobalSearchScreen::buildChips() {
         auto* chip = Gtk::manage(new Gtk::Button(base::_filterLabelText(type)));
         chip->set_name(std::string("search-chip-") + type);
         chip->set_relief(Gtk::RELIEF_NONE);
-        const std::string colour = typeColour(type);
         const bool selected = m_filter == type;
-        widgets::addCss(
-            *chip,
-            "button { background-image: none; border-radius: 16px; padding: 4px 14px;"
-            " box-shadow: none; color: #CBD5E1; background-color: rgba(255,255,255,0.06);"
-            " border: 1px solid transparent; }"
-            " button.selected { background-color: alpha(" +
-                colour +
-                ", 0.2);"
-                " border: 1px solid " +
-                colour + "; color: " + colour +
-                "; }"
-                " button:focus { background-color: alpha(" +
-                colour +
-                ", 0.35);"
-                " border: 2.5px solid #FFC107; }");
+        chip->get_style_context()->add_class("valdora-search-chip");
+        chip->get_style_context()->add_class(typeLook(type).chipClass);
         if (selected) {
             chip->get_style_context()->add_class("selected");
             chip->get_accessible()->set_description("selected");
@@ -320,7 +310,7 @@ Gtk::Button* GlobalSearchScreen::historyRow(const std::string& entry) {
     row->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*row, engine::FocusRing);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    auto* icon = Gtk::manage(new engine::MaterialIcon(kHistoryGlyph, 20));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(icons::kHistory, 20));
     icon->setColor(Gdk::RGBA("#94A3B8"));
     line->pack_start(*icon, false, false);
     auto* text = Gtk::manage(new Gtk::Label(entry));
@@ -340,7 +330,7 @@ void GlobalSearchScreen::buildHistoryHeader() {
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* title = Gtk::manage(new Gtk::Label(t("recent_searches")));
     title->set_xalign(0);
-    widgets::addCss(*title, "label { color: white; font-weight: bold; font-size: 15px; }");
+    title->get_style_context()->add_class("valdora-search-history-title");
     header->pack_start(*title, true, true);
     auto* clear = Gtk::manage(new Gtk::Button(t("clear")));
     clear->set_name("search-history-clear");
@@ -411,7 +401,7 @@ void GlobalSearchScreen::showBody() {
 void GlobalSearchScreen::buildEmpty() {
     m_empty.set_valign(Gtk::ALIGN_CENTER);
     m_noResults.set_name("search-no-results");
-    widgets::addCss(m_noResults, "* { color: rgba(255,255,255,0.6); font-size: 15px; }");
+    m_noResults.get_style_context()->add_class("valdora-search-no-results");
     m_empty.pack_start(m_noResults, false, false);
 }
 

@@ -8,7 +8,9 @@
 #include "app/library/settings_refresh.h"
 #include "app/library/ui/settings_routes.h"
 #include "app/routes.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "platform/settings_store.h"
@@ -19,19 +21,11 @@ namespace {
 
 using base::t;
 
-constexpr engine::MaterialGlyph kAccountIcon{"account_circle", 0xE853};
-constexpr engine::MaterialGlyph kPlayIcon{"play_circle_filled", 0xE038};
-constexpr engine::MaterialGlyph kCalendarIcon{"calendar_today", 0xE935};
-constexpr engine::MaterialGlyph kGlobeIcon{"language", 0xE894};
-constexpr engine::MaterialGlyph kImportExportIcon{"import_export", 0xE0C3};
-constexpr engine::MaterialGlyph kRefreshIcon{"refresh", 0xE5D5};
-constexpr engine::MaterialGlyph kChevronIcon{"chevron_right", 0xE5CC};
-
 struct TileSizes {
-    int icon, title, chevron, padding;
+    int icon, chevron;
 };
-constexpr TileSizes kNormal{22, 15, 14, 16};
-constexpr TileSizes kCompact{18, 13, 12, 10};
+constexpr TileSizes kNormal{22, 14};
+constexpr TileSizes kCompact{18, 12};
 
 // One tile: the amber icon on a faintly amber square, the title and description, a chevron.
 Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
@@ -41,18 +35,15 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     auto* tile = Gtk::manage(new Gtk::Button());
     tile->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*tile, engine::FocusRing);
-    widgets::addCss(*tile,
-                    "button { background-image: none; background-color: #1E293B;"
-                    " border-radius: 12px; border: 1px solid rgba(255,255,255,0.05);"
-                    " padding: " +
-                        std::to_string(size.padding) + "px; }");
+    tile->get_style_context()->add_class("valdora-settings-tile");
+    if (compact) {
+        tile->get_style_context()->add_class("valdora-compact");
+    }
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
     auto* square = Gtk::manage(new Gtk::Box());
-    widgets::addCss(*square,
-                    "box { background-color: rgba(255,193,7,0.12); border-radius: 8px;"
-                    " padding: 8px; }");
+    square->get_style_context()->add_class("valdora-settings-tile-square");
     auto* glyph = Gtk::manage(new engine::MaterialIcon(icon, size.icon));
-    glyph->setColor(Gdk::RGBA("#FFC107"));
+    glyph->setColor(palette::amber());
     square->pack_start(*glyph, false, false);
     square->set_valign(Gtk::ALIGN_CENTER);
     row->pack_start(*square, false, false);
@@ -61,18 +52,20 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* heading = Gtk::manage(new Gtk::Label(title));
     heading->set_xalign(0);
-    widgets::addCss(*heading, "label { color: white; font-weight: bold; font-size: " +
-                                  std::to_string(size.title) + "px; }");
+    heading->get_style_context()->add_class("valdora-settings-tile-title");
+    if (compact) {
+        heading->get_style_context()->add_class("valdora-compact");
+    }
     texts->pack_start(*heading, false, false);
     if (!compact) {
         auto* text = Gtk::manage(new Gtk::Label(description));
         text->set_xalign(0);
         text->set_line_wrap(true);
-        widgets::addCss(*text, "label { color: #94A3B8; font-size: 12px; }");
+        text->get_style_context()->add_class("valdora-field-label");
         texts->pack_start(*text, false, false);
     }
     row->pack_start(*texts, true, true);
-    auto* chevron = Gtk::manage(new engine::MaterialIcon(kChevronIcon, size.chevron));
+    auto* chevron = Gtk::manage(new engine::MaterialIcon(icons::kChevronRight, size.chevron));
     chevron->setColor(Gdk::RGBA("#64748B"));
     chevron->set_valign(Gtk::ALIGN_CENTER);
     row->pack_end(*chevron, false, false);
@@ -127,12 +120,12 @@ void SettingsScreen::build() {
         std::optional<SettingsPage> page;
     };
     const Spec specs[] = {
-        {kAccountIcon, "account_management", "account_desc", SettingsPage::Accounts},
-        {kPlayIcon, "player_settings", "player_desc", SettingsPage::Player},
-        {kCalendarIcon, "epg_settings", "epg_desc", SettingsPage::Guide},
-        {kGlobeIcon, "language_options", "language_desc", SettingsPage::Language},
-        {kImportExportIcon, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
-        {kRefreshIcon, "refresh_list", "refresh_list_desc", std::nullopt},
+        {icons::kAccountCircle, "account_management", "account_desc", SettingsPage::Accounts},
+        {icons::kPlayCircleFilled, "player_settings", "player_desc", SettingsPage::Player},
+        {icons::kCalendarToday, "epg_settings", "epg_desc", SettingsPage::Guide},
+        {icons::kLanguage, "language_options", "language_desc", SettingsPage::Language},
+        {icons::kImportExport, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
+        {icons::kRefresh, "refresh_list", "refresh_list_desc", std::nullopt},
     };
     for (const Spec& spec : specs) {
         std::function<void()> onTap;
@@ -149,7 +142,7 @@ void SettingsScreen::build() {
     auto* version = Gtk::manage(new Gtk::Label(kVersionLine));
     version->set_name("settings-version");
     version->set_margin_top(m_compact ? 8 : 20);
-    widgets::addCss(*version, "label { color: rgba(255,255,255,0.3); font-size: 12px; }");
+    version->get_style_context()->add_class("valdora-settings-version");
     list->pack_start(*version, false, false);
     scroller->add(*list);
     pack_start(*scroller, true, true);

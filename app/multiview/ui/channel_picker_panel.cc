@@ -20,9 +20,7 @@ namespace {
 using catalogue::ChannelRecord;
 using catalogue::Field;
 
-constexpr engine::MaterialGlyph kSearch{"search", 0xE8B6};
 using icons::kClose;
-constexpr engine::MaterialGlyph kTv{"tv", 0xE333};
 constexpr double kRowHeight = 52;
 constexpr double kLogo = 32;
 using palette::kAmberR;
@@ -73,7 +71,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
               return entry ? std::string(entry->get(Field::Logo)) : std::string();
           },
           [this](std::size_t index) { m_list.redrawItem(index); }) {
-    addMultiViewStyle(*this, "mv-panel");
+    get_style_context()->add_class("mv-panel");
     set_spacing(12);
     set_margin_top(0);
 
@@ -84,13 +82,13 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
         replaced(base::t("select_channel_for_slot"), "{slot}", std::to_string(m_slotIndex + 1)));
     m_title.set_xalign(0);
     m_title.set_ellipsize(Pango::ELLIPSIZE_END);
-    addMultiViewStyle(m_title, "mv-panel-title");
+    m_title.get_style_context()->add_class("mv-panel-title");
     auto* closeIcon = Gtk::manage(new engine::MaterialIcon(kClose, 22));
     closeIcon->setColor(Gdk::RGBA("#FFFFFF"));
     m_close.add(*closeIcon);
     m_close.set_relief(Gtk::RELIEF_NONE);
     m_close.get_accessible()->set_name("Close");
-    addMultiViewStyle(m_close, "mv-speaker");
+    m_close.get_style_context()->add_class("mv-speaker");
     m_close.signal_clicked().connect([this] { m_onClose(); });
     m_header.pack_start(m_title, true, true);
     m_header.pack_end(m_close, false, false);
@@ -100,7 +98,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     m_chips.set_margin_start(16);
     for (const auto& [type, key] : kTypes) {
         auto button = std::make_unique<Gtk::Button>(base::t(key));
-        addMultiViewStyle(*button, "mv-chip");
+        button->get_style_context()->add_class("mv-chip");
         button->signal_clicked().connect([this, value = std::string(type)] {
             if (value != m_type) {
                 m_type = value;
@@ -112,11 +110,11 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     }
     pack_start(m_chips, false, false);
 
-    addMultiViewStyle(m_searchBox, "mv-search");
+    m_searchBox.get_style_context()->add_class("mv-search");
     m_searchBox.set_margin_start(16);
     m_searchBox.set_margin_end(16);
     m_searchBox.set_spacing(6);
-    auto* searchIcon = Gtk::manage(new engine::MaterialIcon(kSearch, 20));
+    auto* searchIcon = Gtk::manage(new engine::MaterialIcon(icons::kSearch, 20));
     searchIcon->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     searchIcon->set_valign(Gtk::ALIGN_CENTER);
     m_search.set_placeholder_text(base::t("search_channel_hint"));
@@ -142,7 +140,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     pack_start(m_searchBox, false, false);
 
     m_none.set_text(base::t("no_channel_found"));
-    addMultiViewStyle(m_none, "mv-empty");
+    m_none.get_style_context()->add_class("mv-empty");
     m_tabScroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     m_tabBar.set_margin_start(8);
     m_tabScroller.add(m_tabBar);
@@ -240,7 +238,7 @@ void ChannelPickerPanel::showTabs() {
     m_tabButtons.clear();
     for (std::size_t i = 0; i < m_shown.size(); ++i) {
         auto button = std::make_unique<Gtk::Button>(m_shown[i].first);
-        addMultiViewStyle(*button, "mv-tab");
+        button->get_style_context()->add_class("mv-tab");
         if (i == m_tab.index) {
             button->get_style_context()->add_class("mv-tab-selected");
         }
@@ -305,7 +303,7 @@ void ChannelPickerPanel::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::siz
     cr->save();
     cr->translate(lx, ly);
     if (entry->get(Field::Logo).empty() || !m_images.paint(cr, index)) {
-        engine::drawMaterialIcon(cr, m_list.canvas(), kTv, 24,
+        engine::drawMaterialIcon(cr, m_list.canvas(), icons::kTv, 24,
                                  Gdk::RGBA("rgba(255,255,255,0.5)"), (kLogo - 24) / 2,
                                  (kLogo - 24) / 2);
     }

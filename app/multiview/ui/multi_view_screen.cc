@@ -82,7 +82,7 @@ MultiViewScreen::MultiViewScreen(catalogue::Catalogue channels)
     : m_state(std::make_unique<MultiViewScreenState>(static_cast<MultiViewEnvironment&>(*this),
                                                      std::move(channels))),
       m_area([this](Gtk::Widget& child) { return placeChild(child); }) {
-    addMultiViewStyle(m_page, "mv-page");
+    m_page.get_style_context()->add_class("mv-page");
     buildAppBar();
     m_page.pack_start(m_appBar, false, false);
 
@@ -133,20 +133,20 @@ void MultiViewScreen::buildAppBar() {
         Gdk::RGBA("#FFFFFF"), [this] { m_state->_closeScreen().detach(); }));
     back->get_accessible()->set_name(base::t("back"));
     m_appBar.pack_start(*back, false, false);
-    addMultiViewStyle(m_title, "mv-title");
+    m_title.get_style_context()->add_class("mv-title");
     m_appBar.pack_start(m_title, false, false);
     for (auto [chip, count] : {std::pair{&m_chip4, 4}, std::pair{&m_chip2, 2}}) {
         chip->set_label(std::to_string(count));
-        addMultiViewStyle(*chip, "mv-chip");
+        chip->get_style_context()->add_class("mv-chip");
         chip->signal_clicked().connect([this, count = count] { m_state->setLayout(count); });
         m_appBar.pack_end(*chip, false, false);
     }
-    addMultiViewStyle(m_countLabel, "mv-label");
+    m_countLabel.get_style_context()->add_class("mv-label");
     m_appBar.pack_end(m_countLabel, false, false);
 }
 
 void MultiViewScreen::buildPickerLayer() {
-    addMultiViewStyle(m_barrier, "mv-barrier");
+    m_barrier.get_style_context()->add_class("mv-barrier");
     m_barrier.set_visible_window(true);
     m_barrier.get_accessible()->set_name(base::t("channel_picker"));
     m_barrierTap = Gtk::GestureMultiPress::create(m_barrier);

@@ -1,5 +1,4 @@
-// The multi-view's style sheet and the drawing and text helpers its screen, channel picker and
-// tiles share.
+// The drawing and text helpers the multi-view's screen, channel picker and tiles share.
 #pragma once
 
 #include <gtkmm.h>
@@ -9,9 +8,6 @@
 #include "app/widgets/rounded_rect.h"
 
 namespace valdora::multiview {
-
-// Gives `widget` the multi-view's style sheet and `cssClass`.
-void addMultiViewStyle(Gtk::Widget& widget, const char* cssClass);
 
 // Sets the text of `label` when it differs: GTK 3 lays the label out and redraws it at every
 // setting, and the screen's texts are set again at each position change of the active slot.

@@ -7,6 +7,7 @@
 #include "app/multiview/multi_view_rules.h"
 #include "app/multiview/ui/multi_view_style.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::multiview {
 
@@ -28,7 +29,7 @@ const Gdk::RGBA& faint() {
     return color;
 }
 const Gdk::RGBA& amber() {
-    static const Gdk::RGBA color("#FFC107");
+    static const Gdk::RGBA color = palette::amber();
     return color;
 }
 const Gdk::RGBA& red() {
@@ -143,7 +144,7 @@ void SlotTile::build() {
     m_focus.set_margin_top(kTileMargin);
     m_focus.set_margin_bottom(kTileMargin);
     m_focus.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::KEY_PRESS_MASK);
-    addMultiViewStyle(m_focus, "mv-tile");
+    m_focus.get_style_context()->add_class("mv-tile");
     named(m_focus, "Slot " + std::to_string(m_slot + 1));
     m_focus.get_accessible()->set_role(Atk::ROLE_PANEL);
     m_focus.signal_key_press_event().connect([this](GdkEventKey* e) { return onKey(e); }, false);
@@ -160,7 +161,7 @@ void SlotTile::build() {
     m_videoBox.set_hexpand(true);
     m_videoBox.set_vexpand(true);
     m_videoBox.property_margin() = kFrameWidth;
-    addMultiViewStyle(m_videoBox, "mv-video");
+    m_videoBox.get_style_context()->add_class("mv-video");
     m_videoBox.signal_size_allocate().connect([this](Gtk::Allocation&) {
         showVideoFrame();
         showSubtitles();
@@ -303,12 +304,12 @@ void SlotTile::buildCenter() {
     m_addButton.set_label(base::t("add_channel"));
     m_addButton.set_relief(Gtk::RELIEF_NONE);
     m_addButton.set_halign(Gtk::ALIGN_CENTER);
-    addMultiViewStyle(m_addButton, "mv-add");
+    m_addButton.get_style_context()->add_class("mv-add");
     m_addButton.signal_clicked().connect([this] { m_openPicker(m_slot); });
 
     m_spinner.set_size_request(22, 22);
-    addMultiViewStyle(m_spinner, "mv-spinner");
-    addMultiViewStyle(m_waitLabel, "mv-wait-text");
+    m_spinner.get_style_context()->add_class("mv-spinner");
+    m_waitLabel.get_style_context()->add_class("mv-wait-text");
     m_waitBox.set_spacing(10);
     m_waitBox.set_halign(Gtk::ALIGN_CENTER);
     m_waitBox.pack_start(m_spinner, false, false);
@@ -316,7 +317,7 @@ void SlotTile::buildCenter() {
 
     m_errorIcon.setColor(red());
     m_errorIcon.set_halign(Gtk::ALIGN_CENTER);
-    addMultiViewStyle(m_errorLabel, "mv-error-text");
+    m_errorLabel.get_style_context()->add_class("mv-error-text");
     m_retry.setAction([this] {
         if (const auto& entry = m_state.slotChannel(m_slot)) {
             m_state._initPlayer(m_slot, std::string(entry->get(Field::Url))).detach();
@@ -341,7 +342,7 @@ void SlotTile::buildCenter() {
 }
 
 void SlotTile::buildTopBar() {
-    addMultiViewStyle(m_topBar, "mv-top");
+    m_topBar.get_style_context()->add_class("mv-top");
     m_topBar.set_spacing(8);
     m_topBar.set_valign(Gtk::ALIGN_START);
     m_topBar.set_margin_start(kTileMargin);
@@ -355,11 +356,11 @@ void SlotTile::buildTopBar() {
     m_name.set_ellipsize(Pango::ELLIPSIZE_END);
     m_name.set_single_line_mode(true);
     m_name.set_xalign(0);
-    addMultiViewStyle(m_name, "mv-name");
+    m_name.get_style_context()->add_class("mv-name");
     m_speaker.set_relief(Gtk::RELIEF_NONE);
     m_speaker.set_focus_on_click(false);
     m_speaker.add(m_speakerIcon);
-    addMultiViewStyle(m_speaker, "mv-speaker");
+    m_speaker.get_style_context()->add_class("mv-speaker");
     m_speaker.signal_clicked().connect([this] {
         if (m_state.activeSlot() == m_slot) {
             m_state._toggleMute();
@@ -376,19 +377,19 @@ void SlotTile::buildTopBar() {
 }
 
 void SlotTile::buildBottomBar() {
-    addMultiViewStyle(m_bottomBar, "mv-bottom");
+    m_bottomBar.get_style_context()->add_class("mv-bottom");
     m_bottomBar.set_valign(Gtk::ALIGN_END);
     m_bottomBar.set_margin_start(kTileMargin);
     m_bottomBar.set_margin_end(kTileMargin);
     m_bottomBar.set_margin_bottom(kTileMargin);
     m_bottomBar.set_spacing(4);
 
-    addMultiViewStyle(m_positionLabel, "mv-time");
-    addMultiViewStyle(m_durationLabel, "mv-time");
+    m_positionLabel.get_style_context()->add_class("mv-time");
+    m_durationLabel.get_style_context()->add_class("mv-time");
     m_scale.set_draw_value(false);
     m_scale.set_hexpand(true);
     m_scale.set_can_focus(false);
-    addMultiViewStyle(m_scale, "mv-scale");
+    m_scale.get_style_context()->add_class("mv-scale");
     m_scale.signal_value_changed().connect([this] {
         if (!m_settingScale) {
             m_state.seekTo(m_slot, std::llround(m_scale.get_value()));
@@ -398,7 +399,7 @@ void SlotTile::buildBottomBar() {
     m_progress.pack_start(m_positionLabel, false, false);
     m_progress.pack_start(m_scale, true, true);
     m_progress.pack_start(m_durationLabel, false, false);
-    addMultiViewStyle(m_strip, "mv-strip");
+    m_strip.get_style_context()->add_class("mv-strip");
 
     m_back10.setAction([this] { m_state._seekRelative(m_slot, -10); });
     m_playPause.setAction([this] { m_state._togglePlayPause(m_slot); });
@@ -459,8 +460,8 @@ void SlotTile::updateCenter(SlotStatus status) {
     }
     if (status == SlotStatus::Reconnecting) {
         setLabelText(m_waitLabel, base::t("reconnecting") + " (" +
-                                      std::to_string(m_state.retryCount(m_slot)) + "/3)...");
-        addMultiViewStyle(m_waitBox, "mv-wait");
+                                 std::to_string(m_state.retryCount(m_slot)) + "/3)...");
+        m_waitBox.get_style_context()->add_class("mv-wait");
     } else {
         m_waitBox.get_style_context()->remove_class("mv-wait");
     }

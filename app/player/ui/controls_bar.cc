@@ -17,43 +17,16 @@ namespace {
 
 using icons::kPause;
 using icons::kPlay;
-constexpr engine::MaterialGlyph kReplay30{"replay_30", 0xE05A};
-constexpr engine::MaterialGlyph kForward30{"forward_30", 0xE057};
-constexpr engine::MaterialGlyph kVolumeOff{"volume_off", 0xE04F};
-constexpr engine::MaterialGlyph kVolumeLow{"volume_down", 0xE04D};
-constexpr engine::MaterialGlyph kVolumeHigh{"volume_up", 0xE050};
-constexpr engine::MaterialGlyph kSubtitlesOutline{"closed_caption_off", 0xE996};
-constexpr engine::MaterialGlyph kSubtitlesFilled{"closed_caption", 0xE01C};
-constexpr engine::MaterialGlyph kVoice{"record_voice_over", 0xE91F};
 
 constexpr int kIconSize = 24;
 using palette::kAmberHex;
 using palette::kWhiteHex;
 
-const char* kBarCss =
-    ".valdora-controls-bar { background-image: linear-gradient(to top, rgba(0, 0, 0, 0.75),"
-    " rgba(0, 0, 0, 0)); padding: 6px 12px 8px 12px; }"
-    ".valdora-controls-fade { transition: opacity 150ms ease-in-out; }"
-    ".valdora-controls-button { padding: 4px; min-width: 0; min-height: 0; color: #FFFFFF; }"
-    ".valdora-controls-text { color: #FFFFFF; font-size: 13px; }"
-    ".valdora-controls-rate { color: rgba(255, 255, 255, 0.6); font-size: 13px; }"
-    ".valdora-controls-rate-active { color: #FFC107; font-weight: bold; }";
-
-void addBarStyle(Gtk::Widget& widget, const char* cssClass) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kBarCss);
-        return css;
-    }();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    widget.get_style_context()->add_class(cssClass);
-}
-
 void iconButton(Gtk::Button& button, Gtk::Widget& content, const std::string& tooltip) {
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_focus_on_click(false);
     button.add(content);
-    addBarStyle(button, "valdora-controls-button");
+    button.get_style_context()->add_class("valdora-controls-button");
     if (!tooltip.empty()) {
         button.set_tooltip_text(tooltip);
         button.get_accessible()->set_name(tooltip);
@@ -63,13 +36,13 @@ void iconButton(Gtk::Button& button, Gtk::Widget& content, const std::string& to
 const engine::MaterialGlyph& volumeGlyph(double volume) {
     switch (volumeIcon(volume)) {
         case VolumeIcon::Off:
-            return kVolumeOff;
+            return icons::kVolumeOff;
         case VolumeIcon::Low:
-            return kVolumeLow;
+            return icons::kVolumeDown;
         case VolumeIcon::High:
             break;
     }
-    return kVolumeHigh;
+    return icons::kVolumeUp;
 }
 
 
@@ -81,17 +54,17 @@ std::string percentText(double volume) {
 
 PlayerControlsBar::PlayerControlsBar()
     : m_playIcon(kPlay, kIconSize),
-      m_volumeIcon(kVolumeHigh, kIconSize),
-      m_subtitlesIcon(kSubtitlesOutline, kIconSize),
-      m_audioIcon(kVoice, kIconSize) {
+      m_volumeIcon(icons::kVolumeUp, kIconSize),
+      m_subtitlesIcon(icons::kClosedCaptionOff, kIconSize),
+      m_audioIcon(icons::kRecordVoiceOver, kIconSize) {
     set_visible_window(false);
     set_halign(Gtk::ALIGN_FILL);
     set_valign(Gtk::ALIGN_END);
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK);
-    addBarStyle(m_column, "valdora-controls-bar");
+    m_column.get_style_context()->add_class("valdora-controls-bar");
     // The player's style gives the faded state, the bar's own the length of the fade.
     widgets::addPlayerStyle(*this, "valdora-controls-fade");
-    addBarStyle(*this, "valdora-controls-fade");
+    get_style_context()->add_class("valdora-controls-fade");
 
     m_seekBar.signalSeek().connect([this](double fraction) {
         if (widgets::MpvPlayer* current = player(); current && m_actions.seekTo) {
@@ -113,11 +86,11 @@ PlayerControlsBar::PlayerControlsBar()
     }
     iconButton(m_play, m_playIcon, "");
     m_play.signal_clicked().connect([this] { togglePlay(); });
-    auto* replay = Gtk::manage(new engine::MaterialIcon(kReplay30, kIconSize));
+    auto* replay = Gtk::manage(new engine::MaterialIcon(icons::kReplay30, kIconSize));
     replay->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_back30, *replay, "30s geri");
     m_back30.signal_clicked().connect([this] { skip(-kBarSkipSeconds); });
-    auto* forward = Gtk::manage(new engine::MaterialIcon(kForward30, kIconSize));
+    auto* forward = Gtk::manage(new engine::MaterialIcon(icons::kForward30, kIconSize));
     forward->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_forward30, *forward, "30s ileri");
     m_forward30.signal_clicked().connect([this] { skip(kBarSkipSeconds); });
@@ -167,11 +140,11 @@ PlayerControlsBar::PlayerControlsBar()
         },
         false);
 
-    addBarStyle(m_position, "valdora-controls-text");
+    m_position.get_style_context()->add_class("valdora-controls-text");
     m_position.set_margin_start(8);
     // The text is a label of its own with the bar's style: the button's theme text is not
     // drawn over the picture.
-    addBarStyle(m_rateText, "valdora-controls-rate");
+    m_rateText.get_style_context()->add_class("valdora-controls-rate");
     iconButton(m_rate, m_rateText, "");
     showRate("1x", false);
     m_rate.signal_clicked().connect([this] {
@@ -314,7 +287,7 @@ void PlayerControlsBar::showBuffering() {
 }
 
 void PlayerControlsBar::setTrackChoices(bool subtitleChosen, bool audioChosen) {
-    m_subtitlesIcon.setGlyph(subtitleChosen ? kSubtitlesFilled : kSubtitlesOutline);
+    m_subtitlesIcon.setGlyph(subtitleChosen ? icons::kClosedCaption : icons::kClosedCaptionOff);
     m_subtitlesIcon.setColor(Gdk::RGBA(subtitleChosen ? kAmberHex : kWhiteHex));
     m_audioIcon.setColor(Gdk::RGBA(audioChosen ? kAmberHex : kWhiteHex));
 }

@@ -10,6 +10,7 @@
 #include "app/player/ui/player_actions.h"
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/mpv_player.h"
+#include "app/widgets/palette.h"
 #include "engine/scroll_steps.h"
 #include "platform/clock.h"
 
@@ -41,7 +42,7 @@ const Gdk::RGBA& grey() {
 }
 
 const Gdk::RGBA& amber() {
-    static const Gdk::RGBA color("#FFC107");
+    static const Gdk::RGBA color = palette::amber();
     return color;
 }
 

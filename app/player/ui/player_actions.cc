@@ -24,19 +24,7 @@ namespace {
 using Action = FullscreenPlayerScreen::Action;
 using catalogue::Field;
 
-constexpr engine::MaterialGlyph kBedtime{"bedtime", 0xEF44};
-constexpr engine::MaterialGlyph kFavourite{"favorite", 0xE87D};
-constexpr engine::MaterialGlyph kFavouriteBorder{"favorite_border", 0xE87E};
-constexpr engine::MaterialGlyph kHome{"home", 0xE88A};
-constexpr engine::MaterialGlyph kSubtitles{"subtitles", 0xE048};
-constexpr engine::MaterialGlyph kSubtitlesOff{"subtitles_off", 0xEF72};
-constexpr engine::MaterialGlyph kAudio{"audiotrack", 0xE3A1};
-constexpr engine::MaterialGlyph kSpeed{"speed", 0xE9E4};
-constexpr engine::MaterialGlyph kTimer{"timer", 0xE425};
-constexpr engine::MaterialGlyph kTimerOff{"timer_off", 0xE426};
 using icons::kCheckCircle;
-constexpr engine::MaterialGlyph kCircle{"radio_button_unchecked", 0xE836};
-constexpr engine::MaterialGlyph kNightlight{"nightlight", 0xF03D};
 
 constexpr unsigned kAudioTrackWaitMs = 700;
 constexpr double kTrackMenuHeightShare = 0.6;
@@ -56,7 +44,7 @@ const catalogue::ChannelRecord& noEntry() {
 }  // namespace
 
 PlayerActions::PlayerActions(FullscreenPlayerScreen& screen)
-    : m_screen(screen), m_sleepBadgeIcon(kBedtime, 14) {
+    : m_screen(screen), m_sleepBadgeIcon(icons::kBedtime, 14) {
     m_sleepBadgeIcon.setColor(Gdk::RGBA(kLightBlue));
     m_sleepBadgeText.override_color(Gdk::RGBA(kLightBlue));
     m_sleepBadgeBox.pack_start(m_sleepBadgeIcon, false, false);
@@ -122,7 +110,7 @@ platform::Task<void> PlayerActions::runSpeedMenu(Gtk::Widget& anchor) {
         const bool current = rate == m_rate.chosen();
         PlayerMenuEntry entry;
         entry.text = speedLabel(rate, normal);
-        entry.icon = current ? kCheckCircle : kCircle;
+        entry.icon = current ? kCheckCircle : icons::kRadioButtonUnchecked;
         entry.iconColor = current ? Gdk::RGBA(kAmberHex) : Gdk::RGBA(kGrey);
         entry.current = current;
         entries.push_back(std::move(entry));
@@ -183,7 +171,7 @@ platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
     } else {
         PlayerMenuEntry off;
         off.text = base::t("subtitle_off");
-        off.icon = kSubtitlesOff;
+        off.icon = icons::kSubtitlesOff;
         off.iconColor = Gdk::RGBA(kGrey);
         off.checked = !m_selectedSubtitle && std::none_of(tracks.begin(), tracks.end(),
                                                           [](const MediaTrack& track) {
@@ -278,7 +266,7 @@ platform::Task<void> PlayerActions::runSleepMenu(Gtk::Widget& anchor) {
     for (int minutes : kSleepChoices) {
         PlayerMenuEntry entry;
         entry.text = sleepChoiceText(minutes, unit);
-        entry.icon = kTimer;
+        entry.icon = icons::kTimer;
         entry.iconColor = Gdk::RGBA(kLightBlue);
         entries.push_back(std::move(entry));
     }
@@ -286,7 +274,7 @@ platform::Task<void> PlayerActions::runSleepMenu(Gtk::Widget& anchor) {
     if (running) {
         PlayerMenuEntry cancel;
         cancel.text = base::t("sleep_cancel");
-        cancel.icon = kTimerOff;
+        cancel.icon = icons::kTimerOff;
         cancel.iconColor = Gdk::RGBA(kRed);
         cancel.danger = true;
         entries.push_back(std::move(cancel));
@@ -362,14 +350,14 @@ platform::Task<void> PlayerActions::runQuickActions() {
     const bool favourite = _isFavorite();
     const bool sleeping = m_sleep.running();
     PlayerMenuEntry sleep;
-    sleep.icon = kNightlight;
+    sleep.icon = icons::kNightlight;
     sleep.iconColor = sleeping ? Gdk::RGBA(kLightBlue) : Gdk::RGBA(kWhiteHex);
     sleep.text = base::t("sleep_timer");
     if (sleeping) {
         sleep.text += ": " + sleepBadgeText(m_sleep.minutesLeft(), base::t("sleep_min_short"));
     }
     PlayerMenuEntry favouriteEntry;
-    favouriteEntry.icon = favourite ? kFavourite : kFavouriteBorder;
+    favouriteEntry.icon = favourite ? icons::kFavourite : icons::kFavouriteBorder;
     favouriteEntry.iconColor = favourite ? Gdk::RGBA(kPink) : Gdk::RGBA(kWhiteHex);
     favouriteEntry.text = favourite ? "Favorilerden Çıkar" : "Favorilere Ekle";
     std::vector<PlayerMenuEntry> entries;
@@ -453,14 +441,16 @@ void PlayerActions::showLooks() {
         std::string name;
     };
     const Look looks[] = {
-        {Action::Sleep, kBedtime, sleeping, kLightBlue, base::t("sleep_timer")},
-        {Action::Favourite, favourite ? kFavourite : kFavouriteBorder, favourite, kPink,
-         base::t("favs_category")},
-        {Action::StartChannel, kHome, _isStartChannel(), kAmberHex, base::t("start_channel_title")},
-        {Action::Subtitle, kSubtitles, m_selectedSubtitle.has_value(), kAmberHex,
+        {Action::Sleep, icons::kBedtime, sleeping, kLightBlue, base::t("sleep_timer")},
+        {Action::Favourite, favourite ? icons::kFavourite : icons::kFavouriteBorder, favourite,
+         kPink, base::t("favs_category")},
+        {Action::StartChannel, icons::kHome, _isStartChannel(), kAmberHex,
+         base::t("start_channel_title")},
+        {Action::Subtitle, icons::kSubtitles, m_selectedSubtitle.has_value(), kAmberHex,
          base::t("subtitles")},
-        {Action::Audio, kAudio, m_selectedAudio.has_value(), kAmberHex, base::t("audio_track")},
-        {Action::Speed, kSpeed, !m_rate.isNormal(), kAmberHex, base::t("playback_speed")},
+        {Action::Audio, icons::kAudio, m_selectedAudio.has_value(), kAmberHex,
+         base::t("audio_track")},
+        {Action::Speed, icons::kSpeed, !m_rate.isNormal(), kAmberHex, base::t("playback_speed")},
     };
     for (const Look& look : looks) {
         widgets::PlayerActionButton& button = m_screen.actionButton(look.action);

@@ -3,38 +3,21 @@
 #include <memory>
 #include <utility>
 
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "engine/overlays.h"
 
 namespace valdora::player {
 
 namespace {
 
-constexpr engine::MaterialGlyph kCheck{"check", 0xE5CA};
 constexpr int kMenuIconSize = 18;
-
-const char* kMenuCss =
-    ".valdora-player-menu-badge { color: #0F172A; background-color: #CBD5E1;"
-    " font-size: 10px; font-weight: bold; border-radius: 4px; padding: 1px 5px; }"
-    ".valdora-player-menu-current { color: #FFC107; font-weight: bold; }"
-    ".valdora-player-menu-danger { color: #EF4444; }"
-    ".valdora-player-dialog-row { padding: 12px 16px; border-radius: 10px; }"
-    ".valdora-player-dialog-row:focus { background-color: rgba(255, 193, 7, 0.25); }";
-
-void addMenuStyle(Gtk::Widget& widget, const char* cssClass) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kMenuCss);
-        return css;
-    }();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    widget.get_style_context()->add_class(cssClass);
-}
 
 // One row: a button that closes its layer with its index when chosen.
 Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const char* rowClass) {
     auto* row = Gtk::manage(new Gtk::Button());
     row->set_relief(Gtk::RELIEF_NONE);
-    addMenuStyle(*row, rowClass);
+    row->get_style_context()->add_class(rowClass);
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     if (entry.icon) {
         auto* icon = Gtk::manage(new engine::MaterialIcon(*entry.icon, kMenuIconSize));
@@ -45,21 +28,21 @@ Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const cha
         auto* badge = Gtk::manage(new Gtk::Label());
         badge->set_text(entry.badge);
         badge->set_valign(Gtk::ALIGN_CENTER);
-        addMenuStyle(*badge, "valdora-player-menu-badge");
+        badge->get_style_context()->add_class("valdora-player-menu-badge");
         content->pack_start(*badge, false, false);
     }
     auto* text = Gtk::manage(new Gtk::Label());
     text->set_text(entry.text);
     text->set_xalign(0);
     if (entry.current) {
-        addMenuStyle(*text, "valdora-player-menu-current");
+        text->get_style_context()->add_class("valdora-player-menu-current");
     } else if (entry.danger) {
-        addMenuStyle(*text, "valdora-player-menu-danger");
+        text->get_style_context()->add_class("valdora-player-menu-danger");
     }
     content->pack_start(*text, true, true);
     if (entry.checked) {
-        auto* check = Gtk::manage(new engine::MaterialIcon(kCheck, kMenuIconSize));
-        check->setColor(Gdk::RGBA("#FFC107"));
+        auto* check = Gtk::manage(new engine::MaterialIcon(icons::kCheck, kMenuIconSize));
+        check->setColor(palette::amber());
         content->pack_start(*check, false, false);
     }
     row->add(*content);

@@ -9,6 +9,7 @@
 #include "app/media/player_view_rules.h"
 #include "app/player/ui/player_zap_parts.h"
 #include "app/player/zapping.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/player_overlay_parts.h"
 #include "engine/material_icon.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 using catalogue::Field;
 
-constexpr engine::MaterialGlyph kLiveTv{"live_tv", 0xE639};
 constexpr double kCategoryRow = 44;
 constexpr double kEntryRow = 40;
 constexpr double kLogoBox = 24;
@@ -292,7 +292,7 @@ void PlayerPanels::paintEntry(const Cairo::RefPtr<Cairo::Context>& cr, std::size
     const bool logo = m_logos.paint(cr, index);
     cr->restore();
     if (!logo) {
-        engine::drawMaterialIcon(cr, m_entryList.canvas(), kLiveTv, 15,
+        engine::drawMaterialIcon(cr, m_entryList.canvas(), icons::kLiveTv, 15,
                                  Gdk::RGBA("rgba(255,255,255,0.4)"), logoX + (kLogoBox - 15) / 2,
                                  logoY + (kLogoBox - 15) / 2);
     }

@@ -8,39 +8,14 @@
 #include "app/base/app_notifiers.h"
 #include "app/base/localisation.h"
 #include "app/player/ui/player_menu.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/tv_back_button.h"
 #include "platform/settings_store.h"
 
 namespace valdora::player {
 
 namespace {
-
-constexpr engine::MaterialGlyph kRadioOn{"radio_button_checked", 0xE837};
-constexpr engine::MaterialGlyph kRadioOff{"radio_button_unchecked", 0xE836};
-
-const char* kSettingsCss =
-    ".valdora-player-settings { background-color: #0F172A; }"
-    ".valdora-player-settings-title { color: #FFFFFF; font-size: 20px; font-weight: bold; }"
-    ".valdora-player-settings-row { background-image: none; background-color: #1E293B;"
-    " border-radius: 12px; padding: 14px 16px; border: none; }"
-    ".valdora-player-settings-row:focus { box-shadow: inset 0 0 0 2.5px #FFC107; }"
-    // The theme's own switch outline is a faint dashed line that cannot be seen on these rows.
-    ".valdora-player-settings-switch { outline-style: none; }"
-    ".valdora-player-settings-switch:focus { box-shadow: 0 0 0 2.5px #FFC107; }"
-    ".valdora-player-settings-row-title { color: #FFFFFF; font-size: 15px; font-weight: bold; }"
-    ".valdora-player-settings-row-subtitle { color: #94A3B8; font-size: 12px; }"
-    ".valdora-player-settings-value { color: #FFC107; font-weight: bold; }"
-    ".valdora-player-settings-clear { color: #FFC107; }";
-
-void addSettingsStyle(Gtk::Widget& widget, const char* cssClass) {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(kSettingsCss);
-        return css;
-    }();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    widget.get_style_context()->add_class(cssClass);
-}
 
 // The title and subtitle column of a row, and the row's right-hand widget.
 Gtk::Box* rowContent(Gtk::Label& title, Gtk::Label& subtitle, Gtk::Widget& end) {
@@ -49,8 +24,8 @@ Gtk::Box* rowContent(Gtk::Label& title, Gtk::Label& subtitle, Gtk::Widget& end) 
     subtitle.set_xalign(0);
     subtitle.set_line_wrap(true);
     subtitle.set_max_width_chars(70);
-    addSettingsStyle(title, "valdora-player-settings-row-title");
-    addSettingsStyle(subtitle, "valdora-player-settings-row-subtitle");
+    title.get_style_context()->add_class("valdora-player-settings-row-title");
+    subtitle.get_style_context()->add_class("valdora-player-settings-row-subtitle");
     texts->pack_start(title, false, false);
     texts->pack_start(subtitle, false, false);
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
@@ -69,8 +44,8 @@ platform::Task<std::optional<std::size_t>> chooseFrom(Gtk::Widget& from, const s
         PlayerMenuEntry entry;
         entry.text = labels[i];
         const bool on = selected && *selected == i;
-        entry.icon = on ? kRadioOn : kRadioOff;
-        entry.iconColor = Gdk::RGBA(on ? "#FFC107" : "#94A3B8");
+        entry.icon = on ? icons::kRadioButtonChecked : icons::kRadioButtonUnchecked;
+        entry.iconColor = Gdk::RGBA(on ? palette::kAmberHex : "#94A3B8");
         entry.current = on;
         entries.push_back(std::move(entry));
     }
@@ -80,7 +55,7 @@ platform::Task<std::optional<std::size_t>> chooseFrom(Gtk::Widget& from, const s
 }  // namespace
 
 PlayerSettingsScreen::PlayerSettingsScreen() : m_state(platform::settings()) {
-    addSettingsStyle(*this, "valdora-player-settings");
+    get_style_context()->add_class("valdora-player-settings");
     m_state.load();
     buildRows();
     m_activeHwdec =
@@ -99,7 +74,7 @@ void PlayerSettingsScreen::buildRows() {
     m_appBar.set_margin_start(16);
     m_appBar.set_margin_top(12);
     m_appBar.set_margin_bottom(8);
-    addSettingsStyle(m_title, "valdora-player-settings-title");
+    m_title.get_style_context()->add_class("valdora-player-settings-title");
     m_appBar.pack_start(*m_back, false, false);
     m_appBar.pack_start(m_title, false, false);
     pack_start(m_appBar, false, false);
@@ -109,32 +84,32 @@ void PlayerSettingsScreen::buildRows() {
     m_list.set_margin_end(24);
     m_list.set_margin_bottom(24);
 
-    addSettingsStyle(m_hardwareRow, "valdora-player-settings-row");
+    m_hardwareRow.get_style_context()->add_class("valdora-player-settings-row");
     m_hardwareRow.pack_start(*rowContent(m_hardwareTitle, m_hardwareSubtitle, m_hardwareSwitch));
-    addSettingsStyle(m_hardwareSwitch, "valdora-player-settings-switch");
+    m_hardwareSwitch.get_style_context()->add_class("valdora-player-settings-switch");
     m_hardwareSwitch.property_active().signal_changed().connect(
         [this] { m_state.setHardwareAccel(m_hardwareSwitch.get_active()); });
-    addSettingsStyle(m_autoPlayRow, "valdora-player-settings-row");
+    m_autoPlayRow.get_style_context()->add_class("valdora-player-settings-row");
     m_autoPlayRow.pack_start(*rowContent(m_autoPlayTitle, m_autoPlaySubtitle, m_autoPlaySwitch));
-    addSettingsStyle(m_autoPlaySwitch, "valdora-player-settings-switch");
+    m_autoPlaySwitch.get_style_context()->add_class("valdora-player-settings-switch");
     m_autoPlaySwitch.property_active().signal_changed().connect(
         [this] { m_state.setAutoPlay(m_autoPlaySwitch.get_active()); });
 
-    addSettingsStyle(m_bufferValue, "valdora-player-settings-value");
-    addSettingsStyle(m_bufferRow, "valdora-player-settings-row");
+    m_bufferValue.get_style_context()->add_class("valdora-player-settings-value");
+    m_bufferRow.get_style_context()->add_class("valdora-player-settings-row");
     m_bufferRow.set_relief(Gtk::RELIEF_NONE);
     m_bufferRow.add(*rowContent(m_bufferTitle, m_bufferSubtitle, m_bufferValue));
     m_bufferRow.signal_clicked().connect([this] { _showBufferSizeSheet().detach(); });
 
-    addSettingsStyle(m_decoderValue, "valdora-player-settings-value");
-    addSettingsStyle(m_decoderRow, "valdora-player-settings-row");
+    m_decoderValue.get_style_context()->add_class("valdora-player-settings-value");
+    m_decoderRow.get_style_context()->add_class("valdora-player-settings-row");
     m_decoderRow.set_relief(Gtk::RELIEF_NONE);
     m_decoderRow.add(*rowContent(m_decoderTitle, m_decoderSubtitle, m_decoderValue));
     m_decoderRow.signal_clicked().connect([this] { _showDecoderSheet().detach(); });
 
-    addSettingsStyle(m_startChannelRow, "valdora-player-settings-row");
+    m_startChannelRow.get_style_context()->add_class("valdora-player-settings-row");
     m_clearStartChannel.set_relief(Gtk::RELIEF_NONE);
-    addSettingsStyle(m_clearStartChannel, "valdora-player-settings-clear");
+    m_clearStartChannel.get_style_context()->add_class("valdora-player-settings-clear");
     m_clearStartChannel.signal_clicked().connect([this] { _clearStartChannel(); });
     m_clearStartChannel.set_no_show_all(true);
     m_startChannelRow.pack_start(

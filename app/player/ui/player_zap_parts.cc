@@ -7,6 +7,7 @@
 #include "app/base/app_info.h"
 #include "app/base/localisation.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::player {
 
@@ -137,7 +138,7 @@ RateBadge::RateBadge()
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), m_icon(kForward, kBadgeIcon) {
     addZapStyle(*this, "valdora-rate-badge");
     addZapStyle(m_text, "valdora-rate-text");
-    m_icon.setColor(Gdk::RGBA("#FFC107"));
+    m_icon.setColor(palette::amber());
     m_icon.set_valign(Gtk::ALIGN_CENTER);
     pack_start(m_icon, false, false);
     pack_start(m_text, false, false);

@@ -88,13 +88,7 @@ widgets::TvAppBarIconButton* cardIconButton(const engine::MaterialGlyph& glyph, 
                                             std::function<void()> onPressed) {
     auto* button = Gtk::manage(
         new widgets::TvAppBarIconButton(glyph, Gdk::RGBA(colour), 22, name, std::move(onPressed)));
-    static const Glib::RefPtr<Gtk::CssProvider> fill = [] {
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            "button.valdora-app-bar-button:focus { background-color: alpha(white, 0.1); }");
-        return provider;
-    }();
-    button->get_style_context()->add_provider(fill, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    button->get_style_context()->add_class("valdora-round-white-fill");
     return button;
 }
 

@@ -13,21 +13,11 @@
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
+#include "app/widgets/palette.h"
 
 namespace valdora::profiles {
 
-inline constexpr engine::MaterialGlyph kReorderIcon{"swap_vert", 0xE8D5};
-inline constexpr engine::MaterialGlyph kDoneIcon{"check", 0xE5CA};
-inline constexpr engine::MaterialGlyph kBulkIcon{"playlist_add", 0xE03B};
-inline constexpr engine::MaterialGlyph kQuickSetupIcon{"qr_code", 0xEF6B};
-inline constexpr engine::MaterialGlyph kEditIcon{"edit", 0xE3C9};
-inline constexpr engine::MaterialGlyph kDeleteIcon{"delete", 0xE872};
-inline constexpr engine::MaterialGlyph kLockIcon{"lock", 0xE897};
-inline constexpr engine::MaterialGlyph kHandleIcon{"drag_handle", 0xE25D};
-inline constexpr engine::MaterialGlyph kUpIcon{"arrow_upward", 0xE5D8};
-inline constexpr engine::MaterialGlyph kDownIcon{"arrow_downward", 0xE5DB};
-
-inline constexpr const char* kAmber = "#FFC107";
+inline constexpr const char* kAmber = palette::kAmberHex;
 inline constexpr const char* kGrey = "#94A3B8";
 inline constexpr const char* kRed = "#EF5350";
 

@@ -31,7 +31,7 @@ void AccountScreen::Impl::build() {
     bar.set_margin_top(8);
     bar.set_margin_bottom(4);
     bar.pack_start(back, false, false);
-    widgets::addCss(title, "label { font-size: 20px; font-weight: bold; }");
+    title.get_style_context()->add_class("valdora-profiles-title");
     bar.pack_start(title, false, false);
     bar.pack_end(actions, false, false);
     page.pack_start(bar, false, false);
@@ -53,7 +53,7 @@ void AccountScreen::Impl::build() {
     addButton.set_size_request(280, 48);
     engine::keepClearOfSnackBars(addButton);
     engine::makePrimaryButton(addButton);
-    widgets::addCss(addButton, "button { border-radius: 24px; }");
+    addButton.get_style_context()->add_class("valdora-account-add");
     addIcon.setColor(Gdk::RGBA("#0F172A"));
     addRow.set_halign(Gtk::ALIGN_CENTER);
     addRow.pack_start(addIcon, false, false);
@@ -209,7 +209,7 @@ void AccountScreen::Impl::redraw() {
         empty->set_name("account-empty");
         empty->set_vexpand(true);
         empty->set_margin_top(120);
-        widgets::addCss(*empty, std::string("label { color: ") + kGrey + "; font-size: 16px; }");
+        empty->get_style_context()->add_class("valdora-account-empty");
         body.pack_start(*empty, true, true);
     } else {
         if (Gtk::Widget* card = buildXtreamAccountInfoCard()) {

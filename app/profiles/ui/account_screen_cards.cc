@@ -11,6 +11,7 @@
 #include "app/profiles/ui/account_screen_impl.h"
 #include "app/profiles/ui/profile_styles.h"
 #include "platform/clock.h"
+#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::profiles {
 namespace {
@@ -36,26 +37,27 @@ void AccountScreen::Impl::buildActions() {
         keepFocusable(std::string("bar#") + id, button);
     };
     if (profiles.size() >= 2) {
-        add(reorderMode ? kDoneIcon : kReorderIcon, reorderMode ? kAmber : "#E2E8F0",
+        add(reorderMode ? icons::kCheck : icons::kSwapVert, reorderMode ? kAmber : "#E2E8F0",
             t(reorderMode ? "ok" : "profile_reorder"), "reorder",
             [this] { soon([this] { toggleReorder(); }); });
     }
     add(icons::kRefresh, "#E2E8F0", t("profile_status_refresh"), "refresh",
         [this] { checkStatuses(true).detach(); });
-    add(kBulkIcon, "#E2E8F0", t("bulk_add"), "bulk", [this] { self._openBulkAdd().detach(); });
-    add(kQuickSetupIcon, "#E2E8F0", t("qr_title"), "quick-setup", [this] { openQuickSetup(); });
+    add(icons::kPlaylistAdd, "#E2E8F0", t("bulk_add"), "bulk",
+        [this] { self._openBulkAdd().detach(); });
+    add(icons::kQrCode, "#E2E8F0", t("qr_title"), "quick-setup", [this] { openQuickSetup(); });
     actions.show_all();
 }
 
 Gtk::Widget* AccountScreen::Impl::reorderHint() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     row->set_name("account-reorder-hint");
-    auto* icon = Gtk::manage(new engine::MaterialIcon(kReorderIcon, 20));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(icons::kSwapVert, 20));
     icon->setColor(Gdk::RGBA(kAmber));
     auto* text = Gtk::manage(new Gtk::Label(t("profile_reorder_hint")));
     text->set_line_wrap(true);
     text->set_xalign(0);
-    widgets::addCss(*text, std::string("label { color: ") + kGrey + "; }");
+    text->get_style_context()->add_class("valdora-muted-text");
     row->pack_start(*icon, false, false);
     row->pack_start(*text, true, true);
     return row;
@@ -69,19 +71,18 @@ Gtk::Widget* AccountScreen::Impl::buildXtreamAccountInfoCard() {
     }
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
     card->set_name("account-xtream-card");
-    widgets::addCss(*card,
-                    "box { background-color: #1E293B; border-radius: 14px; padding: 14px; }");
+    card->get_style_context()->add_class("valdora-account-xtream-card");
     auto* connections = Gtk::manage(new Gtk::Label(info->connections));
     connections->set_name("account-connections");
     connections->set_xalign(0);
-    widgets::addCss(*connections, "label { font-weight: bold; }");
+    connections->get_style_context()->add_class("valdora-bold-text");
     card->pack_start(*connections, false, false);
     if (info->expiry) {
         auto* expiry = Gtk::manage(new Gtk::Label(*info->expiry));
         expiry->set_name(info->expiryWarns ? "account-expiry-warning" : "account-expiry");
         expiry->set_xalign(0);
-        widgets::addCss(*expiry, info->expiryWarns ? "label { color: #FF9800; font-weight: bold; }"
-                                                   : "label { color: #94A3B8; }");
+        expiry->get_style_context()->add_class(info->expiryWarns ? "valdora-account-expiry-warning"
+                                                                 : "valdora-muted-text");
         card->pack_start(*expiry, false, false);
     }
     return card;
@@ -97,24 +98,17 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
 
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     card->set_name(active ? "profile-card-active" : "profile-card");
-    widgets::addCss(*card, "box { border-radius: 14px; padding: 6px 10px; background-color: " +
-                               (active ? cssColour(colour, 0.12) : std::string("#1E293B")) +
-                               "; border: 2px solid " +
-                               (active ? cssColour(colour, 1) : std::string("transparent")) +
-                               "; }");
+    card->get_style_context()->add_class("valdora-profile-card");
+    if (active) {
+        addProfileColourStyle(*card, "box { background-color: " + cssColour(colour, 0.12) +
+                                         "; border-color: " + cssColour(colour, 1) + "; }");
+    }
 
     auto* main = Gtk::manage(new Gtk::Button());
     main->set_name("profile-card-body");
     main->set_relief(Gtk::RELIEF_NONE);
     main->set_hexpand(true);
-    const std::string colourText = cssColour(colour, 1);
-    widgets::addCss(*main,
-                    "button { border-radius: 10px; border: 1.5px solid transparent;"
-                    " background-image: none; transition: all 150ms ease; }"
-                    " button:focus { background-color: rgba(255,255,255,0.08);"
-                    " border-color: rgba(255,255,255,0.55); }"
-                    " button:focus label.profile-card-name { color: " +
-                        colourText + "; }");
+    main->get_style_context()->add_class("valdora-profile-card-body");
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     content->pack_start(*profileBadge(profile), false, false);
     auto* texts = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
@@ -122,10 +116,10 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     auto* nameLabel = Gtk::manage(new Gtk::Label(name));
     nameLabel->get_style_context()->add_class("profile-card-name");
     nameLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-    widgets::addCss(*nameLabel, "label { font-weight: bold; font-size: 16px; }");
+    nameLabel->get_style_context()->add_class("valdora-profile-card-title");
     nameRow->pack_start(*nameLabel, false, false);
     if (!core::profileField(profile, "pin").empty()) {
-        auto* lock = Gtk::manage(new engine::MaterialIcon(kLockIcon, 14));
+        auto* lock = Gtk::manage(new engine::MaterialIcon(icons::kLock, 14));
         lock->set_name("profile-card-lock");
         lock->setColor(rgba(colour));
         nameRow->pack_start(*lock, false, false);
@@ -133,17 +127,16 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     if (url.starts_with(catalogue::kXtreamScheme)) {
         auto* badge = Gtk::manage(new Gtk::Label("XTREAM"));
         badge->set_name("profile-card-xtream");
-        widgets::addCss(*badge,
-                        "label { background-color: rgba(156,39,176,0.3); color: #CE93D8;"
-                        " font-size: 9px; font-weight: bold; padding: 1px 6px;"
-                        " border-radius: 6px; }");
+        badge->get_style_context()->add_class("valdora-xtream-badge");
         nameRow->pack_start(*badge, false, false);
     }
     texts->pack_start(*nameRow, false, false);
     auto* role = Gtk::manage(new Gtk::Label(t(active ? "active_profile" : "tap_to_switch")));
     role->set_xalign(0);
-    widgets::addCss(*role, "label { font-size: 12px; color: " +
-                               (active ? colourText : std::string(kGrey)) + "; }");
+    role->get_style_context()->add_class("valdora-profile-card-role");
+    if (active) {
+        addProfileColourStyle(*role, "label { color: " + cssColour(colour, 1) + "; }");
+    }
     texts->pack_start(*role, false, false);
     auto* status = Gtk::manage(new StatusRow());
     texts->pack_start(*status, false, false);
@@ -159,11 +152,10 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     if (reorderMode) {
         addReorderControls(*card, index, key, name);
     } else {
-        auto* edit = cardIconButton(kEditIcon, kGrey, t("edit"), [this, index] {
-            self._showEditProfileSheet(index).detach();
-        });
+        auto* edit = cardIconButton(icons::kEdit, kGrey, t("edit"),
+                                    [this, index] { self._showEditProfileSheet(index).detach(); });
         edit->get_accessible()->set_description(name);
-        auto* remove = cardIconButton(kDeleteIcon, kRed, t("delete"),
+        auto* remove = cardIconButton(icons::kDelete, kRed, t("delete"),
                                       [this, index] { self._deleteProfile(index).detach(); });
         remove->get_accessible()->set_description(name);
         card->pack_start(*edit, false, false);
@@ -179,7 +171,7 @@ void AccountScreen::Impl::addReorderControls(Gtk::Box& card, int index, const st
                                              const std::string& name) {
     auto* handle = Gtk::manage(new Gtk::EventBox());
     handle->set_name("profile-card-handle");
-    handle->add(*Gtk::manage(new engine::MaterialIcon(kHandleIcon, 24)));
+    handle->add(*Gtk::manage(new engine::MaterialIcon(icons::kDragHandle, 24)));
     handle->signal_realize().connect([handle] {
         handle->get_window()->set_cursor(Gdk::Cursor::create(handle->get_display(), "grab"));
     });
@@ -197,8 +189,8 @@ void AccountScreen::Impl::addReorderControls(Gtk::Box& card, int index, const st
         const char* part;
         const char* textKey;
     };
-    for (const Arrow& arrow : {Arrow{kUpIcon, -1, "up", "profile_move_up"},
-                               Arrow{kDownIcon, +1, "down", "profile_move_down"}}) {
+    for (const Arrow& arrow : {Arrow{icons::kArrowUpward, -1, "up", "profile_move_up"},
+                               Arrow{icons::kArrowDownward, +1, "down", "profile_move_down"}}) {
         const bool possible = index + arrow.delta >= 0 && index + arrow.delta < count;
         const int delta = arrow.delta;
         auto* button = cardIconButton(

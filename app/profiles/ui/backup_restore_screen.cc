@@ -10,6 +10,7 @@
 #include "app/profiles/ui/backup_file_dialog.h"
 #include "app/profiles/ui/file_picker.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -19,7 +20,6 @@
 namespace valdora::profiles {
 
 using base::t;
-using widgets::addCss;
 
 namespace {
 
@@ -43,26 +43,26 @@ void BackupRestoreScreen::rebuild() {
 Gtk::Widget* BackupRestoreScreen::card(const char* icon, unsigned codePoint, const char* titleKey,
                                        const char* descriptionKey, CardButton& parts) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 10));
-    widgets::addCss(*box, "box { background-color: #1E293B; border-radius: 14px; padding: 20px; }");
+    box->get_style_context()->add_class("valdora-backup-card");
     auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     auto* glyph = Gtk::manage(new engine::MaterialIcon({icon, codePoint}, 28));
-    glyph->setColor(Gdk::RGBA("#FFC107"));
+    glyph->setColor(palette::amber());
     head->pack_start(*glyph, false, false);
-    auto* title = Gtk::manage(new Gtk::Label(t(titleKey)));
+    auto* title = Gtk::manage(new Gtk::Label(base::t(titleKey)));
     title->set_xalign(0);
-    widgets::addCss(*title, "label { color: white; font-weight: bold; font-size: 17px; }");
+    title->get_style_context()->add_class("valdora-backup-card-title");
     head->pack_start(*title, true, true);
     box->pack_start(*head, false, false);
     auto* text = Gtk::manage(new Gtk::Label(t(descriptionKey)));
     text->set_xalign(0);
     text->set_line_wrap(true);
-    widgets::addCss(*text, "label { color: rgba(255,255,255,0.6); font-size: 13px; }");
+    text->get_style_context()->add_class("valdora-backup-card-text");
     box->pack_start(*text, false, false);
 
     parts.button = Gtk::manage(new Gtk::Button());
     parts.button->get_accessible()->set_name(t(titleKey));
     engine::makePrimaryButton(*parts.button);
-    widgets::addCss(*parts.button, "button { padding: 10px; }");
+    parts.button->get_style_context()->add_class("valdora-card-button");
     auto* inside = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
     inside->set_halign(Gtk::ALIGN_CENTER);
     parts.label = Gtk::manage(new Gtk::Label(t(titleKey)));
@@ -79,7 +79,7 @@ void BackupRestoreScreen::build() {
     for (Gtk::Widget* child : get_children()) {
         gtk_widget_destroy(child->gobj());
     }
-    pack_start(*widgets::pageBar(*widgets::pageTitle(t("backup_restore"))), false, false);
+    pack_start(*widgets::pageBar(*widgets::pageTitle(base::t("backup_restore"))), false, false);
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->set_vexpand(true);
@@ -127,7 +127,7 @@ platform::Task<void> BackupRestoreScreen::exportSettings() {
         const std::string text = backupFileText(core::_buildBackupPayload());
         auto picked = profiles::filePicker().pickSavePath(
             windowOf(*this), suggestedBackupFileName(catalogue::nowEpochMs()),
-            t("export_settings"));
+            base::t("export_settings"));
         const std::string path = co_await picked;
         if (!path.empty()) {
             writeBackupFile(path, text);
@@ -143,7 +143,7 @@ platform::Task<void> BackupRestoreScreen::exportSettings() {
         co_return;
     }
     if (failed) {
-        engine::showSnackBar(*this, t("export_error"), engine::SnackColour::Red);
+        engine::showSnackBar(*this, base::t("export_error"), engine::SnackColour::Red);
     }
     setBusy(false);
 }
@@ -153,7 +153,7 @@ platform::Task<void> BackupRestoreScreen::importSettings() {
         co_return;
     }
     platform::Lifetime::Watch watch = this->watch();
-    auto asked = engine::showDialog(*this, t("import_confirm_title"), t("import_confirm_body"),
+    auto asked = engine::showDialog(*this, base::t("import_confirm_title"), base::t("import_confirm_body"),
                                     {t("cancel"), t("import_settings")});
     std::optional<std::size_t> answer = co_await asked;
     if (answer != std::size_t{1} || !watch.alive()) {

@@ -6,6 +6,8 @@
 #include "app/core/profile_list.h"
 #include "app/profiles/bulk_add.h"
 #include "app/profiles/ui/profile_styles.h"
+#include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
@@ -53,7 +55,7 @@ struct BulkAddProfilesScreen::Impl {
     Gtk::Label hint;
     Gtk::Button paste;
     Gtk::Box pasteRow{Gtk::ORIENTATION_HORIZONTAL, 8};
-    engine::MaterialIcon pasteIcon{{"content_paste", 0xE14F}, 20};
+    engine::MaterialIcon pasteIcon{icons::kContentPaste, 20};
     Gtk::Label pasteText;
     Gtk::Label summary;
     Gtk::Box rejected{Gtk::ORIENTATION_VERTICAL, 2};
@@ -65,7 +67,7 @@ struct BulkAddProfilesScreen::Impl {
         bar.set_margin_start(12);
         bar.set_margin_top(8);
         bar.pack_start(back, false, false);
-        widgets::addCss(title, "label { font-size: 20px; font-weight: bold; }");
+        title.get_style_context()->add_class("valdora-profiles-title");
         bar.pack_start(title, false, false);
         self.pack_start(bar, false, false);
 
@@ -77,7 +79,7 @@ struct BulkAddProfilesScreen::Impl {
         column.set_margin_end(16);
         info.set_line_wrap(true);
         info.set_xalign(0);
-        widgets::addCss(info, "label { color: #CBD5E1; }");
+        info.get_style_context()->add_class("valdora-bulk-add-info");
         column.pack_start(info, false, false);
 
         editor.set_name("bulk-add-editor");
@@ -88,9 +90,7 @@ struct BulkAddProfilesScreen::Impl {
         editor.set_left_margin(8);
         editor.set_top_margin(8);
         editor.get_buffer()->signal_changed().connect([this] { reparse(); });
-        widgets::addCss(editor,
-                        "textview, textview text { background-color: #1E293B; color: #F1F5F9; }"
-                        " textview:focus { box-shadow: inset 0 0 0 2px #FFC107; }");
+        editor.get_style_context()->add_class("valdora-bulk-add-editor");
         editorScroller.add(editor);
         editorScroller.set_vexpand(true);
         editorScroller.set_size_request(-1, 160);
@@ -102,7 +102,7 @@ struct BulkAddProfilesScreen::Impl {
         hint.set_margin_top(8);
         hint.set_halign(Gtk::ALIGN_START);
         hint.set_valign(Gtk::ALIGN_START);
-        widgets::addCss(hint, "label { color: #64748B; font-family: monospace; }");
+        hint.get_style_context()->add_class("valdora-bulk-add-hint");
         editorLayer.add_overlay(hint);
         editorLayer.set_overlay_pass_through(hint, true);
         column.pack_start(editorLayer, true, true);
@@ -110,8 +110,8 @@ struct BulkAddProfilesScreen::Impl {
         paste.set_name("bulk-add-paste");
         paste.set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(paste, engine::FocusRing);
-        widgets::addCss(paste, "button { border: 1px solid #475569; border-radius: 10px; }");
-        pasteIcon.setColor(Gdk::RGBA("#FFC107"));
+        paste.get_style_context()->add_class("valdora-outline-button");
+        pasteIcon.setColor(palette::amber());
         pasteRow.set_halign(Gtk::ALIGN_CENTER);
         pasteRow.pack_start(pasteIcon, false, false);
         pasteRow.pack_start(pasteText, false, false);
@@ -129,7 +129,7 @@ struct BulkAddProfilesScreen::Impl {
 
         saveButton.set_name("bulk-add-save");
         engine::makePrimaryButton(saveButton);
-        widgets::addCss(saveButton, "button { padding: 12px; }");
+        saveButton.get_style_context()->add_class("valdora-tall-button");
         saveButton.signal_clicked().connect([this] { self._save().detach(); });
         column.pack_start(saveButton, false, false);
 
@@ -176,7 +176,7 @@ struct BulkAddProfilesScreen::Impl {
             auto* label = Gtk::manage(new Gtk::Label(line));
             label->set_xalign(0);
             label->set_ellipsize(Pango::ELLIPSIZE_END);
-            widgets::addCss(*label, "label { color: #EF5350; }");
+            label->get_style_context()->add_class("valdora-error-text");
             rejected.pack_start(*label, false, false);
             label->show();
         }

@@ -9,6 +9,7 @@
 #include "app/core/profile_appearance.h"
 #include "app/profiles/ui/personalization_sheet.h"
 #include "app/profiles/ui/profile_styles.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -165,8 +166,8 @@ private:
     Gtk::Box m_tileRow{Gtk::ORIENTATION_HORIZONTAL, 12};
     engine::MaterialIcon m_tileIcon{{"tv", 0}, 26};
     Gtk::Label m_tileText;
-    engine::MaterialIcon m_tileLock{{"lock", 0xE897}, 18};
-    engine::MaterialIcon m_tileChevron{{"chevron_right", 0xE5CC}, 22};
+    engine::MaterialIcon m_tileLock{icons::kLock, 18};
+    engine::MaterialIcon m_tileChevron{icons::kChevronRight, 22};
     platform::Lifetime m_lifetime;
 };
 

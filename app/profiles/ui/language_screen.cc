@@ -5,19 +5,17 @@
 #include "app/base/localisation.h"
 #include "app/profiles/language_choice.h"
 #include "app/routes.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "platform/settings_store.h"
 
 namespace valdora::profiles {
 
-using widgets::addCss;
-
 namespace {
 
-constexpr engine::MaterialGlyph kChecked{"radio_button_checked", 0xE837};
-constexpr engine::MaterialGlyph kUnchecked{"radio_button_unchecked", 0xE836};
 
 }  // namespace
 
@@ -49,13 +47,11 @@ void LanguageScreen::build() {
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_name(std::string("language-") + std::string(entry.code));
         engine::addFocusStyles(*button, engine::FocusRing);
-        widgets::addCss(*button,
-                        "button { background-image: none; background-color: #1E293B;"
-                        " border-radius: 10px; padding: 12px 16px; }");
+        button->get_style_context()->add_class("valdora-language-option");
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
-        auto* mark = Gtk::manage(new engine::MaterialIcon(kChecked, 22));
-        mark->setColor(Gdk::RGBA("#FFC107"));
-        auto* emptyMark = Gtk::manage(new engine::MaterialIcon(kUnchecked, 22));
+        auto* mark = Gtk::manage(new engine::MaterialIcon(icons::kRadioButtonChecked, 22));
+        mark->setColor(palette::amber());
+        auto* emptyMark = Gtk::manage(new engine::MaterialIcon(icons::kRadioButtonUnchecked, 22));
         emptyMark->setColor(Gdk::RGBA("#64748B"));
         for (Gtk::Widget* m :
              {static_cast<Gtk::Widget*>(mark), static_cast<Gtk::Widget*>(emptyMark)}) {
@@ -64,7 +60,7 @@ void LanguageScreen::build() {
         }
         auto* name = Gtk::manage(new Gtk::Label(std::string(entry.name)));
         name->set_xalign(0);
-        widgets::addCss(*name, "label { color: white; font-size: 15px; }");
+        name->get_style_context()->add_class("valdora-language-name");
         row->pack_start(*name, true, true);
         button->add(*row);
         button->get_accessible()->set_name(std::string(entry.name));

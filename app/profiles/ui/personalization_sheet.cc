@@ -12,6 +12,7 @@
 #include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
 #include "app/widgets/pin_prompt_sheet.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -52,9 +53,7 @@ public:
         set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(*this, engine::FocusRing);
         // Tight padding, so that six icons share a row of the narrow sheet.
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data("button { padding: 2px; min-width: 0; min-height: 0; }");
-        get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        get_style_context()->add_class("valdora-round-choice");
         m_area.set_size_request(size, size);
         m_area.signal_draw().connect([this, size](const Cairo::RefPtr<Cairo::Context>& cr) {
             m_paint(cr, m_area, size);
@@ -239,8 +238,8 @@ private:
             choice->redraw();
         }
         core::ProfileColor colour = core::kProfilePalette[static_cast<std::size_t>(m_color)];
-        m_lock.setGlyph(pinSet() ? engine::MaterialGlyph{"lock", 0xE897}
-                                 : engine::MaterialGlyph{"lock_open", 0xE898});
+        m_lock.setGlyph(pinSet() ? icons::kLock
+                                 : icons::kLockOpen);
         m_lock.setColor(pinSet() ? rgba(colour) : Gdk::RGBA("#94A3B8"));
         m_status.set_text(base::t(pinSet() ? "pin_active" : "pin_none"));
         m_remove.set_visible(pinSet());
@@ -269,7 +268,7 @@ private:
     bool m_hashed;
     Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL, 10};
     std::vector<RoundChoice*> m_choices;
-    engine::MaterialIcon m_lock{{"lock_open", 0xE898}, 24};
+    engine::MaterialIcon m_lock{icons::kLockOpen, 24};
     Gtk::Label m_status;
     Gtk::Button m_remove;
     Gtk::Button m_setOrChange;

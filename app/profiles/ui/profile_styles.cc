@@ -17,4 +17,10 @@ std::string cssColour(core::ProfileColor colour, double alpha) {
            std::to_string(colour.blue()) + "," + std::string(text, written.ptr) + ")";
 }
 
+void addProfileColourStyle(Gtk::Widget& widget, const std::string& css) {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(css);
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 }  // namespace valdora::profiles

@@ -1,5 +1,5 @@
-// Style helpers the profile screens share: a widget's own style sheet and a profile colour as
-// a GDK colour or a CSS colour.
+// Style helpers the profile screens share: a profile colour as a GDK colour or a CSS colour, and
+// the rules of a widget drawn in one.
 #pragma once
 
 #include <gtkmm.h>
@@ -7,11 +7,12 @@
 #include <string>
 
 #include "app/core/profile_appearance.h"
-#include "app/widgets/page_bar.h"
 
 namespace valdora::profiles {
 
-using widgets::addCss;
+// Styles `widget` with `css`, rules naming a profile's own colour: a stored colour may lie outside
+// the palette, so no class of the theme can name it.
+void addProfileColourStyle(Gtk::Widget& widget, const std::string& css);
 
 // The profile colour, opaque.
 [[nodiscard]] Gdk::RGBA rgba(core::ProfileColor colour);

@@ -1,5 +1,4 @@
-// Pieces of the welcome screen's form: the tab chips, a labelled field, and the styles its
-// fields and buttons share.
+// Pieces of the welcome screen's form: the tab chips and a labelled field.
 #pragma once
 
 #include <gtkmm.h>
@@ -9,13 +8,6 @@
 namespace valdora::profiles {
 
 inline constexpr int kWelcomeColumnWidth = 600;
-
-inline constexpr const char* kFieldCss =
-    "entry { background-image: none; background-color: #1E293B; color: #F1F5F9;"
-    " border: 1.5px solid transparent; border-radius: 10px; padding: 8px; box-shadow: none; }"
-    " entry:focus { border-color: #FFC107; }"
-    " entry image { color: #94A3B8; }";
-inline constexpr const char* kButtonFocusCss = "button:focus { box-shadow: 0 0 0 3px white; }";
 
 // One of the two tabs: amber with a black bold label when selected, dimmed otherwise.
 class TabChip : public Gtk::Button {

@@ -9,6 +9,7 @@
 #include "app/core/profile_appearance.h"
 #include "app/profiles/ui/profile_styles.h"
 #include "app/profiles/ui/welcome_screen_impl.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/primary_button.h"
 
@@ -27,7 +28,7 @@ void WelcomeScreen::Impl::build() {
     self.set_name("welcome-screen");
     // The page paints its own background: shown inside the first route or pushed over
     // another screen, it looks the same.
-    widgets::addCss(self, "box { background-color: #0F172A; }");
+    self.get_style_context()->add_class("valdora-welcome-page");
     scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller.set_vexpand(true);
     column.set_size_request(kWelcomeColumnWidth, -1);
@@ -56,7 +57,7 @@ void WelcomeScreen::Impl::buildHeader() {
     logo.set_no_show_all(true);
     corner.pack_start(logo, false, false);
     title.set_text("VALDORA IPTV");
-    widgets::addCss(title, "label { font-weight: bold; font-size: 18px; color: #FFC107; }");
+    title.get_style_context()->add_class("valdora-welcome-title");
     corner.pack_end(title, false, false);
     column.pack_start(corner, false, false);
 
@@ -69,15 +70,11 @@ void WelcomeScreen::Impl::buildHeader() {
 
     restore.set_name("welcome-restore");
     restore.set_relief(Gtk::RELIEF_NONE);
-    widgets::addCss(restore,
-                    std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
-                        kButtonFocusCss);
+    restore.get_style_context()->add_class("valdora-welcome-outline");
     restore.signal_clicked().connect([this] { _restoreFromBackup().detach(); });
     quickSetup.set_name("welcome-quick-setup");
     quickSetup.set_relief(Gtk::RELIEF_NONE);
-    widgets::addCss(quickSetup,
-                    std::string("button { border: 1px solid #475569; border-radius: 10px; }") +
-                        kButtonFocusCss);
+    quickSetup.get_style_context()->add_class("valdora-welcome-outline");
     quickSetup.signal_clicked().connect([this] { openQuickSetup(); });
     actions.set_homogeneous(true);
     actions.pack_start(quickSetup, true, true);
@@ -95,10 +92,7 @@ void WelcomeScreen::Impl::buildFields() {
     pickFile.set_relief(Gtk::RELIEF_NONE);
     pickIcon.set_from_icon_name("folder-open-symbolic", Gtk::ICON_SIZE_BUTTON);
     pickFile.add(pickIcon);
-    widgets::addCss(pickFile,
-                    std::string("button { background-image: none; background-color: #1E293B;"
-                                " color: #94A3B8; border-radius: 10px; border: none; }") +
-                        kButtonFocusCss);
+    pickFile.get_style_context()->add_class("valdora-welcome-pick-file");
     m3u.box.remove(m3u.entry);
     m3uLine.pack_start(m3u.entry, true, true);
     m3uLine.pack_start(pickFile, false, false);
@@ -156,6 +150,7 @@ void WelcomeScreen::Impl::connectFieldKeys() {
 void WelcomeScreen::Impl::buildSaveRows() {
     personalize.set_name("welcome-personalize");
     personalize.set_relief(Gtk::RELIEF_NONE);
+    personalize.get_style_context()->add_class("valdora-welcome-personalize");
     personalize.get_style_context()->add_provider(tileStyle,
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     tileText.set_xalign(0);
@@ -171,15 +166,13 @@ void WelcomeScreen::Impl::buildSaveRows() {
 
     saveButton.set_name("welcome-save");
     engine::makePrimaryButton(saveButton);
-    widgets::addCss(saveButton, "button { padding: 12px; }");
+    saveButton.get_style_context()->add_class("valdora-tall-button");
     saveButton.signal_clicked().connect([this] { self.save().detach(); });
     play.set_name("welcome-play");
     play.set_size_request(48, 48);
     play.add(playIcon);
-    playIcon.setColor(Gdk::RGBA("#FFC107"));
-    widgets::addCss(play,
-                    std::string("button { border: 1px solid #FFC107; border-radius: 10px; }") +
-                        kButtonFocusCss);
+    playIcon.setColor(palette::amber());
+    play.get_style_context()->add_class("valdora-welcome-play");
     play.signal_clicked().connect([this] { _showSingleStreamDialog().detach(); });
     saveRow.pack_start(saveButton, true, true);
     saveRow.pack_start(play, false, false);
@@ -265,10 +258,8 @@ void WelcomeScreen::Impl::refreshTile() {
     tileIcon.setColor(rgba(colour));
     tileLock.setColor(rgba(colour));
     tileLock.set_visible(!pin.empty());
-    tileStyle->load_from_data(
-        "button { background-image: none; background-color: " + cssColour(colour, 0.14) +
-        "; border: 1.5px solid " + cssColour(colour, 1) +
-        "; border-radius: 12px; padding: 12px; } " + kButtonFocusCss);
+    tileStyle->load_from_data("button { background-color: " + cssColour(colour, 0.14) +
+                              "; border-color: " + cssColour(colour, 1) + "; }");
 }
 
 ProfileForm WelcomeScreen::Impl::form() const {

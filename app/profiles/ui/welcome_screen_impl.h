@@ -15,6 +15,7 @@
 #include "app/profiles/ui/welcome_form_parts.h"
 #include "app/profiles/ui/welcome_screen.h"
 #include "app/widgets/app_logo.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/material_icon.h"
 
@@ -62,13 +63,13 @@ struct WelcomeScreen::Impl {
     Gtk::Box tileRow{Gtk::ORIENTATION_HORIZONTAL, 12};
     engine::MaterialIcon tileIcon{{"tv", 0}, 28};
     Gtk::Label tileText;
-    engine::MaterialIcon tileLock{{"lock", 0xE897}, 18};
-    engine::MaterialIcon tileChevron{{"chevron_right", 0xE5CC}, 22};
+    engine::MaterialIcon tileLock{icons::kLock, 18};
+    engine::MaterialIcon tileChevron{icons::kChevronRight, 22};
     Glib::RefPtr<Gtk::CssProvider> tileStyle = Gtk::CssProvider::create();
     Gtk::Box saveRow{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Button saveButton;
     Gtk::Button play;
-    engine::MaterialIcon playIcon{{"play_arrow", 0xE037}, 26};
+    engine::MaterialIcon playIcon{icons::kPlay, 26};
 
     // --- layout and keys (welcome_screen.cc) ---
     // Still in a window: a route inside another route outlives its screen only in memory.

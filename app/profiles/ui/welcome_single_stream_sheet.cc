@@ -11,6 +11,7 @@
 #include "app/profiles/ui/profile_styles.h"
 #include "app/profiles/ui/welcome_screen_impl.h"
 #include "app/routes.h"
+#include "app/widgets/palette.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
 #include "engine/primary_button.h"
@@ -27,10 +28,10 @@ std::unique_ptr<Gtk::Widget> WelcomeScreen::Impl::singleStreamSheet() {
     auto* handle = Gtk::manage(new Gtk::Box());
     handle->set_size_request(40, 4);
     handle->set_halign(Gtk::ALIGN_CENTER);
-    widgets::addCss(*handle, "box { background-color: #475569; border-radius: 2px; }");
+    handle->get_style_context()->add_class("valdora-sheet-handle");
     auto* titleRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* icon = Gtk::manage(new engine::MaterialIcon(engine::kPlayCircle, 22));
-    icon->setColor(Gdk::RGBA("#FFC107"));
+    icon->setColor(palette::amber());
     auto* heading = Gtk::manage(new Gtk::Label(t("play_single_stream")));
     heading->get_style_context()->add_class("valdora-dialog-title");
     titleRow->pack_start(*icon, false, false);
@@ -40,7 +41,7 @@ std::unique_ptr<Gtk::Widget> WelcomeScreen::Impl::singleStreamSheet() {
     address->set_name("single-stream-url");
     address->set_placeholder_text("https://.../stream.m3u8");
     address->set_input_purpose(Gtk::INPUT_PURPOSE_URL);
-    widgets::addCss(*address, kFieldCss);
+    address->get_style_context()->add_class("valdora-welcome-field");
     auto submit = [address] {
         engine::closeOverlay(*address, platform::text::trim(std::string(address->get_text())));
     };

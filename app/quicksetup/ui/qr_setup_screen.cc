@@ -9,7 +9,6 @@
 #include "app/quicksetup/qr_setup_store.h"
 #include "app/quicksetup/ui/qr_code_view.h"
 #include "app/routes.h"
-#include "app/widgets/page_bar.h"
 #include "app/widgets/tv_back_button.h"
 #include "engine/focus.h"
 #include "engine/overlays.h"
@@ -23,8 +22,6 @@ using base::t;
 constexpr int kFullSize = 240;
 constexpr int kCompactSize = 140;
 constexpr int kCompactBelowHeight = 500;
-
-using widgets::addCss;
 
 // The green check of a received profile or the red mark of a failure, in a circle.
 class StatusCircle : public Gtk::DrawingArea {
@@ -143,8 +140,7 @@ struct QrSetupScreen::Impl {
         card.set_halign(Gtk::ALIGN_CENTER);
         card.set_valign(Gtk::ALIGN_CENTER);
         card.set_size_request(std::min(800, 760), -1);
-        widgets::addCss(card,
-                        "box { background-color: #1E293B; border-radius: 20px; padding: 24px; }");
+        card.get_style_context()->add_class("valdora-qr-card");
         scroller.add(card);
         self.pack_start(scroller, true, true);
         // Closing is leaving the route stack; the screen itself is deleted later, and the
@@ -173,11 +169,12 @@ struct QrSetupScreen::Impl {
         self.show_all();
     }
 
-    Gtk::Label* label(const std::string& text, const std::string& css) {
+    Gtk::Label* label(const std::string& text, const char* cssClass) {
         auto* l = Gtk::manage(new Gtk::Label(text));
         l->set_line_wrap(true);
         l->set_xalign(0);
-        widgets::addCss(*l, "label {" + css + "}");
+        l->get_style_context()->add_class("valdora-qr-text");
+        l->get_style_context()->add_class(cssClass);
         return l;
     }
 
@@ -209,23 +206,23 @@ struct QrSetupScreen::Impl {
         for (Gtk::Widget* child : card.get_children()) {
             gtk_widget_destroy(child->gobj());
         }
-        const std::string small = compact ? "font-size: 12px;" : "font-size: 14px;";
+        if (compact) {
+            card.get_style_context()->add_class("valdora-compact");
+        } else {
+            card.get_style_context()->remove_class("valdora-compact");
+        }
         auto* left = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, compact ? 6 : 12));
         left->set_size_request(compact ? 200 : 330, -1);
         Gtk::Widget* shownVisual = visual();
         shownVisual->set_halign(Gtk::ALIGN_CENTER);
         left->pack_start(*shownVisual, false, false);
         if (shown() == Shown::Waiting) {
-            auto* address = label(qrAddress(), "color: #FFC107; font-weight: bold;" + small);
+            auto* address = label(qrAddress(), "valdora-qr-address");
             address->set_name("qr-address");
             address->set_selectable(true);
             address->set_halign(Gtk::ALIGN_CENTER);
             left->pack_start(*address, false, false);
-            auto* pin = label(t("qr_pin_label") + pinCode,
-                              "color: #FFC107; font-weight: bold; font-size: " +
-                                  std::string(compact ? "18px" : "26px") +
-                                  "; background-color: rgba(255,193,7,0.12); padding: 6px 16px;"
-                                  " border-radius: 12px;");
+            auto* pin = label(t("qr_pin_label") + pinCode, "valdora-qr-pin");
             pin->set_name("qr-pin");
             pin->set_halign(Gtk::ALIGN_CENTER);
             left->pack_start(*pin, false, false);
@@ -235,17 +232,15 @@ struct QrSetupScreen::Impl {
         auto* right = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, compact ? 6 : 12));
         right->set_hexpand(true);
         right->set_size_request(compact ? 240 : 400, -1);
-        right->pack_start(*label(t("qr_title"), std::string("font-weight: bold; font-size: ") +
-                                                    (compact ? "18px;" : "24px;")),
-                          false, false);
-        auto* status = label(t(statusKey),
-                             std::string(received ? "color: #4CAF50;" : "color: #CBD5E1;") + small);
+        right->pack_start(*label(t("qr_title"), "valdora-qr-title"), false, false);
+        auto* status =
+            label(t(statusKey), received ? "valdora-qr-status-received" : "valdora-qr-status");
         status->set_name("qr-status");
         right->pack_start(*status, false, false);
         if (shown() == Shown::PortInUse) {
             auto* busy =
                 label(base::fill(t("qr_port_in_use"), {{"port", std::to_string(service.port())}}),
-                      "color: #EF5350;" + small);
+                      "valdora-qr-error");
             busy->set_name("qr-port-in-use");
             right->pack_start(*busy, false, false);
         }
@@ -258,8 +253,8 @@ struct QrSetupScreen::Impl {
             int number = 1;
             for (const char* key : {"qr_step1", "qr_step2", "qr_step3"}) {
                 right->pack_start(
-                    *label(std::to_string(number++) + ". " + t(key), "color: #E2E8F0;" + small),
-                    false, false);
+                    *label(std::to_string(number++) + ". " + t(key), "valdora-qr-step"), false,
+                    false);
             }
         }
         card.pack_start(*right, true, true);
@@ -275,10 +270,7 @@ struct QrSetupScreen::Impl {
         goOn->set_name("qr-continue");
         goOn->set_halign(Gtk::ALIGN_START);
         engine::addFocusStyles(*goOn, engine::FocusRing);
-        widgets::addCss(*goOn,
-                        "button { background-image: none; background-color: #FFC107; border: none;"
-                        " border-radius: 10px; padding: 10px 20px; } button label { color: black;"
-                        " font-weight: bold; }");
+        goOn->get_style_context()->add_class("valdora-qr-continue");
         goOn->signal_clicked().connect([this] { goOnWithNewPin(); });
         return goOn;
     }
