@@ -4,7 +4,7 @@
 
 #include "engine/material_icon.h"
 
-namespace valdora::icons {
+namespace valdora::widgets::icons {
 
 inline constexpr engine::MaterialGlyph kAccountCircle{"account_circle", 0xE853};
 inline constexpr engine::MaterialGlyph kAdd{"add", 0xE145};
@@ -92,4 +92,4 @@ inline constexpr engine::MaterialGlyph kVolumeUp{"volume_up", 0xE050};
 inline constexpr engine::MaterialGlyph kWarning{"warning", 0xE002};
 inline constexpr engine::MaterialGlyph kWifiOff{"wifi_off", 0xE648};
 
-}  // namespace valdora::icons
+}  // namespace valdora::widgets::icons

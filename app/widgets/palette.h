@@ -4,7 +4,7 @@
 
 #include <gdkmm/rgba.h>
 
-namespace valdora::palette {
+namespace valdora::widgets::palette {
 
 inline constexpr const char* kAmberHex = "#FFC107";
 inline constexpr const char* kWhiteHex = "#FFFFFF";
@@ -15,4 +15,4 @@ inline constexpr double kAmberR = 1.0, kAmberG = 0xC1 / 255.0, kAmberB = 0x07 / 
     return Gdk::RGBA(kAmberHex);
 }
 
-}  // namespace valdora::palette
+}  // namespace valdora::widgets::palette

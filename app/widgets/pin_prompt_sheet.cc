@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/base/localisation.h"
-#include "app/core/profile_appearance.h"
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/palette.h"
 #include "engine/focus.h"

@@ -30,7 +30,7 @@ Glib::RefPtr<Gtk::CssProvider> providerFor(Gtk::Widget& widget) {
 }  // namespace
 
 CategoryRow::CategoryRow(const Actions& actions, widgets::FocusNode& node)
-    : m_actions(actions), m_icon(icons::kGridView, 16), m_heart(icons::kFavouriteBorder, 14) {
+    : m_actions(actions), m_icon(widgets::icons::kGridView, 16), m_heart(widgets::icons::kFavouriteBorder, 14) {
     m_label.set_xalign(0);
     m_label.set_hexpand(true);
     m_label.set_lines(2);
@@ -100,17 +100,17 @@ void CategoryRow::set(const CategoryRowInfo& info) {
     m_count.set_text(std::to_string(info.count));
     switch (info.icon) {
         case RowIcon::History:
-            m_icon.setGlyph(icons::kHistory);
+            m_icon.setGlyph(widgets::icons::kHistory);
             break;
         case RowIcon::Heart:
-            m_icon.setGlyph(icons::kFavourite);
+            m_icon.setGlyph(widgets::icons::kFavourite);
             break;
         case RowIcon::ThumbUp:
-            m_icon.setGlyph(icons::kThumbUp);
+            m_icon.setGlyph(widgets::icons::kThumbUp);
             break;
         case RowIcon::Grid:
         case RowIcon::None:
-            m_icon.setGlyph(icons::kGridView);
+            m_icon.setGlyph(widgets::icons::kGridView);
             break;
     }
     m_icon.set_visible(info.icon != RowIcon::None);
@@ -152,7 +152,7 @@ void CategoryRow::restyle() {
     Gdk::RGBA iconColour(accent);
     iconColour.set_alpha(selected ? 1.0 : 0.5);
     m_icon.setColor(iconColour);
-    m_heart.setGlyph(m_info.isFavorited ? icons::kFavourite : icons::kFavouriteBorder);
+    m_heart.setGlyph(m_info.isFavorited ? widgets::icons::kFavourite : widgets::icons::kFavouriteBorder);
     Gdk::RGBA heartColour(m_info.isFavorited ? "#FF4081" : "white");
     if (!m_info.isFavorited) {
         heartColour.set_alpha(0.3);

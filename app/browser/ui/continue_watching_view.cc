@@ -51,11 +51,11 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     if (logo.rfind("http", 0) == 0) {
         m_picture = std::make_unique<engine::NetImage>(width, pictureHeight);
         m_picture->setPlaceholderFill(Gdk::RGBA("#0B1120"));
-        m_picture->setPlaceholderGlyph(icons::kMovie, large ? 40 : 18, Gdk::RGBA("#64748B"));
+        m_picture->setPlaceholderGlyph(widgets::icons::kMovie, large ? 40 : 18, Gdk::RGBA("#64748B"));
         m_picture->setUrl(logo, std::string(base::kPlainUserAgent));
         m_overlay.add(*m_picture);
     } else {
-        m_placeholder = std::make_unique<engine::MaterialIcon>(icons::kMovie, large ? 40 : 18);
+        m_placeholder = std::make_unique<engine::MaterialIcon>(widgets::icons::kMovie, large ? 40 : 18);
         m_placeholder->setColor(Gdk::RGBA("#64748B"));
         m_placeholder->set_size_request(width, pictureHeight);
         m_overlay.add(*m_placeholder);
@@ -138,7 +138,7 @@ ContinueWatchingStrip::ContinueWatchingStrip(ContinueWatchingActions actions)
     m_heading.set_xalign(0);
     m_heading.set_hexpand(true);
     m_heading.get_style_context()->add_class("valdora-resume-heading");
-    auto* sweep = Gtk::manage(new engine::MaterialIcon(icons::kCleaningServices, 16));
+    auto* sweep = Gtk::manage(new engine::MaterialIcon(widgets::icons::kCleaningServices, 16));
     sweep->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     auto* clearContent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     clearContent->pack_start(*sweep, Gtk::PACK_SHRINK);

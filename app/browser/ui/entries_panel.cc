@@ -17,7 +17,7 @@ using catalogue::Field;
 
 namespace {
 
-using namespace icons;
+using namespace widgets::icons;
 // The full-screen button over an episode row: its distance from the row's end, and the room
 // the row's content leaves it.
 constexpr int kRowFullScreenInset = 10;

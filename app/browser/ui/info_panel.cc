@@ -16,7 +16,7 @@ using catalogue::Field;
 
 namespace {
 
-using namespace icons;
+using namespace widgets::icons;
 constexpr const char* kPink = "#EC4899";
 
 void roundButton(Gtk::Button& button, engine::MaterialIcon& icon, const char* cssClass) {

@@ -202,7 +202,7 @@ void LiveChannelList::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t
     if (!m_images.paint(cr, index)) {
         cr->set_source_rgba(0x0B / 255.0, 0x11 / 255.0, 0x20 / 255.0, 1);
         cr->paint();
-        engine::drawMaterialIcon(cr, m_list.canvas(), icons::kLiveTv, 24,
+        engine::drawMaterialIcon(cr, m_list.canvas(), widgets::icons::kLiveTv, 24,
                                  Gdk::RGBA("rgba(255,255,255,0.24)"), (kLogo - 24) / 2,
                                  (kLogo - 24) / 2);
     }

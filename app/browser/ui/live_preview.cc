@@ -76,8 +76,8 @@ LivePreview::LivePreview(MiddlePaneHost& host)
       m_cover(640, 360, engine::ImageFit::Cover) {
     m_pages.get_style_context()->add_class("valdora-preview");
 
-    m_empty.pack_start(*centredIcon(icons::kTv, "rgba(255,255,255,0.24)"), true, true);
-    Gtk::Widget* errorIcon = centredIcon(icons::kError, "#EF4444");
+    m_empty.pack_start(*centredIcon(widgets::icons::kTv, "rgba(255,255,255,0.24)"), true, true);
+    Gtk::Widget* errorIcon = centredIcon(widgets::icons::kError, "#EF4444");
     errorIcon->get_accessible()->set_name(base::t("connection_error"));
     m_error.pack_start(*errorIcon, true, true);
 

@@ -47,16 +47,16 @@ namespace valdora::browser {
 
 namespace {
 
-using palette::kAmberHex;
+using widgets::palette::kAmberHex;
 
 const engine::MaterialGlyph& modeGlyph(std::string_view mode) {
     if (mode == "Movie") {
-        return icons::kMovie;
+        return widgets::icons::kMovie;
     }
     if (mode == "Series") {
-        return icons::kVideoLibrary;
+        return widgets::icons::kVideoLibrary;
     }
-    return icons::kLiveTv;
+    return widgets::icons::kLiveTv;
 }
 
 // The focus widget of the window holding `widget`, or none.
@@ -73,7 +73,7 @@ MainContentScreen::MainContentScreen(catalogue::Catalogue allChannels, std::stri
     : m_state(std::move(allChannels), std::move(mode), std::move(profileUrl),
               std::move(openShowTitle)),
       m_modeIcon(modeGlyph(m_state.mode), 64),
-      m_sortIcon(icons::kSort, 22) {
+      m_sortIcon(widgets::icons::kSort, 22) {
     set_size_request(kMinScreenWidth, kMinScreenHeight);
     buildPlainView();
     buildPanes();
@@ -119,7 +119,7 @@ Gtk::Button* MainContentScreen::makeManageButton(const char* name) {
     manage->set_name(name);
     manage->set_relief(Gtk::RELIEF_NONE);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    line->pack_start(*Gtk::manage(new engine::MaterialIcon(icons::kTune, 20)),
+    line->pack_start(*Gtk::manage(new engine::MaterialIcon(widgets::icons::kTune, 20)),
                      Gtk::PACK_SHRINK);
     auto* text = Gtk::manage(new Gtk::Label(base::t("manage_categories")));
     text->set_ellipsize(Pango::ELLIPSIZE_END);

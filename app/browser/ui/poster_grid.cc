@@ -156,7 +156,7 @@ void PosterGrid::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t inde
         cr->set_source_rgba(0, 0, 0, 0.26);
         cr->paint();
         const int size = static_cast<int>(std::min({30.0, width, height}));
-        engine::drawMaterialIcon(cr, m_grid.canvas(), icons::kMovie, size,
+        engine::drawMaterialIcon(cr, m_grid.canvas(), widgets::icons::kMovie, size,
                                  Gdk::RGBA("rgba(255,255,255,0.24)"), (width - size) / 2,
                                  (height - size) / 2);
     }

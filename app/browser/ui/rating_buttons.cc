@@ -24,8 +24,8 @@ Gdk::RGBA dimmed() {
 RatingButtons::RatingButtons(Toggle toggle)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2),
       m_toggle(std::move(toggle)),
-      m_likeIcon(icons::kThumbUpOffAlt, 20),
-      m_dislikeIcon(icons::kThumbDownOffAlt, 20) {
+      m_likeIcon(widgets::icons::kThumbUpOffAlt, 20),
+      m_dislikeIcon(widgets::icons::kThumbDownOffAlt, 20) {
     set_valign(Gtk::ALIGN_CENTER);
     setUp(m_like, m_likeIcon, kLike);
     setUp(m_dislike, m_dislikeIcon, kDislike);
@@ -50,9 +50,9 @@ void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
 void RatingButtons::update(const std::string& title, std::string_view rating) {
     m_title = title;
     set_visible(!title.empty());
-    show(m_like, m_likeIcon, rating == kLike, icons::kThumbUp, icons::kThumbUpOffAlt, widgets::kPanelAmber,
+    show(m_like, m_likeIcon, rating == kLike, widgets::icons::kThumbUp, widgets::icons::kThumbUpOffAlt, widgets::kPanelAmber,
          "like");
-    show(m_dislike, m_dislikeIcon, rating == kDislike, icons::kThumbDown, icons::kThumbDownOffAlt,
+    show(m_dislike, m_dislikeIcon, rating == kDislike, widgets::icons::kThumbDown, widgets::icons::kThumbDownOffAlt,
          kDislikeRed, "dislike");
 }
 

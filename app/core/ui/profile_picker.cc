@@ -36,8 +36,8 @@ ProfilePicker::ProfilePicker(const std::vector<ProfileRecord>& profiles, std::st
     column->set_halign(Gtk::ALIGN_FILL);
     column->set_margin_top(24);
     column->set_margin_bottom(24);
-    auto* lock = Gtk::manage(new engine::MaterialIcon(icons::kLock, 48));
-    lock->setColor(palette::amber());
+    auto* lock = Gtk::manage(new engine::MaterialIcon(widgets::icons::kLock, 48));
+    lock->setColor(widgets::palette::amber());
     lock->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*lock, false, false);
     auto* title = Gtk::manage(new Gtk::Label());
@@ -133,7 +133,7 @@ Gtk::Button* ProfilePicker::_buildStartupProfileTile(const ProfileRecord& profil
             cr->arc(60, 60, 10, 0, 2 * G_PI);
             cr->set_source_rgb(0x0F / 255.0, 0x17 / 255.0, 0x2A / 255.0);
             cr->fill();
-            engine::drawMaterialIcon(cr, *circle, icons::kLock, 14, tint, 53, 53);
+            engine::drawMaterialIcon(cr, *circle, widgets::icons::kLock, 14, tint, 53, 53);
         }
         return true;
     });

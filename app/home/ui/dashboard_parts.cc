@@ -150,7 +150,7 @@ bool ActivityDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 DownloadsAppBarButton::DownloadsAppBarButton(std::function<void()> onPressed)
-    : m_button(icons::kFileDownload, rgba(kLightGrey), kAppBarIconSize,
+    : m_button(widgets::icons::kFileDownload, rgba(kLightGrey), kAppBarIconSize,
                base::t("downloads_screen_title"), std::move(onPressed)) {
     m_button.set_name("dashboard-downloads");
     add(m_button);

@@ -25,7 +25,7 @@ inline constexpr const char* kBlueAccent = "#448AFF";
 inline constexpr const char* kPinkAccent = "#FF4081";
 inline constexpr const char* kOrangeAccent = "#FFAB40";
 inline constexpr const char* kGreen = "#4CAF50";
-inline constexpr const char* kAmber = palette::kAmberHex;
+inline constexpr const char* kAmber = widgets::palette::kAmberHex;
 inline constexpr const char* kErrorRed = "#F44336";
 inline constexpr const char* kLightGrey = "#B0BEC5";
 

@@ -57,7 +57,7 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 
     auto* note = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
     note->set_halign(Gtk::ALIGN_CENTER);
-    note->pack_start(*iconIn(icons::kCheckCircle, 18, kGreen), false, false);
+    note->pack_start(*iconIn(widgets::icons::kCheckCircle, 18, kGreen), false, false);
     note->pack_start(*label(base::t("list_valid"), "valdora-dashboard-ok-text"), false, false);
     note->set_opacity(0);
     validNote = note;
@@ -65,13 +65,13 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 
     auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     chips->set_halign(Gtk::ALIGN_CENTER);
-    chips->pack_start(*buildLoadChip(icons::kLiveTv, kBlueAccent, "valdora-dashboard-chip-live",
+    chips->pack_start(*buildLoadChip(widgets::icons::kLiveTv, kBlueAccent, "valdora-dashboard-chip-live",
                                      base::t("live_short"), chipCounts[0]),
                       false, false);
-    chips->pack_start(*buildLoadChip(icons::kMovie, kPinkAccent, "valdora-dashboard-chip-movie",
+    chips->pack_start(*buildLoadChip(widgets::icons::kMovie, kPinkAccent, "valdora-dashboard-chip-movie",
                                      base::t("movie_short"), chipCounts[1]),
                       false, false);
-    chips->pack_start(*buildLoadChip(icons::kVideoLibrary, kOrangeAccent,
+    chips->pack_start(*buildLoadChip(widgets::icons::kVideoLibrary, kOrangeAccent,
                                      "valdora-dashboard-chip-series", base::t("series_short"),
                                      chipCounts[2]),
                       false, false);
@@ -80,7 +80,7 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
     if (showImportSuccess) {
         auto* importNote = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         importNote->set_halign(Gtk::ALIGN_CENTER);
-        importNote->pack_start(*iconIn(icons::kCheckCircle, 18, kGreen), false, false);
+        importNote->pack_start(*iconIn(widgets::icons::kCheckCircle, 18, kGreen), false, false);
         auto* text = label(base::t("import_success"), "valdora-dashboard-ok-text");
         text->set_line_wrap(true);
         text->set_max_width_chars(40);
@@ -136,7 +136,7 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     column->set_valign(Gtk::ALIGN_CENTER);
     column->set_margin_start(24);
     column->set_margin_end(24);
-    auto* icon = iconIn(icons::kWifiOff, 72, kErrorRed);
+    auto* icon = iconIn(widgets::icons::kWifiOff, 72, kErrorRed);
     icon->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*icon, false, false);
     auto* message = label(state->fields().errorText.value_or(""), "valdora-dashboard-error-message");
@@ -153,11 +153,11 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     // The view opens with the focus on its first useful control, not on the back arrow.
     engine::focusWhenShown(*retry, *retry);
     column->pack_start(*retry, false, false);
-    auto* edit = iconButton(icons::kEdit, base::t("edit"), "#E2E8F0", "valdora-dashboard-edit-text",
+    auto* edit = iconButton(widgets::icons::kEdit, base::t("edit"), "#E2E8F0", "valdora-dashboard-edit-text",
                             "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
     column->pack_start(*edit, false, false);
-    auto* change = iconButton(icons::kSwap, base::t("switch_profiles"), kAmber,
+    auto* change = iconButton(widgets::icons::kSwap, base::t("switch_profiles"), kAmber,
                               "valdora-dashboard-switch-text", "dashboard-switch");
     change->signal_clicked().connect([this] { openProfileManager(); });
     column->pack_start(*change, false, false);
@@ -180,25 +180,25 @@ Gtk::Widget* DashboardScreen::Impl::buildAppBarActions() {
             icon, rgba(colour), kAppBarIconSize, std::move(tooltip), std::move(onPressed)));
     };
     auto* favourites =
-        button(icons::kFavourite, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
+        button(widgets::icons::kFavourite, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
     favourites->get_accessible()->set_name(base::t("favs_category"));
     add(favourites, "dashboard-favourites");
-    add(button(icons::kViewModule, kLightGrey, std::string("Multi-View"),
+    add(button(widgets::icons::kViewModule, kLightGrey, std::string("Multi-View"),
                [this] { openMultiView(); }),
         "dashboard-multiview");
     actions->pack_start(*Gtk::manage(new DownloadsAppBarButton([this] { openDownloads(); })), false,
                         false);
     Gtk::Button* search =
-        button(icons::kSearch, kLightGrey, std::nullopt, [this] { openSearch(); });
+        button(widgets::icons::kSearch, kLightGrey, std::nullopt, [this] { openSearch(); });
     search->get_accessible()->set_name(base::t("search"));
     add(search, "dashboard-search");
     Gtk::Button* settings =
-        button(icons::kSettings, kLightGrey, std::nullopt, [this] { openSettings(); });
+        button(widgets::icons::kSettings, kLightGrey, std::nullopt, [this] { openSettings(); });
     // No tooltip, but screen readers hear what it opens.
     settings->get_accessible()->set_name(base::t("settings"));
     add(settings, "dashboard-settings");
     // The profile manager takes the dashboard's place, as from the error view.
-    Gtk::Button* profiles = button(icons::kAccountCircle, kLightGrey, base::t("my_profiles"),
+    Gtk::Button* profiles = button(widgets::icons::kAccountCircle, kLightGrey, base::t("my_profiles"),
                                    [this] { openProfileManager(); });
     profiles->get_accessible()->set_name(base::t("my_profiles"));
     add(profiles, "dashboard-profiles");
@@ -234,11 +234,11 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         std::function<void()> onTap;
     };
     const TileSpec specs[] = {
-        {"live_short", "live_channels", "Live", icons::kLiveTv, "valdora-dashboard-tile-live",
+        {"live_short", "live_channels", "Live", widgets::icons::kLiveTv, "valdora-dashboard-tile-live",
          [this] { openLive(); }},
-        {"movie_short", "movies", "Movie", icons::kMovie, "valdora-dashboard-tile-movie",
+        {"movie_short", "movies", "Movie", widgets::icons::kMovie, "valdora-dashboard-tile-movie",
          [this] { openBrowser("Movie"); }},
-        {"series_short", "series", "Series", icons::kVideoLibrary, "valdora-dashboard-tile-series",
+        {"series_short", "series", "Series", widgets::icons::kVideoLibrary, "valdora-dashboard-tile-series",
          [this] { openBrowser("Series"); }},
     };
     for (const TileSpec& spec : specs) {

@@ -123,7 +123,7 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     auto* handle = Gtk::manage(new Gtk::Button());
     handle->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*handle, engine::FocusRing);
-    auto* grip = Gtk::manage(new engine::MaterialIcon(icons::kDragHandle, 22));
+    auto* grip = Gtk::manage(new engine::MaterialIcon(widgets::icons::kDragHandle, 22));
     grip->setColor(Gdk::RGBA("#94A3B8"));
     handle->add(*grip);
     const std::string moves = t("move_up") + " / " + t("move_down");
@@ -170,8 +170,8 @@ Gtk::Widget* CategoryManageScreen::row(std::size_t index) {
     reclassify->set_tooltip_text(t("reclassify_category"));
     reclassify->get_accessible()->set_name(t("reclassify_category"));
     engine::addFocusStyles(*reclassify, engine::FocusRing);
-    auto* swap = Gtk::manage(new engine::MaterialIcon(icons::kSwap, 22));
-    swap->setColor(Gdk::RGBA(type ? palette::kAmberHex : "rgba(255,255,255,0.4)"));
+    auto* swap = Gtk::manage(new engine::MaterialIcon(widgets::icons::kSwap, 22));
+    swap->setColor(Gdk::RGBA(type ? widgets::palette::kAmberHex : "rgba(255,255,255,0.4)"));
     reclassify->add(*swap);
     reclassify->signal_clicked().connect([this, name, reclassify] {
         auto pick = [](CategoryManageScreen* self, std::string category,

@@ -22,9 +22,9 @@ namespace valdora::library {
 
 namespace {
 
-using icons::kClose;
-using icons::kPauseCircleFilled;
-using icons::kPlay;
+using widgets::icons::kClose;
+using widgets::icons::kPauseCircleFilled;
+using widgets::icons::kPlay;
 constexpr const char* kOrange = "#FFA726";
 constexpr const char* kRed = "#E53935";
 constexpr const char* kGrey = "#94A3B8";
@@ -316,7 +316,7 @@ void DownloadsScreen::buildBody() {
         empty->set_name("downloads-empty");
         empty->set_halign(Gtk::ALIGN_CENTER);
         empty->set_valign(Gtk::ALIGN_CENTER);
-        empty->pack_start(*icon(icons::kDownloadDone, 64, kGrey), false, false);
+        empty->pack_start(*icon(widgets::icons::kDownloadDone, 64, kGrey), false, false);
         auto* message = text(base::t("no_downloads"), kGrey);
         message->set_xalign(0.5);
         empty->pack_start(*message, false, false);
@@ -405,7 +405,7 @@ void DownloadsScreen::addResumableSection(Gtk::Box& list) {
                                             "downloads-resume:" + path,
                                             [this, entry] { _resumePending(entry).detach(); })),
                         false, false);
-        row->pack_start(*control(iconButton(icons::kDelete, kRed, base::t("delete"), title,
+        row->pack_start(*control(iconButton(widgets::icons::kDelete, kRed, base::t("delete"), title,
                                             "downloads-discard:" + path,
                                             [this, entry] { _discardPending(entry).detach(); })),
                         false, false);
@@ -433,7 +433,7 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         engine::addFocusStyles(*play, engine::FocusRing);
         auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         content->pack_start(
-            *icon(media::entryText(entry, "type") == "Series" ? icons::kVideoLibrary : icons::kMovie, 28,
+            *icon(media::entryText(entry, "type") == "Series" ? widgets::icons::kVideoLibrary : widgets::icons::kMovie, 28,
                   nullptr),
             false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
@@ -443,7 +443,7 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         play->add(*content);
         play->signal_clicked().connect([this, entry] { _play(entry); });
         row->pack_start(*control(play), true, true);
-        row->pack_start(*control(iconButton(icons::kDelete, kRed, base::t("delete"), title,
+        row->pack_start(*control(iconButton(widgets::icons::kDelete, kRed, base::t("delete"), title,
                                             "downloads-delete:" + path,
                                             [this, entry] { _confirmDelete(entry).detach(); })),
                         false, false);

@@ -21,7 +21,7 @@ Gtk::Box* guideTitle(const std::string& name, const std::string& logo) {
         auto* image = Gtk::manage(new engine::NetImage(48, 32, engine::ImageFit::Contain));
         image->set_name("epg-guide-logo");
         image->setCornerRadius(4);
-        image->setPlaceholderGlyph(icons::kTv, 22, Gdk::RGBA("#94A3B8"));
+        image->setPlaceholderGlyph(widgets::icons::kTv, 22, Gdk::RGBA("#94A3B8"));
         image->setUrl(logo, "Mozilla/5.0");
         image->set_valign(Gtk::ALIGN_CENTER);
         title->pack_start(*image, false, false);

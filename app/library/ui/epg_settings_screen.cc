@@ -145,18 +145,18 @@ void EpgSettingsScreen::showCard() {
     const char* colour = "#94A3B8";
     switch (card.kind) {
         case EpgCardKind::Loading:
-            colour = palette::kAmberHex;
+            colour = widgets::palette::kAmberHex;
             break;
         case EpgCardKind::Loaded:
             colour = "#4CAF50";
-            m_mark.setGlyph(icons::kCheckCircle);
+            m_mark.setGlyph(widgets::icons::kCheckCircle);
             break;
         case EpgCardKind::Error:
             colour = "#F44336";
-            m_mark.setGlyph(icons::kError);
+            m_mark.setGlyph(widgets::icons::kError);
             break;
         case EpgCardKind::Info:
-            m_mark.setGlyph(icons::kInfo);
+            m_mark.setGlyph(widgets::icons::kInfo);
             break;
     }
     m_mark.setColor(Gdk::RGBA(colour));

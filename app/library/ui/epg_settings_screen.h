@@ -40,7 +40,7 @@ private:
     Gtk::Label m_title;
     Gtk::Box m_card{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Spinner m_spinner;
-    engine::MaterialIcon m_mark{icons::kInfo, 22};
+    engine::MaterialIcon m_mark{widgets::icons::kInfo, 22};
     Gtk::Label m_cardText;
     Gtk::Label m_label;
     Gtk::Entry m_field;

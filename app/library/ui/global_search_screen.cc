@@ -40,7 +40,7 @@ struct TypeLook {
 constexpr TypeLook kTypeLooks[] = {{"Live", "#448AFF", "valdora-search-chip-live"},
                                    {"Movie", "#FF4081", "valdora-search-chip-movie"},
                                    {"Series", "#FFAB40", "valdora-search-chip-series"}};
-constexpr TypeLook kAllLook{"All", palette::kAmberHex, "valdora-search-chip-all"};
+constexpr TypeLook kAllLook{"All", widgets::palette::kAmberHex, "valdora-search-chip-all"};
 
 const TypeLook& typeLook(std::string_view type) {
     for (const TypeLook& look : kTypeLooks) {
@@ -57,12 +57,12 @@ const char* typeColour(std::string_view type) {
 
 const engine::MaterialGlyph& typeGlyph(std::string_view type) {
     if (type == "Movie") {
-        return icons::kMovie;
+        return widgets::icons::kMovie;
     }
     if (type == "Series") {
-        return icons::kVideoLibrary;
+        return widgets::icons::kVideoLibrary;
     }
-    return icons::kLiveTv;
+    return widgets::icons::kLiveTv;
 }
 
 using widgets::roundedRect;
@@ -100,7 +100,7 @@ GlobalSearchScreen::GlobalSearchScreen(catalogue::Catalogue channels, std::strin
               return std::string(resultRecord(index).get(Field::Logo));
           },
           [this](std::size_t index) { m_list.redrawItem(index); }),
-      m_noResults(icons::kSearchOff, 64, Gdk::RGBA("rgba(255,255,255,0.3)"), 12) {
+      m_noResults(widgets::icons::kSearchOff, 64, Gdk::RGBA("rgba(255,255,255,0.3)"), 12) {
     set_name("global-search-screen");
     m_history = loadSearchHistory(platform::settings());
     build();
@@ -274,7 +274,7 @@ void GlobalSearchScreen::warmUpGlyphs() {
         gdk_window_create_similar_surface(window->gobj(), CAIRO_CONTENT_COLOR_ALPHA, width, 64),
         true));
     cr = Cairo::Context::create(page);
-    engine::drawMaterialIcon(cr, m_noResults, icons::kSearchOff, 64, Gdk::RGBA("white"), 0, 0);
+    engine::drawMaterialIcon(cr, m_noResults, widgets::icons::kSearchOff, 64, Gdk::RGBA("white"), 0, 0);
     cr->move_to(0, 0);
     m_noResults.create_pango_layout(sample)->show_in_cairo_context(cr);
 }
@@ -310,7 +310,7 @@ Gtk::Button* GlobalSearchScreen::historyRow(const std::string& entry) {
     row->set_relief(Gtk::RELIEF_NONE);
     engine::addFocusStyles(*row, engine::FocusRing);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
-    auto* icon = Gtk::manage(new engine::MaterialIcon(icons::kHistory, 20));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(widgets::icons::kHistory, 20));
     icon->setColor(Gdk::RGBA("#94A3B8"));
     line->pack_start(*icon, false, false);
     auto* text = Gtk::manage(new Gtk::Label(entry));

@@ -43,7 +43,7 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
     auto* square = Gtk::manage(new Gtk::Box());
     square->get_style_context()->add_class("valdora-settings-tile-square");
     auto* glyph = Gtk::manage(new engine::MaterialIcon(icon, size.icon));
-    glyph->setColor(palette::amber());
+    glyph->setColor(widgets::palette::amber());
     square->pack_start(*glyph, false, false);
     square->set_valign(Gtk::ALIGN_CENTER);
     row->pack_start(*square, false, false);
@@ -65,7 +65,7 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
         texts->pack_start(*text, false, false);
     }
     row->pack_start(*texts, true, true);
-    auto* chevron = Gtk::manage(new engine::MaterialIcon(icons::kChevronRight, size.chevron));
+    auto* chevron = Gtk::manage(new engine::MaterialIcon(widgets::icons::kChevronRight, size.chevron));
     chevron->setColor(Gdk::RGBA("#64748B"));
     chevron->set_valign(Gtk::ALIGN_CENTER);
     row->pack_end(*chevron, false, false);
@@ -120,12 +120,12 @@ void SettingsScreen::build() {
         std::optional<SettingsPage> page;
     };
     const Spec specs[] = {
-        {icons::kAccountCircle, "account_management", "account_desc", SettingsPage::Accounts},
-        {icons::kPlayCircleFilled, "player_settings", "player_desc", SettingsPage::Player},
-        {icons::kCalendarToday, "epg_settings", "epg_desc", SettingsPage::Guide},
-        {icons::kLanguage, "language_options", "language_desc", SettingsPage::Language},
-        {icons::kImportExport, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
-        {icons::kRefresh, "refresh_list", "refresh_list_desc", std::nullopt},
+        {widgets::icons::kAccountCircle, "account_management", "account_desc", SettingsPage::Accounts},
+        {widgets::icons::kPlayCircleFilled, "player_settings", "player_desc", SettingsPage::Player},
+        {widgets::icons::kCalendarToday, "epg_settings", "epg_desc", SettingsPage::Guide},
+        {widgets::icons::kLanguage, "language_options", "language_desc", SettingsPage::Language},
+        {widgets::icons::kImportExport, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
+        {widgets::icons::kRefresh, "refresh_list", "refresh_list_desc", std::nullopt},
     };
     for (const Spec& spec : specs) {
         std::function<void()> onTap;

@@ -20,12 +20,12 @@ namespace {
 using catalogue::ChannelRecord;
 using catalogue::Field;
 
-using icons::kClose;
+using widgets::icons::kClose;
 constexpr double kRowHeight = 52;
 constexpr double kLogo = 32;
-using palette::kAmberR;
-using palette::kAmberG;
-using palette::kAmberB;
+using widgets::palette::kAmberR;
+using widgets::palette::kAmberG;
+using widgets::palette::kAmberB;
 
 const std::pair<const char*, const char*> kTypes[] = {
     {"Live", "live_short"}, {"Movie", "movie_short"}, {"Series", "series_short"}};
@@ -114,7 +114,7 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
     m_searchBox.set_margin_start(16);
     m_searchBox.set_margin_end(16);
     m_searchBox.set_spacing(6);
-    auto* searchIcon = Gtk::manage(new engine::MaterialIcon(icons::kSearch, 20));
+    auto* searchIcon = Gtk::manage(new engine::MaterialIcon(widgets::icons::kSearch, 20));
     searchIcon->setColor(Gdk::RGBA("rgba(255,255,255,0.6)"));
     searchIcon->set_valign(Gtk::ALIGN_CENTER);
     m_search.set_placeholder_text(base::t("search_channel_hint"));
@@ -303,7 +303,7 @@ void ChannelPickerPanel::paint(const Cairo::RefPtr<Cairo::Context>& cr, std::siz
     cr->save();
     cr->translate(lx, ly);
     if (entry->get(Field::Logo).empty() || !m_images.paint(cr, index)) {
-        engine::drawMaterialIcon(cr, m_list.canvas(), icons::kTv, 24,
+        engine::drawMaterialIcon(cr, m_list.canvas(), widgets::icons::kTv, 24,
                                  Gdk::RGBA("rgba(255,255,255,0.5)"), (kLogo - 24) / 2,
                                  (kLogo - 24) / 2);
     }

@@ -15,7 +15,7 @@ namespace {
 
 using catalogue::Field;
 
-using namespace icons;
+using namespace widgets::icons;
 
 constexpr int kSubtitleSide = 16;
 constexpr int kSubtitleGap = 24;
@@ -29,7 +29,7 @@ const Gdk::RGBA& faint() {
     return color;
 }
 const Gdk::RGBA& amber() {
-    static const Gdk::RGBA color = palette::amber();
+    static const Gdk::RGBA color = widgets::palette::amber();
     return color;
 }
 const Gdk::RGBA& red() {

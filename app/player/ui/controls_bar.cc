@@ -15,12 +15,12 @@ namespace valdora::player {
 
 namespace {
 
-using icons::kPause;
-using icons::kPlay;
+using widgets::icons::kPause;
+using widgets::icons::kPlay;
 
 constexpr int kIconSize = 24;
-using palette::kAmberHex;
-using palette::kWhiteHex;
+using widgets::palette::kAmberHex;
+using widgets::palette::kWhiteHex;
 
 void iconButton(Gtk::Button& button, Gtk::Widget& content, const std::string& tooltip) {
     button.set_relief(Gtk::RELIEF_NONE);
@@ -36,13 +36,13 @@ void iconButton(Gtk::Button& button, Gtk::Widget& content, const std::string& to
 const engine::MaterialGlyph& volumeGlyph(double volume) {
     switch (volumeIcon(volume)) {
         case VolumeIcon::Off:
-            return icons::kVolumeOff;
+            return widgets::icons::kVolumeOff;
         case VolumeIcon::Low:
-            return icons::kVolumeDown;
+            return widgets::icons::kVolumeDown;
         case VolumeIcon::High:
             break;
     }
-    return icons::kVolumeUp;
+    return widgets::icons::kVolumeUp;
 }
 
 
@@ -54,9 +54,9 @@ std::string percentText(double volume) {
 
 PlayerControlsBar::PlayerControlsBar()
     : m_playIcon(kPlay, kIconSize),
-      m_volumeIcon(icons::kVolumeUp, kIconSize),
-      m_subtitlesIcon(icons::kClosedCaptionOff, kIconSize),
-      m_audioIcon(icons::kRecordVoiceOver, kIconSize) {
+      m_volumeIcon(widgets::icons::kVolumeUp, kIconSize),
+      m_subtitlesIcon(widgets::icons::kClosedCaptionOff, kIconSize),
+      m_audioIcon(widgets::icons::kRecordVoiceOver, kIconSize) {
     set_visible_window(false);
     set_halign(Gtk::ALIGN_FILL);
     set_valign(Gtk::ALIGN_END);
@@ -86,11 +86,11 @@ PlayerControlsBar::PlayerControlsBar()
     }
     iconButton(m_play, m_playIcon, "");
     m_play.signal_clicked().connect([this] { togglePlay(); });
-    auto* replay = Gtk::manage(new engine::MaterialIcon(icons::kReplay30, kIconSize));
+    auto* replay = Gtk::manage(new engine::MaterialIcon(widgets::icons::kReplay30, kIconSize));
     replay->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_back30, *replay, "30s geri");
     m_back30.signal_clicked().connect([this] { skip(-kBarSkipSeconds); });
-    auto* forward = Gtk::manage(new engine::MaterialIcon(icons::kForward30, kIconSize));
+    auto* forward = Gtk::manage(new engine::MaterialIcon(widgets::icons::kForward30, kIconSize));
     forward->setColor(Gdk::RGBA(kWhiteHex));
     iconButton(m_forward30, *forward, "30s ileri");
     m_forward30.signal_clicked().connect([this] { skip(kBarSkipSeconds); });
@@ -287,7 +287,7 @@ void PlayerControlsBar::showBuffering() {
 }
 
 void PlayerControlsBar::setTrackChoices(bool subtitleChosen, bool audioChosen) {
-    m_subtitlesIcon.setGlyph(subtitleChosen ? icons::kClosedCaption : icons::kClosedCaptionOff);
+    m_subtitlesIcon.setGlyph(subtitleChosen ? widgets::icons::kClosedCaption : widgets::icons::kClosedCaptionOff);
     m_subtitlesIcon.setColor(Gdk::RGBA(subtitleChosen ? kAmberHex : kWhiteHex));
     m_audioIcon.setColor(Gdk::RGBA(audioChosen ? kAmberHex : kWhiteHex));
 }

@@ -20,7 +20,7 @@ namespace {
 
 using catalogue::Field;
 
-using namespace icons;
+using namespace widgets::icons;
 
 constexpr unsigned kOverlayHideMs = 3000;
 constexpr int kSeekZoneBottomGap = 80;
@@ -42,7 +42,7 @@ const Gdk::RGBA& grey() {
 }
 
 const Gdk::RGBA& amber() {
-    static const Gdk::RGBA color = palette::amber();
+    static const Gdk::RGBA color = widgets::palette::amber();
     return color;
 }
 

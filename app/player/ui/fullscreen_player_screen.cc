@@ -36,7 +36,7 @@ using catalogue::Field;
 // idle would wait behind it for as long as it repaints.
 constexpr int kBeforeRedraw = Glib::PRIORITY_HIGH_IDLE;
 
-using namespace icons;
+using namespace widgets::icons;
 
 std::vector<std::pair<std::string, std::string>>& extraPlayerOptions() {
     static std::vector<std::pair<std::string, std::string>> options;

@@ -24,17 +24,17 @@ namespace {
 using Action = FullscreenPlayerScreen::Action;
 using catalogue::Field;
 
-using icons::kCheckCircle;
+using widgets::icons::kCheckCircle;
 
 constexpr unsigned kAudioTrackWaitMs = 700;
 constexpr double kTrackMenuHeightShare = 0.6;
 
 constexpr const char* kGrey = "#9E9E9E";
-using palette::kAmberHex;
+using widgets::palette::kAmberHex;
 constexpr const char* kLightBlue = "#81D4FA";
 constexpr const char* kPink = "#FF4081";
 constexpr const char* kRed = "#EF4444";
-using palette::kWhiteHex;
+using widgets::palette::kWhiteHex;
 
 const catalogue::ChannelRecord& noEntry() {
     static const catalogue::ChannelRecord record;
@@ -44,7 +44,7 @@ const catalogue::ChannelRecord& noEntry() {
 }  // namespace
 
 PlayerActions::PlayerActions(FullscreenPlayerScreen& screen)
-    : m_screen(screen), m_sleepBadgeIcon(icons::kBedtime, 14) {
+    : m_screen(screen), m_sleepBadgeIcon(widgets::icons::kBedtime, 14) {
     m_sleepBadgeIcon.setColor(Gdk::RGBA(kLightBlue));
     m_sleepBadgeText.override_color(Gdk::RGBA(kLightBlue));
     m_sleepBadgeBox.pack_start(m_sleepBadgeIcon, false, false);
@@ -110,7 +110,7 @@ platform::Task<void> PlayerActions::runSpeedMenu(Gtk::Widget& anchor) {
         const bool current = rate == m_rate.chosen();
         PlayerMenuEntry entry;
         entry.text = speedLabel(rate, normal);
-        entry.icon = current ? kCheckCircle : icons::kRadioButtonUnchecked;
+        entry.icon = current ? kCheckCircle : widgets::icons::kRadioButtonUnchecked;
         entry.iconColor = current ? Gdk::RGBA(kAmberHex) : Gdk::RGBA(kGrey);
         entry.current = current;
         entries.push_back(std::move(entry));
@@ -171,7 +171,7 @@ platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
     } else {
         PlayerMenuEntry off;
         off.text = base::t("subtitle_off");
-        off.icon = icons::kSubtitlesOff;
+        off.icon = widgets::icons::kSubtitlesOff;
         off.iconColor = Gdk::RGBA(kGrey);
         off.checked = !m_selectedSubtitle && std::none_of(tracks.begin(), tracks.end(),
                                                           [](const MediaTrack& track) {
@@ -266,7 +266,7 @@ platform::Task<void> PlayerActions::runSleepMenu(Gtk::Widget& anchor) {
     for (int minutes : kSleepChoices) {
         PlayerMenuEntry entry;
         entry.text = sleepChoiceText(minutes, unit);
-        entry.icon = icons::kTimer;
+        entry.icon = widgets::icons::kTimer;
         entry.iconColor = Gdk::RGBA(kLightBlue);
         entries.push_back(std::move(entry));
     }
@@ -274,7 +274,7 @@ platform::Task<void> PlayerActions::runSleepMenu(Gtk::Widget& anchor) {
     if (running) {
         PlayerMenuEntry cancel;
         cancel.text = base::t("sleep_cancel");
-        cancel.icon = icons::kTimerOff;
+        cancel.icon = widgets::icons::kTimerOff;
         cancel.iconColor = Gdk::RGBA(kRed);
         cancel.danger = true;
         entries.push_back(std::move(cancel));
@@ -350,14 +350,14 @@ platform::Task<void> PlayerActions::runQuickActions() {
     const bool favourite = _isFavorite();
     const bool sleeping = m_sleep.running();
     PlayerMenuEntry sleep;
-    sleep.icon = icons::kNightlight;
+    sleep.icon = widgets::icons::kNightlight;
     sleep.iconColor = sleeping ? Gdk::RGBA(kLightBlue) : Gdk::RGBA(kWhiteHex);
     sleep.text = base::t("sleep_timer");
     if (sleeping) {
         sleep.text += ": " + sleepBadgeText(m_sleep.minutesLeft(), base::t("sleep_min_short"));
     }
     PlayerMenuEntry favouriteEntry;
-    favouriteEntry.icon = favourite ? icons::kFavourite : icons::kFavouriteBorder;
+    favouriteEntry.icon = favourite ? widgets::icons::kFavourite : widgets::icons::kFavouriteBorder;
     favouriteEntry.iconColor = favourite ? Gdk::RGBA(kPink) : Gdk::RGBA(kWhiteHex);
     favouriteEntry.text = favourite ? "Favorilerden Çıkar" : "Favorilere Ekle";
     std::vector<PlayerMenuEntry> entries;
@@ -441,16 +441,16 @@ void PlayerActions::showLooks() {
         std::string name;
     };
     const Look looks[] = {
-        {Action::Sleep, icons::kBedtime, sleeping, kLightBlue, base::t("sleep_timer")},
-        {Action::Favourite, favourite ? icons::kFavourite : icons::kFavouriteBorder, favourite,
+        {Action::Sleep, widgets::icons::kBedtime, sleeping, kLightBlue, base::t("sleep_timer")},
+        {Action::Favourite, favourite ? widgets::icons::kFavourite : widgets::icons::kFavouriteBorder, favourite,
          kPink, base::t("favs_category")},
-        {Action::StartChannel, icons::kHome, _isStartChannel(), kAmberHex,
+        {Action::StartChannel, widgets::icons::kHome, _isStartChannel(), kAmberHex,
          base::t("start_channel_title")},
-        {Action::Subtitle, icons::kSubtitles, m_selectedSubtitle.has_value(), kAmberHex,
+        {Action::Subtitle, widgets::icons::kSubtitles, m_selectedSubtitle.has_value(), kAmberHex,
          base::t("subtitles")},
-        {Action::Audio, icons::kAudio, m_selectedAudio.has_value(), kAmberHex,
+        {Action::Audio, widgets::icons::kAudio, m_selectedAudio.has_value(), kAmberHex,
          base::t("audio_track")},
-        {Action::Speed, icons::kSpeed, !m_rate.isNormal(), kAmberHex, base::t("playback_speed")},
+        {Action::Speed, widgets::icons::kSpeed, !m_rate.isNormal(), kAmberHex, base::t("playback_speed")},
     };
     for (const Look& look : looks) {
         widgets::PlayerActionButton& button = m_screen.actionButton(look.action);

@@ -41,8 +41,8 @@ Gtk::Button* entryRow(const PlayerMenuEntry& entry, std::size_t index, const cha
     }
     content->pack_start(*text, true, true);
     if (entry.checked) {
-        auto* check = Gtk::manage(new engine::MaterialIcon(icons::kCheck, kMenuIconSize));
-        check->setColor(palette::amber());
+        auto* check = Gtk::manage(new engine::MaterialIcon(widgets::icons::kCheck, kMenuIconSize));
+        check->setColor(widgets::palette::amber());
         content->pack_start(*check, false, false);
     }
     row->add(*content);

@@ -292,7 +292,7 @@ void PlayerPanels::paintEntry(const Cairo::RefPtr<Cairo::Context>& cr, std::size
     const bool logo = m_logos.paint(cr, index);
     cr->restore();
     if (!logo) {
-        engine::drawMaterialIcon(cr, m_entryList.canvas(), icons::kLiveTv, 15,
+        engine::drawMaterialIcon(cr, m_entryList.canvas(), widgets::icons::kLiveTv, 15,
                                  Gdk::RGBA("rgba(255,255,255,0.4)"), logoX + (kLogoBox - 15) / 2,
                                  logoY + (kLogoBox - 15) / 2);
     }

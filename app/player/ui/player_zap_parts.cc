@@ -15,7 +15,7 @@ namespace {
 
 using catalogue::Field;
 
-using namespace icons;
+using namespace widgets::icons;
 constexpr int kArrowIcon = 40;
 constexpr int kTileLogo = 28;
 constexpr int kTileIcon = 18;
@@ -138,7 +138,7 @@ RateBadge::RateBadge()
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), m_icon(kForward, kBadgeIcon) {
     addZapStyle(*this, "valdora-rate-badge");
     addZapStyle(m_text, "valdora-rate-text");
-    m_icon.setColor(palette::amber());
+    m_icon.setColor(widgets::palette::amber());
     m_icon.set_valign(Gtk::ALIGN_CENTER);
     pack_start(m_icon, false, false);
     pack_start(m_text, false, false);

@@ -17,7 +17,7 @@
 
 namespace valdora::profiles {
 
-inline constexpr const char* kAmber = palette::kAmberHex;
+inline constexpr const char* kAmber = widgets::palette::kAmberHex;
 inline constexpr const char* kGrey = "#94A3B8";
 inline constexpr const char* kRed = "#EF5350";
 

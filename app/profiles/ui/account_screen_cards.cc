@@ -37,22 +37,22 @@ void AccountScreen::Impl::buildActions() {
         keepFocusable(std::string("bar#") + id, button);
     };
     if (profiles.size() >= 2) {
-        add(reorderMode ? icons::kCheck : icons::kSwapVert, reorderMode ? kAmber : "#E2E8F0",
+        add(reorderMode ? widgets::icons::kCheck : widgets::icons::kSwapVert, reorderMode ? kAmber : "#E2E8F0",
             t(reorderMode ? "ok" : "profile_reorder"), "reorder",
             [this] { soon([this] { toggleReorder(); }); });
     }
-    add(icons::kRefresh, "#E2E8F0", t("profile_status_refresh"), "refresh",
+    add(widgets::icons::kRefresh, "#E2E8F0", t("profile_status_refresh"), "refresh",
         [this] { checkStatuses(true).detach(); });
-    add(icons::kPlaylistAdd, "#E2E8F0", t("bulk_add"), "bulk",
+    add(widgets::icons::kPlaylistAdd, "#E2E8F0", t("bulk_add"), "bulk",
         [this] { self._openBulkAdd().detach(); });
-    add(icons::kQrCode, "#E2E8F0", t("qr_title"), "quick-setup", [this] { openQuickSetup(); });
+    add(widgets::icons::kQrCode, "#E2E8F0", t("qr_title"), "quick-setup", [this] { openQuickSetup(); });
     actions.show_all();
 }
 
 Gtk::Widget* AccountScreen::Impl::reorderHint() {
     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     row->set_name("account-reorder-hint");
-    auto* icon = Gtk::manage(new engine::MaterialIcon(icons::kSwapVert, 20));
+    auto* icon = Gtk::manage(new engine::MaterialIcon(widgets::icons::kSwapVert, 20));
     icon->setColor(Gdk::RGBA(kAmber));
     auto* text = Gtk::manage(new Gtk::Label(t("profile_reorder_hint")));
     text->set_line_wrap(true);
@@ -119,7 +119,7 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     nameLabel->get_style_context()->add_class("valdora-profile-card-title");
     nameRow->pack_start(*nameLabel, false, false);
     if (!core::profileField(profile, "pin").empty()) {
-        auto* lock = Gtk::manage(new engine::MaterialIcon(icons::kLock, 14));
+        auto* lock = Gtk::manage(new engine::MaterialIcon(widgets::icons::kLock, 14));
         lock->set_name("profile-card-lock");
         lock->setColor(rgba(colour));
         nameRow->pack_start(*lock, false, false);
@@ -152,10 +152,10 @@ Gtk::Widget* AccountScreen::Impl::buildCard(int index) {
     if (reorderMode) {
         addReorderControls(*card, index, key, name);
     } else {
-        auto* edit = cardIconButton(icons::kEdit, kGrey, t("edit"),
+        auto* edit = cardIconButton(widgets::icons::kEdit, kGrey, t("edit"),
                                     [this, index] { self._showEditProfileSheet(index).detach(); });
         edit->get_accessible()->set_description(name);
-        auto* remove = cardIconButton(icons::kDelete, kRed, t("delete"),
+        auto* remove = cardIconButton(widgets::icons::kDelete, kRed, t("delete"),
                                       [this, index] { self._deleteProfile(index).detach(); });
         remove->get_accessible()->set_description(name);
         card->pack_start(*edit, false, false);
@@ -171,7 +171,7 @@ void AccountScreen::Impl::addReorderControls(Gtk::Box& card, int index, const st
                                              const std::string& name) {
     auto* handle = Gtk::manage(new Gtk::EventBox());
     handle->set_name("profile-card-handle");
-    handle->add(*Gtk::manage(new engine::MaterialIcon(icons::kDragHandle, 24)));
+    handle->add(*Gtk::manage(new engine::MaterialIcon(widgets::icons::kDragHandle, 24)));
     handle->signal_realize().connect([handle] {
         handle->get_window()->set_cursor(Gdk::Cursor::create(handle->get_display(), "grab"));
     });
@@ -189,8 +189,8 @@ void AccountScreen::Impl::addReorderControls(Gtk::Box& card, int index, const st
         const char* part;
         const char* textKey;
     };
-    for (const Arrow& arrow : {Arrow{icons::kArrowUpward, -1, "up", "profile_move_up"},
-                               Arrow{icons::kArrowDownward, +1, "down", "profile_move_down"}}) {
+    for (const Arrow& arrow : {Arrow{widgets::icons::kArrowUpward, -1, "up", "profile_move_up"},
+                               Arrow{widgets::icons::kArrowDownward, +1, "down", "profile_move_down"}}) {
         const bool possible = index + arrow.delta >= 0 && index + arrow.delta < count;
         const int delta = arrow.delta;
         auto* button = cardIconButton(

@@ -50,7 +50,7 @@ struct AccountScreen::Impl {
     Gtk::Box body{Gtk::ORIENTATION_VERTICAL, 10};
     Gtk::Button addButton;
     Gtk::Box addRow{Gtk::ORIENTATION_HORIZONTAL, 8};
-    engine::MaterialIcon addIcon{icons::kAdd, 22};
+    engine::MaterialIcon addIcon{widgets::icons::kAdd, 22};
     Gtk::Label addText;
 
     // The status lines and the focusable controls of the cards drawn now, by card key and part,

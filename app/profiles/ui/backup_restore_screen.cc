@@ -46,7 +46,7 @@ Gtk::Widget* BackupRestoreScreen::card(const char* icon, unsigned codePoint, con
     box->get_style_context()->add_class("valdora-backup-card");
     auto* head = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
     auto* glyph = Gtk::manage(new engine::MaterialIcon({icon, codePoint}, 28));
-    glyph->setColor(palette::amber());
+    glyph->setColor(widgets::palette::amber());
     head->pack_start(*glyph, false, false);
     auto* title = Gtk::manage(new Gtk::Label(base::t(titleKey)));
     title->set_xalign(0);

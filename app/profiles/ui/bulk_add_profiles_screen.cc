@@ -55,7 +55,7 @@ struct BulkAddProfilesScreen::Impl {
     Gtk::Label hint;
     Gtk::Button paste;
     Gtk::Box pasteRow{Gtk::ORIENTATION_HORIZONTAL, 8};
-    engine::MaterialIcon pasteIcon{icons::kContentPaste, 20};
+    engine::MaterialIcon pasteIcon{widgets::icons::kContentPaste, 20};
     Gtk::Label pasteText;
     Gtk::Label summary;
     Gtk::Box rejected{Gtk::ORIENTATION_VERTICAL, 2};
@@ -111,7 +111,7 @@ struct BulkAddProfilesScreen::Impl {
         paste.set_relief(Gtk::RELIEF_NONE);
         engine::addFocusStyles(paste, engine::FocusRing);
         paste.get_style_context()->add_class("valdora-outline-button");
-        pasteIcon.setColor(palette::amber());
+        pasteIcon.setColor(widgets::palette::amber());
         pasteRow.set_halign(Gtk::ALIGN_CENTER);
         pasteRow.pack_start(pasteIcon, false, false);
         pasteRow.pack_start(pasteText, false, false);

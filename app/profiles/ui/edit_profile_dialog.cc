@@ -166,8 +166,8 @@ private:
     Gtk::Box m_tileRow{Gtk::ORIENTATION_HORIZONTAL, 12};
     engine::MaterialIcon m_tileIcon{{"tv", 0}, 26};
     Gtk::Label m_tileText;
-    engine::MaterialIcon m_tileLock{icons::kLock, 18};
-    engine::MaterialIcon m_tileChevron{icons::kChevronRight, 22};
+    engine::MaterialIcon m_tileLock{widgets::icons::kLock, 18};
+    engine::MaterialIcon m_tileChevron{widgets::icons::kChevronRight, 22};
     platform::Lifetime m_lifetime;
 };
 

@@ -49,9 +49,9 @@ void LanguageScreen::build() {
         engine::addFocusStyles(*button, engine::FocusRing);
         button->get_style_context()->add_class("valdora-language-option");
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
-        auto* mark = Gtk::manage(new engine::MaterialIcon(icons::kRadioButtonChecked, 22));
-        mark->setColor(palette::amber());
-        auto* emptyMark = Gtk::manage(new engine::MaterialIcon(icons::kRadioButtonUnchecked, 22));
+        auto* mark = Gtk::manage(new engine::MaterialIcon(widgets::icons::kRadioButtonChecked, 22));
+        mark->setColor(widgets::palette::amber());
+        auto* emptyMark = Gtk::manage(new engine::MaterialIcon(widgets::icons::kRadioButtonUnchecked, 22));
         emptyMark->setColor(Gdk::RGBA("#64748B"));
         for (Gtk::Widget* m :
              {static_cast<Gtk::Widget*>(mark), static_cast<Gtk::Widget*>(emptyMark)}) {

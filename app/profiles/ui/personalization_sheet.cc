@@ -238,8 +238,8 @@ private:
             choice->redraw();
         }
         core::ProfileColor colour = core::kProfilePalette[static_cast<std::size_t>(m_color)];
-        m_lock.setGlyph(pinSet() ? icons::kLock
-                                 : icons::kLockOpen);
+        m_lock.setGlyph(pinSet() ? widgets::icons::kLock
+                                 : widgets::icons::kLockOpen);
         m_lock.setColor(pinSet() ? rgba(colour) : Gdk::RGBA("#94A3B8"));
         m_status.set_text(base::t(pinSet() ? "pin_active" : "pin_none"));
         m_remove.set_visible(pinSet());
@@ -268,7 +268,7 @@ private:
     bool m_hashed;
     Gtk::Box m_box{Gtk::ORIENTATION_VERTICAL, 10};
     std::vector<RoundChoice*> m_choices;
-    engine::MaterialIcon m_lock{icons::kLockOpen, 24};
+    engine::MaterialIcon m_lock{widgets::icons::kLockOpen, 24};
     Gtk::Label m_status;
     Gtk::Button m_remove;
     Gtk::Button m_setOrChange;

@@ -171,7 +171,7 @@ void WelcomeScreen::Impl::buildSaveRows() {
     play.set_name("welcome-play");
     play.set_size_request(48, 48);
     play.add(playIcon);
-    playIcon.setColor(palette::amber());
+    playIcon.setColor(widgets::palette::amber());
     play.get_style_context()->add_class("valdora-welcome-play");
     play.signal_clicked().connect([this] { _showSingleStreamDialog().detach(); });
     saveRow.pack_start(saveButton, true, true);

@@ -63,13 +63,13 @@ struct WelcomeScreen::Impl {
     Gtk::Box tileRow{Gtk::ORIENTATION_HORIZONTAL, 12};
     engine::MaterialIcon tileIcon{{"tv", 0}, 28};
     Gtk::Label tileText;
-    engine::MaterialIcon tileLock{icons::kLock, 18};
-    engine::MaterialIcon tileChevron{icons::kChevronRight, 22};
+    engine::MaterialIcon tileLock{widgets::icons::kLock, 18};
+    engine::MaterialIcon tileChevron{widgets::icons::kChevronRight, 22};
     Glib::RefPtr<Gtk::CssProvider> tileStyle = Gtk::CssProvider::create();
     Gtk::Box saveRow{Gtk::ORIENTATION_HORIZONTAL, 12};
     Gtk::Button saveButton;
     Gtk::Button play;
-    engine::MaterialIcon playIcon{icons::kPlay, 26};
+    engine::MaterialIcon playIcon{widgets::icons::kPlay, 26};
 
     // --- layout and keys (welcome_screen.cc) ---
     // Still in a window: a route inside another route outlives its screen only in memory.

@@ -31,7 +31,7 @@ std::unique_ptr<Gtk::Widget> WelcomeScreen::Impl::singleStreamSheet() {
     handle->get_style_context()->add_class("valdora-sheet-handle");
     auto* titleRow = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
     auto* icon = Gtk::manage(new engine::MaterialIcon(engine::kPlayCircle, 22));
-    icon->setColor(palette::amber());
+    icon->setColor(widgets::palette::amber());
     auto* heading = Gtk::manage(new Gtk::Label(t("play_single_stream")));
     heading->get_style_context()->add_class("valdora-dialog-title");
     titleRow->pack_start(*icon, false, false);
