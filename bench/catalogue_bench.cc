@@ -26,7 +26,8 @@ std::string dataPath(const std::string& name) {
 
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream text;
     text << in.rdbuf();
     out = text.str();
@@ -42,8 +43,8 @@ void readAndFindLineBreaks(benchmark::State& state, const char* name) {
             return;
         }
         std::size_t lines = 0;
-        for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(
-                                               p, '\n', text.data() + text.size() - p)));
+        for (const char* p = text.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
              ++p) {
             ++lines;
         }
@@ -66,7 +67,8 @@ void parsePlaylist(benchmark::State& state, const char* name) {
 
 Catalogue parsedCatalogue(const char* name) {
     std::string text;
-    if (!readFile(dataPath(name), text)) return nullptr;
+    if (!readFile(dataPath(name), text))
+        return nullptr;
     return std::make_shared<const std::vector<ChannelRecord>>(_parseM3UIsolate(text).channels);
 }
 
@@ -110,7 +112,8 @@ void simdjsonPass(benchmark::State& state) {
         for (auto record : doc["channels"].get_array()) {
             for (auto field : record.get_object()) {
                 std::string_view value;
-                if (!field.value().get_string().get(value)) members += value.size();
+                if (!field.value().get_string().get(value))
+                    members += value.size();
             }
         }
         benchmark::DoNotOptimize(members);

@@ -42,8 +42,7 @@ void AspectBox::get_preferred_height_vfunc(int& minimum, int& natural) const {
     get_preferred_height_for_width_vfunc(widthNatural, minimum, natural);
 }
 
-void AspectBox::get_preferred_width_for_height_vfunc(int height, int& minimum,
-                                                     int& natural) const {
+void AspectBox::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
     minimum = 0;
     natural = static_cast<int>(std::lround(height * m_ratio));
 }

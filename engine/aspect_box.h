@@ -15,8 +15,7 @@ public:
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-    void get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                              int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_width_for_height_vfunc(int height, int& minimum,
                                               int& natural) const override;

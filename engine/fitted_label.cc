@@ -26,10 +26,10 @@ void FittedLabel::on_size_allocate(Gtk::Allocation& allocation) {
         if (scale < 1.0) {
             Pango::FontDescription font = get_style_context()->get_font();
             const double size = font.get_size() * scale;
-            auto attribute = font.get_size_is_absolute()
-                                 ? Pango::Attribute::create_attr_size_absolute(
-                                       static_cast<int>(size))
-                                 : Pango::Attribute::create_attr_size(static_cast<int>(size));
+            auto attribute =
+                font.get_size_is_absolute()
+                    ? Pango::Attribute::create_attr_size_absolute(static_cast<int>(size))
+                    : Pango::Attribute::create_attr_size(static_cast<int>(size));
             attributes.insert(attribute);
         }
         set_attributes(attributes);

@@ -48,7 +48,9 @@ void finish(const std::shared_ptr<FrameWaitState>& state) {
 
 using StateBox = std::shared_ptr<FrameWaitState>;
 
-void deleteBox(gpointer data, GClosure*) { delete static_cast<StateBox*>(data); }
+void deleteBox(gpointer data, GClosure*) {
+    delete static_cast<StateBox*>(data);
+}
 
 struct AfterNextFrame {
     GdkFrameClock* clock;

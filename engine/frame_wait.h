@@ -14,7 +14,6 @@ inline constexpr unsigned kFrameWaitTimeoutMs = 250;
 // Completes once the frame clock of `widget` has painted a frame after the call (its
 // "after-paint" phase), or after `timeoutMs` when no frame comes or the widget is not
 // realised. Resumes from a default-priority idle, never inside the paint. Main loop only.
-platform::Task<void> afterNextFrame(Gtk::Widget& widget,
-                                    unsigned timeoutMs = kFrameWaitTimeoutMs);
+platform::Task<void> afterNextFrame(Gtk::Widget& widget, unsigned timeoutMs = kFrameWaitTimeoutMs);
 
 }  // namespace valdora::engine

@@ -32,9 +32,9 @@ std::vector<CachedFile> listCached(const std::string& dir) {
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             continue;
         }
-        out.push_back({std::move(path), static_cast<std::int64_t>(st.st_size),
-                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
-                           st.st_mtim.tv_nsec});
+        out.push_back(
+            {std::move(path), static_cast<std::int64_t>(st.st_size),
+             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
     }
     return out;
 }
@@ -44,7 +44,9 @@ std::vector<CachedFile> listCached(const std::string& dir) {
 DiskImageCache::DiskImageCache(std::string dir, std::int64_t maxBytes)
     : m_dir(std::move(dir)), m_maxBytes(maxBytes) {}
 
-std::string DiskImageCache::defaultDir() { return platform::folders::cacheDir() + "/images"; }
+std::string DiskImageCache::defaultDir() {
+    return platform::folders::cacheDir() + "/images";
+}
 
 std::string DiskImageCache::pathFor(std::string_view url) const {
     return m_dir + "/" + platform::encoding::sha256Hex(url);
@@ -90,9 +92,8 @@ void DiskImageCache::evict() const {
     if (total <= m_maxBytes) {
         return;
     }
-    std::sort(files.begin(), files.end(), [](const CachedFile& a, const CachedFile& b) {
-        return a.mtimeNs < b.mtimeNs;
-    });
+    std::sort(files.begin(), files.end(),
+              [](const CachedFile& a, const CachedFile& b) { return a.mtimeNs < b.mtimeNs; });
     for (const auto& file : files) {
         if (total <= m_maxBytes) {
             break;

@@ -21,7 +21,7 @@ enum class KeyAction {
     End,
     Digit,
     // The media keys of keyboards and remotes, and the context-menu key.
-    MediaPlay,      // Play/Pause
+    MediaPlay,  // Play/Pause
     MediaPause,
     MediaForward,
     MediaRewind,

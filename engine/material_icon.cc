@@ -134,15 +134,15 @@ void drawMaterialIcon(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widg
     } else {
         auto theme = Gtk::IconTheme::get_for_screen(widget.get_screen());
         const int scale = widget.get_scale_factor();
-        Gtk::IconInfo info = theme->lookup_icon(source.fallbackIconName, size, scale,
-                                                Gtk::ICON_LOOKUP_FORCE_SIZE);
+        Gtk::IconInfo info =
+            theme->lookup_icon(source.fallbackIconName, size, scale, Gtk::ICON_LOOKUP_FORCE_SIZE);
         if (!info) {
             info = theme->lookup_icon(kUnknownFallback, size, scale, Gtk::ICON_LOOKUP_FORCE_SIZE);
         }
         if (info) {
             GError* error = nullptr;
-            GdkPixbuf* pixbuf = gtk_icon_info_load_symbolic(
-                info.gobj(), color.gobj(), nullptr, nullptr, nullptr, nullptr, &error);
+            GdkPixbuf* pixbuf = gtk_icon_info_load_symbolic(info.gobj(), color.gobj(), nullptr,
+                                                            nullptr, nullptr, nullptr, &error);
             if (pixbuf) {
                 cr->translate(x, y);
                 cr->scale(1.0 / scale, 1.0 / scale);
@@ -179,8 +179,7 @@ void MaterialIcon::setColor(std::optional<Gdk::RGBA> color) {
 }
 
 bool MaterialIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const Gdk::RGBA color =
-        m_color ? *m_color : get_style_context()->get_color(get_state_flags());
+    const Gdk::RGBA color = m_color ? *m_color : get_style_context()->get_color(get_state_flags());
     const double x = (get_allocated_width() - m_size) / 2.0;
     const double y = (get_allocated_height() - m_size) / 2.0;
     drawMaterialIcon(cr, *this, m_glyph, m_size, color, x, y);

@@ -146,8 +146,7 @@ void NetImage::cancel() {
     }
 }
 
-void NetImage::setPlaceholderGlyph(std::optional<MaterialGlyph> glyph, int size,
-                                   Gdk::RGBA color) {
+void NetImage::setPlaceholderGlyph(std::optional<MaterialGlyph> glyph, int size, Gdk::RGBA color) {
     m_placeholderGlyph = glyph;
     m_placeholderSize = size;
     m_placeholderColor = color;
@@ -191,7 +190,7 @@ void NetImage::start() {
     }
     auto& cache = ImageCache::shared();
     const int scale = get_scale_factor();
-    Request request{m_url,        m_userAgent, m_width * scale, m_height * scale, m_fit, {}};
+    Request request{m_url, m_userAgent, m_width * scale, m_height * scale, m_fit, {}};
     request.memoryKey = memoryKey(m_url, request.width, request.height, m_fit);
     if (auto hit = cache.memory().get(request.memoryKey)) {
         m_pixbuf = hit;

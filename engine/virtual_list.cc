@@ -102,9 +102,8 @@ void VirtualView::syncAdjustment() {
     double step = std::max(1.0, std::min(m_layout.cellHeight() + m_layout.metrics().spacing,
                                          std::pow(std::max(page, 1.0), 2.0 / 3.0)));
     m_scrolled.block();
-    changeAdjustment([&] {
-        m_adjustment->configure(value, 0, upper, step, std::max(page * 0.9, 1.0), page);
-    });
+    changeAdjustment(
+        [&] { m_adjustment->configure(value, 0, upper, step, std::max(page * 0.9, 1.0), page); });
     m_scrolled.unblock();
 }
 

@@ -169,8 +169,8 @@ private:
     // cells painted live, and those cells that meet [x1, x2) painted in their state.
     void drawRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y, double x1,
                  double x2, const LiveCells& cells);
-    void drawLiveSpan(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y,
-                      int from, int to, const LiveCells& cells);
+    void drawLiveSpan(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t row, double y, int from,
+                      int to, const LiveCells& cells);
     // A live span as painted: its place and the states of the cells that meet it.
     struct SpanKey {
         std::size_t row = 0;

@@ -218,10 +218,9 @@ bool VirtualView::prepareNextStepSpan() {
         return std::find(wanted.begin(), wanted.end(), prepared.key) == wanted.end();
     });
     for (SpanKey& key : wanted) {
-        const bool made = std::any_of(m_preparedSpans.begin(), m_preparedSpans.end(),
-                                      [&](const PreparedSpan& prepared) {
-                                          return prepared.key == key;
-                                      });
+        const bool made =
+            std::any_of(m_preparedSpans.begin(), m_preparedSpans.end(),
+                        [&](const PreparedSpan& prepared) { return prepared.key == key; });
         if (made) {
             continue;
         }
@@ -281,9 +280,9 @@ Cairo::RefPtr<Cairo::Surface> VirtualView::newImage(const RowImageSize& size) {
             window->gobj(), CAIRO_FORMAT_ARGB32, std::max(1, size.width) * size.scale,
             std::max(1, size.height) * size.scale, size.scale);
     } else {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                             std::max(1, size.width) * size.scale,
-                                             std::max(1, size.height) * size.scale);
+        surface =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, size.width) * size.scale,
+                                       std::max(1, size.height) * size.scale);
         cairo_surface_set_device_scale(surface, size.scale, size.scale);
     }
     return Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(surface, true));
@@ -346,8 +345,9 @@ Cairo::RefPtr<Cairo::Surface> VirtualView::clearedLiveImage(int spanWidth) {
 
 void VirtualView::dropStaleLiveImages() {
     // The most recently used first; those of another row height or scale are of no more use.
-    std::stable_sort(m_liveImages.begin(), m_liveImages.end(),
-                     [](const LiveImage& a, const LiveImage& b) { return a.lastDraw > b.lastDraw; });
+    std::stable_sort(
+        m_liveImages.begin(), m_liveImages.end(),
+        [](const LiveImage& a, const LiveImage& b) { return a.lastDraw > b.lastDraw; });
     const RowImageSize size = rowImageSize();
     std::erase_if(m_liveImages, [&](const LiveImage& live) {
         return live.size.height != size.height || live.size.scale != size.scale;

@@ -189,7 +189,8 @@ void PaddedFileRead::unmap() noexcept {
 void PaddedFileRead::releaseBefore(const char* end) {
     if (!m_data || end < m_data || end > m_data + m_size)
         return;
-    const std::size_t upTo = static_cast<std::size_t>(end - m_data) / kHugePageBytes * kHugePageBytes;
+    const std::size_t upTo =
+        static_cast<std::size_t>(end - m_data) / kHugePageBytes * kHugePageBytes;
     if (upTo <= m_released)
         return;
     ::madvise(m_data + m_released, upTo - m_released, MADV_DONTNEED);

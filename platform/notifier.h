@@ -68,7 +68,8 @@ public:
 
 private:
     T m_value;
-    std::shared_ptr<std::map<int, Listener>> m_listeners = std::make_shared<std::map<int, Listener>>();
+    std::shared_ptr<std::map<int, Listener>> m_listeners =
+        std::make_shared<std::map<int, Listener>>();
     int m_nextId = 0;
 };
 

@@ -201,7 +201,9 @@ bool confirmedDamaged(const std::string& path, int code) {
     return damaged;
 }
 
-std::int64_t nowMs() { return wallNowMs(); }
+std::int64_t nowMs() {
+    return wallNowMs();
+}
 
 // Moves a damaged database and its journal files aside; an old journal left in place would be
 // replayed into the fresh store.

@@ -179,7 +179,9 @@ struct SleepFor {
     }
     void await_resume() const noexcept {}
 };
-inline SleepFor sleepFor(unsigned ms) { return SleepFor{ms}; }
+inline SleepFor sleepFor(unsigned ms) {
+    return SleepFor{ms};
+}
 
 // Runs `fn` on a short-lived worker thread and resumes on the main loop with its result.
 // `fn` takes and returns plain values and touches nothing that the main loop owns.

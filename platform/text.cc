@@ -32,13 +32,17 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
         cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
+        if (b0 == 0xE0)
+            lo = 0xA0;
+        if (b0 == 0xED)
+            hi = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         need = 3;
         cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        if (b0 == 0xF4)
+            hi = 0x8F;
     } else {
         ++i;
         return kReplacement;
@@ -58,8 +62,21 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 
 bool isTrimmable(char32_t cp) {
     switch (cp) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
             return true;
         default:
             return cp >= 0x2000 && cp <= 0x200A;
@@ -71,8 +88,19 @@ bool isTrimmable(char32_t cp) {
 // Not g_utf8_validate_len: it rejects every NUL byte, which is valid UTF-8.
 bool isPatternSpace(char32_t cp) {
     switch (cp) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
-        case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
         case 0xFEFF:
             return true;
         default:
@@ -172,14 +200,17 @@ std::string trim(std::string_view utf8) {
     std::size_t end = utf8.size();
     while (begin < end) {
         std::size_t next = begin;
-        if (!isTrimmable(nextCodePoint(utf8, next))) break;
+        if (!isTrimmable(nextCodePoint(utf8, next)))
+            break;
         begin = next;
     }
     while (end > begin) {
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) --start;
+        while (start > begin && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80)
+            --start;
         std::size_t probe = start;
-        if (!isTrimmable(nextCodePoint(utf8, probe)) || probe != end) break;
+        if (!isTrimmable(nextCodePoint(utf8, probe)) || probe != end)
+            break;
         end = start;
     }
     return std::string(utf8.substr(begin, end - begin));
@@ -189,7 +220,8 @@ std::string_view nextWord(std::string_view utf8, std::size_t& at) {
     auto skip = [&](bool space) {
         while (at < utf8.size()) {
             std::size_t next = at;
-            if (isTrimmable(nextCodePoint(utf8, next)) != space) break;
+            if (isTrimmable(nextCodePoint(utf8, next)) != space)
+                break;
             at = next;
         }
     };

@@ -22,8 +22,7 @@ void appendNumber(std::string& out, int value, int minDigits) {
 
 }  // namespace
 
-std::string translate(const TranslationTable& table, std::string_view key,
-                      std::string_view lang) {
+std::string translate(const TranslationTable& table, std::string_view key, std::string_view lang) {
     for (const std::string_view code : {lang, std::string_view("en"), std::string_view("tr")}) {
         if (const auto text = table.find(code, key)) {
             return std::string(*text);

@@ -55,11 +55,13 @@ std::string maskAll(std::string text) {
 
 // The value of `digits` hexadecimal digits at `at`, or -1.
 int hexAt(std::string_view s, std::size_t at, std::size_t digits) {
-    if (at + digits > s.size()) return -1;
+    if (at + digits > s.size())
+        return -1;
     int value = 0;
     for (std::size_t i = 0; i < digits; ++i) {
         int d = platform::text::hexDigit(s[at + i]);
-        if (d < 0) return -1;
+        if (d < 0)
+            return -1;
         value = value * 16 + d;
     }
     return value;

@@ -16,7 +16,7 @@ struct BrowserGrouping {
     catalogue::GroupedCatalogue grouped;  // in display order
     // every category of the result, hidden ones included, and those moved out of the mode
     std::vector<std::string> names;
-    std::vector<std::string> titles;      // distinctTitles() of `grouped`
+    std::vector<std::string> titles;  // distinctTitles() of `grouped`
 };
 
 // `result`'s categories in `order` (names it does not hold are skipped); the rest are dropped.

@@ -59,7 +59,8 @@ public:
 
     // Enter on a title: resolves its entries, then hands the first one over; a resolution that
     // yields no entries does nothing.
-    platform::Task<void> openTitle(std::string title, std::vector<catalogue::ChannelRecord> entries);
+    platform::Task<void> openTitle(std::string title,
+                                   std::vector<catalogue::ChannelRecord> entries);
 
     bool running() const { return m_running; }
     // How many hand-offs opened the player.

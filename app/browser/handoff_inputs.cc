@@ -58,7 +58,8 @@ HandoffInputs buildHandoffInputs(const HandoffSelection& selection, const Channe
             inputs.channels.insert(inputs.channels.end(), found.begin(), found.end());
         };
         if (!selection.searchQuery.empty()) {
-            for (std::string_view title : searchedTitles(selection.grouped, selection.searchQuery)) {
+            for (std::string_view title :
+                 searchedTitles(selection.grouped, selection.searchQuery)) {
                 append(title);
             }
         } else if (selection.selectedCategory == kAllKey) {

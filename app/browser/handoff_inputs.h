@@ -34,8 +34,7 @@ struct HandoffSelection {
 };
 
 // Whether two records are the same record (not merely equal copies).
-[[nodiscard]] bool sameRecord(const catalogue::ChannelRecord& a,
-                              const catalogue::ChannelRecord& b);
+[[nodiscard]] bool sameRecord(const catalogue::ChannelRecord& a, const catalogue::ChannelRecord& b);
 
 // The playlist, the index of `entry` in it (the entry alone at 0 when it is not there) and the
 // category lists; the start position is left to startPositionFor().
@@ -46,7 +45,8 @@ struct HandoffSelection {
 // else the stored resume point "pos_" + h above 0. `previewPosition` is set only while a
 // preview player exists and shows the selected item.
 [[nodiscard]] std::optional<std::chrono::milliseconds> startPositionFor(
-    const catalogue::ChannelRecord& entry, const std::optional<catalogue::ChannelRecord>& selectedItem,
+    const catalogue::ChannelRecord& entry,
+    const std::optional<catalogue::ChannelRecord>& selectedItem,
     std::optional<double> previewPositionSeconds);
 
 // The stored resume point "pos_" + h of an entry, when it is above 0; none when it is absent or

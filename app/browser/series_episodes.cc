@@ -157,9 +157,9 @@ std::string seriesStreamPrefix(const catalogue::XtreamCredentials& credentials) 
            "/";
 }
 
-const std::vector<ChannelRecord>* cachedEpisodesFor(const SeriesEpisodeCache& cache,
-                                                    std::string_view seriesId,
-                                                    const catalogue::XtreamCredentials& credentials) {
+const std::vector<ChannelRecord>* cachedEpisodesFor(
+    const SeriesEpisodeCache& cache, std::string_view seriesId,
+    const catalogue::XtreamCredentials& credentials) {
     const std::vector<ChannelRecord>* episodes = cache.find(seriesId);
     if (!episodes || episodes->empty() ||
         !episodes->front().get(Field::Url).starts_with(seriesStreamPrefix(credentials))) {
@@ -258,7 +258,8 @@ bool replaceTitleEntries(catalogue::GroupedCatalogue& grouped, std::string_view 
 platform::Task<std::optional<std::vector<ChannelRecord>>> _fetchSeriesEpisodesLazy(
     std::shared_ptr<SeriesEpisodeStore> store, std::string profileUrl, std::string category,
     std::string logo, std::string seriesId, std::string showTitle) {
-    std::optional<catalogue::XtreamCredentials> credentials = catalogue::_parseXtreamProfileUrl(profileUrl);
+    std::optional<catalogue::XtreamCredentials> credentials =
+        catalogue::_parseXtreamProfileUrl(profileUrl);
     if (credentials) {
         if (const auto* cached =
                 cachedEpisodesFor(store->_seriesEpisodeCache, seriesId, *credentials)) {
@@ -274,7 +275,7 @@ platform::Task<std::optional<std::vector<ChannelRecord>>> _fetchSeriesEpisodesLa
     try {
         platform::HttpRequest request;
         request.url = catalogue::xtreamSeriesInfoUrl(credentials->server, credentials->username,
-                                                credentials->password, seriesId);
+                                                     credentials->password, seriesId);
         request.totalTimeout = kSeriesInfoTimeout;
         request.failOnHttpStatus = false;
         auto get = platform::HttpClient::shared().get(std::move(request));

@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/app_info.h"
+#include "app/base/localisation.h"
+#include "app/base/log_sanitiser.h"
 #include "app/catalogue/bounded_wait.h"
 #include "app/catalogue/channel_cache.h"
 #include "app/catalogue/load_error_text.h"
 #include "app/catalogue/m3u_parser.h"
-#include "app/catalogue/panel_client.h"
 #include "app/catalogue/panel_account.h"
-#include "app/base/app_info.h"
-#include "app/base/localisation.h"
-#include "app/base/log_sanitiser.h"
+#include "app/catalogue/panel_client.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/log.h"
@@ -120,8 +120,10 @@ struct FileRead {
 };
 
 HttpError playlistTooLarge(std::int64_t limit) {
-    return HttpError{HttpErrorKind::Other, 0,
-                     "Playlist too large: more than " + std::to_string(limit) + " bytes", {}};
+    return HttpError{HttpErrorKind::Other,
+                     0,
+                     "Playlist too large: more than " + std::to_string(limit) + " bytes",
+                     {}};
 }
 
 HttpError fileChanged(const char* path) {
@@ -386,8 +388,9 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
         catalogue::_fetchAndStoreXtreamAccountInfo(creds->server, creds->username, creds->password)
             .detach();
     } else {
-        for (std::string_view key : {catalogue::kXtreamMaxConnectionsKey, catalogue::kXtreamActiveConsKey,
-                                     catalogue::kXtreamExpDateKey, catalogue::kXtreamStatusKey}) {
+        for (std::string_view key :
+             {catalogue::kXtreamMaxConnectionsKey, catalogue::kXtreamActiveConsKey,
+              catalogue::kXtreamExpDateKey, catalogue::kXtreamStatusKey}) {
             platform::settings().remove(key);
         }
     }

@@ -52,17 +52,32 @@ void appendJsonString(std::string& out, std::string_view text) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
         out.append(text.data() + run, i - run);
         run = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 out += "\\u00";
                 out.push_back(kHex[c >> 4]);
@@ -76,7 +91,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 void appendRecordJson(std::string& out, const ChannelRecord& record) {
     out.push_back('{');
     for (std::size_t i = 0; i < record.size(); ++i) {
-        if (i) out.push_back(',');
+        if (i)
+            out.push_back(',');
         appendJsonString(out, record.keyAt(i));
         out.push_back(':');
         appendJsonString(out, record.valueAt(i));
@@ -98,11 +114,13 @@ void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request) {
     bool first = true;
     if (request.channels) {
         for (const ChannelRecord& record : *request.channels) {
-            if (!first) chunk.push_back(',');
+            if (!first)
+                chunk.push_back(',');
             first = false;
             appendRecordJson(chunk, record);
             if (chunk.size() >= kWriteChunk) {
-                if (!writer.write(chunk)) break;
+                if (!writer.write(chunk))
+                    break;
                 chunk.clear();
             }
         }
@@ -131,7 +149,8 @@ struct RecordBatch {
     void clear() {
         members.clear();
         ends.clear();
-        if (!owned.empty()) owned.clear();
+        if (!owned.empty())
+            owned.clear();
         documentEnd = nullptr;
     }
 };
@@ -141,9 +160,11 @@ struct RecordBatch {
 // would give. Nothing for a string with an escape.
 std::optional<std::string_view> unescapedInPlace(const char* text, const char* limit) {
     const auto* quote = static_cast<const char*>(std::memchr(text, '"', limit - text));
-    if (!quote) return std::nullopt;
+    if (!quote)
+        return std::nullopt;
     std::string_view found(text, static_cast<std::size_t>(quote - text));
-    if (found.find('\\') != std::string_view::npos) return std::nullopt;
+    if (found.find('\\') != std::string_view::npos)
+        return std::nullopt;
     return found;
 }
 
@@ -166,12 +187,13 @@ InPlaceMember inPlaceMember(simdjson::ondemand::field& member) {
 }
 
 // A member whose value is not a string: its key and the value's text form, both kept in `owned`.
-bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key,
-                    std::string_view& text, std::deque<std::string>& owned) {
+bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key, std::string_view& text,
+                    std::deque<std::string>& owned) {
     // Keep a copy of the key across the value's decoding.
     key = owned.emplace_back(key);
     auto form = platform::json::textForm(value);
-    if (!form) return false;
+    if (!form)
+        return false;
     text = owned.emplace_back(std::move(*form));
     return true;
 }
@@ -181,7 +203,8 @@ bool readOtherValue(simdjson::ondemand::value& value, std::string_view& key,
 bool decodeRecord(simdjson::ondemand::object object, RecordBatch& batch) {
     for (auto result : object) {
         simdjson::ondemand::field member;
-        if (std::move(result).get(member)) return false;
+        if (std::move(result).get(member))
+            return false;
         InPlaceMember inPlace = inPlaceMember(member);
         std::string_view key;
         if (inPlace.key) {
@@ -230,7 +253,8 @@ public:
     PipelinedRecords(std::vector<ChannelRecord>& out, platform::files::PaddedFileRead* file)
         : m_out(out), m_file(file) {}
     ~PipelinedRecords() {
-        if (m_pending.valid()) m_pending.wait();
+        if (m_pending.valid())
+            m_pending.wait();
     }
     PipelinedRecords(const PipelinedRecords&) = delete;
     PipelinedRecords& operator=(const PipelinedRecords&) = delete;
@@ -240,11 +264,12 @@ public:
     // Hands the filled batch to a builder thread and starts an empty one.
     void submit() {
         collect();
-        if (m_file && m_building.documentEnd) m_file->releaseBefore(m_building.documentEnd);
+        if (m_file && m_building.documentEnd)
+            m_file->releaseBefore(m_building.documentEnd);
         std::swap(m_filling, m_building);
         m_filling.clear();
-        m_pending = std::async(std::launch::async,
-                               [this] { return buildRecords(m_building, m_arena); });
+        m_pending =
+            std::async(std::launch::async, [this] { return buildRecords(m_building, m_arena); });
     }
 
     // Builds what is left on this thread and appends every record, in order.
@@ -263,7 +288,8 @@ public:
 
 private:
     void collect() {
-        if (m_pending.valid()) append(m_pending.get());
+        if (m_pending.valid())
+            append(m_pending.get());
     }
     void append(std::vector<ChannelRecord> records) {
         if (m_out.empty()) {
@@ -285,7 +311,8 @@ private:
 bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out,
                     platform::files::PaddedFileRead* file) {
     json_type type;
-    if (value.type().get(type)) return false;
+    if (value.type().get(type))
+        return false;
     out.channels.clear();
     if (type == json_type::null) {
         out.channelsState = DecodedChannelCache::Channels::Missing;
@@ -296,7 +323,8 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out,
         return true;
     }
     simdjson::ondemand::array array;
-    if (value.get_array().get(array)) return false;
+    if (value.get_array().get(array))
+        return false;
     out.channelsState = DecodedChannelCache::Channels::Ok;
     PipelinedRecords records(out.channels, file);
     for (auto element : array) {
@@ -304,20 +332,23 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out,
         // unread) asks what it is.
         simdjson::ondemand::object object;
         if (auto error = element.get_object().get(object)) {
-            if (error != simdjson::INCORRECT_TYPE || element.type().get(type)) return false;
+            if (error != simdjson::INCORRECT_TYPE || element.type().get(type))
+                return false;
             out.channelsState = DecodedChannelCache::Channels::NonObjectElement;
             records.discard();
             continue;  // read on to the end: damaged JSON counts before a bad element
         }
         RecordBatch& batch = records.filling();
-        if (!decodeRecord(object, batch)) return false;
+        if (!decodeRecord(object, batch))
+            return false;
         if (out.channelsState != DecodedChannelCache::Channels::Ok) {
             batch.clear();
         } else if (batch.records() == PipelinedRecords::kBatchRecords) {
             records.submit();
         }
     }
-    if (out.channelsState == DecodedChannelCache::Channels::Ok) records.finish();
+    if (out.channelsState == DecodedChannelCache::Channels::Ok)
+        records.finish();
     return true;
 }
 
@@ -325,31 +356,39 @@ std::optional<DecodedChannelCache> decodeDocument(simdjson::padded_string_view t
                                                   platform::files::PaddedFileRead* file) {
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
-    if (parser.iterate(text).get(doc)) return std::nullopt;
+    if (parser.iterate(text).get(doc))
+        return std::nullopt;
     simdjson::ondemand::object object;
-    if (doc.get_object().get(object)) return std::nullopt;
+    if (doc.get_object().get(object))
+        return std::nullopt;
     DecodedChannelCache out;
     for (auto field : object) {
         std::string_view key;
-        if (field.unescaped_key().get(key)) return std::nullopt;
+        if (field.unescaped_key().get(key))
+            return std::nullopt;
         simdjson::ondemand::value value;
-        if (field.value().get(value)) return std::nullopt;
+        if (field.value().get(value))
+            return std::nullopt;
         if (key == "v") {
             json_type type;
-            if (value.type().get(type)) return std::nullopt;
+            if (value.type().get(type))
+                return std::nullopt;
             out.versionIsOne = false;
             if (type == json_type::number) {
                 double number = 0;
-                if (value.get_double().get(number)) return std::nullopt;
+                if (value.get_double().get(number))
+                    return std::nullopt;
                 out.versionIsOne = number == 1.0;
             }
         } else if (key == "ts") {
             out.ts.reset();
             simdjson::ondemand::number_type numberType;
             json_type type;
-            if (value.type().get(type)) return std::nullopt;
+            if (value.type().get(type))
+                return std::nullopt;
             if (type == json_type::number) {
-                if (value.get_number_type().get(numberType)) return std::nullopt;
+                if (value.get_number_type().get(numberType))
+                    return std::nullopt;
                 std::int64_t ts = 0;
                 if (numberType == simdjson::ondemand::number_type::signed_integer &&
                     !value.get_int64().get(ts)) {
@@ -358,20 +397,24 @@ std::optional<DecodedChannelCache> decodeDocument(simdjson::padded_string_view t
             }
         } else if (key == "epgUrl") {
             json_type type;
-            if (value.type().get(type)) return std::nullopt;
+            if (value.type().get(type))
+                return std::nullopt;
             if (type == json_type::null) {
                 out.epgUrl.clear();
             } else {
                 auto text = platform::json::textForm(value);
-                if (!text) return std::nullopt;
+                if (!text)
+                    return std::nullopt;
                 out.epgUrl = std::move(*text);
             }
         } else if (key == "channels") {
-            if (!decodeChannels(value, out, file)) return std::nullopt;
+            if (!decodeChannels(value, out, file))
+                return std::nullopt;
         }
     }
     // Anything after the object is damage: the document must end there.
-    if (!doc.current_location().error()) return std::nullopt;
+    if (!doc.current_location().error())
+        return std::nullopt;
     return out;
 }
 
@@ -393,7 +436,8 @@ platform::files::PaddedFileRead readChannelCacheBytes(const std::string& path) {
 }
 
 std::optional<CachedCatalogue> readChannelCacheFile(const std::string& path, std::int64_t nowMs) {
-    if (!platform::files::exists(path)) return std::nullopt;
+    if (!platform::files::exists(path))
+        return std::nullopt;
     std::optional<DecodedChannelCache> decoded;
     {
         // Freed before the validity tests: the records no longer need it.
@@ -407,19 +451,24 @@ std::optional<CachedCatalogue> readChannelCacheFile(const std::string& path, std
         }
         decoded = decodeChannelCacheFile(file);
     }
-    if (!decoded || !decoded->versionIsOne || !decoded->ts) return std::nullopt;
-    if (nowMs - *decoded->ts > kChannelCacheMaxAgeMs) return std::nullopt;
+    if (!decoded || !decoded->versionIsOne || !decoded->ts)
+        return std::nullopt;
+    if (nowMs - *decoded->ts > kChannelCacheMaxAgeMs)
+        return std::nullopt;
     switch (decoded->channelsState) {
-        case DecodedChannelCache::Channels::Missing: return std::nullopt;
+        case DecodedChannelCache::Channels::Missing:
+            return std::nullopt;
         case DecodedChannelCache::Channels::NotAList:
             logLine("[Cache] Kanal onbellegi okunamadi: ", "\"channels\" is not a list");
             return std::nullopt;
         case DecodedChannelCache::Channels::NonObjectElement:
             logLine("[Cache] Kanal onbellegi okunamadi: ", "\"channels\" holds a non-object");
             return std::nullopt;
-        case DecodedChannelCache::Channels::Ok: break;
+        case DecodedChannelCache::Channels::Ok:
+            break;
     }
-    if (decoded->channels.empty()) return std::nullopt;
+    if (decoded->channels.empty())
+        return std::nullopt;
     return CachedCatalogue{std::move(decoded->channels), std::move(decoded->epgUrl)};
 }
 
@@ -448,9 +497,9 @@ platform::Task<void> _saveChannelCache(std::string profileUrl, std::string epgUr
                                        Catalogue channels) {
     std::shared_ptr<const ChannelCacheWriteRequest> request;
     try {
-        request = std::make_shared<const ChannelCacheWriteRequest>(ChannelCacheWriteRequest{
-            _channelCacheFile(profileUrl), 1, nowEpochMs(), std::move(epgUrl),
-            std::move(channels)});
+        request = std::make_shared<const ChannelCacheWriteRequest>(
+            ChannelCacheWriteRequest{_channelCacheFile(profileUrl), 1, nowEpochMs(),
+                                     std::move(epgUrl), std::move(channels)});
         platform::files::ensureDir(platform::folders::documentsDir());
     } catch (const std::exception& e) {
         logLine("[Cache] Kanal onbellegi yazilamadi: ", e.what());
@@ -512,9 +561,11 @@ void pruneChannelCachesIn(const std::string& folder, std::int64_t nowMs) {
             if (kind == CacheEntry::AbandonedWrite) {
                 platform::files::removeFile(path);
             }
-            if (kind != CacheEntry::File) continue;
+            if (kind != CacheEntry::File)
+                continue;
             auto modified = platform::files::modifiedTimeMs(path);
-            if (!modified) continue;
+            if (!modified)
+                continue;
             if (nowMs - *modified > kChannelCacheMaxAgeMs) {
                 platform::files::removeFile(path);
             } else {
@@ -522,10 +573,9 @@ void pruneChannelCachesIn(const std::string& folder, std::int64_t nowMs) {
             }
         }
         if (survivors.size() > kChannelCacheFilesKept) {
-            std::stable_sort(survivors.begin(), survivors.end(),
-                             [](const Survivor& a, const Survivor& b) {
-                                 return a.modified > b.modified;
-                             });
+            std::stable_sort(
+                survivors.begin(), survivors.end(),
+                [](const Survivor& a, const Survivor& b) { return a.modified > b.modified; });
             for (std::size_t i = kChannelCacheFilesKept; i < survivors.size(); ++i) {
                 platform::files::removeFile(survivors[i].path);
             }

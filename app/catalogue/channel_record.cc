@@ -16,7 +16,7 @@ namespace valdora::catalogue {
 namespace {
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Field::Other)> kFieldNames = {
-    "name",   "tvgName",   "tvgId",       "url",    "logo",     "category",    "type",
+    "name",      "tvgName",     "tvgId",  "url",      "logo",        "category", "type",
     "showTitle", "episodeInfo", "season", "seriesId", "placeholder", "urlHash"};
 
 // Whether `key` spells the name of `field`; the caller has checked the length. The name's length
@@ -30,9 +30,11 @@ bool spells(std::string_view key) {
 
 // Byte-wise equality, cheaper than a library call for the short keys of members.
 bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
+        if (a[i] != b[i])
+            return false;
     }
     return true;
 }
@@ -66,35 +68,49 @@ Field fieldOf(std::string_view key) {
     // Candidates by the length of their names.
     switch (key.size()) {
         case 3:
-            if (spells<Field::Url>(key)) return Field::Url;
+            if (spells<Field::Url>(key))
+                return Field::Url;
             break;
         case 4:
-            if (spells<Field::Name>(key)) return Field::Name;
-            if (spells<Field::Logo>(key)) return Field::Logo;
-            if (spells<Field::Type>(key)) return Field::Type;
+            if (spells<Field::Name>(key))
+                return Field::Name;
+            if (spells<Field::Logo>(key))
+                return Field::Logo;
+            if (spells<Field::Type>(key))
+                return Field::Type;
             break;
         case 5:
-            if (spells<Field::TvgId>(key)) return Field::TvgId;
+            if (spells<Field::TvgId>(key))
+                return Field::TvgId;
             break;
         case 6:
-            if (spells<Field::Season>(key)) return Field::Season;
+            if (spells<Field::Season>(key))
+                return Field::Season;
             break;
         case 7:
-            if (spells<Field::TvgName>(key)) return Field::TvgName;
-            if (spells<Field::UrlHash>(key)) return Field::UrlHash;
+            if (spells<Field::TvgName>(key))
+                return Field::TvgName;
+            if (spells<Field::UrlHash>(key))
+                return Field::UrlHash;
             break;
         case 8:
-            if (spells<Field::Category>(key)) return Field::Category;
-            if (spells<Field::SeriesId>(key)) return Field::SeriesId;
+            if (spells<Field::Category>(key))
+                return Field::Category;
+            if (spells<Field::SeriesId>(key))
+                return Field::SeriesId;
             break;
         case 9:
-            if (spells<Field::ShowTitle>(key)) return Field::ShowTitle;
+            if (spells<Field::ShowTitle>(key))
+                return Field::ShowTitle;
             break;
         case 11:
-            if (spells<Field::EpisodeInfo>(key)) return Field::EpisodeInfo;
-            if (spells<Field::Placeholder>(key)) return Field::Placeholder;
+            if (spells<Field::EpisodeInfo>(key))
+                return Field::EpisodeInfo;
+            if (spells<Field::Placeholder>(key))
+                return Field::Placeholder;
             break;
-        default: break;
+        default:
+            break;
     }
     return Field::Other;
 }
@@ -132,7 +148,9 @@ ChannelRecord& ChannelRecord::operator=(ChannelRecord&& other) noexcept {
     return *this;
 }
 
-ChannelRecord::~ChannelRecord() { release(); }
+ChannelRecord::~ChannelRecord() {
+    release();
+}
 
 void ChannelRecord::retain() const noexcept {
     if (m_block & kInSlab) {
@@ -180,12 +198,12 @@ ChannelRecord::Arena::Arena(std::size_t expectedBytes) {
 }
 
 ChannelRecord::Arena::~Arena() {
-    if (m_slab) release(m_slab);
+    if (m_slab)
+        release(m_slab);
 }
 
 ChannelRecord::Arena::Slab* ChannelRecord::Arena::slabOf(const void* block) {
-    return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) &
-                                   ~(kHugePageBytes - 1));
+    return reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(block) & ~(kHugePageBytes - 1));
 }
 
 void ChannelRecord::Arena::retain(Slab* slab) noexcept {
@@ -202,7 +220,8 @@ void ChannelRecord::Arena::release(Slab* slab) noexcept {
 
 ChannelRecord::Arena::Slab* ChannelRecord::Arena::newSlab(std::size_t bytes) {
     std::size_t size = m_nextSize;
-    while (size - sizeof(Slab) < bytes) size *= 2;
+    while (size - sizeof(Slab) < bytes)
+        size *= 2;
     m_nextSize = std::min(size * 2, kHugePageBytes);
     void* memory = platform::mapHugePageAligned(size);
     return memory ? new (memory) Slab{{1}, size} : nullptr;
@@ -210,10 +229,13 @@ ChannelRecord::Arena::Slab* ChannelRecord::Arena::newSlab(std::size_t bytes) {
 
 void* ChannelRecord::Arena::take(std::size_t bytes) {
     if (!m_slab || m_slab->capacity() - m_used < bytes) {
-        if (bytes > kHugePageBytes - sizeof(Slab)) return nullptr;
+        if (bytes > kHugePageBytes - sizeof(Slab))
+            return nullptr;
         Slab* fresh = newSlab(bytes);
-        if (!fresh) return nullptr;
-        if (m_slab) release(m_slab);
+        if (!fresh)
+            return nullptr;
+        if (m_slab)
+            release(m_slab);
         m_slab = fresh;
         m_used = 0;
     }
@@ -223,7 +245,9 @@ void* ChannelRecord::Arena::take(std::size_t bytes) {
     return block;
 }
 
-std::size_t ChannelRecord::size() const { return m_block ? rep()->count : 0; }
+std::size_t ChannelRecord::size() const {
+    return m_block ? rep()->count : 0;
+}
 
 std::optional<std::size_t> ChannelRecord::indexOf(Field field, std::string_view key) const {
     if (!m_block) {
@@ -241,15 +265,21 @@ std::optional<std::size_t> ChannelRecord::indexOf(Field field, std::string_view 
     return std::nullopt;
 }
 
-bool ChannelRecord::has(Field field) const { return indexOf(field, {}).has_value(); }
+bool ChannelRecord::has(Field field) const {
+    return indexOf(field, {}).has_value();
+}
 
 bool ChannelRecord::has(std::string_view key) const {
     return indexOf(fieldOf(key), key).has_value();
 }
 
-std::string_view ChannelRecord::get(Field field) const { return find(field).value_or(""); }
+std::string_view ChannelRecord::get(Field field) const {
+    return find(field).value_or("");
+}
 
-std::string_view ChannelRecord::get(std::string_view key) const { return find(key).value_or(""); }
+std::string_view ChannelRecord::get(std::string_view key) const {
+    return find(key).value_or("");
+}
 
 std::optional<std::string_view> ChannelRecord::find(Field field) const {
     auto index = indexOf(field, {});
@@ -345,8 +375,10 @@ ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, 
     if (members.size() > kInline) {
         Builder builder;
         for (const MemberView& member : members) {
-            if (member.field == Field::Other) builder.set(member.key, member.value);
-            else builder.set(member.field, member.value);
+            if (member.field == Field::Other)
+                builder.set(member.key, member.value);
+            else
+                builder.set(member.field, member.value);
         }
         return builder.build();
     }
@@ -382,13 +414,15 @@ ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, 
         valueAt[slot] = static_cast<std::uint8_t>(i);
         chars += member.value.size();
     }
-    if (count == 0) return {};
+    if (count == 0)
+        return {};
     ChannelRecord record = allocate(count, chars, arena);
     Rep* rep = record.rep();
     char* out = rep->chars();
     std::uint32_t offset = 0;
     auto put = [&](std::string_view text) {
-        if (!text.empty()) std::memcpy(out + offset, text.data(), text.size());
+        if (!text.empty())
+            std::memcpy(out + offset, text.data(), text.size());
         offset += static_cast<std::uint32_t>(text.size());
     };
     for (std::size_t i = 0; i < count; ++i) {
@@ -407,7 +441,7 @@ ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, 
 }
 
 ChannelRecord::Builder::Member* ChannelRecord::Builder::findMember(Field field,
-                                                                    std::string_view key) {
+                                                                   std::string_view key) {
     for (auto& member : m_members) {
         if (member.field == field &&
             (field != Field::Other ||

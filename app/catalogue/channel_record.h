@@ -66,7 +66,8 @@ public:
 
     // A copy with these members set: a present key keeps its place and gets the new value, a
     // missing one is appended, in the order given.
-    ChannelRecord with(std::initializer_list<std::pair<std::string_view, std::string_view>> set) const;
+    ChannelRecord with(
+        std::initializer_list<std::pair<std::string_view, std::string_view>> set) const;
     ChannelRecord with(std::initializer_list<std::pair<Field, std::string_view>> set) const;
 
     bool operator==(const ChannelRecord& other) const;

@@ -32,8 +32,7 @@ enum class FavoritesLoad { Missing, Loaded, Unreadable };
 // would be lost.
 [[nodiscard]] FavoritesLoad readFavorites(const platform::SettingsStore& store,
                                           std::vector<ChannelRecord>& favorites);
-bool writeFavorites(platform::SettingsStore& store,
-                    const std::vector<ChannelRecord>& favorites);
+bool writeFavorites(platform::SettingsStore& store, const std::vector<ChannelRecord>& favorites);
 
 // The entry type whose favourites are titles of `mode`: "Live", "Movie", else "Series".
 [[nodiscard]] std::string_view favoriteModeType(std::string_view mode);

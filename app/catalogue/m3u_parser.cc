@@ -43,7 +43,8 @@ std::size_t directionMarkAt(std::string_view s, std::size_t i) {
 // A character that cleaning removes wherever it stands: U+FEFF, U+200E, U+200F or CR.
 std::size_t removableAt(std::string_view s, std::size_t i) {
     auto c = static_cast<unsigned char>(s[i]);
-    if (c == '\r') return 1;
+    if (c == '\r')
+        return 1;
     if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBB &&
         static_cast<unsigned char>(s[i + 2]) == 0xBF) {
         return 3;
@@ -59,7 +60,8 @@ std::string_view trimEdges(std::string_view s) {
         std::size_t begin = 0;
         while (begin < trimmed.size()) {
             std::size_t length = directionMarkAt(trimmed, begin);
-            if (length == 0) break;
+            if (length == 0)
+                break;
             begin += length;
         }
         std::size_t end = trimmed.size();
@@ -67,7 +69,8 @@ std::string_view trimEdges(std::string_view s) {
             end -= 3;
         }
         trimmed = trimmed.substr(begin, end - begin);
-        if (trimmed.size() == s.size()) return trimmed;
+        if (trimmed.size() == s.size())
+            return trimmed;
         s = trimmed;
     }
 }
@@ -80,14 +83,18 @@ std::string_view cleanView(std::string_view s, std::string& scratch) {
     for (std::size_t i = 0; !inner && i < s.size();) {
         const void* hit = std::memchr(s.data() + i, 0xE2, s.size() - i);
         const void* bom = std::memchr(s.data() + i, 0xEF, s.size() - i);
-        if (!hit && !bom) break;
+        if (!hit && !bom)
+            break;
         std::size_t at = s.size();
-        if (hit) at = static_cast<const char*>(hit) - s.data();
-        if (bom) at = std::min<std::size_t>(at, static_cast<const char*>(bom) - s.data());
+        if (hit)
+            at = static_cast<const char*>(hit) - s.data();
+        if (bom)
+            at = std::min<std::size_t>(at, static_cast<const char*>(bom) - s.data());
         inner = removableAt(s, at) != 0;
         i = at + 1;
     }
-    if (!inner) return s;
+    if (!inner)
+        return s;
     scratch.clear();
     for (std::size_t i = 0; i < s.size();) {
         if (std::size_t length = removableAt(s, i)) {
@@ -111,9 +118,12 @@ public:
     // the searches found ahead; a call for an earlier place searches afresh.
     bool noneIn(std::size_t from, std::size_t to) {
         const bool afresh = !m_started || from < m_from;
-        if (afresh || m_nextReturn < from) m_nextReturn = find('\r', from);
-        if (afresh || m_nextMark < from) m_nextMark = nextRemovable(0xE2, from);
-        if (afresh || m_nextBom < from) m_nextBom = nextRemovable(0xEF, from);
+        if (afresh || m_nextReturn < from)
+            m_nextReturn = find('\r', from);
+        if (afresh || m_nextMark < from)
+            m_nextMark = nextRemovable(0xE2, from);
+        if (afresh || m_nextBom < from)
+            m_nextBom = nextRemovable(0xEF, from);
         m_started = true;
         m_from = from;
         return std::min({m_nextReturn, m_nextMark, m_nextBom}) >= to;
@@ -155,7 +165,8 @@ bool cleanStartsWith(std::string_view line, std::string_view prefix) {
         while (i < s.size() && removableAt(s, i)) {
             i += removableAt(s, i);
         }
-        if (i >= s.size() || s[i] != expected) return false;
+        if (i >= s.size() || s[i] != expected)
+            return false;
         ++i;
     }
     return true;
@@ -177,13 +188,20 @@ CategoryTraits traitsOf(std::string_view normalised) {
 
 std::string_view classify(const CategoryTraits& traits, std::string_view title, bool vodExtension,
                           std::string_view lowerUrl) {
-    if (!vodExtension && traits.exactTurkishLive) return "Live";
-    if (!vodExtension && !traits.vodCategory) return "Live";
-    if (traits.series) return "Series";
-    if (traits.movie) return "Movie";
-    if (_reEpisodePattern.matches(title)) return "Series";
-    if (_reSeriesPath.matches(lowerUrl)) return "Series";
-    if (!vodExtension && !_reVodPath.matches(lowerUrl)) return "Live";
+    if (!vodExtension && traits.exactTurkishLive)
+        return "Live";
+    if (!vodExtension && !traits.vodCategory)
+        return "Live";
+    if (traits.series)
+        return "Series";
+    if (traits.movie)
+        return "Movie";
+    if (_reEpisodePattern.matches(title))
+        return "Series";
+    if (_reSeriesPath.matches(lowerUrl))
+        return "Series";
+    if (!vodExtension && !_reVodPath.matches(lowerUrl))
+        return "Live";
     return "Movie";
 }
 
@@ -191,7 +209,8 @@ std::string_view classify(const CategoryTraits& traits, std::string_view title, 
 // so a plain ASCII URL (nearly every one) is read as it is; any other is lower-cased into
 // `scratch` first, as lower-casing may also give ASCII letters.
 std::string_view caseBlindUrl(std::string_view url, std::string& scratch) {
-    if (match::isAscii(url)) return url;
+    if (match::isAscii(url))
+        return url;
     scratch = platform::text::toLower(url);
     return scratch;
 }
@@ -201,10 +220,12 @@ std::string_view caseBlindUrl(std::string_view url, std::string& scratch) {
 class CategoryMemo {
 public:
     const CategoryTraits& get(std::string_view category) {
-        if (m_last && m_lastKey == category) return *m_last;
+        if (m_last && m_lastKey == category)
+            return *m_last;
         auto found = m_map.find(category);
         if (found == m_map.end()) {
-            found = m_map.emplace(std::string(category), traitsOf(_normalizeTurkish(category))).first;
+            found =
+                m_map.emplace(std::string(category), traitsOf(_normalizeTurkish(category))).first;
         }
         m_lastKey = found->first;
         m_last = &found->second;
@@ -227,7 +248,8 @@ Attributes findAttributes(std::string_view line) {
     bool seenGroup = false, seenName = false, seenId = false, seenLogo = false;
     auto valueAfter = [&](std::size_t quote) -> std::optional<std::string_view> {
         std::size_t close = line.find('"', quote + 1);
-        if (close == std::string_view::npos) return std::nullopt;
+        if (close == std::string_view::npos)
+            return std::nullopt;
         return match::trim(line.substr(quote + 1, close - quote - 1));
     };
     auto endsWith = [&](std::size_t end, std::string_view name) {
@@ -248,14 +270,16 @@ Attributes findAttributes(std::string_view line) {
             seenLogo = true;
             found.tvgLogo = valueAfter(eq + 1);
         }
-        if (seenGroup && seenName && seenId && seenLogo) break;
+        if (seenGroup && seenName && seenId && seenLogo)
+            break;
     }
     return found;
 }
 
 bool hasScheme(std::string_view url) {
     for (std::string_view scheme : kSchemes) {
-        if (match::asciiNoCaseAt(url, 0, scheme)) return true;
+        if (match::asciiNoCaseAt(url, 0, scheme))
+            return true;
     }
     return false;
 }
@@ -267,9 +291,9 @@ struct LineCursor {
     bool atEnd(std::size_t pos) const { return pos > text.size(); }
     std::string_view line(std::size_t pos, std::size_t& next) const {
         const void* feed = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        std::size_t end = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) -
-                                                          text.data())
-                               : text.size();
+        std::size_t end =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text.data())
+                 : text.size();
         next = end + 1;
         return text.substr(pos, end - pos);
     }
@@ -291,12 +315,18 @@ std::string _normalizeTurkish(std::string_view text) {
         if ((c == 0xC4 || c == 0xC5 || c == 0xC3) && i + 1 < lower.size()) {
             auto d = static_cast<unsigned char>(lower[i + 1]);
             char folded = 0;
-            if (c == 0xC4 && d == 0xB1) folded = 'i';       // ı
-            else if (c == 0xC5 && d == 0x9F) folded = 's';  // ş
-            else if (c == 0xC4 && d == 0x9F) folded = 'g';  // ğ
-            else if (c == 0xC3 && d == 0xA7) folded = 'c';  // ç
-            else if (c == 0xC3 && d == 0xB6) folded = 'o';  // ö
-            else if (c == 0xC3 && d == 0xBC) folded = 'u';  // ü
+            if (c == 0xC4 && d == 0xB1)
+                folded = 'i';  // ı
+            else if (c == 0xC5 && d == 0x9F)
+                folded = 's';  // ş
+            else if (c == 0xC4 && d == 0x9F)
+                folded = 'g';  // ğ
+            else if (c == 0xC3 && d == 0xA7)
+                folded = 'c';  // ç
+            else if (c == 0xC3 && d == 0xB6)
+                folded = 'o';  // ö
+            else if (c == 0xC3 && d == 0xBC)
+                folded = 'u';  // ü
             if (folded) {
                 out.push_back(folded);
                 ++i;
@@ -313,9 +343,11 @@ std::optional<std::string_view> EpgUrlPattern::firstGroup(std::string_view line)
          eq = line.find("=\"", eq + 1)) {
         bool named = (eq >= 7 && line.substr(eq - 7, 7) == "url-tvg") ||
                      (eq >= 9 && line.substr(eq - 9, 9) == "x-tvg-url");
-        if (!named) continue;
+        if (!named)
+            continue;
         std::size_t close = line.find('"', eq + 2);
-        if (close == std::string_view::npos) return std::nullopt;
+        if (close == std::string_view::npos)
+            return std::nullopt;
         return line.substr(eq + 2, close - eq - 2);
     }
     return std::nullopt;
@@ -324,15 +356,19 @@ std::optional<std::string_view> EpgUrlPattern::firstGroup(std::string_view line)
 bool VodExtPattern::matches(std::string_view url) const {
     static constexpr std::string_view kExtensions[] = {".mkv", ".mp4", ".avi", ".mov", ".m4v"};
     auto endsInExtension = [&](std::size_t end) {
-        if (end < 4) return false;
+        if (end < 4)
+            return false;
         for (std::string_view ext : kExtensions) {
-            if (match::asciiNoCaseAt(url, end - 4, ext)) return true;
+            if (match::asciiNoCaseAt(url, end - 4, ext))
+                return true;
         }
         return false;
     };
-    if (endsInExtension(url.size())) return true;
+    if (endsInExtension(url.size()))
+        return true;
     for (std::size_t q = url.find('?'); q != std::string_view::npos; q = url.find('?', q + 1)) {
-        if (endsInExtension(q)) return true;
+        if (endsInExtension(q))
+            return true;
     }
     return false;
 }
@@ -341,7 +377,8 @@ bool WordsPattern::matches(std::string_view text) const {
     for (std::size_t w = 0; w < count; ++w) {
         std::string_view word = words[w];
         if (!ignoreCase) {
-            if (text.find(word) != std::string_view::npos) return true;
+            if (text.find(word) != std::string_view::npos)
+                return true;
             continue;
         }
         // A word that starts with a character without case is looked for by that character.
@@ -349,8 +386,10 @@ bool WordsPattern::matches(std::string_view text) const {
         const char lower = match::asciiLower(first);
         const bool caseless = lower < 'a' || lower > 'z';
         for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-            if (caseless && (i = text.find(first, i)) == std::string_view::npos) break;
-            if (match::asciiNoCaseAt(text, i, word)) return true;
+            if (caseless && (i = text.find(first, i)) == std::string_view::npos)
+                break;
+            if (match::asciiNoCaseAt(text, i, word))
+                return true;
         }
     }
     return false;
@@ -360,28 +399,33 @@ namespace {
 
 std::size_t digitsAt(std::string_view s, std::size_t i) {
     std::size_t start = i;
-    while (i < s.size() && match::isDigit(s[i])) ++i;
+    while (i < s.size() && match::isDigit(s[i]))
+        ++i;
     return i - start;
 }
 
 // One of the five alternatives of the episode pattern matches at `i`.
 bool episodeAlternativeAt(std::string_view s, std::size_t i) {
-    if (i >= s.size()) return false;
+    if (i >= s.size())
+        return false;
     char c = match::asciiLower(s[i]);
     if (c == 's') {
         // S\d+\s*E\d+
         if (std::size_t d = digitsAt(s, i + 1)) {
             std::size_t j = match::skipSpaces(s, i + 1 + d);
-            if (j < s.size() && match::asciiLower(s[j]) == 'e' && digitsAt(s, j + 1)) return true;
+            if (j < s.size() && match::asciiLower(s[j]) == 'e' && digitsAt(s, j + 1))
+                return true;
         }
         // Sezon\s*\d+.*?Bölüm\s*\d+
         if (match::asciiNoCaseAt(s, i, "sezon")) {
             std::size_t j = match::skipSpaces(s, i + 5);
             if (digitsAt(s, j)) {
                 for (std::size_t k = j + 1; k < s.size();) {
-                    if (match::lineTerminatorAt(s, k)) break;
+                    if (match::lineTerminatorAt(s, k))
+                        break;
                     if (std::size_t b = match::bolumAt(s, k)) {
-                        if (digitsAt(s, match::skipSpaces(s, k + b))) return true;
+                        if (digitsAt(s, match::skipSpaces(s, k + b)))
+                            return true;
                     }
                     k += match::charLength(static_cast<unsigned char>(s[k]));
                 }
@@ -475,7 +519,8 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
             std::string_view candidate =
                 cleanLine(lines.line(look, lookNext), look, removable, urlScratch);
             look = lookNext;
-            if (candidate.empty() || candidate[0] == '#') continue;
+            if (candidate.empty() || candidate[0] == '#')
+                continue;
             url = candidate;
             afterUrl = look;
             break;
@@ -485,7 +530,8 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
             continue;
         }
         pos = afterUrl;
-        if (!hasScheme(url)) continue;
+        if (!hasScheme(url))
+            continue;
 
         Attributes attributes = findAttributes(line);
         std::string_view category = attributes.groupTitle.value_or(kDefaultCategory);
@@ -494,8 +540,10 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
         if (logo.find(' ') != std::string_view::npos) {
             logoScratch.clear();
             for (char c : logo) {
-                if (c == ' ') logoScratch += "%20";
-                else logoScratch.push_back(c);
+                if (c == ' ')
+                    logoScratch += "%20";
+                else
+                    logoScratch.push_back(c);
             }
             logo = logoScratch;
         }
@@ -507,10 +555,9 @@ void parseEntries(std::string_view text, std::size_t begin, std::size_t end,
 
         std::string_view blindUrl = caseBlindUrl(url, lowerScratch);
         bool vodExtension = _reVodExt.matches(blindUrl);
-        std::string_view title = tvgName == name ? name
-                                 : match::utf16Length(tvgName) > match::utf16Length(name)
-                                     ? tvgName
-                                     : name;
+        std::string_view title = tvgName == name                                          ? name
+                                 : match::utf16Length(tvgName) > match::utf16Length(name) ? tvgName
+                                                                                          : name;
         std::string_view type = classify(categories.get(category), title, vodExtension, blindUrl);
 
         const ChannelRecord::MemberView members[] = {
@@ -532,12 +579,14 @@ std::size_t entryBoundaryFrom(std::string_view text, std::size_t from) {
     LineCursor lines{text};
     std::string scratch;
     const void* feed = std::memchr(text.data() + from, '\n', text.size() - from);
-    if (!feed) return std::string_view::npos;
+    if (!feed)
+        return std::string_view::npos;
     std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(feed) - text.data()) + 1;
     while (!lines.atEnd(pos)) {
         std::size_t next = 0;
         std::string_view line = cleanView(lines.line(pos, next), scratch);
-        if (!line.empty() && line[0] != '#') return next;
+        if (!line.empty() && line[0] != '#')
+            return next;
         pos = next;
     }
     return std::string_view::npos;
@@ -546,13 +595,15 @@ std::size_t entryBoundaryFrom(std::string_view text, std::size_t from) {
 // Where the chunks of `text` start, in order, ending with npos.
 std::vector<std::size_t> chunkStarts(std::string_view text, std::size_t chunks,
                                      std::size_t minChunkBytes) {
-    chunks = std::max<std::size_t>(1, std::min(chunks, text.size() / std::max<std::size_t>(
-                                                                       1, minChunkBytes)));
+    chunks = std::max<std::size_t>(
+        1, std::min(chunks, text.size() / std::max<std::size_t>(1, minChunkBytes)));
     std::vector<std::size_t> starts{0};
     for (std::size_t k = 1; k < chunks; ++k) {
         std::size_t cut = entryBoundaryFrom(text, text.size() / chunks * k);
-        if (cut >= text.size()) break;
-        if (cut > starts.back()) starts.push_back(cut);
+        if (cut >= text.size())
+            break;
+        if (cut > starts.back())
+            starts.push_back(cut);
     }
     starts.push_back(std::string_view::npos);
     return starts;
@@ -567,7 +618,8 @@ std::string epgUrlOf(std::string_view text) {
         std::string_view line = cleanView(lines.line(pos, next), scratch);
         pos = next;
         if (line.substr(0, 7) == "#EXTM3U") {
-            if (auto url = _reEpgUrl.firstGroup(line)) return std::string(match::trim(*url));
+            if (auto url = _reEpgUrl.firstGroup(line))
+                return std::string(match::trim(*url));
             break;
         }
     }
@@ -621,14 +673,16 @@ PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
         worker.join();
     }
     for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
+        if (failure)
+            std::rethrow_exception(failure);
     }
     if (count == 1) {
         result.channels = std::move(parts[0]);
         return result;
     }
     std::size_t total = 0;
-    for (const auto& part : parts) total += part.size();
+    for (const auto& part : parts)
+        total += part.size();
     result.channels.reserve(total);
     for (auto& part : parts) {
         std::move(part.begin(), part.end(), std::back_inserter(result.channels));
@@ -641,7 +695,8 @@ PlaylistParseResult _parseM3UIsolate(std::string_view text) {
 }
 
 PlaylistParseResult parsePlaylistBytes(std::string_view bytes) {
-    if (platform::text::isValidUtf8(bytes)) return _parseM3UIsolate(bytes);
+    if (platform::text::isValidUtf8(bytes))
+        return _parseM3UIsolate(bytes);
     return _parseM3UIsolate(platform::text::decodeUtf8Lenient(bytes));
 }
 

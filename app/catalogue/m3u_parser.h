@@ -77,9 +77,8 @@ struct WordsPattern {
 };
 
 namespace detail {
-inline constexpr std::string_view kCatVod[] = {"film", "movie", "dizi", "series", "vod",
-                                               "sinema", "cinema", "belgesel", "boxset",
-                                               "yesilcam"};
+inline constexpr std::string_view kCatVod[] = {
+    "film", "movie", "dizi", "series", "vod", "sinema", "cinema", "belgesel", "boxset", "yesilcam"};
 inline constexpr std::string_view kCatSeries[] = {"dizi", "series", "anime"};
 inline constexpr std::string_view kCatMovie[] = {"film", "movie", "sinema", "cinema"};
 inline constexpr std::string_view kSeriesPath[] = {"/series/"};

@@ -137,9 +137,9 @@ platform::Task<CategoryMap> PanelClient::fetchCategories(ListKind kind) const {
         platform::log("[Xtream] Kategori çekme hatası (" + std::string(action) +
                       "): " + base::sanitizeUrlForLog(text));
     };
-    platform::HttpResult result = co_await platform::HttpClient::shared().get(
-        request(catalogue::xtreamActionUrl(m_creds.server, m_creds.username, m_creds.password, action),
-                m_waits.shortAnswer));
+    platform::HttpResult result = co_await platform::HttpClient::shared().get(request(
+        catalogue::xtreamActionUrl(m_creds.server, m_creds.username, m_creds.password, action),
+        m_waits.shortAnswer));
     if (!result.ok()) {
         logFailure(errorText(result));
         co_return CategoryMap();

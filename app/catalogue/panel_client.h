@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/catalogue/channel_record.h"
-#include "app/catalogue/panel_lists.h"
 #include "app/catalogue/panel_account.h"
+#include "app/catalogue/panel_lists.h"
 #include "platform/http_client.h"
 #include "platform/task.h"
 

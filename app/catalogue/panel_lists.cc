@@ -73,16 +73,17 @@ std::string categoryName(const CategoryMap& categories, const ItemTexts& item,
     return it == categories.end() ? std::string(fallback) : it->second;
 }
 
-ChannelRecord buildRecord(ListKind kind, const ItemTexts& item, const catalogue::XtreamCredentials& c,
-                          const CategoryMap& categories) {
+ChannelRecord buildRecord(ListKind kind, const ItemTexts& item,
+                          const catalogue::XtreamCredentials& c, const CategoryMap& categories) {
     std::string_view name = member(item, "name").value_or("");
     ChannelRecord::Builder b;
     b.set(Field::Name, name).set(Field::TvgName, name);
     switch (kind) {
         case ListKind::Live:
             b.set(Field::TvgId, member(item, "epg_channel_id").value_or(""))
-                .set(Field::Url, catalogue::xtreamLiveStreamUrl(c.server, c.username, c.password,
-                                                           member(item, "stream_id").value_or("")))
+                .set(Field::Url,
+                     catalogue::xtreamLiveStreamUrl(c.server, c.username, c.password,
+                                                    member(item, "stream_id").value_or("")))
                 .set(Field::Logo, member(item, "stream_icon").value_or(""))
                 .set(Field::Category, categoryName(categories, item, "Live"))
                 .set(Field::Type, "Live");
@@ -144,7 +145,8 @@ std::string forEachListItem(const std::string& text, Each each) {
 }  // namespace
 
 ListDecode decodeStreamList(ListKind kind, const std::string& text,
-                            const catalogue::XtreamCredentials& creds, const CategoryMap& categories) {
+                            const catalogue::XtreamCredentials& creds,
+                            const CategoryMap& categories) {
     ListDecode out;
     ItemTexts item;
     std::vector<std::string_view> wanted;

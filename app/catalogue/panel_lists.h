@@ -18,7 +18,7 @@ enum class ListKind { Live, Movie, Series };
 
 struct ListDecode {
     std::vector<ChannelRecord> records;  // the items read before any failure
-    std::string error;                              // empty on success
+    std::string error;                   // empty on success
 };
 
 struct CategoryDecode {

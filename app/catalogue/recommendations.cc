@@ -12,23 +12,25 @@ namespace {
 
 const std::unordered_set<std::string_view>& stopWords() {
     static const std::unordered_set<std::string_view> words = {
-        "ve",  "veya", "ile", "icin", "bir", "bu",   "şu",  "o",       "en",     "çok",
-        "gibi", "ama", "ki",  "mi",   "mu",  "mı",   "mü",  "de",      "da",     "the",
-        "a",   "an",   "and", "or",   "of",  "in",   "on",  "at",      "to",     "for",
-        "with", "is",  "part", "vol", "bölüm", "sezon", "season", "episode"};
+        "ve",   "veya", "ile",  "icin", "bir",   "bu",    "şu",     "o",      "en", "çok",
+        "gibi", "ama",  "ki",   "mi",   "mu",    "mı",    "mü",     "de",     "da", "the",
+        "a",    "an",   "and",  "or",   "of",    "in",    "on",     "at",     "to", "for",
+        "with", "is",   "part", "vol",  "bölüm", "sezon", "season", "episode"};
     return words;
 }
 
 // Byte length of a character of [a-z0-9çğıöşü] at `i`, or 0.
 std::size_t wordCharAt(std::string_view s, std::size_t i) {
     char c = s[i];
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return 1;
-    if (i + 1 >= s.size()) return 0;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return 1;
+    if (i + 1 >= s.size())
+        return 0;
     auto a = static_cast<unsigned char>(s[i]);
     auto b = static_cast<unsigned char>(s[i + 1]);
     bool turkish = (a == 0xC3 && (b == 0xA7 || b == 0xB6 || b == 0xBC)) ||  // ç ö ü
-                   (a == 0xC4 && (b == 0x9F || b == 0xB1)) ||              // ğ ı
-                   (a == 0xC5 && b == 0x9F);                               // ş
+                   (a == 0xC4 && (b == 0x9F || b == 0xB1)) ||               // ğ ı
+                   (a == 0xC5 && b == 0x9F);                                // ş
     return turkish ? 2 : 0;
 }
 
@@ -47,11 +49,13 @@ std::vector<std::string> _titleKeywords(std::string_view title) {
         std::size_t start = i;
         while (i < s.size()) {
             std::size_t length = wordCharAt(s, i);
-            if (!length) break;
+            if (!length)
+                break;
             i += length;
         }
         std::string_view word = s.substr(start, i - start);
-        if (charCount(word) >= 3 && !stopWords().contains(word)) words.emplace_back(word);
+        if (charCount(word) >= 3 && !stopWords().contains(word))
+            words.emplace_back(word);
         if (i == start) {
             auto lead = static_cast<unsigned char>(s[i]);
             i += lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -82,14 +86,17 @@ std::vector<std::string> _computeVodRecommendations(const RecommendationRequest&
             rated.insert(title);
         }
     }
-    if (liked.empty()) return {};
+    if (liked.empty())
+        return {};
 
     std::unordered_map<std::string_view, int> categoryCount;
     std::unordered_map<std::string, int> keywordCount;
     for (std::string_view title : liked) {
         auto found = categoryOf.find(title);
-        if (found != categoryOf.end()) ++categoryCount[found->second];
-        for (std::string& word : _titleKeywords(title)) ++keywordCount[std::move(word)];
+        if (found != categoryOf.end())
+            ++categoryCount[found->second];
+        for (std::string& word : _titleKeywords(title))
+            ++keywordCount[std::move(word)];
     }
 
     struct Scored {
@@ -98,16 +105,19 @@ std::vector<std::string> _computeVodRecommendations(const RecommendationRequest&
     };
     std::vector<Scored> scored;
     for (std::string_view title : candidates) {
-        if (rated.contains(title)) continue;
+        if (rated.contains(title))
+            continue;
         auto count = categoryCount.find(categoryOf[title]);
         double c = count == categoryCount.end() ? 0 : count->second;
         double k = 0;
         for (const std::string& word : _titleKeywords(title)) {
             auto hit = keywordCount.find(word);
-            if (hit != keywordCount.end()) k += hit->second;
+            if (hit != keywordCount.end())
+                k += hit->second;
         }
         double score = 3.0 * c + 5.0 * k;
-        if (score > 0) scored.push_back({title, score});
+        if (score > 0)
+            scored.push_back({title, score});
     }
     std::stable_sort(scored.begin(), scored.end(),
                      [](const Scored& a, const Scored& b) { return a.score > b.score; });

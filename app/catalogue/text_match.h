@@ -22,8 +22,12 @@ std::string_view trim(std::string_view s);
 // Position just after the run of \s starting at `i`.
 std::size_t skipSpaces(std::string_view s, std::size_t i);
 
-inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+inline bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether every byte of `s` is ASCII.
 bool isAscii(std::string_view s);

@@ -69,7 +69,6 @@ platform::Task<std::optional<ProfileRecord>> _getActiveProfile() {
     co_return profile;
 }
 
-
 std::string profileField(const ProfileRecord& profile, const char* key) {
     auto found = profile.find(key);
     return found == profile.end() ? std::string() : found->second;

@@ -22,7 +22,6 @@ using ProfileRecord = nlohmann::ordered_map<std::string, std::string>;
 inline constexpr std::string_view kProfilesKey = "iptv_profiles";
 inline constexpr std::string_view kActiveProfileUrlKey = "active_profile_url";
 
-
 // The profiles of an "iptv_profiles" text. A field other than "name", "url", "iconCode", "color"
 // and "pin" whose value is not a text (one a later version added) is left out. Throws
 // std::runtime_error when the text is not JSON, not a list, or holds an element that is not an
@@ -33,6 +32,5 @@ inline constexpr std::string_view kActiveProfileUrlKey = "active_profile_url";
 // "active_profile_url", with "url" set to the plain address; nothing when there is no active
 // address, no list or no match. Throws when "iptv_profiles" cannot be read as a profile list.
 [[nodiscard]] platform::Task<std::optional<ProfileRecord>> _getActiveProfile();
-
 
 }  // namespace valdora::core

@@ -127,8 +127,8 @@ std::optional<Json> storedValue(const platform::SettingsStore& store, const std:
 // Local time as 2024-05-01T13:45:10.123, with three more digits when the microseconds need them.
 std::string exportTimestamp() {
     const std::int64_t nowUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                  platform::wallNow().time_since_epoch())
-                                  .count();
+                                   platform::wallNow().time_since_epoch())
+                                   .count();
     GDateTime* second = g_date_time_new_from_unix_local(nowUs / 1000000);
     GDateTime* now = g_date_time_add(second, nowUs % 1000000);
     g_date_time_unref(second);

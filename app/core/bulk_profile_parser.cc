@@ -212,7 +212,8 @@ std::optional<ReadValue> xtreamValue(std::string_view server, const std::string&
 
 std::optional<ReadValue> readValue(const std::string& value) {
     if (startsWith(value, "xtream://")) {
-        std::optional<catalogue::XtreamCredentials> creds = catalogue::_parseXtreamProfileUrl(value);
+        std::optional<catalogue::XtreamCredentials> creds =
+            catalogue::_parseXtreamProfileUrl(value);
         if (!creds) {
             return std::nullopt;
         }

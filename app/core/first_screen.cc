@@ -76,8 +76,9 @@ StartupChoice decideStartup(platform::SettingsStore& store) {
     }
     std::string target =
         choice.activeUrl ? *choice.activeUrl : profileField(choice.profiles.front(), "url");
-    auto chosen = std::find_if(choice.profiles.begin(), choice.profiles.end(),
-                               [&](const ProfileRecord& p) { return profileField(p, "url") == target; });
+    auto chosen =
+        std::find_if(choice.profiles.begin(), choice.profiles.end(),
+                     [&](const ProfileRecord& p) { return profileField(p, "url") == target; });
     const ProfileRecord& profile =
         chosen == choice.profiles.end() ? choice.profiles.front() : *chosen;
     if (!profileField(profile, "pin").empty()) {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "app/core/first_screen.h"
 #include "app/base/http_overrides_native.h"
 #include "app/base/stored_url.h"
+#include "app/core/first_screen.h"
 #include "platform/log.h"
 
 namespace valdora::core {
@@ -232,17 +232,16 @@ bool storesUrl(const std::vector<ProfileRecord>& stored, const std::string& plai
 }  // namespace
 
 std::vector<ProfileRecord> storeAddedProfiles(const std::vector<ProfileRecord>& added,
-                                              bool makeLastActive,
-                                              platform::SettingsStore& store) {
+                                              bool makeLastActive, platform::SettingsStore& store) {
     std::vector<ProfileRecord> profiles = readProfileList(store);
     for (const ProfileRecord& record : added) {
         profiles.push_back(scrambled(record));
     }
     const bool activates = makeLastActive && !added.empty();
-    writeProfiles(profiles,
-                  activates ? ActiveChange::set(profileField(added.back(), "url"))
-                            : ActiveChange::keep(),
-                  store);
+    writeProfiles(
+        profiles,
+        activates ? ActiveChange::set(profileField(added.back(), "url")) : ActiveChange::keep(),
+        store);
     return plainProfiles(profiles);
 }
 

@@ -57,8 +57,7 @@ using core::profileField;
 
 // Whether a save from the profile editor starts a new list: the stored text is unreadable and
 // kept aside byte for byte, so the user must be told that the old list is set aside.
-[[nodiscard]] bool profileListReplacedBySave(
-    platform::SettingsStore& store = platform::settings());
+[[nodiscard]] bool profileListReplacedBySave(platform::SettingsStore& store = platform::settings());
 
 // Whether "iptv_profiles" is stored at all, readable or not.
 [[nodiscard]] bool profileListStored(platform::SettingsStore& store = platform::settings());

@@ -12,8 +12,8 @@
 
 #include "app/base/app_info.h"
 #include "app/catalogue/panel_account.h"
-#include "app/core/active_profile.h"
 #include "app/catalogue/xtream_api.h"
+#include "app/core/active_profile.h"
 #include "platform/callback_guard.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"

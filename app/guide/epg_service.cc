@@ -236,8 +236,8 @@ platform::Task<EpgService::Outcome> EpgService::fetchAndParse(std::string addres
         {
             // A named awaiter: g++ 12 destroys a temporary one in a co_await twice. The scope
             // frees the body once the parse is done.
-            auto parse = platform::onWorker(
-                [text = std::move(body)]() { return _parseXmlTvIsolate(text); });
+            auto parse =
+                platform::onWorker([text = std::move(body)]() { return _parseXmlTvIsolate(text); });
             table = co_await parse;
         }
         if (table.empty()) {

@@ -1,8 +1,8 @@
 #include "app/guide/xmltv_parser.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/SAX2.h>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -23,7 +23,8 @@ using Clock = std::chrono::system_clock;
 // ---- Times ---------------------------------------------------------------------------------
 
 bool isAscii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Decimal digits only; nothing for an empty or non-digit text.
@@ -241,7 +242,8 @@ bool isName(const xmlChar* localname, const xmlChar* prefix, const char* name) {
 // Attribute values reach SAX with "&" kept as "&#38;" (entities are not substituted). The value
 // as it stands when it holds no "&", else decoded into `out`.
 std::string_view attributeText(const xmlChar* begin, const xmlChar* end, std::string& out) {
-    std::string_view raw(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    std::string_view raw(reinterpret_cast<const char*>(begin),
+                         static_cast<std::size_t>(end - begin));
     if (raw.find('&') == std::string_view::npos) {
         return raw;
     }
@@ -321,9 +323,8 @@ void closeProgramme(void* ctx, ParseState& st) {
     --st.open;
 }
 
-void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
-                    int, const xmlChar**, int nbAttributes, int,
-                    const xmlChar** attributes) {
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+                    const xmlChar**, int nbAttributes, int, const xmlChar** attributes) {
     ParseState& st = stateOf(ctx);
     ++st.depth;
     for (Frame& frame : st.openFrames()) {
@@ -443,10 +444,14 @@ private:
             if (back >= 2) {
                 const auto second = static_cast<unsigned char>(s[n - back + 1]);
                 unsigned char lo = 0x80, hi = 0xBF;
-                if (lead == 0xE0) lo = 0xA0;
-                if (lead == 0xED) hi = 0x9F;
-                if (lead == 0xF0) lo = 0x90;
-                if (lead == 0xF4) hi = 0x8F;
+                if (lead == 0xE0)
+                    lo = 0xA0;
+                if (lead == 0xED)
+                    hi = 0x9F;
+                if (lead == 0xF0)
+                    lo = 0x90;
+                if (lead == 0xF4)
+                    hi = 0x8F;
                 if (second < lo || second > hi) {
                     return n;
                 }
@@ -571,14 +576,14 @@ bool parseGuide(GuideInput& input, ParseState& state) {
     sax.warning = nullptr;
     sax.error = nullptr;
     sax.fatalError = nullptr;
-    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, nullptr, &GuideInput::read, nullptr,
-                                                  &input, XML_CHAR_ENCODING_UTF8);
+    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, nullptr, &GuideInput::read, nullptr, &input,
+                                                  XML_CHAR_ENCODING_UTF8);
     if (!ctxt) {
         return false;
     }
     ctxt->_private = &state;
-    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR |
-                                XML_PARSE_NOWARNING);
+    xmlCtxtUseOptions(
+        ctxt, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     // The text is UTF-8 whatever its first bytes or its declaration say.
     xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     input.watch(ctxt);

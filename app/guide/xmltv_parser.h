@@ -102,8 +102,7 @@ struct GuideLimits {
 // gives an empty table. No DTD or external entity is loaded, declared entities expand to nothing
 // and nothing is fetched from the network.
 [[nodiscard]] ProgrammeTable _parseXmlTvIsolate(
-    std::string_view body,
-    std::chrono::system_clock::time_point now = platform::wallNow(),
+    std::string_view body, std::chrono::system_clock::time_point now = platform::wallNow(),
     const GuideLimits& limits = {});
 
 }  // namespace valdora::guide

@@ -54,6 +54,8 @@ std::string watchHistoryUrl(const WatchHistoryEntry& entry) {
     return base::_decodeStreamUrl(entry.get("url"));
 }
 
-bool clearWatchHistory() { return platform::settings().remove(kWatchHistoryKey); }
+bool clearWatchHistory() {
+    return platform::settings().remove(kWatchHistoryKey);
+}
 
 }  // namespace valdora::home

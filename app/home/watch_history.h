@@ -25,7 +25,8 @@ struct WatchHistoryEntry {
 
 // The entries of a stored history text; nothing when it is not JSON, not a list, or holds
 // an entry that is not an object.
-[[nodiscard]] std::optional<std::vector<WatchHistoryEntry>> parseWatchHistory(std::string_view text);
+[[nodiscard]] std::optional<std::vector<WatchHistoryEntry>> parseWatchHistory(
+    std::string_view text);
 
 // Reads "watch_history" from the process's settings store ("[]" when missing) and parses it.
 // Main loop only.

@@ -38,7 +38,7 @@ std::shared_ptr<const SearchIndex> buildSearchIndex(const catalogue::Catalogue& 
         index->names.push_back(platform::text::toLower(record.get(Field::Name)));
         index->shows.push_back(platform::text::toLower(record.get(Field::ShowTitle)));
         index->series.push_back(record.get(Field::Type) == "Series" ? seriesTitleOf(record)
-                                                                     : std::string());
+                                                                    : std::string());
     }
     return index;
 }

@@ -527,8 +527,9 @@ platform::Task<void> PlaybackController::switchOsFullScreen(std::optional<bool> 
         failure = error.what();
     }
     if (!failure.empty()) {
-        platform::log((on ? "[Window] Tam ekrana geçilemedi: " : "[Window] Tam ekrandan çıkılamadı: ") +
-                      failure);
+        platform::log(
+            (on ? "[Window] Tam ekrana geçilemedi: " : "[Window] Tam ekrandan çıkılamadı: ") +
+            failure);
     }
 }
 

@@ -17,8 +17,8 @@ namespace valdora::media {
 namespace {
 
 constexpr std::string_view kNetworkSchemes[] = {
-    "http",  "https",  "rtsp",  "rtsps", "rtmp", "rtmps", "rtmpt",    "rtmpts",    "rtmpe",
-    "rtmpte", "mms",   "mmsh",  "mmst",  "udp",  "rtp",   "srt",      "hls+http", "hls+https"};
+    "http",   "https", "rtsp", "rtsps", "rtmp", "rtmps", "rtmpt", "rtmpts",   "rtmpe",
+    "rtmpte", "mms",   "mmsh", "mmst",  "udp",  "rtp",   "srt",   "hls+http", "hls+https"};
 
 // Whether a local address names a downloaded file: a "file://" address without a host, or an
 // absolute path, inside the downloads folder.
@@ -79,7 +79,8 @@ void configurePlayer(PlaybackPlayer& player, long long bufferBytes, MediaKind ki
         apply(player.setOption(name, value), name);
     }
     player.initialize();
-    for (const auto& [name, value] : playerOptionsAfterInit(bufferBytes, kind == MediaKind::Local)) {
+    for (const auto& [name, value] :
+         playerOptionsAfterInit(bufferBytes, kind == MediaKind::Local)) {
         apply(player.setProperty(name, value), name);
     }
 }

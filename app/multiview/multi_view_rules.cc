@@ -82,19 +82,19 @@ SlotControlsFit fitSlotControls(double innerWidth, double innerHeight, int rowBu
     SlotControlsFit fit;
     const int gaps = std::max(0, rowButtons - 1);
     // The widest padding at which the row fits across the tile.
-    const double rowRoom = innerWidth - kSlotBarPaddingX - gaps * kSlotRowSpacing -
-                           rowButtons * kSlotIcon;
-    fit.rowPadding = rowButtons > 0 ? std::clamp(static_cast<int>(std::floor(
-                                                     rowRoom / (2.0 * rowButtons))),
-                                                 0, kSlotButtonPadding)
-                                    : kSlotButtonPadding;
+    const double rowRoom =
+        innerWidth - kSlotBarPaddingX - gaps * kSlotRowSpacing - rowButtons * kSlotIcon;
+    fit.rowPadding = rowButtons > 0
+                         ? std::clamp(static_cast<int>(std::floor(rowRoom / (2.0 * rowButtons))), 0,
+                                      kSlotButtonPadding)
+                         : kSlotButtonPadding;
     const int barHeight = kSlotBarPaddingY + kSlotIcon + 2 * fit.rowPadding +
                           (rowButtons > 3 ? kSlotProgressHeight : 0);
     fit.columnBottom = std::max(kSlotColumnBottom, barHeight);
     // Two buttons and the gap between them, both shrinking together: 2 × (icon + 2p) + p.
     const double band = innerHeight - kSlotColumnTop - fit.columnBottom;
-    const int padding = std::clamp(static_cast<int>(std::floor((band - 2 * kSlotIcon) / 5)), 0,
-                                   kSlotButtonPadding);
+    const int padding =
+        std::clamp(static_cast<int>(std::floor((band - 2 * kSlotIcon) / 5)), 0, kSlotButtonPadding);
     fit.columnPadding = padding;
     fit.columnSpacing = padding;
     const int column = 2 * (kSlotIcon + 2 * padding) + padding;

@@ -157,12 +157,12 @@ void MultiViewScreenState::subscribe(int slot, const std::shared_ptr<SlotPlayer>
                                      std::optional<ChannelRecord> record) {
     const auto watch = m_lifetime.watch();
     auto& list = m_subscriptions[slot];
-    list.push_back(player->subscribe(
-        SlotEvent::ErrorText, [this, watch, slot, record](const std::string& text) {
-            if (watch.alive()) {
-                onSlotError(slot, record, text);
-            }
-        }));
+    list.push_back(player->subscribe(SlotEvent::ErrorText,
+                                     [this, watch, slot, record](const std::string& text) {
+                                         if (watch.alive()) {
+                                             onSlotError(slot, record, text);
+                                         }
+                                     }));
     list.push_back(player->subscribe(SlotEvent::Playing, [this, watch](const std::string&) {
         if (watch.alive() && m_env.shown()) {
             m_env.changed();

@@ -8,12 +8,12 @@ namespace valdora::player {
 
 // The player's logical keys; the screen maps the keyboard's and the remote's keys onto them.
 enum class PlayerKey {
-    PlayPause,     // Select, Enter, Space, Media Play/Pause
-    Play,          // Media Play
-    Pause,         // Media Pause
-    Subtitles,     // S
-    FastForward,   // L, Media Fast Forward
-    Rewind,        // J, Media Rewind
+    PlayPause,    // Select, Enter, Space, Media Play/Pause
+    Play,         // Media Play
+    Pause,        // Media Pause
+    Subtitles,    // S
+    FastForward,  // L, Media Fast Forward
+    Rewind,       // J, Media Rewind
     Left,
     Right,
     Up,

@@ -67,8 +67,9 @@ std::vector<MediaTrack> menuTracks(std::string_view trackListJson, TrackKind kin
             continue;
         }
         const auto selected = track.find("selected");
-        tracks.push_back({*id, nonEmptyText(track, "title"), nonEmptyText(track, "lang"),
-                          selected != track.end() && selected->is_boolean() && selected->get<bool>()});
+        tracks.push_back(
+            {*id, nonEmptyText(track, "title"), nonEmptyText(track, "lang"),
+             selected != track.end() && selected->is_boolean() && selected->get<bool>()});
     }
     return tracks;
 }

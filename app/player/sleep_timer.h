@@ -1,6 +1,6 @@
 // The full-screen player's sleep timer: a countdown in whole minutes, one tick a minute, that
-// closes the player when it reaches zero unless a menu or dialog is open over it. The clock and the screen are reached through Host, so
-// the countdown runs under a fake clock in tests.
+// closes the player when it reaches zero unless a menu or dialog is open over it. The clock and the
+// screen are reached through Host, so the countdown runs under a fake clock in tests.
 #pragma once
 
 #include <functional>

@@ -50,7 +50,8 @@ ProfileEdit editFromProfile(const ProfileRecord& profile) {
     ProfileEdit edit;
     edit.name = core::profileField(profile, "name");
     const std::string url = core::profileField(profile, "url");
-    if (std::optional<catalogue::XtreamCredentials> creds = catalogue::_parseXtreamProfileUrl(url)) {
+    if (std::optional<catalogue::XtreamCredentials> creds =
+            catalogue::_parseXtreamProfileUrl(url)) {
         edit.isXtream = true;
         edit.server = creds->server;
         edit.username = creds->username;

@@ -15,8 +15,7 @@ std::string formatClockTime(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-ClockText::ClockText(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(platform::wallNow)) {
+ClockText::ClockText(Clock clock) : m_clock(clock ? std::move(clock) : Clock(platform::wallNow)) {
     Pango::AttrList attrs;
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
     auto size = Pango::Attribute::create_attr_size(12 * PANGO_SCALE);
@@ -30,7 +29,9 @@ ClockText::ClockText(Clock clock)
     tick();
 }
 
-ClockText::~ClockText() { m_timer.disconnect(); }
+ClockText::~ClockText() {
+    m_timer.disconnect();
+}
 
 void ClockText::tick() {
     m_time = formatClockTime(m_clock());

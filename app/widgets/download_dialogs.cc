@@ -8,10 +8,10 @@
 #include "app/base/localisation.h"
 #include "app/media/download_wake_lock.h"
 #include "app/widgets/download_progress_bar.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
 #include "engine/screen_awake.h"
-#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::widgets {
 
@@ -175,11 +175,12 @@ media::DownloadContext downloadContextFor(engine::Screen& screen) {
 
 void installDownloadWakeLock() {
     media::setWakeLockHooks({[] {
-                          if (!g_downloadHold) {
-                              g_downloadHold = new engine::ScreenAwake(base::t("downloading"));
-                          }
-                      },
-                      [] { delete std::exchange(g_downloadHold, nullptr); }});
+                                 if (!g_downloadHold) {
+                                     g_downloadHold =
+                                         new engine::ScreenAwake(base::t("downloading"));
+                                 }
+                             },
+                             [] { delete std::exchange(g_downloadHold, nullptr); }});
 }
 
 }  // namespace valdora::widgets

@@ -58,9 +58,9 @@ bool EmptyNotice::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int left = (width - column) / 2;
     engine::drawMaterialIcon(cr, *this, m_glyph, m_glyphSize, m_glyphColour,
                              left + (column - m_glyphSize) / 2, 0);
-    get_style_context()->render_layout(cr, left + (column - textWidth) / 2 -
-                                               PANGO_PIXELS(logical.get_x()),
-                                       m_glyphSize + m_spacing, line);
+    get_style_context()->render_layout(
+        cr, left + (column - textWidth) / 2 - PANGO_PIXELS(logical.get_x()),
+        m_glyphSize + m_spacing, line);
     return true;
 }
 

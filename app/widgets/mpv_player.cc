@@ -13,11 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/widgets/app_host.h"
 #include "app/media/mpv_node_json.h"
 #include "app/media/playback_options.h"
 #include "app/media/player_recipe.h"
 #include "app/media/player_view_rules.h"
+#include "app/widgets/app_host.h"
 #include "engine/plugin_services.h"
 #include "platform/callback_guard.h"
 #include "platform/json_text.h"
@@ -390,7 +390,8 @@ void MpvPlayer::onPropertyChange(const mpv_event_property& property) {
 
 void MpvPlayer::onLogMessage(const mpv_event_log_message& message) {
     auto error =
-        media::playbackErrorText(media::mpvText(message.prefix), media::mpvText(message.level), media::mpvText(message.text));
+        media::playbackErrorText(media::mpvText(message.prefix), media::mpvText(message.level),
+                                 media::mpvText(message.text));
     if (error && onErrorText) {
         onErrorText(*error);
     }

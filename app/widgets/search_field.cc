@@ -39,8 +39,7 @@ void SearchField::coverClearIcon(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->save();
     cr->rectangle(area.get_x(), area.get_y(), area.get_width(), area.get_height());
     cr->clip();
-    get_style_context()->render_background(cr, 0, 0, get_allocated_width(),
-                                           get_allocated_height());
+    get_style_context()->render_background(cr, 0, 0, get_allocated_width(), get_allocated_height());
     cr->restore();
 }
 

@@ -7,9 +7,9 @@
 #include "app/widgets/download_confirm.h"
 #include "app/widgets/download_dialogs.h"
 #include "app/widgets/download_progress_bar.h"
+#include "app/widgets/icon_glyphs.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
-#include "app/widgets/icon_glyphs.h"
 
 namespace valdora::widgets {
 

@@ -14,7 +14,8 @@ SubtitleLabel::SubtitleLabel() {
 }
 
 void SubtitleLabel::showFor(const MpvPlayerState* state, double width, double height) {
-    const std::string text = state ? media::subtitleText(state->subText, state->secondarySubText) : "";
+    const std::string text =
+        state ? media::subtitleText(state->subText, state->secondarySubText) : "";
     if (text.empty()) {
         hide();
         return;

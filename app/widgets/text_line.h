@@ -14,8 +14,8 @@ class TextLine {
 public:
     TextLine(int pixelSize, bool bold);
 
-    void draw(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget,
-              const std::string& text, double x, double y, double width);
+    void draw(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& widget, const std::string& text,
+              double x, double y, double width);
 
 private:
     Pango::FontDescription m_font;

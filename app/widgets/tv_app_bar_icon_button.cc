@@ -1,5 +1,5 @@
-#include "app/widgets/palette.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
+#include "app/widgets/palette.h"
 
 #include <utility>
 

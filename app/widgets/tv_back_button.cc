@@ -29,7 +29,9 @@ TvBackButton::TvBackButton(Gdk::RGBA color, std::function<void()> onPressed)
     m_icon.show();
 }
 
-Gdk::RGBA TvBackButton::iconColor() const { return m_focused ? amber() : m_color; }
+Gdk::RGBA TvBackButton::iconColor() const {
+    return m_focused ? amber() : m_color;
+}
 
 void TvBackButton::on_clicked() {
     if (m_onPressed) {

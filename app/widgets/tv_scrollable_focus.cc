@@ -2,7 +2,9 @@
 
 namespace valdora::widgets {
 
-FocusNode::~FocusNode() { detach(); }
+FocusNode::~FocusNode() {
+    detach();
+}
 
 void FocusNode::requestFocus() {
     if (m_widget) {
@@ -13,9 +15,8 @@ void FocusNode::requestFocus() {
 void FocusNode::attach(Gtk::Widget& widget) {
     detach();
     m_widget = &widget;
-    m_hierarchy = widget.signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        watchWindow();
-    });
+    m_hierarchy =
+        widget.signal_hierarchy_changed().connect([this](Gtk::Widget*) { watchWindow(); });
     watchWindow();
 }
 
@@ -59,7 +60,9 @@ TvScrollableFocus::TvScrollableFocus(Gtk::Widget& child, FocusNode* focusNode,
     attachNode();
 }
 
-TvScrollableFocus::~TvScrollableFocus() { detachNode(); }
+TvScrollableFocus::~TvScrollableFocus() {
+    detachNode();
+}
 
 FocusNode& TvScrollableFocus::node() {
     if (m_given) {
@@ -118,7 +121,8 @@ bool TvScrollableFocus::on_key_press_event(GdkEventKey* event) {
         case KeyEventResult::Ignored:
             return Gtk::EventBox::on_key_press_event(event);
         case KeyEventResult::SkipRemainingHandlers:
-            if (auto* top = get_toplevel(); top && gtk_widget_is_toplevel(GTK_WIDGET(top->gobj()))) {
+            if (auto* top = get_toplevel();
+                top && gtk_widget_is_toplevel(GTK_WIDGET(top->gobj()))) {
                 gtk_bindings_activate_event(G_OBJECT(top->gobj()), event);
             }
             return true;

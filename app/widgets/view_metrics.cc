@@ -36,8 +36,12 @@ VodGridMetrics _vodGridMetrics(double availableWidth) {
     return _vodGridMetrics(availableWidth, base::vodGridColumns().value());
 }
 
-double _tvS(double size) { return size; }
+double _tvS(double size) {
+    return size;
+}
 
-double _vodTitleOverlayHeight() { return _tvS(12) * 1.25 * 2 + 16; }
+double _vodTitleOverlayHeight() {
+    return _tvS(12) * 1.25 * 2 + 16;
+}
 
 }  // namespace valdora::widgets

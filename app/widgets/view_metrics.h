@@ -6,9 +6,9 @@ namespace valdora::widgets {
 
 struct VodGridMetrics {
     int columns = 2;
-    double padding = 12;  // logical pixels on all four sides of the grid
+    double padding = 12;             // logical pixels on all four sides of the grid
     double childAspectRatio = 0.67;  // tile width divided by tile height
-    double spacing = 12;  // between tiles, horizontally and vertically
+    double spacing = 12;             // between tiles, horizontally and vertically
 
     bool operator==(const VodGridMetrics&) const = default;
 };

@@ -217,8 +217,9 @@ int main(int argc, char** argv) {
         std::string_view logo = record.get(valdora::catalogue::Field::Logo);
         if (logo.starts_with("http")) {
             auto path = logo.find('/', logo.find("://") + 3);
-            std::string local = "http://127.0.0.1:9" +
-                                std::string(path == std::string_view::npos ? "/" : logo.substr(path));
+            std::string local =
+                "http://127.0.0.1:9" +
+                std::string(path == std::string_view::npos ? "/" : logo.substr(path));
             record = record.with({{valdora::catalogue::Field::Logo, std::string_view(local)}});
         }
     }

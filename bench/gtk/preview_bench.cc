@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     char scratch[] = "/tmp/valdora-bench-XXXXXX";
-    const std::string media = mkdtemp(scratch) ? valdora::bench::asDownloadedClip(argv[1], scratch)
-                                               : std::string();
+    const std::string media =
+        mkdtemp(scratch) ? valdora::bench::asDownloadedClip(argv[1], scratch) : std::string();
     if (media.empty()) {
         std::fprintf(stderr, "bench_preview: cannot put %s into a downloads folder\n", argv[1]);
         return 1;

@@ -87,9 +87,9 @@ long serverFaults(pid_t server) {
 
 // What one page step cost this thread, beside its CPU time, and the X server's page faults.
 struct StepCounts {
-    long faults = 0;     // minor and major page faults
-    long preempted = 0;  // involuntary context switches
-    double systemMs = 0; // CPU time spent in the kernel
+    long faults = 0;      // minor and major page faults
+    long preempted = 0;   // involuntary context switches
+    double systemMs = 0;  // CPU time spent in the kernel
     std::size_t tiles = 0;
     long serverFaults = 0;
 };
@@ -265,8 +265,8 @@ void printPhases(const char* what, const std::vector<StepPhases>& phases) {
             double median, p99, worst;
         };
         return values.empty() ? Figures{0, 0, 0}
-                              : Figures{values[values.size() / 2],
-                                        values[values.size() * 99 / 100], values.back()};
+                              : Figures{values[values.size() / 2], values[values.size() * 99 / 100],
+                                        values.back()};
     };
     const auto key = figures(&StepPhases::key);
     const auto paint = figures(&StepPhases::paint);

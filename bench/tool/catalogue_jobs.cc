@@ -34,7 +34,8 @@ void printPeakMemory() {
 }
 
 int needArgs(const std::vector<std::string>& args, std::size_t n) {
-    if (args.size() < n) throw std::runtime_error("missing arguments");
+    if (args.size() < n)
+        throw std::runtime_error("missing arguments");
     return 0;
 }
 
@@ -54,7 +55,8 @@ const RegisterCommand m3u("m3u", "FILE", [](const std::vector<std::string>& args
 const RegisterCommand m3uCache(
     "m3u-cache", "FILE OUT --ts MS", [](const std::vector<std::string>& args) {
         needArgs(args, 4);
-        if (args[2] != "--ts") throw std::runtime_error("expected --ts MS");
+        if (args[2] != "--ts")
+            throw std::runtime_error("expected --ts MS");
         double start = nowMs();
         const std::string file = readInput(args[0]);
         double read = nowMs();

@@ -45,11 +45,8 @@ std::string readWholeFile(const std::string& path) {
 
 void printJobLine(const std::string& job, const std::string& file, long long count, double readMs,
                   double workMs) {
-    nlohmann::ordered_json line{{"job", job},
-                                {"file", file},
-                                {"count", count},
-                                {"read_ms", readMs},
-                                {"work_ms", workMs}};
+    nlohmann::ordered_json line{
+        {"job", job}, {"file", file}, {"count", count}, {"read_ms", readMs}, {"work_ms", workMs}};
     std::printf("%s\n", line.dump().c_str());
 }
 

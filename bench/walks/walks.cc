@@ -29,15 +29,17 @@ double nowMs() {
 }
 
 void printLine(const char* job, const char* file, long long count, double readMs, double workMs) {
-    std::printf("{\"job\":\"%s\",\"file\":\"%s\",\"count\":%lld,\"read_ms\":%.3f,\"work_ms\":%.3f}\n",
-                job, file, count, readMs, workMs);
+    std::printf(
+        "{\"job\":\"%s\",\"file\":\"%s\",\"count\":%lld,\"read_ms\":%.3f,\"work_ms\":%.3f}\n", job,
+        file, count, readMs, workMs);
 }
 
 int readFile(const char* path) {
     double start = nowMs();
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) return 1;
+    if (fd < 0 || ::fstat(fd, &info) != 0)
+        return 1;
     // Faulted in by one call, as the player's own file read does, before the zero fill.
     std::string text;
     text.reserve(static_cast<std::size_t>(info.st_size));
@@ -51,13 +53,14 @@ int readFile(const char* path) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return 1;
+        if (n <= 0)
+            return 1;
         done += static_cast<std::size_t>(n);
     }
     ::close(fd);
     long long lines = 0;
-    for (const char* at = text.data(); (at = static_cast<const char*>(
-                                            std::memchr(at, '\n', text.data() + text.size() - at)));
+    for (const char* at = text.data();
+         (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at)));
          ++at) {
         ++lines;
     }
@@ -69,21 +72,26 @@ int readFile(const char* path) {
 int walkCache(const char* path) {
     double start = nowMs();
     simdjson::padded_string text;
-    if (simdjson::padded_string::load(path).get(text)) return 1;
+    if (simdjson::padded_string::load(path).get(text))
+        return 1;
     double read = nowMs();
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
-    if (parser.iterate(text).get(doc)) return 1;
+    if (parser.iterate(text).get(doc))
+        return 1;
     long long records = 0;
     std::size_t bytes = 0;
     simdjson::ondemand::array channels;
-    if (doc["channels"].get_array().get(channels)) return 1;
+    if (doc["channels"].get_array().get(channels))
+        return 1;
     for (auto element : channels) {
         simdjson::ondemand::object object;
-        if (element.get_object().get(object)) return 1;
+        if (element.get_object().get(object))
+            return 1;
         for (auto field : object) {
             std::string_view key, value;
-            if (field.unescaped_key().get(key) || field.value().get_string().get(value)) return 1;
+            if (field.unescaped_key().get(key) || field.value().get_string().get(value))
+                return 1;
             bytes += key.size() + value.size();
         }
         ++records;
@@ -119,7 +127,8 @@ int walkXmltv(const char* path) {
         static_cast<SaxCount*>(ctx)->textBytes += static_cast<std::size_t>(length);
     };
     SaxCount count;
-    if (xmlSAXUserParseFile(&handler, &count, path) != 0) return 1;
+    if (xmlSAXUserParseFile(&handler, &count, path) != 0)
+        return 1;
     printLine("libxml2-sax", path, count.programmes, 0, nowMs() - start);
     return 0;
 }
@@ -129,9 +138,12 @@ int walkXmltv(const char* path) {
 int main(int argc, char** argv) {
     if (argc == 3) {
         std::string_view job = argv[1];
-        if (job == "read") return readFile(argv[2]);
-        if (job == "simdjson-cache") return walkCache(argv[2]);
-        if (job == "libxml2-sax") return walkXmltv(argv[2]);
+        if (job == "read")
+            return readFile(argv[2]);
+        if (job == "simdjson-cache")
+            return walkCache(argv[2]);
+        if (job == "libxml2-sax")
+            return walkXmltv(argv[2]);
     }
     std::fprintf(stderr, "usage: bench_walks read|simdjson-cache|libxml2-sax FILE\n");
     return 2;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/core/backup_payload.h"
 #include "app/base/http_overrides_native.h"
 #include "app/base/stored_url.h"
+#include "app/core/backup_payload.h"
 #include "app/core/profile_list.h"
 #include "platform/http_client.h"
 #include "platform/settings_store.h"
@@ -79,8 +79,8 @@ TEST_F(CertificateRuleTest, UnknownHostIsRefusedWithItsLogLine) {
 }
 
 TEST_F(CertificateRuleTest, ProfileHostIsAcceptedOnceProfilesAreRead) {
-    core::_syncAllowedHosts(
-        {core::ProfileRecord{{"name", "Ev"}, {"url", _encodeUrl(s_provider->tlsUrl("/list.m3u"))}}});
+    core::_syncAllowedHosts({core::ProfileRecord{
+        {"name", "Ev"}, {"url", _encodeUrl(s_provider->tlsUrl("/list.m3u"))}}});
     Outcome outcome = fetch();
     EXPECT_TRUE(outcome.ok) << outcome.log;
     EXPECT_EQ(outcome.log.find("[SSL]"), std::string::npos) << outcome.log;
@@ -93,7 +93,8 @@ TEST_F(CertificateRuleTest, AProfileListWrittenByARestoreOrASaveIsAllowedAtOnce)
         platform::SettingsStore::open(testing::makeTempDir("restore") + "/settings.db"));
     const std::string url = s_provider->tlsUrl("/list.m3u");
     const std::string list = R"([{"name":"Ev","url":")" + _encodeUrl(url) + R"("}])";
-    core::_applyBackupPayload({{"app", "valdora_iptv_player"}, {"data", {{"iptv_profiles", list}}}});
+    core::_applyBackupPayload(
+        {{"app", "valdora_iptv_player"}, {"data", {{"iptv_profiles", list}}}});
     Outcome restored = fetch();
     EXPECT_TRUE(restored.ok) << restored.log;
 
@@ -105,7 +106,8 @@ TEST_F(CertificateRuleTest, AProfileListWrittenByARestoreOrASaveIsAllowedAtOnce)
 }
 
 TEST_F(CertificateRuleTest, SingleStreamHostReplacesTheProfileHosts) {
-    core::_syncAllowedHosts({core::ProfileRecord{{"name", "Ev"}, {"url", s_provider->tlsUrl("/list.m3u")}}});
+    core::_syncAllowedHosts(
+        {core::ProfileRecord{{"name", "Ev"}, {"url", s_provider->tlsUrl("/list.m3u")}}});
     updateAllowedHosts({"stream.example"});
     EXPECT_FALSE(fetch().ok);
 }
@@ -134,7 +136,8 @@ TEST(AllowedHosts, HostsOfStoredProfileAddresses) {
         {{"name", "duplicate"}, {"url", "https://iptv.example:9000/other.m3u"}},
     };
     core::_syncAllowedHosts(profiles);
-    EXPECT_EQ(base::_allowedHosts(), (std::set<std::string>{"iptv.example", "plain.example", "https"}));
+    EXPECT_EQ(base::_allowedHosts(),
+              (std::set<std::string>{"iptv.example", "plain.example", "https"}));
 }
 
 TEST(AllowedHosts, StoredListIsReadFromTheSettings) {

@@ -106,10 +106,9 @@ TEST(TranslationTable, HasEveryKeyInThePublishedOrder) {
     }
     std::vector<std::string> expected = splitWords(kKeyOrder);
     ASSERT_EQ(expected.size(), 236u);
-    expected.insert(expected.end(),
-                    {"profile_list_unreadable", "profile_not_saved", "back", "preview",
-                     "profile_move_up", "profile_move_down", "qr_port_in_use",
-                     "qr_pin_locked", "qr_pin_continue"});
+    expected.insert(expected.end(), {"profile_list_unreadable", "profile_not_saved", "back",
+                                     "preview", "profile_move_up", "profile_move_down",
+                                     "qr_port_in_use", "qr_pin_locked", "qr_pin_continue"});
     expected.insert(expected.end(),
                     {"subtitles", "playback_speed", "video_fit", "favorites_unreadable"});
     expected.insert(expected.end(), {"search"});
@@ -248,18 +247,12 @@ TEST(Localisation, FallsBackToEnglishThenTurkishThenTheKey) {
         const char* text;
     };
     const Case cases[] = {
-        {"everywhere", "de", "de text"},
-        {"everywhere", "ru", "ru text"},
-        {"everywhere", "it", "en text"},
-        {"everywhere", "", "en text"},
-        {"everywhere", "DE", "en text"},
-        {"no_german", "de", "en text"},
-        {"turkish_only", "de", "tr text"},
-        {"turkish_only", "it", "tr text"},
-        {"german_only", "de", "de text"},
-        {"german_only", "fr", "german_only"},
-        {"nothing", "tr", "nothing"},
-        {"unknown_key", "en", "unknown_key"},
+        {"everywhere", "de", "de text"},   {"everywhere", "ru", "ru text"},
+        {"everywhere", "it", "en text"},   {"everywhere", "", "en text"},
+        {"everywhere", "DE", "en text"},   {"no_german", "de", "en text"},
+        {"turkish_only", "de", "tr text"}, {"turkish_only", "it", "tr text"},
+        {"german_only", "de", "de text"},  {"german_only", "fr", "german_only"},
+        {"nothing", "tr", "nothing"},      {"unknown_key", "en", "unknown_key"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(translate(table, c.key, c.lang), c.text) << c.key << " in " << c.lang;
@@ -292,15 +285,9 @@ TEST(Localisation, FilterLabelFollowsTheExactType) {
         const char* label;
     };
     const Case cases[] = {
-        {"ru", "Movie", "Фильм"},
-        {"ru", "movie", "Все"},
-        {"en", "Live", "Live"},
-        {"tr", "Live", "Canlı"},
-        {"de", "Series", "Serie"},
-        {"en", "SERIES", "All"},
-        {"en", "Live ", "All"},
-        {"en", "All", "All"},
-        {"en", "", "All"},
+        {"ru", "Movie", "Фильм"}, {"ru", "movie", "Все"},    {"en", "Live", "Live"},
+        {"tr", "Live", "Canlı"},  {"de", "Series", "Serie"}, {"en", "SERIES", "All"},
+        {"en", "Live ", "All"},   {"en", "All", "All"},      {"en", "", "All"},
         {"tr", "Favs", "Hepsi"},
     };
     for (const Case& c : cases) {
@@ -316,10 +303,8 @@ TEST(Localisation, ProfileDatePadsDayAndMonthButNotTheYear) {
         const char* text;
     };
     const Case cases[] = {
-        {2026y / March / 5d, "05.03.2026"},
-        {999y / December / 31d, "31.12.999"},
-        {2000y / January / 1d, "01.01.2000"},
-        {2031y / November / 30d, "30.11.2031"},
+        {2026y / March / 5d, "05.03.2026"},   {999y / December / 31d, "31.12.999"},
+        {2000y / January / 1d, "01.01.2000"}, {2031y / November / 30d, "30.11.2031"},
         {5y / July / 9d, "09.07.5"},
     };
     for (const Case& c : cases) {

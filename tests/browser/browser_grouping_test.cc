@@ -70,7 +70,11 @@ TEST(BrowserGrouping, TheManagerListsTheCategoriesMovedOutOfItsMode) {
          {"News"},
          {},
          {"News", "Sport"}},
-        {"moved back by its own type", "Live", {{"Sport", "Live"}}, {}, {"News", "Sport"},
+        {"moved back by its own type",
+         "Live",
+         {{"Sport", "Live"}},
+         {},
+         {"News", "Sport"},
          {"News", "Sport"}},
     };
     for (const Case& c : cases) {

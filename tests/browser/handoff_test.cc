@@ -55,11 +55,14 @@ struct Catalogue {
     GroupedCatalogue grouped;
     TitleIndex index;
     Catalogue() {
-        grouped.categories.push_back(CategoryGroup{
-            "Action",
-            {TitleGroup{"Zulu", {entry("Zulu")}}, TitleGroup{"Alpha", {entry("Alpha 1"), entry("Alpha 2")}}}});
-        grouped.categories.push_back(CategoryGroup{
-            "Drama", {TitleGroup{"Alpha", {entry("Alpha D")}}, TitleGroup{"Star Wars", {entry("Star Wars")}}}});
+        grouped.categories.push_back(
+            CategoryGroup{"Action",
+                          {TitleGroup{"Zulu", {entry("Zulu")}},
+                           TitleGroup{"Alpha", {entry("Alpha 1"), entry("Alpha 2")}}}});
+        grouped.categories.push_back(
+            CategoryGroup{"Drama",
+                          {TitleGroup{"Alpha", {entry("Alpha D")}},
+                           TitleGroup{"Star Wars", {entry("Star Wars")}}}});
         index.use(grouped, 1);
     }
     const ChannelRecord& at(std::size_t c, std::size_t t, std::size_t e = 0) const {
@@ -92,7 +95,8 @@ TEST(HandoffTest, PlaylistAndIndexFollowTheSelection) {
         {"all", "__all__", "", std::nullopt, cat.at(1, 1), "Alpha 1,Alpha 2,Star Wars,Zulu", 2},
         // A search: every title of every category once, in order of first occurrence.
         {"search", "__favs__", "STAR", std::nullopt, cat.at(1, 1), "Star Wars", 0},
-        {"search any case", "Action", "a", std::nullopt, cat.at(0, 1), "Alpha 1,Alpha 2,Star Wars", 0},
+        {"search any case", "Action", "a", std::nullopt, cat.at(0, 1), "Alpha 1,Alpha 2,Star Wars",
+         0},
         // Special lists without a search: the entry alone.
         {"favs", "__favs__", "", std::nullopt, cat.at(0, 0), "Zulu", 0},
         {"for you", "__foryou__", "", std::nullopt, cat.at(0, 0), "Zulu", 0},
@@ -102,7 +106,8 @@ TEST(HandoffTest, PlaylistAndIndexFollowTheSelection) {
         {"stranger", "Drama", "", std::nullopt, stranger, "Elsewhere", 0},
     };
     for (const auto& c : cases) {
-        HandoffSelection selection{cat.grouped, cat.index, c.selected, c.category, c.query, allTitles};
+        HandoffSelection selection{cat.grouped, cat.index, c.selected,
+                                   c.category,  c.query,   allTitles};
         HandoffInputs inputs = buildHandoffInputs(selection, c.handed);
         EXPECT_EQ(names(inputs.channels), c.expectedPlaylist) << c.label;
         EXPECT_EQ(inputs.initialIndex, c.expectedIndex) << c.label;
@@ -122,9 +127,9 @@ TEST(HandoffTest, CategoryListsKeepTheDisplayOrder) {
     TitleIndex index;
     index.use(grouped, 1);
     const std::vector<std::string> none;
-    HandoffInputs inputs = buildHandoffInputs(
-        HandoffSelection{grouped, index, std::nullopt, "Ulusal", "", none},
-        grouped.categories[2].titles[0].entries[0]);
+    HandoffInputs inputs =
+        buildHandoffInputs(HandoffSelection{grouped, index, std::nullopt, "Ulusal", "", none},
+                           grouped.categories[2].titles[0].entries[0]);
     ASSERT_TRUE(inputs.categoryChannels);
     EXPECT_EQ(categoryNames(*inputs.categoryChannels), "Spor,Belgesel,Ulusal,Haber");
     EXPECT_EQ(names(listOf(*inputs.categoryChannels, "Haber")), "Haber");
@@ -136,8 +141,8 @@ TEST(HandoffTest, AnEmptyCatalogueGivesNoCategoryLists) {
     index.use(empty, 1);
     const std::vector<std::string> none;
     const ChannelRecord alone = entry("Alone");
-    HandoffInputs inputs = buildHandoffInputs(
-        HandoffSelection{empty, index, std::nullopt, "", "", none}, alone);
+    HandoffInputs inputs =
+        buildHandoffInputs(HandoffSelection{empty, index, std::nullopt, "", "", none}, alone);
     EXPECT_EQ(names(inputs.channels), "Alone");
     EXPECT_FALSE(inputs.categoryChannels);
 }
@@ -224,7 +229,8 @@ public:
         co_return resolution.empty() && !entries.empty() ? entries : resolution;
     }
     platform::Task<void> openPlayer(HandoffInputs inputs) override {
-        log.push_back("open " + names(inputs.channels) + " at " + std::to_string(inputs.initialIndex));
+        log.push_back("open " + names(inputs.channels) + " at " +
+                      std::to_string(inputs.initialIndex));
         opened.push_back(std::move(inputs));
         playerOpen = true;
         while (playerOpen) {
@@ -271,8 +277,9 @@ TEST(HandoffTest, PreviewIsReleasedBeforeThePlayerAndStartedAgainAfterIt) {
     browser.playerOpen = false;
     ASSERT_TRUE(platform::runUntilDone(run, 2000));
     EXPECT_FALSE(flow.running());
-    EXPECT_EQ(joined(browser.log), joined({"release preview", "sleep 250", "open Zulu,Alpha 1,Alpha 2 at 0",
-                                           "player closed", "preview Zulu", "rebuild"}));
+    EXPECT_EQ(joined(browser.log),
+              joined({"release preview", "sleep 250", "open Zulu,Alpha 1,Alpha 2 at 0",
+                      "player closed", "preview Zulu", "rebuild"}));
 }
 
 TEST(HandoffTest, WithoutAPreviewTheReturnOnlyResumesAndRebuilds) {

@@ -17,7 +17,8 @@ using Entries = std::optional<std::vector<ChannelRecord>>;
 using Titles = std::vector<std::string>;
 
 ChannelRecord movie(std::string_view name) {
-    return ChannelRecord{{"name", name}, {"type", "Movie"}, {"url", "http://h/" + std::string(name)}};
+    return ChannelRecord{
+        {"name", name}, {"type", "Movie"}, {"url", "http://h/" + std::string(name)}};
 }
 
 TEST(MiddleViewTest, DecisionFollowsCategoryEntriesAndMode) {
@@ -88,10 +89,10 @@ TEST(MiddleViewTest, FirstSeasonIsTheLowestByIntegerValue) {
 
 GroupedCatalogue catalogueOf() {
     GroupedCatalogue grouped;
-    grouped.categories.push_back(
-        CategoryGroup{"Action", {TitleGroup{"Heat", {movie("Heat")}}, TitleGroup{"Ronin", {movie("Ronin")}}}});
-    grouped.categories.push_back(
-        CategoryGroup{"Crime", {TitleGroup{"Heat", {movie("Heat 2")}}, TitleGroup{"Fargo", {movie("Fargo")}}}});
+    grouped.categories.push_back(CategoryGroup{
+        "Action", {TitleGroup{"Heat", {movie("Heat")}}, TitleGroup{"Ronin", {movie("Ronin")}}}});
+    grouped.categories.push_back(CategoryGroup{
+        "Crime", {TitleGroup{"Heat", {movie("Heat 2")}}, TitleGroup{"Fargo", {movie("Fargo")}}}});
     return grouped;
 }
 
@@ -104,11 +105,8 @@ TEST(MiddleViewTest, EntriesComeFromTheChosenCategoryElseTheFirstHoldingTheTitle
         std::string category;
         std::string expectedName;  // empty: no entries
     } cases[] = {
-        {"Heat", "Crime", "Heat 2"},
-        {"Heat", "Action", "Heat"},
-        {"Heat", "__all__", "Heat"},
-        {"Fargo", "Action", "Fargo"},
-        {"Missing", "Action", ""},
+        {"Heat", "Crime", "Heat 2"},  {"Heat", "Action", "Heat"}, {"Heat", "__all__", "Heat"},
+        {"Fargo", "Action", "Fargo"}, {"Missing", "Action", ""},
     };
     for (const auto& c : cases) {
         const auto& entries = index.entriesFor(c.title, c.category);
@@ -116,7 +114,8 @@ TEST(MiddleViewTest, EntriesComeFromTheChosenCategoryElseTheFirstHoldingTheTitle
             EXPECT_TRUE(entries.empty()) << c.title;
         } else {
             ASSERT_EQ(entries.size(), 1u) << c.title;
-            EXPECT_EQ(entries.front().get("name"), c.expectedName) << c.title << " in " << c.category;
+            EXPECT_EQ(entries.front().get("name"), c.expectedName)
+                << c.title << " in " << c.category;
         }
     }
     EXPECT_EQ(index.categoriesOf("Heat"), (std::vector<std::size_t>{0, 1}));

@@ -285,7 +285,8 @@ TEST_F(TmdbProviderTest, TheEnvironmentAtStartFillsTheSettingsTheLookupUses) {
         }
         std::string log = requests();
         EXPECT_EQ(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')), asked)
-            << c.label << ":\n" << log;
+            << c.label << ":\n"
+            << log;
     }
     EXPECT_EQ(store.getString(core::kTmdbApiEndpointKey), api) << "kept when no longer set";
 }

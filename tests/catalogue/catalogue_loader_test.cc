@@ -31,8 +31,8 @@ using platform::HttpErrorKind;
 
 constexpr const char* kOverrideKey = "epg_url_override";
 const std::vector<std::string_view> kAccountKeys = {
-    catalogue::kXtreamMaxConnectionsKey, catalogue::kXtreamActiveConsKey, catalogue::kXtreamExpDateKey,
-    catalogue::kXtreamStatusKey};
+    catalogue::kXtreamMaxConnectionsKey, catalogue::kXtreamActiveConsKey,
+    catalogue::kXtreamExpDateKey, catalogue::kXtreamStatusKey};
 
 // Runs the main loop until `done` holds or `ms` pass.
 bool spinUntil(const std::function<bool()>& done, unsigned ms = 10000) {
@@ -204,8 +204,9 @@ TEST_F(LoaderTest, AccountKeysFollowThePlaylistKind) {
     {
         LoadRun run(provider().url("/get.php?username=u&password=p&type=m3u"));
         EXPECT_FALSE(run.go().errorText.has_value());
-        EXPECT_TRUE(spinUntil(
-            [] { return platform::settings().getString(catalogue::kXtreamStatusKey).has_value(); }));
+        EXPECT_TRUE(spinUntil([] {
+            return platform::settings().getString(catalogue::kXtreamStatusKey).has_value();
+        }));
         EXPECT_EQ(platform::settings().getString(catalogue::kXtreamMaxConnectionsKey), "3");
         EXPECT_EQ(platform::settings().getString(catalogue::kXtreamActiveConsKey), "1");
     }
@@ -355,7 +356,7 @@ TEST_F(LoaderTest, DestroyedLoaderStartsNoGuideButStillWritesTheCache) {
 TEST_F(LoaderTest, AnAbandonedLoadEndsItsStalledTransferAndTouchesNothing) {
     provider().put("stalled.m3u", playlistOfSize(5000));
     for (const std::string& url : {provider().url("/stalled.m3u?stall_after=100"),
-                                  provider().url("/stalled.m3u?stall_after=100&chunked=1")}) {
+                                   provider().url("/stalled.m3u?stall_after=100&chunked=1")}) {
         LoadRun run(url);
         run.task = run.loader->_fetchM3UOnce();
         ASSERT_TRUE(spinUntil([&] { return !run.progress.empty(); })) << url;
@@ -421,7 +422,8 @@ TEST(ServerErrorDetail, StripsTagsAndSpacesAndCuts) {
         {std::string(170, 'a') + "ş", std::string(160, 'a') + "…"},
         {"<p>" + std::string(159, 'b') + "ğğ</p>", std::string(159, 'b') + "ğ…"},
         // A character outside the BMP counts two units.
-        {std::string(150, 'c') + std::string(6, ' ') + "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+        {std::string(150, 'c') + std::string(6, ' ') +
+             "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
          std::string(150, 'c') + " \U0001F600\U0001F600\U0001F600\U0001F600…"},
     };
     for (const Case& c : cases) {
@@ -629,9 +631,9 @@ TEST_F(PanelTest, FailedListsLeaveTheOthers) {
 TEST_F(PanelTest, DeeplyNestedMembersEndTheirListAsDamaged) {
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     putFullPanel();
-    provider().put("panel/get_live_categories.json",
-                   R"([{"category_id":"1","category_name":"Haber"},{"category_name":)" + deep +
-                       "}]");
+    provider().put(
+        "panel/get_live_categories.json",
+        R"([{"category_id":"1","category_name":"Haber"},{"category_name":)" + deep + "}]");
     provider().put("panel/get_series.json",
                    R"([{"series_id":1,"name":"A"},{"name":)" + deep + R"(},{"id":3}])");
     LoadRun run(profile());

@@ -116,7 +116,8 @@ TEST(ChannelCache, ValidityTests) {
     const std::string one = "[{\"name\":\"A\"}]";
     // Enough records for the reader to be building some while it meets what follows them.
     std::string many = "[";
-    for (int i = 0; i < 20'000; ++i) many += "{\"name\":\"N" + std::to_string(i) + "\"},";
+    for (int i = 0; i < 20'000; ++i)
+        many += "{\"name\":\"N" + std::to_string(i) + "\"},";
     struct Case {
         const char* label;
         std::string content;
@@ -228,11 +229,15 @@ TEST(ChannelCache, KnownKeysReadAsTheirFieldsAndNearMissesAsKeysOfTheirOwn) {
         {"seriesIx", "seriesIx", std::nullopt},
         {"placeholdeR", "placeholdeR", std::nullopt},
         {"episodeInfos", "episodeInfos", std::nullopt},
-        {"\\u00e7ategory", "\xC3\xA7" "ategory", std::nullopt},
+        {"\\u00e7ategory",
+         "\xC3\xA7"
+         "ategory",
+         std::nullopt},
     };
     std::string channels = "[{";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        if (i) channels += ",";
+        if (i)
+            channels += ",";
         channels += "\"" + std::string(cases[i].jsonKey) + "\":\"v" + std::to_string(i) +
                     "\\\"\\\\\\n\\u00e7\\ud83d\\ude00\"";
     }
@@ -273,7 +278,8 @@ TEST(ChannelCache, RecordsReadTogetherOutliveTheReadAndEachOther) {
         auto cache = readChannelCacheFile(path, kNow);
         ASSERT_TRUE(cache);
         ASSERT_EQ(cache->channels.size(), static_cast<std::size_t>(kCount));
-        for (int i = 0; i < kCount; i += 997) kept.push_back(cache->channels[i]);
+        for (int i = 0; i < kCount; i += 997)
+            kept.push_back(cache->channels[i]);
         kept.push_back(cache->channels[kCount / 2]);
         kept.push_back(cache->channels.back());
     }
@@ -288,8 +294,8 @@ TEST(ChannelCache, RecordsReadTogetherOutliveTheReadAndEachOther) {
 // Texts with and without escapes side by side, in keys and values, over a file of many huge
 // pages: each reads back as written, also after the reader has handed back the pages before it.
 TEST(ChannelCache, TextsWithAndWithoutEscapesReadBackAcrossALargeFile) {
-    const std::string texts[] = {"plain", "q\"uote", "back\\slash", "line\nfeed", "ctl\x01",
-                                 "", "ç İ 😀", std::string(300, 'p')};
+    const std::string texts[] = {"plain",   "q\"uote", "back\\slash", "line\nfeed",
+                                 "ctl\x01", "",        "ç İ 😀",       std::string(300, 'p')};
     constexpr std::size_t kCount = 40'000;
     std::vector<ChannelRecord> records;
     records.reserve(kCount);

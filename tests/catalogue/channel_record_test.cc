@@ -95,7 +95,8 @@ TEST(ChannelRecordArena, RecordsFromOneArenaAreCopiedAndDroppedOnManyThreads) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     shared.clear();
     for (const auto& mine : held) {
         expectRecords(mine, kBytes, "held by a thread");

@@ -44,11 +44,14 @@ TEST(Grouping, StripTitleJunk) {
         std::string in, out;
     };
     const Case cases[] = {
-        {"Movie - HD", "Movie"}, {"HD", "HD"},           {"---", "---"},
-        {"  A • · | ", "A"},     {"Film FHD", "Film"},   {"Film xHD", "Film xHD"},
-        {"A 720P", "A"},         {"A HD HD HD HD", "A HD"}, {"A \\/", "A"},
+        {"Movie - HD", "Movie"}, {"HD", "HD"},
+        {"---", "---"},          {"  A • · | ", "A"},
+        {"Film FHD", "Film"},    {"Film xHD", "Film xHD"},
+        {"A 720P", "A"},         {"A HD HD HD HD", "A HD"},
+        {"A \\/", "A"},
     };
-    for (const auto& c : cases) EXPECT_EQ(_stripTitleJunk(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(_stripTitleJunk(c.in), c.out) << c.in;
 }
 
 std::string layout(const GroupedCatalogue& catalogue) {
@@ -64,8 +67,11 @@ std::string layout(const GroupedCatalogue& catalogue) {
 }
 
 ChannelRecord entry(std::string_view name, std::string_view category, std::string_view type) {
-    return ChannelRecord{{"name", name}, {"tvgName", ""}, {"url", "http://h/x"},
-                         {"category", category}, {"type", type}};
+    return ChannelRecord{{"name", name},
+                         {"tvgName", ""},
+                         {"url", "http://h/x"},
+                         {"category", category},
+                         {"type", type}};
 }
 
 TEST(Grouping, ModesAndOverrides) {
@@ -89,7 +95,8 @@ TEST(Grouping, ModesAndOverrides) {
         {"Live", {}, "Ulusal{Kanal 1(2)}Belgesel{Belgesel 1(1)}"},
         {"Series", {}, "Diziler{Dizi(2)}"},
         {"Movie", {}, "Filmler{Film(1)}"},
-        {"Movie", {{"Diziler", "Movie"}, {"Belgesel", "Movie"}},
+        {"Movie",
+         {{"Diziler", "Movie"}, {"Belgesel", "Movie"}},
          "Diziler{Dizi(2)}Filmler{Film(1)}Belgesel{Belgesel 1(1)}"},
         {"Series", {{"Diziler", "Movie"}}, ""},
         {"Live", {{"Belgesel", "Movie"}}, "Ulusal{Kanal 1(2)}"},
@@ -117,8 +124,7 @@ TEST(Grouping, Favourites) {
                           entry("Dizi S01E02", "C", "Series"), entry("1x05", "D", "Series"),
                           entry("Film 4K", "E", "Movie")},
                          {{"A", "Live"}}};
-    EXPECT_EQ(layout(_groupChannelsIsolate(favs)),
-              "Tüm Favoriler{Dizi(2)Kanal(1)Film(1)}");
+    EXPECT_EQ(layout(_groupChannelsIsolate(favs)), "Tüm Favoriler{Dizi(2)Kanal(1)Film(1)}");
 }
 
 TEST(Grouping, OverrideKeysAndStoredText) {
@@ -134,7 +140,8 @@ TEST(Grouping, OverrideKeysAndStoredText) {
     EXPECT_EQ(_loadCategoryTypeOverrides("abc"), (CategoryTypeOverrides{{"Belgesel", "Movie"}}));
     EXPECT_TRUE(_loadCategoryTypeOverrides("other").empty());
     // Written in the order the overrides were made, not sorted by name.
-    const CategoryTypeOverrides made = {{"Ulusal", "Movie"}, {"Belgesel", "Live"}, {"Haber", "Series"}};
+    const CategoryTypeOverrides made = {
+        {"Ulusal", "Movie"}, {"Belgesel", "Live"}, {"Haber", "Series"}};
     _saveCategoryTypeOverrides("abc", made);
     EXPECT_EQ(platform::settings().getString("category_type_override_756227931"),
               R"({"Ulusal":"Movie","Belgesel":"Live","Haber":"Series"})");

@@ -34,48 +34,91 @@ private:
     std::mt19937 m_rng;
 };
 
-constexpr std::string_view kEdges[] = {"", "", "", "", " ", "\t", "\xEF\xBB\xBF", "\xE2\x80\x8E",
-                                       "\xE2\x80\x8F", " \xE2\x80\x8E ", "\r"};
-constexpr std::string_view kInner[] = {"", "", "", "", "", "\r", "\xE2\x80\x8F", "\xEF\xBB\xBF",
-                                       "\xE2\x80\x99"};
-constexpr std::string_view kNames[] = {
-    "TRT 1 HD", "Aşk S01E02", "Gece Sezon 2 Bölüm 5", "Kara 3. Bölüm", "Show 1x12",
-    "Deniz - S1 E4", "İstanbul Bölüm 7", "Film (2020) 4K", "a,b,c", "", " ", "Şehir",
-    "Yıldız ışığı", "Sezon 1 - Bölüm", "x\"y", "Storm S1", "News 24"};
-constexpr std::string_view kCategories[] = {
-    "Ulusal", "Filmler | Aksiyon", "Diziler | Yerli", "tr-dizi", "TR Sinema", "Yeşilçam",
-    "Anime", "", " Spor ", "VOD", "SERİES", "Belgesel", "Boxset", "Müzik", "Film", "tr dizi",
-    "Çocuk", "DİZİ"};
-constexpr std::string_view kSchemes[] = {"http://", "https://", "HTTP://", "rtsp://", "rtmp://",
-                                         "mms://",  "mmsh://",  "udp://",  "rtp://",  "ftp://",
-                                         "file:/",  ""};
+constexpr std::string_view kEdges[] = {
+    "",  "", "", "", " ", "\t", "\xEF\xBB\xBF", "\xE2\x80\x8E", "\xE2\x80\x8F", " \xE2\x80\x8E ",
+    "\r"};
+constexpr std::string_view kInner[] = {
+    "", "", "", "", "", "\r", "\xE2\x80\x8F", "\xEF\xBB\xBF", "\xE2\x80\x99"};
+constexpr std::string_view kNames[] = {"TRT 1 HD",
+                                       "Aşk S01E02",
+                                       "Gece Sezon 2 Bölüm 5",
+                                       "Kara 3. Bölüm",
+                                       "Show 1x12",
+                                       "Deniz - S1 E4",
+                                       "İstanbul Bölüm 7",
+                                       "Film (2020) 4K",
+                                       "a,b,c",
+                                       "",
+                                       " ",
+                                       "Şehir",
+                                       "Yıldız ışığı",
+                                       "Sezon 1 - Bölüm",
+                                       "x\"y",
+                                       "Storm S1",
+                                       "News 24"};
+constexpr std::string_view kCategories[] = {"Ulusal",
+                                            "Filmler | Aksiyon",
+                                            "Diziler | Yerli",
+                                            "tr-dizi",
+                                            "TR Sinema",
+                                            "Yeşilçam",
+                                            "Anime",
+                                            "",
+                                            " Spor ",
+                                            "VOD",
+                                            "SERİES",
+                                            "Belgesel",
+                                            "Boxset",
+                                            "Müzik",
+                                            "Film",
+                                            "tr dizi",
+                                            "Çocuk",
+                                            "DİZİ"};
+constexpr std::string_view kSchemes[] = {"http://", "https://", "HTTP://", "rtsp://",
+                                         "rtmp://", "mms://",   "mmsh://", "udp://",
+                                         "rtp://",  "ftp://",   "file:/",  ""};
 constexpr std::string_view kPaths[] = {"h/live/u/p/1.ts", "h/movie/u/p/2.mkv", "h/series/u/p/3.mp4",
-                                       "h/vod/4.AVI", "h/x/5.mov?token=1", "h/x/6.m4v?a?b",
-                                       "h/Movies/7", "h/8.mkv.ts", "h/a b/9.mp4", "h/10.MKV",
-                                       "h/series/11"};
-constexpr std::string_view kNoise[] = {"", "#EXTGRP:Spor", "# comment", "   ", "#EXTVLCOPT:x=y",
-                                       "#extinf:-1,lower case", "not a url", "#", "\r"};
+                                       "h/vod/4.AVI",     "h/x/5.mov?token=1", "h/x/6.m4v?a?b",
+                                       "h/Movies/7",      "h/8.mkv.ts",        "h/a b/9.mp4",
+                                       "h/10.MKV",        "h/series/11"};
+constexpr std::string_view kNoise[] = {"",
+                                       "#EXTGRP:Spor",
+                                       "# comment",
+                                       "   ",
+                                       "#EXTVLCOPT:x=y",
+                                       "#extinf:-1,lower case",
+                                       "not a url",
+                                       "#",
+                                       "\r"};
 
-std::string edge(Pieces& p) { return std::string(p.pick(kEdges)); }
+std::string edge(Pieces& p) {
+    return std::string(p.pick(kEdges));
+}
 
 std::string attribute(Pieces& p, std::string_view name, std::string_view value) {
     std::string out = " " + std::string(name) + "=\"" + edge(p) + std::string(value) +
                       std::string(p.pick(kInner)) + edge(p);
-    if (!p.chance(5)) out += "\"";
+    if (!p.chance(5))
+        out += "\"";
     return out;
 }
 
 std::string extinfLine(Pieces& p) {
     std::string line = edge(p) + (p.chance(3) ? "#EXTINF" : "#EXTINF:-1");
     std::string name(p.pick(kNames));
-    if (p.chance(70)) line += attribute(p, "tvg-id", "id" + std::to_string(p.below(50)));
-    if (p.chance(70)) line += attribute(p, "tvg-name", p.chance(50) ? name : p.pick(kNames));
+    if (p.chance(70))
+        line += attribute(p, "tvg-id", "id" + std::to_string(p.below(50)));
+    if (p.chance(70))
+        line += attribute(p, "tvg-name", p.chance(50) ? name : p.pick(kNames));
     if (p.chance(60)) {
         line += attribute(p, "tvg-logo", p.chance(30) ? "http://l/a b.png" : "http://l/c.png");
     }
-    if (p.chance(80)) line += attribute(p, "group-title", p.pick(kCategories));
-    if (p.chance(5)) line += attribute(p, "group-title", "Second");
-    if (p.chance(90)) line += "," + edge(p) + name + std::string(p.pick(kInner)) + edge(p);
+    if (p.chance(80))
+        line += attribute(p, "group-title", p.pick(kCategories));
+    if (p.chance(5))
+        line += attribute(p, "group-title", "Second");
+    if (p.chance(90))
+        line += "," + edge(p) + name + std::string(p.pick(kInner)) + edge(p);
     return line + edge(p);
 }
 
@@ -86,13 +129,15 @@ std::string urlLine(Pieces& p) {
 
 std::string headerLine(Pieces& p) {
     std::string line = edge(p) + "#EXTM3U";
-    if (p.chance(50)) line += p.chance(50) ? " url-tvg=\" http://g/1.xml \"" : " x-tvg-url=\"g2\"";
+    if (p.chance(50))
+        line += p.chance(50) ? " url-tvg=\" http://g/1.xml \"" : " x-tvg-url=\"g2\"";
     return line + edge(p);
 }
 
 std::string randomPlaylist(Pieces& p) {
     std::vector<std::string> lines;
-    if (p.chance(80)) lines.push_back(headerLine(p));
+    if (p.chance(80))
+        lines.push_back(headerLine(p));
     std::size_t entries = p.below(25);
     for (std::size_t i = 0; i < entries; ++i) {
         std::size_t kind = p.below(100);
@@ -107,7 +152,8 @@ std::string randomPlaylist(Pieces& p) {
             for (std::size_t n = p.below(p.chance(20) ? 7 : 2); n > 0; --n) {
                 lines.push_back(p.chance(30) ? extinfLine(p) : std::string(p.pick(kNoise)));
             }
-            if (p.chance(90)) lines.push_back(urlLine(p));
+            if (p.chance(90))
+                lines.push_back(urlLine(p));
         }
     }
     std::string text;
@@ -115,7 +161,8 @@ std::string randomPlaylist(Pieces& p) {
         text += line;
         text += p.chance(20) ? "\r\n" : "\n";
     }
-    if (p.chance(30) && !text.empty()) text.pop_back();
+    if (p.chance(30) && !text.empty())
+        text.pop_back();
     return text;
 }
 
@@ -146,7 +193,8 @@ TEST(M3uParserRandom, MatchesTheReferenceWholeAndInChunks) {
         // Chunks of a byte at least: a cut after nearly every address line.
         std::size_t chunks = 2 + static_cast<std::size_t>(i % 4);
         ASSERT_EQ(cacheText(parseM3UInChunks(text, chunks, 1)), whole)
-            << "playlist " << i << " in " << chunks << " chunks:\n" << text;
+            << "playlist " << i << " in " << chunks << " chunks:\n"
+            << text;
     }
     EXPECT_EQ(digest, kReferenceDigest);
 }

@@ -37,7 +37,8 @@ struct GuideCase {
 
 TEST(M3uParser, GuideAddressRules) {
     std::string nine;
-    for (int i = 0; i < 9; ++i) nine += "# comment\n";
+    for (int i = 0; i < 9; ++i)
+        nine += "# comment\n";
     const GuideCase cases[] = {
         {"x-tvg-url", "#EXTM3U x-tvg-url=\"http://a/x\"\n", "http://a/x"},
         {"header on line 10", nine + "#EXTM3U url-tvg=\"http://a/10\"\n", "http://a/10"},
@@ -57,8 +58,15 @@ TEST(M3uParser, PlaylistBytesThatAreNotUtf8AreDecodedLenientlyFirst) {
         std::string name;      // as the bytes spell it
         std::string expected;  // the name the record gets
     } cases[] = {
-        {"valid", "Aşk \xE2\x80\x8E" "1", "Aşk 1"},
-        {"a stray byte", "A\xFF" "B", "A\xEF\xBF\xBD" "B"},
+        {"valid",
+         "Aşk \xE2\x80\x8E"
+         "1",
+         "Aşk 1"},
+        {"a stray byte",
+         "A\xFF"
+         "B",
+         "A\xEF\xBF\xBD"
+         "B"},
         {"a sequence cut short", "A\xC5", "A\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
@@ -71,8 +79,9 @@ TEST(M3uParser, PlaylistBytesThatAreNotUtf8AreDecodedLenientlyFirst) {
 
 TEST(M3uParser, CrLfAndByteOrderMarkParseLikePlainLines) {
     std::string plain = "#EXTM3U\n#EXTINF:-1 group-title=\"G\",Name\nhttp://h/1.ts\n";
-    std::string windows = "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 group-title=\"G\",Name\r\n"
-                          "http://h/1.ts\r\n";
+    std::string windows =
+        "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 group-title=\"G\",Name\r\n"
+        "http://h/1.ts\r\n";
     auto a = _parseM3UIsolate(plain);
     auto b = _parseM3UIsolate(windows);
     ASSERT_EQ(a.channels.size(), 1u);
@@ -90,7 +99,9 @@ struct EntryCase {
 
 TEST(M3uParser, EntryRules) {
     const EntryCase cases[] = {
-        {"last comma wins", "#EXTINF:-1 group-title=\"a,b\",Movie, The\nhttp://h/1\n", {"The"},
+        {"last comma wins",
+         "#EXTINF:-1 group-title=\"a,b\",Movie, The\nhttp://h/1\n",
+         {"The"},
          "a,b"},
         {"line ending in comma", "#EXTINF:-1,\nhttp://h/1\n", {"Bilinmeyen İçerik"}},
         {"no comma", "#EXTINF:-1\nhttp://h/1\n", {"Bilinmeyen İçerik"}, "Genel"},
@@ -99,7 +110,10 @@ TEST(M3uParser, EntryRules) {
         {"unclosed group-title", "#EXTINF:-1 group-title=\"x,A\nhttp://h/1\n", {"A"}, "Genel"},
         {"two EXTINF one url", "#EXTINF:-1,A\n#EXTINF:-1,B\nhttp://h/1\n", {"A"}},
         {"five comments", "#EXTINF:-1,A\n#1\n#2\n#3\n#4\n#5\nhttp://h/1\n", {}},
-        {"four lines of look-ahead", "#EXTINF:-1,A\n#1\n\n#3\nhttp://h/4\n", {"A"}, "Genel",
+        {"four lines of look-ahead",
+         "#EXTINF:-1,A\n#1\n\n#3\nhttp://h/4\n",
+         {"A"},
+         "Genel",
          "http://h/4"},
         {"resume after EXTINF", "#EXTINF:-1,A\n#1\n#2\n#3\n#EXTINF:-1,B\nhttp://h/1\n", {"B"}},
         {"capital scheme kept", "#EXTINF:-1,A\nHTTP://H/X.ts\n", {"A"}, "Genel", "HTTP://H/X.ts"},
@@ -114,16 +128,21 @@ TEST(M3uParser, EntryRules) {
          {"A", "B", "C", "D", "E", "F", "G"}},
         {"rejected url is consumed", "#EXTINF:-1,A\n#EXTINF:-1,B\nftp://h\nhttp://h/2\n", {}},
         {"attribute after the comma",
-         "#EXTINF:-1,Name group-title=\"Late\"\nhttp://h/1\n", {"Name group-title=\"Late\""},
+         "#EXTINF:-1,Name group-title=\"Late\"\nhttp://h/1\n",
+         {"Name group-title=\"Late\""},
          "Late"},
         {"lowercase extinf is not an entry", "#extinf:-1,A\nhttp://h/1\n", {}},
-        {"direction marks cleaned", "\xE2\x80\x8E#EXTINF:-1,A\xE2\x80\x8F B\nhttp://h/1\xE2\x80\x8E\n",
-         {"A B"}, "Genel", "http://h/1"},
+        {"direction marks cleaned",
+         "\xE2\x80\x8E#EXTINF:-1,A\xE2\x80\x8F B\nhttp://h/1\xE2\x80\x8E\n",
+         {"A B"},
+         "Genel",
+         "http://h/1"},
     };
     for (const auto& c : cases) {
         auto result = _parseM3UIsolate(c.text);
         std::vector<std::string> names;
-        for (const auto& record : result.channels) names.emplace_back(record.get(Field::Name));
+        for (const auto& record : result.channels)
+            names.emplace_back(record.get(Field::Name));
         EXPECT_EQ(names, c.names) << c.label;
         if (!result.channels.empty() && !c.firstCategory.empty()) {
             EXPECT_EQ(result.channels[0].get(Field::Category), c.firstCategory) << c.label;
@@ -183,8 +202,8 @@ TEST(M3uParser, ClassifierOrder) {
         {"Spor", "http://h/\xC4\xB0/1.ts", "Match", "", "Live"},
     };
     for (const auto& c : cases) {
-        std::string text = "#EXTINF:-1 tvg-name=\"" + c.tvgName + "\" group-title=\"" +
-                           c.category + "\"," + c.name + "\n" + c.url + "\n";
+        std::string text = "#EXTINF:-1 tvg-name=\"" + c.tvgName + "\" group-title=\"" + c.category +
+                           "\"," + c.name + "\n" + c.url + "\n";
         auto result = _parseM3UIsolate(text);
         ASSERT_EQ(result.channels.size(), 1u) << c.category << " " << c.url;
         EXPECT_EQ(result.channels[0].get(Field::Type), c.type)

@@ -5,12 +5,12 @@
 namespace valdora::catalogue {
 namespace {
 
-GroupedCatalogue catalogueOf(
-    std::vector<std::pair<std::string, std::vector<std::string>>> layout) {
+GroupedCatalogue catalogueOf(std::vector<std::pair<std::string, std::vector<std::string>>> layout) {
     GroupedCatalogue catalogue;
     for (auto& [category, titles] : layout) {
         CategoryGroup group{category, {}};
-        for (auto& title : titles) group.titles.push_back({title, {}});
+        for (auto& title : titles)
+            group.titles.push_back({title, {}});
         catalogue.categories.push_back(std::move(group));
     }
     return catalogue;
@@ -30,7 +30,8 @@ TEST(Recommendations, Cases) {
          {{"Hızlı ve Öfkeli 7", "like"}},
          {"Hızlı Takip", "Görevimiz Tehlike"}},
         {"only dislikes", catalogueOf({{"A", {"X", "Y"}}}), {{"X", "dislike"}}, {}},
-        {"rated titles never return", catalogueOf({{"A", {"Kara Gün", "Kara Gece", "Kara Yol"}}}),
+        {"rated titles never return",
+         catalogueOf({{"A", {"Kara Gün", "Kara Gece", "Kara Yol"}}}),
          {{"Kara Gün", "like"}, {"Kara Gece", "dislike"}, {"Kara Yol", "meh"}},
          {"Kara Yol"}},
         {"repeated keyword counts twice",
@@ -58,7 +59,8 @@ TEST(Recommendations, Cases) {
 
 TEST(Recommendations, AtMostTwentyInCatalogueOrderOnTies) {
     std::vector<std::string> titles{"Liked"};
-    for (int i = 0; i < 30; ++i) titles.push_back("T" + std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        titles.push_back("T" + std::to_string(i));
     RecommendationRequest request{catalogueOf({{"A", titles}}), {{"Liked", "like"}}};
     auto result = _computeVodRecommendations(request);
     ASSERT_EQ(result.size(), 20u);

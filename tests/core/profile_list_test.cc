@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/first_screen.h"
 #include "app/base/stored_url.h"
+#include "app/core/first_screen.h"
 #include "tests/support/test_env.h"
 
 namespace valdora::core {
@@ -53,8 +53,7 @@ protected:
     // would stop them half way.
     void refuse(const std::string& trigger) {
         sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
     }
@@ -102,7 +101,9 @@ TEST_F(ProfileListTest, AnUnreadableListIsNeverWrittenOver) {
         {"a value that is no text",
          [](auto& s) { return s.setString("iptv_profiles", R"([{"name":"A","pin":1234}])"); }},
         {"stored under another type",
-         [](auto& s) { return s.setStringList("iptv_profiles", {"a", "b"}); }},
+         [](auto& s) {
+             return s.setStringList("iptv_profiles", {"a", "b"});
+         }},
     };
     const ProfileRef ref{"A", "http://a", 0};
     const ProfileRecord record = {{"name", "A"}, {"url", "http://a"}};
@@ -242,43 +243,116 @@ TEST_F(ProfileListTest, EachChangeLeavesTheListAndTheActiveProfileSo) {
         std::optional<std::string> activeAfter;  // none: the key is absent
     };
     const std::vector<Case> cases = {
-        {"bulk add: the active profile is left alone", list, "http://b",
-         [&](auto& s) { storeAddedProfiles({newRecord, newRecord}, false, s); },
-         {"A", "B", "N", "N"}, "http://b"},
-        {"phone add: the new profile is active", list, "http://b",
-         [&](auto& s) { storeAddedProfiles({newRecord}, true, s); }, {"A", "B", "N"}, "http://n"},
-        {"editor, new profile: appended and active", list, "http://a",
-         [&](auto& s) { storeEditorProfile(newRecord, std::nullopt, s); }, {"A", "B", "N"},
+        {"bulk add: the active profile is left alone",
+         list,
+         "http://b",
+         [&](auto& s) {
+             storeAddedProfiles({newRecord, newRecord}, false, s);
+         },
+         {"A", "B", "N", "N"},
+         "http://b"},
+        {"phone add: the new profile is active",
+         list,
+         "http://b",
+         [&](auto& s) { storeAddedProfiles({newRecord}, true, s); },
+         {"A", "B", "N"},
          "http://n"},
-        {"editor, edited profile: in its place and active", list, "http://a",
-         [&](auto& s) { storeEditorProfile(newRecord, "http://b", s); }, {"A", "N"}, "http://n"},
-        {"editor, edited profile deleted meanwhile: appended", list, std::nullopt,
-         [&](auto& s) { storeEditorProfile(newRecord, "http://gone", s); }, {"A", "B", "N"},
+        {"editor, new profile: appended and active",
+         list,
+         "http://a",
+         [&](auto& s) { storeEditorProfile(newRecord, std::nullopt, s); },
+         {"A", "B", "N"},
          "http://n"},
-        {"move: the active profile is left alone", list, "http://a",
-         [](auto& s) { storeMove({"A", "http://a", 0}, +1, s); }, {"B", "A"}, "http://a"},
-        {"move past the end: nothing moves", list, "http://a",
-         [](auto& s) { storeMove({"A", "http://a", 0}, -1, s); }, {"A", "B"}, "http://a"},
-        {"edit of the active profile: the active profile follows it", list, "http://a",
-         [&](auto& s) { storeEdit({"A", "http://a", 0}, newRecord, s); }, {"N", "B"},
+        {"editor, edited profile: in its place and active",
+         list,
+         "http://a",
+         [&](auto& s) { storeEditorProfile(newRecord, "http://b", s); },
+         {"A", "N"},
          "http://n"},
-        {"edit of another profile: the active profile is left alone", list, "http://a",
-         [&](auto& s) { storeEdit({"B", "http://b", 0}, newRecord, s); }, {"A", "N"},
+        {"editor, edited profile deleted meanwhile: appended",
+         list,
+         std::nullopt,
+         [&](auto& s) { storeEditorProfile(newRecord, "http://gone", s); },
+         {"A", "B", "N"},
+         "http://n"},
+        {"move: the active profile is left alone",
+         list,
+         "http://a",
+         [](auto& s) {
+             storeMove({"A", "http://a", 0}, +1, s);
+         },
+         {"B", "A"},
          "http://a"},
-        {"edit with no active profile", list, std::nullopt,
-         [&](auto& s) { storeEdit({"A", "http://a", 0}, newRecord, s); }, {"N", "B"},
+        {"move past the end: nothing moves",
+         list,
+         "http://a",
+         [](auto& s) {
+             storeMove({"A", "http://a", 0}, -1, s);
+         },
+         {"A", "B"},
+         "http://a"},
+        {"edit of the active profile: the active profile follows it",
+         list,
+         "http://a",
+         [&](auto& s) {
+             storeEdit({"A", "http://a", 0}, newRecord, s);
+         },
+         {"N", "B"},
+         "http://n"},
+        {"edit of another profile: the active profile is left alone",
+         list,
+         "http://a",
+         [&](auto& s) {
+             storeEdit({"B", "http://b", 0}, newRecord, s);
+         },
+         {"A", "N"},
+         "http://a"},
+        {"edit with no active profile",
+         list,
+         std::nullopt,
+         [&](auto& s) {
+             storeEdit({"A", "http://a", 0}, newRecord, s);
+         },
+         {"N", "B"},
          std::nullopt},
-        {"delete of the active profile: no profile is active", list, "http://a",
-         [](auto& s) { storeDelete({"A", "http://a", 0}, s); }, {"B"}, std::nullopt},
-        {"delete of another profile: the active profile is left alone", list, "http://a",
-         [](auto& s) { storeDelete({"B", "http://b", 0}, s); }, {"A"}, "http://a"},
+        {"delete of the active profile: no profile is active",
+         list,
+         "http://a",
+         [](auto& s) {
+             storeDelete({"A", "http://a", 0}, s);
+         },
+         {"B"},
+         std::nullopt},
+        {"delete of another profile: the active profile is left alone",
+         list,
+         "http://a",
+         [](auto& s) {
+             storeDelete({"B", "http://b", 0}, s);
+         },
+         {"A"},
+         "http://a"},
         {"delete of the active profile whose address is stored twice",
-         {list[0], list[1], {{"name", "A again"}, {"url", "http://a"}}}, "http://a",
-         [](auto& s) { storeDelete({"A", "http://a", 0}, s); }, {"B", "A again"}, "http://a"},
-        {"delete of the last profile: no profile is active", {list[0]}, "http://other",
-         [](auto& s) { storeDelete({"A", "http://a", 0}, s); }, {}, std::nullopt},
-        {"switch", list, "http://a", [](auto& s) { EXPECT_TRUE(storeActiveProfile("http://b", s)); },
-         {"A", "B"}, "http://b"},
+         {list[0], list[1], {{"name", "A again"}, {"url", "http://a"}}},
+         "http://a",
+         [](auto& s) {
+             storeDelete({"A", "http://a", 0}, s);
+         },
+         {"B", "A again"},
+         "http://a"},
+        {"delete of the last profile: no profile is active",
+         {list[0]},
+         "http://other",
+         [](auto& s) {
+             storeDelete({"A", "http://a", 0}, s);
+         },
+         {},
+         std::nullopt},
+        {"switch",
+         list,
+         "http://a",
+         [](auto& s) { EXPECT_TRUE(storeActiveProfile("http://b", s)); },
+         {"A", "B"},
+         "http://b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,9 +472,13 @@ TEST_F(ProfileListTest, TheListAndTheActiveProfileAreWrittenTogetherOrNotAtAll) 
         " BEGIN SELECT RAISE(ABORT, 'refused'); END";
     const std::vector<Case> cases = {
         {"delete of the active profile", refuseRemoval,
-         [](auto& s) { (void)storeDelete({"A", "http://a", 0}, s); }},
+         [](auto& s) {
+             (void)storeDelete({"A", "http://a", 0}, s);
+         }},
         {"edit of the active profile", refuseUpdate,
-         [&](auto& s) { (void)storeEdit({"A", "http://a", 0}, newRecord, s); }},
+         [&](auto& s) {
+             (void)storeEdit({"A", "http://a", 0}, newRecord, s);
+         }},
         {"editor save", refuseUpdate,
          [&](auto& s) { (void)storeEditorProfile(newRecord, "http://a", s); }},
         {"phone add", refuseUpdate,

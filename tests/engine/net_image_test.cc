@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/image_cache.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 
 namespace valdora::engine {
 namespace {
@@ -114,8 +114,7 @@ TEST_F(NetImageTest, FailuresShowThePlaceholderAndAreNotFetchedAgain) {
         ASSERT_TRUE(settle(image)) << c.what;
         EXPECT_EQ(image.state(), NetImage::State::Failed) << c.what;
         EXPECT_TRUE(ImageCache::shared().hasFailed(c.url)) << c.what;
-        EXPECT_TRUE(testing::readAll(ImageCache::shared().disk().pathFor(c.url)).empty())
-            << c.what;
+        EXPECT_TRUE(testing::readAll(ImageCache::shared().disk().pathFor(c.url)).empty()) << c.what;
 
         // A second image of the same address fails at once, without a request.
         NetImage second(40, 40);

@@ -353,8 +353,8 @@ TEST_F(OverlaysTest, ALayerLeavesWithTheRouteThatOpenedIt) {
         {Kind::Dialog, "dialog"}, {Kind::Sheet, "sheet"}, {Kind::Menu, "menu"}};
     for (auto [kind, kindName] : kinds) {
         for (bool openedByLeavingRoute : {true, false}) {
-            SCOPED_TRACE(std::string(kindName) +
-                         (openedByLeavingRoute ? " of the leaving route" : " of the route beneath"));
+            SCOPED_TRACE(std::string(kindName) + (openedByLeavingRoute ? " of the leaving route"
+                                                                       : " of the route beneath"));
             auto leaving = std::make_unique<Route>();
             Route& top = *leaving;
             navigator.push(std::move(leaving));

@@ -257,8 +257,8 @@ struct UnshownList {
     RowList list{channelRows};
 
     UnshownList() {
-        list.setPainter([](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
-                           double width, double height, const ItemState& state) {
+        list.setPainter([](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
+                           double height, const ItemState& state) {
             cr->set_source_rgb(static_cast<double>(index % 7) / 7, state.focus, 0.5);
             cr->rectangle(2, 2, width - 4, height - 4);
             cr->fill();

@@ -563,8 +563,8 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::map<std::size_t, int> version;
-        auto painter = [&](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
-                           double width, double height, const ItemState& state) {
+        auto painter = [&](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width,
+                           double height, const ItemState& state) {
             cr->set_source_rgb((index * 53 % 256) / 255.0, (index * 97 % 256) / 255.0,
                                version[index] > 0 ? 0.9 : 0.3);
             cr->paint();
@@ -599,7 +599,8 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
         ASSERT_TRUE(pumpUntil([&] { return grid.visibleRange().second > 0; }, 5000));
         ASSERT_TRUE(settle(grid));
 
-        // Painted straight, the focus shows faded in by `fade`, and `previous` faded out by as much.
+        // Painted straight, the focus shows faded in by `fade`, and `previous` faded out by as
+        // much.
         auto drawn = [&](bool straight, std::size_t previous, double fade) {
             const int w = grid.canvas().get_allocated_width();
             const int h = grid.canvas().get_allocated_height();
@@ -642,7 +643,8 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
                     const unsigned char* b = expected->get_data() + y * stride + x * 4;
                     // Where touching rows overlap on one pixel, their layers blend in another
                     // order, which 8-bit arithmetic may round one level apart.
-                    if (!std::equal(a, a + 4, b, [](int p, int q) { return std::abs(p - q) <= 1; })) {
+                    if (!std::equal(a, a + 4, b,
+                                    [](int p, int q) { return std::abs(p - q) <= 1; })) {
                         ADD_FAILURE() << step << ": pixel " << x << "," << y << " is " << int(a[2])
                                       << "," << int(a[1]) << "," << int(a[0]) << "," << int(a[3])
                                       << ", painted straight " << int(b[2]) << "," << int(b[1])
@@ -657,9 +659,9 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
         const struct {
             const char* name;
             guint key;
-        } steps[] = {{"down", GDK_KEY_Down},          {"right", GDK_KEY_Right},
+        } steps[] = {{"down", GDK_KEY_Down},           {"right", GDK_KEY_Right},
                      {"page down", GDK_KEY_Page_Down}, {"page down", GDK_KEY_Page_Down},
-                     {"down", GDK_KEY_Down},          {"page up", GDK_KEY_Page_Up}};
+                     {"down", GDK_KEY_Down},           {"page up", GDK_KEY_Page_Up}};
         for (const auto& step : steps) {
             sendKey(window, step.key);
             ASSERT_TRUE(settle(grid));
@@ -676,7 +678,8 @@ TEST(TileGridKeptRowsTest, EachStepShowsWhatPaintingEveryCellNowShows) {
         same("a changed tile");
         // The first draw of page steps, before the fade moves on: one against the direction of
         // travel, then one along it, whose live cells may have been painted ahead.
-        for (const char* step : {"first draw of a page step back", "first draw of a page step on"}) {
+        for (const char* step :
+             {"first draw of a page step back", "first draw of a page step on"}) {
             const std::size_t previous = grid.focusedIndex();
             sendKey(window, GDK_KEY_Page_Down);
             same(step, previous, 0);

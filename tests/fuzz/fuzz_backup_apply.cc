@@ -31,8 +31,8 @@ void removeScratchFolder() {
 // The scratch folder lives in memory where it can, so the store's synced writes stay cheap.
 const std::string& backupPath() {
     static const std::string path = [] {
-        const char* base = g_file_test("/dev/shm", G_FILE_TEST_IS_DIR) ? "/dev/shm"
-                                                                        : g_get_tmp_dir();
+        const char* base =
+            g_file_test("/dev/shm", G_FILE_TEST_IS_DIR) ? "/dev/shm" : g_get_tmp_dir();
         std::string folder = std::string(base) + "/valdora-fuzz-XXXXXX";
         if (g_mkdtemp(folder.data()) == nullptr) {
             std::abort();

@@ -33,7 +33,7 @@ constexpr const char* kErrLoad = "EPG yüklenirken hata oluştu. İnternet bağl
 
 TEST(EpgProgram, ProgressAndTimeRange) {
     const valdora::testing::ScopedTimeZone zone("Europe/Istanbul");  // UTC+3 all year
-    const auto start = utc(2024, 1, 1, 7, 0, 0);  // 10:00 local
+    const auto start = utc(2024, 1, 1, 7, 0, 0);                     // 10:00 local
     struct Case {
         const char* name;
         Clock::time_point start;
@@ -62,10 +62,12 @@ TEST(EpgProgram, ProgressAndTimeRange) {
         EXPECT_DOUBLE_EQ(p.progress(c.now), c.progress) << c.name;
     }
     EXPECT_EQ((EpgProgram{"T", start, start + 1h, ""}.timeRange()), "10:00 - 11:00");
-    EXPECT_EQ((EpgProgram{"T", utc(2024, 1, 1, 6, 5, 0), utc(2024, 1, 1, 7, 30, 59), ""}.timeRange()),
-              "09:05 - 10:30");
-    EXPECT_EQ((EpgProgram{"T", utc(2024, 1, 1, 20, 0, 0), utc(2024, 1, 1, 21, 0, 0), ""}.timeRange()),
-              "23:00 - 00:00");
+    EXPECT_EQ(
+        (EpgProgram{"T", utc(2024, 1, 1, 6, 5, 0), utc(2024, 1, 1, 7, 30, 59), ""}.timeRange()),
+        "09:05 - 10:30");
+    EXPECT_EQ(
+        (EpgProgram{"T", utc(2024, 1, 1, 20, 0, 0), utc(2024, 1, 1, 21, 0, 0), ""}.timeRange()),
+        "23:00 - 00:00");
 }
 
 // ---- Loads against the test provider --------------------------------------------------------
@@ -165,10 +167,10 @@ TEST_F(EpgServiceTest, FarTimesHoldAtTheClocksEnds) {
     ASSERT_TRUE(service.isLoaded()) << describe(service);
     auto late = service.getCurrentProgram("late", base);
     ASSERT_TRUE(late) << describe(service);
-    EXPECT_EQ(late->end, Clock::time_point(std::chrono::milliseconds(
-                             std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 Clock::duration::max())
-                                 .count())));
+    EXPECT_EQ(late->end,
+              Clock::time_point(std::chrono::milliseconds(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration::max())
+                      .count())));
     auto early = service.getCurrentProgram("early", base);
     ASSERT_TRUE(early) << describe(service);
     EXPECT_LT(early->start, base - 24h * 365 * 200);

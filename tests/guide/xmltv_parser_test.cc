@@ -32,7 +32,9 @@ std::string describe(const ProgrammeTable& table) {
     return out.str();
 }
 
-std::int64_t msOf(Clock::time_point t) { return toSeconds(t) * 1000; }
+std::int64_t msOf(Clock::time_point t) {
+    return toSeconds(t) * 1000;
+}
 
 // ---- Time forms ------------------------------------------------------------------------------
 
@@ -99,7 +101,9 @@ TEST(XmlTvParse, KeepsOnlyValidProgrammesOfTheWindow) {
     const auto now = utc(2024, 6, 1, 12, 0, 0);
     const auto back = now - kWindowBack;
     const auto ahead = now + kWindowAhead;
-    const auto t = [&](const char* s) { return testing::xmltvTime(now + std::chrono::seconds(std::stoi(s))); };
+    const auto t = [&](const char* s) {
+        return testing::xmltvTime(now + std::chrono::seconds(std::stoi(s)));
+    };
     const std::vector<KeepCase> cases = {
         {"ended 3 h 1 s ago", programme("c1", back - 1h, back - 1s, "A"), false},
         {"ended exactly 3 h ago", programme("c1", back - 1h, back, "A"), true},
@@ -125,16 +129,19 @@ TEST(XmlTvParse, KeepsOnlyValidProgrammesOfTheWindow) {
          "<programme xmlns:p=\"urn:p\" start=\"" + t("0") + "\" stop=\"" + t("3600") +
              "\" channel=\"c1\"><p:title>A</p:title></programme>",
          false},
-        {"no channel", "<programme start=\"" + t("0") + "\" stop=\"" + t("3600") + "\"><title>A</title></programme>",
+        {"no channel",
+         "<programme start=\"" + t("0") + "\" stop=\"" + t("3600") +
+             "\"><title>A</title></programme>",
          false},
         {"empty channel", programme("", now, now + 1h, "A"), false},
-        {"no stop", "<programme start=\"" + t("0") + "\" channel=\"c1\"><title>A</title></programme>", false},
+        {"no stop",
+         "<programme start=\"" + t("0") + "\" channel=\"c1\"><title>A</title></programme>", false},
         {"twelve-digit start",
          "<programme start=\"202406011200 +0000\" stop=\"" + t("3600") +
              "\" channel=\"c1\"><title>A</title></programme>",
          false},
-        {"self-closing programme", "<programme start=\"" + t("0") + "\" stop=\"" + t("3600") + "\" channel=\"c1\"/>",
-         false},
+        {"self-closing programme",
+         "<programme start=\"" + t("0") + "\" stop=\"" + t("3600") + "\" channel=\"c1\"/>", false},
     };
     for (const auto& c : cases) {
         ProgrammeTable table = _parseXmlTvIsolate(document(c.body), now);
@@ -159,7 +166,13 @@ TEST(XmlTvParse, ReadsTitleAndDescriptionText) {
         {"character references", "&#350;ahin &#x131;", "", "Şahin ı", ""},
         {"descendant text joined", "A<b>B<i>C</i></b>D", "", "ABCD", ""},
         {"not trimmed", " A ", "", " A ", ""},
-        {"malformed UTF-8 becomes U+FFFD", "A\xff" "B", "", "A\xEF\xBF\xBD" "B", ""},
+        {"malformed UTF-8 becomes U+FFFD",
+         "A\xff"
+         "B",
+         "",
+         "A\xEF\xBF\xBD"
+         "B",
+         ""},
     };
     for (const auto& c : cases) {
         ProgrammeTable table =
@@ -175,8 +188,8 @@ TEST(XmlTvParse, SortsEachChannelByStartAndKeepsTimes) {
     const auto now = utc(2024, 6, 1, 12, 0, 0);
     std::string body = programme("c1", now + 2h, now + 3h, "third") +
                        programme("c2", now, now + 1h, "other") +
-                       programme("c1", now, now + 1h, "first") +
-                       "<group>" + programme("c1", now + 1h, now + 2h, "second") + "</group>" +
+                       programme("c1", now, now + 1h, "first") + "<group>" +
+                       programme("c1", now + 1h, now + 2h, "second") + "</group>" +
                        programme("A&amp;E", now, now + 1h, "amp");
     ProgrammeTable table = _parseXmlTvIsolate(document(body), now);
     ProgrammeTable expected = {
@@ -242,8 +255,7 @@ TEST(XmlTvParse, DeclaredEntitiesExpandToNothing) {
         {"internal entity", "<!ENTITY big \"" + big + "\">", "x" + many + "y", "xy"},
         {"nested entities", "<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">", "&b;&b;-", "-"},
         {"parameter entity", "<!ENTITY % p \"<!ENTITY q 'qq'>\"> %p;", "1&amp;2&#x41;", "1&2A"},
-        {"external entity", "<!ENTITY secret SYSTEM \"file:///etc/hostname\">", "A&secret;B",
-         "AB"},
+        {"external entity", "<!ENTITY secret SYSTEM \"file:///etc/hostname\">", "A&secret;B", "AB"},
     };
     for (const Case& c : cases) {
         const std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE tv [\n" + c.subset +
@@ -260,10 +272,10 @@ TEST(XmlTvParse, GuidesPastTheirLimitsAreCutOrRefused) {
     const auto now = utc(2024, 6, 1, 12, 0, 0);
     GuideLimits limits;
     limits.textBytes = 10;
-    ProgrammeTable cut = _parseXmlTvIsolate(
-        document(programme("c1", now, now + 1h, "123456789\xC3\xA7\xC3\xA7",
-                           "<desc>" + std::string(50000, 'd') + "</desc>")),
-        now, limits);
+    ProgrammeTable cut =
+        _parseXmlTvIsolate(document(programme("c1", now, now + 1h, "123456789\xC3\xA7\xC3\xA7",
+                                              "<desc>" + std::string(50000, 'd') + "</desc>")),
+                           now, limits);
     ASSERT_EQ(cut["c1"].size(), 1u);
     EXPECT_EQ(cut["c1"][0].title, "123456789");
     EXPECT_EQ(cut["c1"][0].desc, std::string(10, 'd'));
@@ -284,7 +296,9 @@ TEST(XmlTvParse, GuidesPastTheirLimitsAreCutOrRefused) {
         {"programmes at the limit", doc, {.programmes = 100}, 100},
         {"programmes past the limit", doc, {.programmes = 99}, 0},
         {"inflated size at the limit", testing::gzipOf(doc), {.inflatedBytes = doc.size()}, 100},
-        {"inflated size past the limit", testing::gzipOf(doc), {.inflatedBytes = doc.size() - 1},
+        {"inflated size past the limit",
+         testing::gzipOf(doc),
+         {.inflatedBytes = doc.size() - 1},
          0},
         {"zlib past the limit", testing::zlibOf(doc), {.inflatedBytes = doc.size() / 2}, 0},
     };
@@ -309,10 +323,11 @@ TEST(XmlTvParse, CharactersAcrossPieceBoundariesStayWhole) {
     std::string body;
     std::vector<std::string> titles;
     for (int i = 0; i < 3000; ++i) {
-        std::string title = "Ş€𝄞ı" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), 'x');
+        std::string title =
+            "Ş€𝄞ı" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7), 'x');
         titles.push_back(title);
-        body += programme("c1", now + std::chrono::seconds(30 * i), now + std::chrono::seconds(30 * i + 30), title,
-                          "<desc>çğüöİ</desc>");
+        body += programme("c1", now + std::chrono::seconds(30 * i),
+                          now + std::chrono::seconds(30 * i + 30), title, "<desc>çğüöİ</desc>");
     }
     const std::string doc = document(body);
     for (const std::string& form : {doc, testing::gzipOf(doc), testing::zlibOf(doc)}) {

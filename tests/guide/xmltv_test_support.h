@@ -74,7 +74,11 @@ inline std::string deflateWith(const std::string& data, int windowBits) {
     return out;
 }
 
-inline std::string gzipOf(const std::string& data) { return deflateWith(data, 15 + 16); }
-inline std::string zlibOf(const std::string& data) { return deflateWith(data, 15); }
+inline std::string gzipOf(const std::string& data) {
+    return deflateWith(data, 15 + 16);
+}
+inline std::string zlibOf(const std::string& data) {
+    return deflateWith(data, 15);
+}
 
 }  // namespace valdora::guide::testing

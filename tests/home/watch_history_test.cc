@@ -13,8 +13,9 @@ namespace {
 
 TEST(WatchHistory, StoredTextsThatAreNotAListOfObjectsGiveNothing) {
     const std::vector<std::string> texts = {
-        "", "not json", "{\"url\":\"x\"}", "42", "\"[]\"", "[{\"a\":1},", "[{\"a\":1}, 5]",
-        "[[\"url\", \"x\"]]", "[null]",
+        "",       "not json",    "{\"url\":\"x\"}", "42",
+        "\"[]\"", "[{\"a\":1},", "[{\"a\":1}, 5]",  "[[\"url\", \"x\"]]",
+        "[null]",
     };
     for (const std::string& text : texts) {
         EXPECT_FALSE(parseWatchHistory(text).has_value()) << text;
@@ -29,8 +30,8 @@ TEST(WatchHistory, EntriesKeepTheirOrderAndValuesBecomeText) {
     ASSERT_EQ(entries->size(), 3u);
     const WatchHistoryEntry& first = (*entries)[0];
     std::vector<std::pair<std::string, std::string>> expected = {
-        {"name", "Movie A"}, {"url", "enc://x"}, {"type", "Movie"}, {"urlHash", "123"},
-        {"watched", "true"}, {"ratio", "0.5"},
+        {"name", "Movie A"}, {"url", "enc://x"},  {"type", "Movie"},
+        {"urlHash", "123"},  {"watched", "true"}, {"ratio", "0.5"},
     };
     EXPECT_EQ(first.members, expected);
     EXPECT_EQ((*entries)[1].get("name"), "Channel");

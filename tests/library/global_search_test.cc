@@ -55,9 +55,7 @@ TEST(GlobalSearch, MatchesByTypeFilterAndListsEachSeriesOnce) {
         {"", "All", {}},
         // A live channel matches on its name only, even with a show title.
         {"dizi", "All", {"Dizi|Dizi"}},
-        {"gece",
-         "All",
-         {"Gece Yarısı|", "S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|"}},
+        {"gece", "All", {"Gece Yarısı|", "S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|"}},
         // Two episodes of the show "Gece" named in their names: one result.
         {"gece", "Series", {"S01E01|Kara Gece", "S01E01|KARA GECE", "Gece Bölüm 1|"}},
         {"gece", "Movie", {"Gece Yarısı|"}},
@@ -106,10 +104,10 @@ TEST(GlobalSearch, EachShowIsOneResultUnderTheTitleTheBrowserGroups) {
     for (std::uint32_t at : searchCatalogue(channels, *index, "ocean", "All")) {
         found.push_back(std::string((*channels)[at].get("name")) + "|" + index->series[at]);
     }
-    EXPECT_EQ(found, (std::vector<std::string>{"Ocean Detectives S01 E01|Ocean Detectives",
-                                               "Ocean Life|", "Deep Ocean 1|Deep Ocean",
-                                               "Ocean Panel|Ocean Panel", "S01E01 Ocean|",
-                                               "S01E02 Ocean|"}));
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"Ocean Detectives S01 E01|Ocean Detectives", "Ocean Life|",
+                                        "Deep Ocean 1|Deep Ocean", "Ocean Panel|Ocean Panel",
+                                        "S01E01 Ocean|", "S01E02 Ocean|"}));
 }
 
 TEST(GlobalSearch, LowerCasingIgnoresATurkishProcessLocale) {

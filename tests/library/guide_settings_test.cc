@@ -76,8 +76,8 @@ protected:
         EXPECT_TRUE(platform::runUntilDone(task, 30000));
         return task.result();
     }
-    const guide::TimePoint base = guide::testing::fromSeconds(
-        guide::testing::toSeconds(platform::wallNow()) / 3600 * 3600);
+    const guide::TimePoint base =
+        guide::testing::fromSeconds(guide::testing::toSeconds(platform::wallNow()) / 3600 * 3600);
     std::unique_ptr<platform::SettingsStore> store;
     valdora::testing::Provider provider;
     EpgService service{std::chrono::milliseconds(20000)};

@@ -95,7 +95,8 @@ TEST(MpvNodeJson, ATrackTitleInLatin1IsListedWithAReplacementCharacter) {
                                                     nodes.text("fre")}),
         nodes.map({"id", "type"}, {nodes.number(2), nodes.text("video")}),
     });
-    const std::vector<player::MediaTrack> tracks = player::menuTracks(mpvNodeJsonText(trackList), player::TrackKind::Audio);
+    const std::vector<player::MediaTrack> tracks =
+        player::menuTracks(mpvNodeJsonText(trackList), player::TrackKind::Audio);
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0].title, "Fran" + kReplacement + "ais " + kReplacement + kReplacement);
     EXPECT_EQ(player::languageBadge(tracks[0]), "FR");

@@ -32,17 +32,25 @@ namespace valdora::media {
 // Names for GoogleTest, so a failing comparison of changes prints them.
 inline const char* nameOf(PlaybackChange change) {
     switch (change) {
-        case PlaybackChange::Entry: return "Entry";
-        case PlaybackChange::Opening: return "Opening";
-        case PlaybackChange::VideoBound: return "VideoBound";
-        case PlaybackChange::Error: return "Error";
-        case PlaybackChange::Downloaded: return "Downloaded";
-        case PlaybackChange::Closing: return "Closing";
+        case PlaybackChange::Entry:
+            return "Entry";
+        case PlaybackChange::Opening:
+            return "Opening";
+        case PlaybackChange::VideoBound:
+            return "VideoBound";
+        case PlaybackChange::Error:
+            return "Error";
+        case PlaybackChange::Downloaded:
+            return "Downloaded";
+        case PlaybackChange::Closing:
+            return "Closing";
     }
     return "?";
 }
 
-inline void PrintTo(PlaybackChange change, std::ostream* out) { *out << nameOf(change); }
+inline void PrintTo(PlaybackChange change, std::ostream* out) {
+    *out << nameOf(change);
+}
 
 namespace {
 
@@ -995,8 +1003,7 @@ TEST(StreamReports, ErrorTextsAndEndsByKind) {
         {"Could not open/initialize audio device -> no sound.", "Live", 0, StreamReport::Harmless},
         {"Seek failed", "Movie", 0, StreamReport::Harmless},
         {"seek: not possible", "Movie", 0, StreamReport::Harmless},
-        {"Failed to initialize a decoder for codec 'hevc'.", "Movie", 0,
-         StreamReport::CodecError},
+        {"Failed to initialize a decoder for codec 'hevc'.", "Movie", 0, StreamReport::CodecError},
         {"loading failed", "Live", 0, StreamReport::Failed},
         {"tcp: Connection refused", "Movie", 0, StreamReport::Failed},
         {"", "Movie", 74, StreamReport::Completed},

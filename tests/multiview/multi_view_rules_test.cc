@@ -15,8 +15,8 @@ using catalogue::Field;
 
 TEST(MultiViewRules, DurationsReadAsMinutesAndSecondsWithHoursWhenThereAreAny) {
     const std::pair<double, const char*> cases[] = {
-        {0, "00:00"}, {0.4, "00:00"}, {65, "01:05"}, {3599, "59:59"}, {3725, "1:02:05"},
-        {36000, "10:00:00"}, {-3, "00:00"},
+        {0, "00:00"},      {0.4, "00:00"},      {65, "01:05"}, {3599, "59:59"},
+        {3725, "1:02:05"}, {36000, "10:00:00"}, {-3, "00:00"},
     };
     for (auto [seconds, text] : cases) {
         EXPECT_EQ(_formatDuration(seconds), text) << seconds;
@@ -121,8 +121,8 @@ std::vector<std::string> names(const CategoryList& list) {
 TEST(MultiViewRules, ThePickerGroupsByTypeAndCategoryInFirstAppearance) {
     const std::vector<ChannelRecord> channels = {
         entry("BBC One", "News", "Live"), entry("Film A", "Drama", "Movie"),
-        entry("Loose", nullptr, nullptr),  entry("Blank", "", "Live"),
-        entry("CNN", "News", "Live"),      entry("Clip", "Other", "Clip"),
+        entry("Loose", nullptr, nullptr), entry("Blank", "", "Live"),
+        entry("CNN", "News", "Live"),     entry("Clip", "Other", "Clip"),
         entry("Show", "Kids", "Series"),
     };
     PickerCatalogue picker = groupForPicker(channels);

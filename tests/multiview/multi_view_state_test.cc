@@ -115,7 +115,9 @@ public:
     mutable int stateReads = 0;
 
 private:
-    void note(const std::string& what) { m_journal.push_back("p" + std::to_string(id) + " " + what); }
+    void note(const std::string& what) {
+        m_journal.push_back("p" + std::to_string(id) + " " + what);
+    }
 
     FakeClock& m_clock;
     Journal& m_journal;
@@ -209,7 +211,9 @@ protected:
         return *state;
     }
 
-    static std::string urlOf(const ChannelRecord& record) { return std::string(record.get(Field::Url)); }
+    static std::string urlOf(const ChannelRecord& record) {
+        return std::string(record.get(Field::Url));
+    }
 
     FakeSlotPlayer* slotPlayer(int slot) const {
         return dynamic_cast<FakeSlotPlayer*>(state->player(slot));
@@ -304,8 +308,9 @@ TEST_F(SlotModel, FourFailingStartsInARowEndInTheErrorView) {
     std::string log = testing::capturedStderr([&] { state->pickChannel(0, kNews[0]); });
     EXPECT_NE(log.find("[Multi-View Slot 0] Init failed: "), std::string::npos) << log;
     EXPECT_EQ(log.find("user/pass"), std::string::npos) << "credentials reached the log: " << log;
-    EXPECT_NE(log.find("[Multi-View Slot 0] Bağlantı koptu. 4sn sonra yeniden bağlanılıyor (1/3)..."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("[Multi-View Slot 0] Bağlantı koptu. 4sn sonra yeniden bağlanılıyor (1/3)..."),
+        std::string::npos)
         << log;
     for (int expected : {1, 2, 3}) {
         EXPECT_EQ(state->retryCount(0), expected);
@@ -442,8 +447,8 @@ TEST_F(SlotModel, AStreamThatNeverOpensReachesTheErrorViewAfterThreeReconnects) 
 TEST_F(SlotModel, RemoveAndChangeActAtOnceOnAFailingSlot) {
     struct Case {
         const char* name;
-        int errorsBefore;     // failing starts before the user acts
-        bool startInFlight;   // the user acts while a start is still building its player
+        int errorsBefore;    // failing starts before the user acts
+        bool startInFlight;  // the user acts while a start is still building its player
     };
     const Case cases[] = {
         {"reconnecting", 1, false},
@@ -676,11 +681,11 @@ TEST_F(SlotModel, SteppingWrapsWithinTheEntrysTypeAndCategory) {
     };
     // x has an empty category, y neither category nor type, z no category: y and z step
     // among each other ("Live", "Diğer"), x alone, and the movie d never reaches the news.
-    const std::vector<ChannelRecord> records = {kNews[0], kNews[1], kNews[2], kNews[3],
-                                                kNews[4], kNews[5], kNews[6],
-                                                channel("d", "News", "Movie")};
-    const Case cases[] = {{2, 1, 0}, {0, -1, 2}, {1, 1, 2}, {3, 1, 3},
-                          {4, -1, 4}, {5, 1, 6}, {6, 1, 5}, {7, 1, 7}};
+    const std::vector<ChannelRecord> records = {
+        kNews[0], kNews[1], kNews[2], kNews[3],
+        kNews[4], kNews[5], kNews[6], channel("d", "News", "Movie")};
+    const Case cases[] = {{2, 1, 0},  {0, -1, 2}, {1, 1, 2}, {3, 1, 3},
+                          {4, -1, 4}, {5, 1, 6},  {6, 1, 5}, {7, 1, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.delta));
         open(records);
@@ -741,12 +746,11 @@ TEST_F(SlotModel, ClosingStopsTimersThenDrawsOneFrameThenReleasesThenPops) {
 
     auto closing = state->_closeScreen();
     state->_closeScreen().detach();
-    const Journal expected = {"p1 unsubscribe", "p1 unsubscribe", "p1 unsubscribe",
-                              "p1 unsubscribe", "p1 unsubscribe", "p2 unsubscribe",
-                              "p2 unsubscribe", "p2 unsubscribe", "p2 unsubscribe",
-                              "p2 unsubscribe", "frame",          "p1 stop",
-                              "p1 release",     "p2 stop",        "p2 release",
-                              "pop"};
+    const Journal expected = {
+        "p1 unsubscribe", "p1 unsubscribe", "p1 unsubscribe", "p1 unsubscribe",
+        "p1 unsubscribe", "p2 unsubscribe", "p2 unsubscribe", "p2 unsubscribe",
+        "p2 unsubscribe", "p2 unsubscribe", "frame",          "p1 stop",
+        "p1 release",     "p2 stop",        "p2 release",     "pop"};
     EXPECT_EQ(env.journal, expected);
     EXPECT_EQ(state->player(0), nullptr);
     EXPECT_FALSE(state->controller(1));

@@ -30,7 +30,13 @@ TEST(CallbackGuard, LogsTheKindOfWhatWasThrownAndReturnsTheFallback) {
         {"std exception",
          []() -> int { throw std::runtime_error("http://user:secret@host/list.m3u"); }, -1,
          "[Hata] Yakalanmamış istisna (test): std::runtime_error\n"},
-        {"json", [] { return static_cast<int>(nlohmann::json("Fran\xE7" "ais").dump().size()); },
+        {"json",
+         [] {
+             return static_cast<int>(nlohmann::json("Fran\xE7"
+                                                    "ais")
+                                         .dump()
+                                         .size());
+         },
          -1, "::detail::type_error\n"},
         {"not an exception", []() -> int { throw 42; }, -1,
          "[Hata] Yakalanmamış istisna (test): int\n"},
@@ -70,7 +76,8 @@ TEST(CallbackGuard, AMainLoopCallbackThatThrowsLeavesTheLoopRunning) {
     const std::string log = testing::capturedStderr([&] {
         failing.start(1, [] { throw std::logic_error("broken"); });
         next.start(5, [&] { ran = true; });
-        while (!ran) g_main_context_iteration(nullptr, TRUE);
+        while (!ran)
+            g_main_context_iteration(nullptr, TRUE);
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(log, "[Hata] Yakalanmamış istisna (debounce): std::logic_error\n");

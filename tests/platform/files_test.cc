@@ -267,7 +267,8 @@ TEST(Files, RegularFileReadOfAFileRewrittenInPlaceNeverMixesVersions) {
 TEST(Files, PaddedFileReadHandsBackOnlyTheWholeHugePagesBeforeAPoint) {
     constexpr std::size_t kHuge = std::size_t{2} << 20;
     std::string content(3 * kHuge + 100, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 26);
     const std::string path = testing::makeTempDir() + "/big.json";
     ASSERT_TRUE(files::writeFileAtomic(path, content));
     files::PaddedFileRead read = files::readRegularFilePadded(path, kPadding);

@@ -156,8 +156,7 @@ TEST(JsonText, NestingBeyondTheLimitCountsAsMalformed) {
         SCOPED_TRACE(c.json.substr(0, 40) + " (" + std::to_string(c.json.size()) + " bytes)");
         EXPECT_EQ(json::tooDeepAt(c.json) == std::string_view::npos, c.accepted);
         EXPECT_EQ(!json::parseOrDiscard(c.json).is_discarded(), c.accepted);
-        EXPECT_EQ(!json::parseOrDiscard<nlohmann::ordered_json>(c.json).is_discarded(),
-                  c.accepted);
+        EXPECT_EQ(!json::parseOrDiscard<nlohmann::ordered_json>(c.json).is_discarded(), c.accepted);
         if (c.accepted) {
             EXPECT_NO_THROW(json::parseOrThrow<nlohmann::ordered_json>(c.json));
         } else {

@@ -13,7 +13,9 @@
 namespace valdora::platform {
 namespace {
 
-Task<int> doubledOnWorker(int x) { co_return co_await onWorker([x] { return x * 2; }); }
+Task<int> doubledOnWorker(int x) {
+    co_return co_await onWorker([x] { return x * 2; });
+}
 
 Task<std::string> sequence(std::vector<std::string>& trace) {
     trace.push_back("start");
@@ -36,7 +38,7 @@ TEST(Task, WorkerRunsOffTheMainThreadAndResumesOnIt) {
     auto mainThread = std::this_thread::get_id();
     auto body = [&]() -> Task<bool> {
         auto workerThread = co_await onWorker([] { return std::this_thread::get_id(); });
-        co_return workerThread != mainThread && std::this_thread::get_id() == mainThread;
+        co_return workerThread != mainThread&& std::this_thread::get_id() == mainThread;
     };
     auto task = body();
     ASSERT_TRUE(runUntilDone(task));

@@ -14,8 +14,7 @@ namespace {
 using catalogue::ChannelRecord;
 
 std::string shown(const PanelSelection& selection) {
-    return std::string(selection.open ? "open" : "closed") + "/" +
-           selection.category.value_or("-");
+    return std::string(selection.open ? "open" : "closed") + "/" + selection.category.value_or("-");
 }
 
 TEST(ChannelPanelState, EachStepReportsOnlyARealChange) {
@@ -23,13 +22,10 @@ TEST(ChannelPanelState, EachStepReportsOnlyARealChange) {
     std::vector<std::string> seen;
     auto connection = panel.listen([&](const PanelSelection& s) { seen.push_back(shown(s)); });
     const std::vector<std::function<void()>> steps = {
-        [&] { panel.open(); },
-        [&] { panel.open(); },  // already open: no report
-        [&] { panel.choose("Sport"); },
-        [&] { panel.choose("Sport"); },
+        [&] { panel.open(); },           [&] { panel.open(); },  // already open: no report
+        [&] { panel.choose("Sport"); },  [&] { panel.choose("Sport"); },
         [&] { panel.overlaysHidden(); },  // an open panel keeps its category
-        [&] { panel.close(); },
-        [&] { panel.choose("News"); },
+        [&] { panel.close(); },          [&] { panel.choose("News"); },
         [&] { panel.overlaysHidden(); },  // a closed one loses it with the overlays
         [&] { panel.close(); },
     };
@@ -42,11 +38,10 @@ TEST(ChannelPanelState, EachStepReportsOnlyARealChange) {
 }
 
 TEST(ChannelPanelState, APickClosesThePanelOnlyWhenItSwitchesTheList) {
-    catalogue::CategoryChannels categories = {
-        {"News",
-         {ChannelRecord{{"name", "one"}, {"url", "u1"}},
-          ChannelRecord{{"name", "two"}, {"url", "u2"}}}},
-        {"Empty", {}}};
+    catalogue::CategoryChannels categories = {{"News",
+                                               {ChannelRecord{{"name", "one"}, {"url", "u1"}},
+                                                ChannelRecord{{"name", "two"}, {"url", "u2"}}}},
+                                              {"Empty", {}}};
     struct Case {
         std::string category;
         int index;

@@ -78,8 +78,8 @@ TEST(PlayerKeys, KeyMapByEntryTypeOverlaysPanelAndRate) {
     for (const auto& c : cases) {
         PlayerKeyState state{c.kind, c.overlays, c.panel, c.special, true};
         EXPECT_EQ(decidePlayerKey(c.key, state), c.expected)
-            << "key " << nameOf(c.key) << " kind " << nameOf(c.kind) << " overlays "
-            << c.overlays << " panel " << c.panel << " special " << c.special;
+            << "key " << nameOf(c.key) << " kind " << nameOf(c.kind) << " overlays " << c.overlays
+            << " panel " << c.panel << " special " << c.special;
     }
 }
 
@@ -106,8 +106,8 @@ TEST(PlayerKeys, TheFirstFocusStepGoesToTheBackButton) {
     for (const auto& c : cases) {
         PlayerKeyState state{Kind::OnDemand, c.overlays, c.panel, false, c.focused};
         EXPECT_EQ(decidePlayerKey(c.key, state), c.expected)
-            << "key " << nameOf(c.key) << " overlays " << c.overlays << " panel "
-            << c.panel << " focused " << c.focused;
+            << "key " << nameOf(c.key) << " overlays " << c.overlays << " panel " << c.panel
+            << " focused " << c.focused;
     }
 }
 
@@ -133,12 +133,12 @@ struct Press {
 
 TEST(ArrowSeek, QuickPressesOfOneArrowGrowTheStep) {
     const std::vector<Press> presses = {
-        {true, 0, 30},     {true, 400, 60},    {true, 800, 90},
-        {true, 1400, 30},  // 600 ms after the last: a new run
-        {false, 1500, 30},  // the other arrow: a new run
-        {true, 1600, 30},  // and back again
-        {true, 2099, 60},  // 499 ms: continues
-        {true, 2599, 30},  // exactly 500 ms: a new run
+        {true, 0, 30},     {true, 400, 60},
+        {true, 800, 90},   {true, 1400, 30},  // 600 ms after the last: a new run
+        {false, 1500, 30},                    // the other arrow: a new run
+        {true, 1600, 30},                     // and back again
+        {true, 2099, 60},                     // 499 ms: continues
+        {true, 2599, 30},                     // exactly 500 ms: a new run
     };
     ArrowSeekRun run;
     const auto start = ArrowSeekRun::Clock::time_point{};

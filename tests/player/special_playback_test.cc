@@ -59,10 +59,10 @@ TEST_F(Rates, ForwardCyclesThroughFourRatesBackToNormalPlay) {
         playback._cycleForwardSpeed();
         states.push_back(state());
     }
-    EXPECT_EQ(states, (std::vector<std::string>{"2x badge", "4x badge", "8x badge", "16x badge",
-                                                "1x"}));
-    EXPECT_EQ(target.calls, (std::vector<std::string>{"play", "speed 200", "speed 400",
-                                                      "speed 800", "speed 1600", "speed 100"}));
+    EXPECT_EQ(states,
+              (std::vector<std::string>{"2x badge", "4x badge", "8x badge", "16x badge", "1x"}));
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"play", "speed 200", "speed 400", "speed 800",
+                                                      "speed 1600", "speed 100"}));
     EXPECT_TRUE(target.isPlaying);
 }
 

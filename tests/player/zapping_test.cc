@@ -22,8 +22,8 @@ TEST(Zapping, StepsStopAtTheEndsOfTheList) {
         std::optional<int> target;
     };
     const Case cases[] = {
-        {0, -1, 3, std::nullopt}, {2, 1, 3, std::nullopt}, {0, 1, 3, 1},
-        {2, -1, 3, 1},            {0, 1, 1, std::nullopt}, {0, -1, 0, std::nullopt},
+        {0, -1, 3, std::nullopt}, {2, 1, 3, std::nullopt},  {0, 1, 3, 1}, {2, -1, 3, 1},
+        {0, 1, 1, std::nullopt},  {0, -1, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zapTarget(c.current, c.step, c.size), c.target)
@@ -50,8 +50,10 @@ TEST(Zapping, NearbyStripShowsUpToTwoNeighboursEachSide) {
 }
 
 ChannelRecord entry(const std::string& name, const std::string& category) {
-    return ChannelRecord{{"name", name}, {"url", "http://127.0.0.1/" + name},
-                         {"category", category}, {"type", "Live"}};
+    return ChannelRecord{{"name", name},
+                         {"url", "http://127.0.0.1/" + name},
+                         {"category", category},
+                         {"type", "Live"}};
 }
 
 TEST(Zapping, SwitchCopiesTheCategoryAndKeepsTheIndexWithinIt) {

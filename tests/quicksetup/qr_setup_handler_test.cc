@@ -690,8 +690,8 @@ TEST(QrSetupService, ABodyPastTheCapIsCutAsItArrives) {
 // closes after it.
 TEST(QrSetupService, AnOversizeBodyIsRefusedOnItsHeadersInTheServicesLanguage) {
     const std::string text = "Fehlende oder falsche Informationen angegeben.";
-    for (const char* framing : {"Content-Length: 104857600\r\nExpect: 100-continue",
-                                "Content-Length: 104857600"}) {
+    for (const char* framing :
+         {"Content-Length: 104857600\r\nExpect: 100-continue", "Content-Length: 104857600"}) {
         SCOPED_TRACE(framing);
         QrSetupService service(0);
         service.startServer(

@@ -89,9 +89,9 @@ inline bool pointerClick(Gtk::Widget& widget) {
 // hand does: the window under it gets the moves.
 inline bool pointerSweep(Gtk::Widget& widget) {
     const Gtk::Allocation a = widget.get_allocation();
-    const std::string command =
-        pointerMoveCommand(widget, a.get_width() / 3, a.get_height() / 3) + " && " +
-        pointerMoveCommand(widget, a.get_width() / 2, a.get_height() / 2);
+    const std::string command = pointerMoveCommand(widget, a.get_width() / 3, a.get_height() / 3) +
+                                " && " +
+                                pointerMoveCommand(widget, a.get_width() / 2, a.get_height() / 2);
     return std::system(command.c_str()) == 0;
 }
 

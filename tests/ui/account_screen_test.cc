@@ -23,9 +23,9 @@
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 
 namespace valdora::profiles {
 namespace {
@@ -182,7 +182,7 @@ TEST_F(AccountScreenTest, BulkPasteThenReorderByKeysThenSwitchToAGuardedProfile)
         ASSERT_TRUE(pumpUntil(
             [&] {
                 return core::profileField(manager->profiles()[static_cast<std::size_t>(1 - move)],
-                                    "name") == "Two";
+                                          "name") == "Two";
             },
             8000));
     }

@@ -31,9 +31,9 @@
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
 #include "tests/guide/xmltv_test_support.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 #include "tests/support/virtual_list_events.h"
 
 namespace valdora::browser {
@@ -282,7 +282,9 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
     grouped.categories.push_back(CategoryGroup{
         "Films",
         {TitleGroup{"Alpha", {movie("Alpha", "alpha.mkv").with({{"logo", "ftp://h/a.png"}})}},
-         TitleGroup{"Beta", {movie("Beta", "beta.mkv").with({{"logo", provider.url("/posters/red.png")}})}}}});
+         TitleGroup{
+             "Beta",
+             {movie("Beta", "beta.mkv").with({{"logo", provider.url("/posters/red.png")}})}}}});
     auto& browser = open("Movie", std::move(grouped));
     ASSERT_EQ(browser.middle->view(), MiddleView::PosterGrid);
     EXPECT_EQ(browser.preview->shownPage(), "empty");
@@ -291,11 +293,17 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
     auto tilePixel = [&](std::size_t index) {
         engine::CellRect c = grid.layout().cellRect(index);
         auto shot = snapshot(grid.canvas());
-        const guint8* p = shot->get_pixels() + static_cast<int>(c.y + c.height / 3) * shot->get_rowstride() +
+        const guint8* p = shot->get_pixels() +
+                          static_cast<int>(c.y + c.height / 3) * shot->get_rowstride() +
                           static_cast<int>(c.x + c.width / 2) * shot->get_n_channels();
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    EXPECT_TRUE(pumpUntil([&] { auto p = tilePixel(1); return p[0] > 200 && p[1] < 60 && p[2] < 60; }, 8000))
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            auto p = tilePixel(1);
+            return p[0] > 200 && p[1] < 60 && p[2] < 60;
+        },
+        8000))
         << "the poster of Beta is not drawn: pixel " << tilePixel(1)[0] << "," << tilePixel(1)[1]
         << "," << tilePixel(1)[2] << " started " << browser.middle->posterGrid().images().started()
         << " held " << browser.middle->posterGrid().images().held();
@@ -360,11 +368,10 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
 TEST_F(BrowserWindow, LiveListShowsNowAndNextAndEnterHandsOffOnce) {
     using namespace guide::testing;
     const auto now = platform::wallNow();
-    const std::string guideXml = document(
-        programme("news.tr", now - std::chrono::minutes(30), now + std::chrono::minutes(30),
-                  "News Hour") +
-        programme("news.tr", now + std::chrono::minutes(30), now + std::chrono::minutes(90),
-                  "Late Show"));
+    const std::string guideXml = document(programme("news.tr", now - std::chrono::minutes(30),
+                                                    now + std::chrono::minutes(30), "News Hour") +
+                                          programme("news.tr", now + std::chrono::minutes(30),
+                                                    now + std::chrono::minutes(90), "Late Show"));
     provider.put("guide.xml", guideXml);
     auto& guide = guide::EpgService::instance();
     guide.reset();
@@ -380,9 +387,10 @@ TEST_F(BrowserWindow, LiveListShowsNowAndNextAndEnterHandsOffOnce) {
                              {"type", "Live"},
                              {"category", "TV"}};
     };
-    grouped.categories.push_back(CategoryGroup{
-        "TV", {TitleGroup{"News 24", {channel("News 24", "news.tr")}},
-               TitleGroup{"Quiet", {channel("Quiet", "")}}}});
+    grouped.categories.push_back(
+        CategoryGroup{"TV",
+                      {TitleGroup{"News 24", {channel("News 24", "news.tr")}},
+                       TitleGroup{"Quiet", {channel("Quiet", "")}}}});
     auto& browser = open("Live", std::move(grouped));
     ASSERT_EQ(browser.middle->view(), MiddleView::LiveList);
 
@@ -436,8 +444,8 @@ TEST_F(BrowserWindow, AStreamThatCannotPlayShowsTheErrorAndAStalledOneTheSpinner
         "TV",
         {TitleGroup{"Gone", {channel("Gone", "/media/gone.ts?delay_head=2500")}},
          TitleGroup{"Stalling",
-                    {channel("Stalling", "/media/live.ts?stall_after=" +
-                                             std::to_string(liveSize / 8))}}}});
+                    {channel("Stalling",
+                             "/media/live.ts?stall_after=" + std::to_string(liveSize / 8))}}}});
     auto& browser = open("Live", std::move(grouped));
     LivePreview& preview = *browser.preview;
 
@@ -472,8 +480,8 @@ TEST_F(BrowserWindow, AMoviePreviewsFromItsResumePointAndHandsOffFromThere) {
     auto* player =
         dynamic_cast<widgets::MpvPlayer*>(browser.preview->controller()._previewPlayer.get());
     ASSERT_NE(player, nullptr);
-    EXPECT_GE(player->state().position, 40) << "the preview started at "
-                                            << player->state().position;
+    EXPECT_GE(player->state().position, 40)
+        << "the preview started at " << player->state().position;
 
     std::vector<HandoffInputs> opened;
     browser.handoff->setPlayerOpener([&](HandoffInputs inputs) -> platform::Task<void> {
@@ -602,7 +610,8 @@ TEST(LivePreviewRules, OnlyTheLatestStartKeepsItsPlayerAndVolumeCarriesOver) {
     EXPECT_EQ(screen.made[1]->vol, 45);
     EXPECT_TRUE(screen.made[2]->released) << "the overtaken start releases what it made";
     EXPECT_FALSE(preview._previewError);
-    EXPECT_EQ(screen.opened, (std::vector<std::string>{"http://h/a playing", "http://h/a playing"}));
+    EXPECT_EQ(screen.opened,
+              (std::vector<std::string>{"http://h/a playing", "http://h/a playing"}));
 
     // A volume above the scale is stored as 1.0.
     screen.made[1]->vol = 130;
@@ -785,9 +794,10 @@ TEST(LivePreviewRules, AMovieOrEpisodeStartsAtItsResumePoint) {
         const ChannelRecord* entry;
         std::optional<std::string> start;
     };
-    const Case cases[] = {
-        {&movie, "start=47.0000"}, {&episode, "start=125.0000"}, {&live, std::nullopt},
-        {&fresh, std::nullopt}};
+    const Case cases[] = {{&movie, "start=47.0000"},
+                          {&episode, "start=125.0000"},
+                          {&live, std::nullopt},
+                          {&fresh, std::nullopt}};
     FakeScreen screen;
     LivePreviewController preview(screen);
     for (const auto& c : cases) {

@@ -34,8 +34,8 @@
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
-#include "tests/support/provider.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/provider.h"
 #include "tests/support/virtual_list_events.h"
 
 namespace valdora::home {
@@ -486,8 +486,8 @@ TEST_F(Dashboard, AStalledLoadCanBeLeftByTheBackArrowOrTheBackKey) {
         [](Shell& shell) { EXPECT_TRUE(shell.navigator.back()); }};
     for (const auto& leave : ways) {
         Shell shell(url);
-        ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->state().fields().loadProgress > 0; },
-                              15000));
+        ASSERT_TRUE(
+            pumpUntil([&] { return shell.dashboard->state().fields().loadProgress > 0; }, 15000));
         EXPECT_EQ(shell.dashboard->shown(), DashboardScreen::Shown::Loading);
         leave(shell);
         EXPECT_EQ(shell.navigator.depth(), 1u);
@@ -714,8 +714,8 @@ TEST_F(Dashboard, LoadingViewAndAppBarShowTheLogoPicture) {
         DashboardScreen::Shown view;
         int size;
     };
-    for (const Case& c : {Case{DashboardScreen::Shown::Loading, 56},
-                          Case{DashboardScreen::Shown::Home, 32}}) {
+    for (const Case& c :
+         {Case{DashboardScreen::Shown::Loading, 56}, Case{DashboardScreen::Shown::Home, 32}}) {
         ASSERT_TRUE(pumpUntil([&] { return shell.dashboard->shown() == c.view; }, 15000));
         Gtk::Widget* logo = nullptr;
         ASSERT_TRUE(pumpUntil(

@@ -20,9 +20,9 @@
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/task.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 #include "tests/ui/route_window.h"
 
 namespace valdora::library {

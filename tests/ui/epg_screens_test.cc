@@ -16,9 +16,9 @@
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "tests/guide/xmltv_test_support.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 
 namespace valdora::library {
 namespace {
@@ -31,7 +31,8 @@ using testing::pumpUntil;
 
 // Local midnight of today, by the clock the guide reads.
 guide::TimePoint localMidnight() {
-    GDateTime* now = g_date_time_new_from_unix_local(guide::testing::toSeconds(platform::wallNow()));
+    GDateTime* now =
+        g_date_time_new_from_unix_local(guide::testing::toSeconds(platform::wallNow()));
     GDateTime* midnight =
         g_date_time_new_local(g_date_time_get_year(now), g_date_time_get_month(now),
                               g_date_time_get_day_of_month(now), 0, 0, 0);

@@ -18,8 +18,8 @@
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
-#include "tests/support/test_env.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::core {
 namespace {
@@ -231,8 +231,7 @@ TEST_F(FirstScreenTest, PersonalizationSheetNamesEveryFocusableControl) {
 
 TEST_F(FirstScreenTest, NoProfileShowsTheWelcomePage) {
     navigator.push(std::make_unique<StartupDecider>());
-    ASSERT_TRUE(
-        pumpUntil([&] { return findNamed(navigator, "welcome-screen") != nullptr; }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return findNamed(navigator, "welcome-screen") != nullptr; }, 2000));
     EXPECT_EQ(navigator.top()->get_name(), "startup-decider") << "shown inside the first route";
     EXPECT_EQ(navigator.depth(), 1u);
 }

@@ -15,13 +15,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/base/stored_url.h"
-#include "app/widgets/app_host.h"
 #include "app/core/ui/valdora_app.h"
 #include "app/media/download_engine.h"
 #include "app/media/playback_history.h"
 #include "app/player/ui/controls_bar.h"
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "app/player/ui/player_actions.h"
+#include "app/widgets/app_host.h"
 #include "app/widgets/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"
@@ -29,9 +29,9 @@
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 #include "tests/support/virtual_list_events.h"
 
 namespace valdora::player {
@@ -518,8 +518,7 @@ TEST_F(PlayerWindow, ArrowsZapToTheThirdClipAndThePanelSwitchesCategory) {
     for (const char* name : {"one", "two", "three", "sport"}) {
         provider.put(std::string(name) + ".mkv", testing::readAll(*movieFile));
     }
-    std::vector<ChannelRecord> news = {clip(provider, "one", "News"),
-                                       clip(provider, "two", "News"),
+    std::vector<ChannelRecord> news = {clip(provider, "one", "News"), clip(provider, "two", "News"),
                                        clip(provider, "three", "News")};
     FullscreenPlayerScreen::CategoryChannels categories = {
         {"News", news}, {"Sport", {clip(provider, "sport", "Sport")}}};
@@ -641,8 +640,7 @@ TEST_F(PlayerWindow, TheBackButtonComesFirstAndTheArrowsStayInsideTheOpenPanels)
     for (const char* name : {"one", "two", "three", "sport"}) {
         provider.put(std::string(name) + ".mkv", testing::readAll(*movieFile));
     }
-    std::vector<ChannelRecord> news = {clip(provider, "one", "News"),
-                                       clip(provider, "two", "News"),
+    std::vector<ChannelRecord> news = {clip(provider, "one", "News"), clip(provider, "two", "News"),
                                        clip(provider, "three", "News")};
     FullscreenPlayerScreen::CategoryChannels categories = {
         {"News", news}, {"Sport", {clip(provider, "sport", "Sport")}}};
@@ -672,20 +670,17 @@ TEST_F(PlayerWindow, TheBackButtonComesFirstAndTheArrowsStayInsideTheOpenPanels)
         guint key;
         Gtk::Widget* focused;
     } steps[] = {
-        {GDK_KEY_Right, &categoryRows}, {GDK_KEY_Left, &categoryRows},
-        {GDK_KEY_Up, &categoryRows},    {GDK_KEY_Return, &entryRows},
-        {GDK_KEY_Right, &entryRows},    {GDK_KEY_Up, &entryRows},
-        {GDK_KEY_Left, &categoryRows},  {GDK_KEY_Right, &entryRows},
-        {GDK_KEY_Down, &entryRows},     {GDK_KEY_Down, &entryRows},
-        {GDK_KEY_Down, &entryRows},     {GDK_KEY_Right, &entryRows},
+        {GDK_KEY_Right, &categoryRows}, {GDK_KEY_Left, &categoryRows}, {GDK_KEY_Up, &categoryRows},
+        {GDK_KEY_Return, &entryRows},   {GDK_KEY_Right, &entryRows},   {GDK_KEY_Up, &entryRows},
+        {GDK_KEY_Left, &categoryRows},  {GDK_KEY_Right, &entryRows},   {GDK_KEY_Down, &entryRows},
+        {GDK_KEY_Down, &entryRows},     {GDK_KEY_Down, &entryRows},    {GDK_KEY_Right, &entryRows},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         testing::tapKey(*window, steps[i].key);
         pumpFor(30);
         EXPECT_EQ(window->get_focus(), steps[i].focused)
             << "step " << i << ": "
-            << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj())
-                                    : "nothing");
+            << (window->get_focus() ? G_OBJECT_TYPE_NAME(window->get_focus()->gobj()) : "nothing");
     }
     EXPECT_TRUE(screen.categoryPanelOpen());
     EXPECT_EQ(screen.entryName(), "one") << "no strip channel was played";
@@ -728,8 +723,8 @@ TEST_F(PlayerWindow, TheActionRowNeverCoversTheInfoBar) {
                                        {"category", "Films"}}});
     ASSERT_TRUE(pumpUntil([&] { return screen.resolutionText() == "SD"; }, 10000));
     screen.actions()._startSleepTimer(15);
-    ASSERT_TRUE(pumpUntil([&] { return screen.actions().sleepBadge().get_allocated_width() > 1; },
-                          3000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return screen.actions().sleepBadge().get_allocated_width() > 1; }, 3000));
     pumpFor(100);
     const Gdk::Rectangle info = boxIn(screen.infoBar(), screen);
     const Gdk::Rectangle row = boxIn(screen.actionRow(), screen);
@@ -832,8 +827,8 @@ TEST_F(PlayerWindow, TheOpenedPlayerHoldsTheKeysItselfNotItsFirstControl) {
     pumpFor(100);
     button->grab_focus();
     ASSERT_TRUE(button->is_focus());
-    auto& screen = open({ChannelRecord{
-        {"name", "Focus"}, {"url", provider.url("/movie.mkv")}, {"type", "Live"}}});
+    auto& screen = open(
+        {ChannelRecord{{"name", "Focus"}, {"url", provider.url("/movie.mkv")}, {"type", "Live"}}});
     ASSERT_TRUE(pumpUntil([&] { return screen.controller().hasVideo(); }, 10000));
     Gtk::Widget* focus = window->get_focus();
     EXPECT_TRUE(!focus || !focus->is_ancestor(screen)) << G_OBJECT_TYPE_NAME(focus->gobj());

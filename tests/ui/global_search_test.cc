@@ -16,8 +16,8 @@
 #include "app/player/ui/fullscreen_player_screen.h"
 #include "engine/navigator.h"
 #include "platform/settings_store.h"
-#include "tests/support/test_env.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::library {
 namespace {
@@ -34,9 +34,13 @@ catalogue::Catalogue sample() {
         {{"name", "Kara Gece S01E01"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
         {{"name", "Kara Gece S01E02"}, {"type", "Series"}, {"showTitle", "Kara Gece"}},
         {{"name", "Sabah"}, {"type", "Movie"}},
-        {{"name", "Ocean Detectives S01 E01"}, {"type", "Series"}, {"category", "Drama"},
+        {{"name", "Ocean Detectives S01 E01"},
+         {"type", "Series"},
+         {"category", "Drama"},
          {"url", "http://127.0.0.1:1/o1.mp4"}},
-        {{"name", "Ocean Detectives S01 E02"}, {"type", "Series"}, {"category", "Drama"},
+        {{"name", "Ocean Detectives S01 E02"},
+         {"type", "Series"},
+         {"category", "Drama"},
          {"url", "http://127.0.0.1:1/o2.mp4"}},
     });
 }
@@ -246,8 +250,8 @@ TEST_F(GlobalSearch, AnM3uShowIsOneResultThatOpensTheBrowserOnIt) {
     screen->_openResult(0);
     auto* browser = dynamic_cast<browser::MainContentScreen*>(navigator.top());
     ASSERT_NE(browser, nullptr);
-    EXPECT_TRUE(pumpUntil(
-        [&] { return browser->state()._selectedTitle == "Ocean Detectives"; }, 5000))
+    EXPECT_TRUE(
+        pumpUntil([&] { return browser->state()._selectedTitle == "Ocean Detectives"; }, 5000))
         << "selected: '" << browser->state()._selectedTitle << "'";
     ASSERT_TRUE(browser->state()._selectedEntries.has_value());
     EXPECT_EQ(browser->state()._selectedEntries->size(), 2u);

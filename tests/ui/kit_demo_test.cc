@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/image_cache.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 #include "tests/ui/kit_demo_route.h"
 
 namespace valdora::testing {

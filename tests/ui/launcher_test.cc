@@ -99,8 +99,8 @@ TEST(Launcher, TwoStartsGiveTwoProcessesWithAWindowEach) {
         // Children that outlive a failed test must not hold the test's output open.
         const auto flags = static_cast<GSpawnFlags>(
             G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-        ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, &pid,
-                                  &error))
+        ASSERT_TRUE(
+            g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, &pid, &error))
             << (error ? error->message : "");
         pids.push_back(pid);
     }

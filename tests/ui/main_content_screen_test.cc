@@ -24,9 +24,9 @@
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
-#include "tests/support/test_env.h"
 #include "tests/support/amber_pixels.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 #include "tests/support/virtual_list_events.h"
 
 namespace valdora::browser {
@@ -210,7 +210,9 @@ TEST_F(Browser, KeysCategoriesSearchSortDividersAndBack) {
     ASSERT_TRUE(focusedRow(panel, 2));
     tapKey(shell.window, GDK_KEY_Return);
     ASSERT_TRUE(pumpUntil(
-        [&] { return screen.middlePanel()->shownTitles() == Titles{"Çağrı", "cadı", "Ceviz"}; },
+        [&] {
+            return screen.middlePanel()->shownTitles() == Titles{"Çağrı", "cadı", "Ceviz"};
+        },
         3000));
     pumpFor(200);
     EXPECT_EQ(screen.state()._selectedCategory, "Drama");
@@ -222,7 +224,8 @@ TEST_F(Browser, KeysCategoriesSearchSortDividersAndBack) {
     tapKey(shell.window, GDK_KEY_Right);
     auto focusInMiddle = [&] {
         Gtk::Widget* focus = shell.window.get_focus();
-        return focus && (focus->is_ancestor(*screen.middlePanel()) || focus == screen.middlePanel());
+        return focus &&
+               (focus->is_ancestor(*screen.middlePanel()) || focus == screen.middlePanel());
     };
     EXPECT_TRUE(pumpUntil(focusInMiddle, 2000)) << "Right moves into the middle pane";
     tapKey(shell.window, GDK_KEY_Left);
@@ -352,16 +355,14 @@ TEST_F(Browser, CategoryRowToggleNamesItsOwnCategory) {
 }
 
 TEST_F(Browser, AtTheDefaultWindowSizeTheTitleFitsAndAClickedChannelCanGoFullScreen) {
-    Shell shell(catalogueOf({{"News", "News One", "Live"}, {"News", "News Two", "Live"}}),
-                "Live");
+    Shell shell(catalogueOf({{"News", "News One", "Live"}, {"News", "News Two", "Live"}}), "Live");
     shell.window.resize(1280, 720);
     MainContentScreen& screen = *shell.screen;
     ASSERT_TRUE(pumpUntil([&] { return screen.shownView() == "panes"; }, 5000));
     pumpFor(200);
 
-    auto* title = dynamic_cast<engine::FittedLabel*>(testing::findWidget(screen, [](Gtk::Widget& w) {
-        return dynamic_cast<engine::FittedLabel*>(&w) != nullptr;
-    }));
+    auto* title = dynamic_cast<engine::FittedLabel*>(testing::findWidget(
+        screen, [](Gtk::Widget& w) { return dynamic_cast<engine::FittedLabel*>(&w) != nullptr; }));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->get_text(), "LIVE CHANNELS");
 

@@ -24,8 +24,8 @@
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
-#include "tests/support/test_env.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::multiview {
 namespace {
@@ -80,12 +80,12 @@ void realClick(Gtk::Widget& widget, double shareX, double shareY) {
     widget.get_window()->get_origin(x, y);
     // A widget with a window of its own starts at its window's origin.
     const Gtk::Allocation a = widget.get_allocation();
-    const int px = x + (widget.get_has_window() ? 0 : a.get_x()) +
-                   static_cast<int>(a.get_width() * shareX);
-    const int py = y + (widget.get_has_window() ? 0 : a.get_y()) +
-                   static_cast<int>(a.get_height() * shareY);
-    const std::string command = "xdotool mousemove --sync " + std::to_string(px) + " " +
-                                std::to_string(py) + " click 1";
+    const int px =
+        x + (widget.get_has_window() ? 0 : a.get_x()) + static_cast<int>(a.get_width() * shareX);
+    const int py =
+        y + (widget.get_has_window() ? 0 : a.get_y()) + static_cast<int>(a.get_height() * shareY);
+    const std::string command =
+        "xdotool mousemove --sync " + std::to_string(px) + " " + std::to_string(py) + " click 1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -150,8 +150,7 @@ double frameOverPicture(Gtk::Widget& frame, Gtk::Widget& video) {
                 y >= surface->get_height()) {
                 continue;
             }
-            const unsigned char alpha =
-                surface->get_data()[y * surface->get_stride() + x * 4 + 3];
+            const unsigned char alpha = surface->get_data()[y * surface->get_stride() + x * 4 + 3];
             covered += alpha != 0;
             ++counted;
         }
@@ -190,7 +189,8 @@ protected:
             std::string pattern = patterns[i];
             const std::size_t comma = pattern.find(',');
             std::string source = pattern.substr(0, comma) + "=size=320x180:rate=25";
-            std::string filter = comma == std::string::npos ? "" : " -vf " + pattern.substr(comma + 1);
+            std::string filter =
+                comma == std::string::npos ? "" : " -vf " + pattern.substr(comma + 1);
             std::string command = "ffmpeg -nostdin -v error -f lavfi -i " + source + filter +
                                   " -t 60 -c:v mpeg4 -g 25 -q:v 6 -y '" + file + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -477,7 +477,6 @@ TEST_F(MultiViewWindow, TheFrameLiesAroundThePictureAndTheRoundButtonsAreSolid) 
             << name << " is as dark as a black side bar";
     }
 }
-
 
 // The picker's tab bar and list follow a mouse drag; the drag picks nothing, while a click
 // still does.

@@ -12,8 +12,8 @@
 #include "platform/settings_store.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/player_window.h"
 #include "tests/support/virtual_list_events.h"
+#include "tests/ui/player_window.h"
 
 namespace valdora::player {
 namespace {
@@ -159,8 +159,11 @@ TEST_F(PlayerControls, FAndEscapeInsideTheBarSwitchAndLeaveTheFullScreen) {
     struct Step {
         guint key;
         bool fullScreenAfter;
-    } steps[] = {{GDK_KEY_f, false}, {GDK_KEY_f, true}, {GDK_KEY_Escape, false},
-                 {GDK_KEY_Escape, false}, {GDK_KEY_F, true}};
+    } steps[] = {{GDK_KEY_f, false},
+                 {GDK_KEY_f, true},
+                 {GDK_KEY_Escape, false},
+                 {GDK_KEY_Escape, false},
+                 {GDK_KEY_F, true}};
     for (const Step& step : steps) {
         testing::tapKey(*window, step.key);
         pumpFor(100);

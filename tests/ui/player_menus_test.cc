@@ -17,8 +17,8 @@
 #include "platform/settings_store.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/ui/player_window.h"
 #include "tests/support/virtual_list_events.h"
+#include "tests/ui/player_window.h"
 
 namespace valdora::player {
 namespace {

@@ -13,9 +13,9 @@
 #include "app/core/ui/valdora_app.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
-#include "tests/support/test_env.h"
 #include "tests/support/amber_pixels.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 #include "tests/support/virtual_list_events.h"
 
 namespace valdora::player {

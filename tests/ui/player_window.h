@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/app_host.h"
 #include "app/core/ui/valdora_app.h"
 #include "app/player/ui/fullscreen_player_screen.h"
+#include "app/widgets/app_host.h"
 #include "app/widgets/mpv_player.h"
 #include "engine/navigator.h"
 #include "engine/plugin_services.h"

@@ -21,10 +21,10 @@
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
 #include "tests/ui/amber_buttons.h"
-#include "tests/support/gtk_test_env.h"
 #include "tests/ui/route_window.h"
 
 namespace valdora {

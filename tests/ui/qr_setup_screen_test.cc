@@ -25,8 +25,8 @@
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
-#include "tests/support/test_env.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::quicksetup {
 namespace {

@@ -16,9 +16,9 @@
 #include "platform/settings_store.h"
 #include "platform/task.h"
 #include "tests/guide/xmltv_test_support.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 #include "tests/support/virtual_list_events.h"
 
 namespace valdora::browser {

@@ -34,9 +34,9 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/settings_store.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 
 namespace valdora::library {
 namespace {
@@ -61,12 +61,11 @@ public:
         std::optional<std::string> path = co_await answer;
         co_return path.value_or("");
     }
-    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent,
-                                                         std::string title) override {
+    platform::Task<std::string> pickFileToOpen(Gtk::Window* parent, std::string title) override {
         return pickJsonToOpen(parent, std::move(title));
     }
     platform::Task<std::string> pickSavePath(Gtk::Window*, std::string name,
-                                                       std::string title) override {
+                                             std::string title) override {
         titles.push_back(title);
         suggested = name;
         ++saved;

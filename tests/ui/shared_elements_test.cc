@@ -224,8 +224,8 @@ TEST_F(SharedElementsTest, WatchHistoryItemWithoutLogoShowsTheIconAndFetchesNoth
     EXPECT_EQ(empty.logoImage(), nullptr);
     EXPECT_EQ(empty.nameLabel().get_text(), "Kanal D");
 
-    WatchHistoryItem withLogo("http://127.0.0.1:1/logo.png", "<b>Film</b>",
-                              Gdk::RGBA("#E91E63"), [] {});
+    WatchHistoryItem withLogo("http://127.0.0.1:1/logo.png", "<b>Film</b>", Gdk::RGBA("#E91E63"),
+                              [] {});
     ASSERT_NE(withLogo.logoImage(), nullptr);
     EXPECT_EQ(withLogo.nameLabel().get_text(), "<b>Film</b>") << "the name must stay plain text";
     EXPECT_EQ(empty.get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);

@@ -16,8 +16,8 @@
 #include "engine/view.h"
 #include "platform/settings_store.h"
 #include "plugins/video_engine/video_engine_plugin.h"
-#include "tests/support/test_env.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 
 extern "C" int valdora_app_main(valdora::engine::View* view, int argc, const char* const* argv);
 

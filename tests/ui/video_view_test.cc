@@ -16,8 +16,8 @@
 #include "platform/files.h"
 #include "platform/task.h"
 #include "plugins/video_output/video_output_plugin.h"
-#include "tests/support/test_env.h"
 #include "tests/support/gtk_test_env.h"
+#include "tests/support/test_env.h"
 
 namespace valdora::player {
 namespace {

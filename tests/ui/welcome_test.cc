@@ -29,9 +29,9 @@
 #include "engine/navigator.h"
 #include "engine/overlays.h"
 #include "platform/settings_store.h"
+#include "tests/support/gtk_test_env.h"
 #include "tests/support/provider.h"
 #include "tests/support/test_env.h"
-#include "tests/support/gtk_test_env.h"
 
 namespace valdora::profiles {
 namespace {
@@ -165,8 +165,8 @@ TEST_F(WelcomeTest, FirstRunWithAPanelAccountDismissingTheSheetKeepsTheDefaults)
     click("welcome-tab-xtream");
     ASSERT_TRUE(welcome()->isXtream());
     pumpFor(50);
-    for (const char* field : {"welcome-name", "welcome-server", "welcome-username",
-                              "welcome-password"}) {
+    for (const char* field :
+         {"welcome-name", "welcome-server", "welcome-username", "welcome-password"}) {
         EXPECT_TRUE(entry(field).get_is_drawable()) << field << " is not on the screen";
     }
     EXPECT_FALSE(entry("welcome-m3u").get_is_drawable());
@@ -304,7 +304,9 @@ TEST_F(WelcomeTest, TheEditorOpenedFromADashboardGivesWayToTheProfileManagerOnBa
     for (const Case& c : cases) {
         navigator.pushAndRemoveAll(std::make_unique<home::DashboardScreen>(url));
         ASSERT_TRUE(pumpUntil(
-            [&] { return dashboard() && dashboard()->shown() == home::DashboardScreen::Shown::Error; },
+            [&] {
+                return dashboard() && dashboard()->shown() == home::DashboardScreen::Shown::Error;
+            },
             15000))
             << c.way;
         pumpFor(20);
@@ -419,8 +421,12 @@ TEST_F(WelcomeTest, TheFolderButtonPicksAFileThroughTheFileDialog) {
 // A file dialog that cannot be shown.
 class BrokenPicker : public profiles::FilePicker {
 public:
-    platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string) override { return fail(); }
-    platform::Task<std::string> pickFileToOpen(Gtk::Window*, std::string) override { return fail(); }
+    platform::Task<std::string> pickJsonToOpen(Gtk::Window*, std::string) override {
+        return fail();
+    }
+    platform::Task<std::string> pickFileToOpen(Gtk::Window*, std::string) override {
+        return fail();
+    }
     platform::Task<std::string> pickSavePath(Gtk::Window*, std::string, std::string) override {
         return fail();
     }

@@ -11,8 +11,8 @@
 namespace valdora::widgets {
 
 void PrintTo(const VodGridMetrics& m, std::ostream* os) {
-    *os << "{columns " << m.columns << ", padding " << m.padding << ", ratio "
-        << m.childAspectRatio << ", spacing " << m.spacing << "}";
+    *os << "{columns " << m.columns << ", padding " << m.padding << ", ratio " << m.childAspectRatio
+        << ", spacing " << m.spacing << "}";
 }
 
 namespace {

@@ -30,7 +30,9 @@ Glib::RefPtr<Gtk::CssProvider> providerFor(Gtk::Widget& widget) {
 }  // namespace
 
 CategoryRow::CategoryRow(const Actions& actions, widgets::FocusNode& node)
-    : m_actions(actions), m_icon(widgets::icons::kGridView, 16), m_heart(widgets::icons::kFavouriteBorder, 14) {
+    : m_actions(actions),
+      m_icon(widgets::icons::kGridView, 16),
+      m_heart(widgets::icons::kFavouriteBorder, 14) {
     m_label.set_xalign(0);
     m_label.set_hexpand(true);
     m_label.set_lines(2);
@@ -152,7 +154,8 @@ void CategoryRow::restyle() {
     Gdk::RGBA iconColour(accent);
     iconColour.set_alpha(selected ? 1.0 : 0.5);
     m_icon.setColor(iconColour);
-    m_heart.setGlyph(m_info.isFavorited ? widgets::icons::kFavourite : widgets::icons::kFavouriteBorder);
+    m_heart.setGlyph(m_info.isFavorited ? widgets::icons::kFavourite
+                                        : widgets::icons::kFavouriteBorder);
     Gdk::RGBA heartColour(m_info.isFavorited ? "#FF4081" : "white");
     if (!m_info.isFavorited) {
         heartColour.set_alpha(0.3);

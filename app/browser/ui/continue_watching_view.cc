@@ -51,11 +51,13 @@ ContinueWatchingTile::ContinueWatchingTile(const ContinueWatchingItem& item, int
     if (logo.rfind("http", 0) == 0) {
         m_picture = std::make_unique<engine::NetImage>(width, pictureHeight);
         m_picture->setPlaceholderFill(Gdk::RGBA("#0B1120"));
-        m_picture->setPlaceholderGlyph(widgets::icons::kMovie, large ? 40 : 18, Gdk::RGBA("#64748B"));
+        m_picture->setPlaceholderGlyph(widgets::icons::kMovie, large ? 40 : 18,
+                                       Gdk::RGBA("#64748B"));
         m_picture->setUrl(logo, std::string(base::kPlainUserAgent));
         m_overlay.add(*m_picture);
     } else {
-        m_placeholder = std::make_unique<engine::MaterialIcon>(widgets::icons::kMovie, large ? 40 : 18);
+        m_placeholder =
+            std::make_unique<engine::MaterialIcon>(widgets::icons::kMovie, large ? 40 : 18);
         m_placeholder->setColor(Gdk::RGBA("#64748B"));
         m_placeholder->set_size_request(width, pictureHeight);
         m_overlay.add(*m_placeholder);

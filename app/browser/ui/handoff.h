@@ -27,7 +27,8 @@ public:
 
     platform::Task<void> _openFullscreen(catalogue::ChannelRecord entry);
     // Enter on a title: its entries resolved, the first handed over.
-    platform::Task<void> openTitle(std::string title, std::vector<catalogue::ChannelRecord> entries);
+    platform::Task<void> openTitle(std::string title,
+                                   std::vector<catalogue::ChannelRecord> entries);
     // Selects the first category holding `title` and opens the title; no preview starts.
     void _openShowByTitle(std::string title);
 

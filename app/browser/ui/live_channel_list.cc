@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "app/base/localisation.h"
-#include "app/widgets/icon_glyphs.h"
-#include "engine/material_icon.h"
 #include "app/browser/ui/poster_grid.h"
+#include "app/widgets/icon_glyphs.h"
 #include "app/widgets/rounded_rect.h"
+#include "engine/material_icon.h"
 #include "platform/clock.h"
 
 namespace valdora::browser {
@@ -39,7 +39,8 @@ public:
     Text(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double size, bool bold,
          double width, int maxLines)
         : m_layout(pango_cairo_create_layout(cr->cobj())) {
-        PangoFontDescription* font = pango_font_description_from_string(bold ? "Sans Bold" : "Sans");
+        PangoFontDescription* font =
+            pango_font_description_from_string(bold ? "Sans Bold" : "Sans");
         pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
         pango_layout_set_font_description(m_layout, font);
         pango_font_description_free(font);

@@ -9,8 +9,8 @@
 #include "app/base/localisation.h"
 #include "app/catalogue/channel_record.h"
 #include "app/media/playback_options.h"
-#include "app/widgets/mpv_player.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/mpv_player.h"
 #include "engine/frame_wait.h"
 #include "engine/material_icon.h"
 #include "engine/video_view_place.h"
@@ -279,8 +279,7 @@ void LivePreview::refresh() {
 
 void LivePreview::placeVideo() {
     // A view realised while the video page is hidden shows it at once.
-    engine::placeVideoView(m_videoBox, videoView(),
-                           [this] { m_pages.set_visible_child("video"); });
+    engine::placeVideoView(m_videoBox, videoView(), [this] { m_pages.set_visible_child("video"); });
 }
 
 void LivePreview::showControls() {

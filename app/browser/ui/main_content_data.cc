@@ -322,9 +322,9 @@ platform::Task<std::vector<catalogue::ChannelRecord>> MainContentScreen::resolve
     auto watch = this->watch();
     m_state._resolvingSeries = title;
     rebuild();
-    auto fetch = _fetchSeriesEpisodesLazy(m_state._seriesEpisodes, m_state.profileUrl,
-                                          placeholder->category, placeholder->logo,
-                                          placeholder->seriesId, title);
+    auto fetch =
+        _fetchSeriesEpisodesLazy(m_state._seriesEpisodes, m_state.profileUrl, placeholder->category,
+                                 placeholder->logo, placeholder->seriesId, title);
     std::optional<std::vector<catalogue::ChannelRecord>> episodes = co_await fetch;
     const bool found = episodes && !episodes->empty();
     if (!watch.alive()) {

@@ -59,11 +59,13 @@ void MiddlePanel::update(const std::vector<std::string>& titles) {
     auto sort = [this](const std::vector<std::string>& list) -> const std::vector<std::string>& {
         return m_host.applyTitleSort(list);
     };
-    auto search = [this](const std::vector<std::string>& list) { return m_host.searchFilter(list); };
+    auto search = [this](const std::vector<std::string>& list) {
+        return m_host.searchFilter(list);
+    };
     // Another category or search text is a new list, which starts at its top; a re-sort or a
     // changed catalogue keeps the place.
-    std::string listKey = std::string(m_host.selectedCategory()) + '\n' +
-                          std::string(m_host.searchQuery());
+    std::string listKey =
+        std::string(m_host.selectedCategory()) + '\n' + std::string(m_host.searchQuery());
     const bool newList = listKey != m_listKey;
     m_listKey = std::move(listKey);
     switch (m_view) {
@@ -145,7 +147,8 @@ void MiddlePanel::tapTile(std::size_t index) {
     chooseTile((*m_shown)[index], entries).detach();
 }
 
-platform::Task<void> MiddlePanel::chooseTile(std::string title, std::vector<ChannelRecord> entries) {
+platform::Task<void> MiddlePanel::chooseTile(std::string title,
+                                             std::vector<ChannelRecord> entries) {
     auto watch = m_lifetime.watch();
     std::vector<ChannelRecord> resolved =
         co_await m_host.resolveSeriesEpisodes(title, std::move(entries));

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/rounded_rect.h"
 #include "app/widgets/view_metrics.h"
 #include "engine/key_actions.h"
 #include "engine/material_icon.h"
-#include "app/widgets/rounded_rect.h"
 
 namespace valdora::browser {
 

@@ -50,10 +50,10 @@ void RatingButtons::setUp(Gtk::ToggleButton& button, engine::MaterialIcon& icon,
 void RatingButtons::update(const std::string& title, std::string_view rating) {
     m_title = title;
     set_visible(!title.empty());
-    show(m_like, m_likeIcon, rating == kLike, widgets::icons::kThumbUp, widgets::icons::kThumbUpOffAlt, widgets::kPanelAmber,
-         "like");
-    show(m_dislike, m_dislikeIcon, rating == kDislike, widgets::icons::kThumbDown, widgets::icons::kThumbDownOffAlt,
-         kDislikeRed, "dislike");
+    show(m_like, m_likeIcon, rating == kLike, widgets::icons::kThumbUp,
+         widgets::icons::kThumbUpOffAlt, widgets::kPanelAmber, "like");
+    show(m_dislike, m_dislikeIcon, rating == kDislike, widgets::icons::kThumbDown,
+         widgets::icons::kThumbDownOffAlt, kDislikeRed, "dislike");
 }
 
 void RatingButtons::show(Gtk::ToggleButton& button, engine::MaterialIcon& icon, bool lit,

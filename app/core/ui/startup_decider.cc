@@ -14,9 +14,7 @@
 #include "platform/settings_store.h"
 
 namespace valdora::core {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 StartupDecider::StartupDecider() {
     set_name("startup-decider");

@@ -12,10 +12,10 @@
 #include "app/home/ui/dashboard_screen.h"
 #include "app/media/download_records.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
 #include "platform/notifier.h"
-#include "app/widgets/palette.h"
 
 namespace valdora::home {
 

@@ -49,8 +49,7 @@ struct DashboardScreen::Impl {
 
     // The views (dashboard_views.cc).
     Gtk::Widget* buildLoadChip(const engine::MaterialGlyph& icon, const char* colour,
-                               const char* lookClass, const std::string& text,
-                               Gtk::Label*& count);
+                               const char* lookClass, const std::string& text, Gtk::Label*& count);
     Gtk::Widget* buildLoading();
     // The top-left back arrow of the loading and error views: the profile editor for this
     // profile.

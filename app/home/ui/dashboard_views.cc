@@ -65,16 +65,18 @@ Gtk::Widget* DashboardScreen::Impl::buildLoading() {
 
     auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     chips->set_halign(Gtk::ALIGN_CENTER);
-    chips->pack_start(*buildLoadChip(widgets::icons::kLiveTv, kBlueAccent, "valdora-dashboard-chip-live",
-                                     base::t("live_short"), chipCounts[0]),
-                      false, false);
-    chips->pack_start(*buildLoadChip(widgets::icons::kMovie, kPinkAccent, "valdora-dashboard-chip-movie",
-                                     base::t("movie_short"), chipCounts[1]),
-                      false, false);
-    chips->pack_start(*buildLoadChip(widgets::icons::kVideoLibrary, kOrangeAccent,
-                                     "valdora-dashboard-chip-series", base::t("series_short"),
-                                     chipCounts[2]),
-                      false, false);
+    chips->pack_start(
+        *buildLoadChip(widgets::icons::kLiveTv, kBlueAccent, "valdora-dashboard-chip-live",
+                       base::t("live_short"), chipCounts[0]),
+        false, false);
+    chips->pack_start(
+        *buildLoadChip(widgets::icons::kMovie, kPinkAccent, "valdora-dashboard-chip-movie",
+                       base::t("movie_short"), chipCounts[1]),
+        false, false);
+    chips->pack_start(
+        *buildLoadChip(widgets::icons::kVideoLibrary, kOrangeAccent,
+                       "valdora-dashboard-chip-series", base::t("series_short"), chipCounts[2]),
+        false, false);
     column->pack_start(*chips, false, false);
 
     if (showImportSuccess) {
@@ -139,7 +141,8 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     auto* icon = iconIn(widgets::icons::kWifiOff, 72, kErrorRed);
     icon->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*icon, false, false);
-    auto* message = label(state->fields().errorText.value_or(""), "valdora-dashboard-error-message");
+    auto* message =
+        label(state->fields().errorText.value_or(""), "valdora-dashboard-error-message");
     message->set_line_wrap(true);
     message->set_justify(Gtk::JUSTIFY_CENTER);
     message->set_max_width_chars(60);
@@ -153,8 +156,8 @@ Gtk::Widget* DashboardScreen::Impl::buildError() {
     // The view opens with the focus on its first useful control, not on the back arrow.
     engine::focusWhenShown(*retry, *retry);
     column->pack_start(*retry, false, false);
-    auto* edit = iconButton(widgets::icons::kEdit, base::t("edit"), "#E2E8F0", "valdora-dashboard-edit-text",
-                            "dashboard-edit");
+    auto* edit = iconButton(widgets::icons::kEdit, base::t("edit"), "#E2E8F0",
+                            "valdora-dashboard-edit-text", "dashboard-edit");
     edit->signal_clicked().connect([this] { openEditor(); });
     column->pack_start(*edit, false, false);
     auto* change = iconButton(widgets::icons::kSwap, base::t("switch_profiles"), kAmber,
@@ -179,8 +182,8 @@ Gtk::Widget* DashboardScreen::Impl::buildAppBarActions() {
         return Gtk::manage(new widgets::TvAppBarIconButton(
             icon, rgba(colour), kAppBarIconSize, std::move(tooltip), std::move(onPressed)));
     };
-    auto* favourites =
-        button(widgets::icons::kFavourite, kPinkAccent, std::nullopt, [this] { openBrowser("Favs"); });
+    auto* favourites = button(widgets::icons::kFavourite, kPinkAccent, std::nullopt,
+                              [this] { openBrowser("Favs"); });
     favourites->get_accessible()->set_name(base::t("favs_category"));
     add(favourites, "dashboard-favourites");
     add(button(widgets::icons::kViewModule, kLightGrey, std::string("Multi-View"),
@@ -198,8 +201,8 @@ Gtk::Widget* DashboardScreen::Impl::buildAppBarActions() {
     settings->get_accessible()->set_name(base::t("settings"));
     add(settings, "dashboard-settings");
     // The profile manager takes the dashboard's place, as from the error view.
-    Gtk::Button* profiles = button(widgets::icons::kAccountCircle, kLightGrey, base::t("my_profiles"),
-                                   [this] { openProfileManager(); });
+    Gtk::Button* profiles = button(widgets::icons::kAccountCircle, kLightGrey,
+                                   base::t("my_profiles"), [this] { openProfileManager(); });
     profiles->get_accessible()->set_name(base::t("my_profiles"));
     add(profiles, "dashboard-profiles");
     return actions;
@@ -234,12 +237,12 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         std::function<void()> onTap;
     };
     const TileSpec specs[] = {
-        {"live_short", "live_channels", "Live", widgets::icons::kLiveTv, "valdora-dashboard-tile-live",
-         [this] { openLive(); }},
+        {"live_short", "live_channels", "Live", widgets::icons::kLiveTv,
+         "valdora-dashboard-tile-live", [this] { openLive(); }},
         {"movie_short", "movies", "Movie", widgets::icons::kMovie, "valdora-dashboard-tile-movie",
          [this] { openBrowser("Movie"); }},
-        {"series_short", "series", "Series", widgets::icons::kVideoLibrary, "valdora-dashboard-tile-series",
-         [this] { openBrowser("Series"); }},
+        {"series_short", "series", "Series", widgets::icons::kVideoLibrary,
+         "valdora-dashboard-tile-series", [this] { openBrowser("Series"); }},
     };
     for (const TileSpec& spec : specs) {
         auto* tile = Gtk::manage(new BigTile(

@@ -32,8 +32,7 @@ WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     get_style_context()->add_class("valdora-watch-item");
     get_style_context()->add_provider(m_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    m_name.get_style_context()->add_provider(m_style,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    m_name.get_style_context()->add_provider(m_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 
     m_column.set_valign(Gtk::ALIGN_CENTER);
     m_column.set_margin_top(6);
@@ -44,7 +43,8 @@ WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA
         m_icon->set_halign(Gtk::ALIGN_CENTER);
         m_column.pack_start(*m_icon, Gtk::PACK_SHRINK);
     } else {
-        m_logo = std::make_unique<engine::NetImage>(kLogoSize, kLogoSize, engine::ImageFit::Contain);
+        m_logo =
+            std::make_unique<engine::NetImage>(kLogoSize, kLogoSize, engine::ImageFit::Contain);
         m_logo->setPlaceholderFill(Gdk::RGBA("rgba(0,0,0,0)"));
         m_logo->setPlaceholderGlyph(engine::kPlayCircle, kIconSize, m_color);
         m_logo->set_halign(Gtk::ALIGN_CENTER);

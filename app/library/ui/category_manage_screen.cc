@@ -4,10 +4,10 @@
 
 #include "app/base/localisation.h"
 #include "app/core/active_profile.h"
-#include "app/widgets/pin_prompt_sheet.h"
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/page_bar.h"
 #include "app/widgets/palette.h"
+#include "app/widgets/pin_prompt_sheet.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"

@@ -433,8 +433,9 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
         engine::addFocusStyles(*play, engine::FocusRing);
         auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
         content->pack_start(
-            *icon(media::entryText(entry, "type") == "Series" ? widgets::icons::kVideoLibrary : widgets::icons::kMovie, 28,
-                  nullptr),
+            *icon(media::entryText(entry, "type") == "Series" ? widgets::icons::kVideoLibrary
+                                                              : widgets::icons::kMovie,
+                  28, nullptr),
             false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);

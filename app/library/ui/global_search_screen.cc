@@ -274,7 +274,8 @@ void GlobalSearchScreen::warmUpGlyphs() {
         gdk_window_create_similar_surface(window->gobj(), CAIRO_CONTENT_COLOR_ALPHA, width, 64),
         true));
     cr = Cairo::Context::create(page);
-    engine::drawMaterialIcon(cr, m_noResults, widgets::icons::kSearchOff, 64, Gdk::RGBA("white"), 0, 0);
+    engine::drawMaterialIcon(cr, m_noResults, widgets::icons::kSearchOff, 64, Gdk::RGBA("white"), 0,
+                             0);
     cr->move_to(0, 0);
     m_noResults.create_pango_layout(sample)->show_in_cairo_context(cr);
 }

@@ -65,7 +65,8 @@ Gtk::Button* _buildSettingTile(bool compact, const engine::MaterialGlyph& icon,
         texts->pack_start(*text, false, false);
     }
     row->pack_start(*texts, true, true);
-    auto* chevron = Gtk::manage(new engine::MaterialIcon(widgets::icons::kChevronRight, size.chevron));
+    auto* chevron =
+        Gtk::manage(new engine::MaterialIcon(widgets::icons::kChevronRight, size.chevron));
     chevron->setColor(Gdk::RGBA("#64748B"));
     chevron->set_valign(Gtk::ALIGN_CENTER);
     row->pack_end(*chevron, false, false);
@@ -120,11 +121,13 @@ void SettingsScreen::build() {
         std::optional<SettingsPage> page;
     };
     const Spec specs[] = {
-        {widgets::icons::kAccountCircle, "account_management", "account_desc", SettingsPage::Accounts},
+        {widgets::icons::kAccountCircle, "account_management", "account_desc",
+         SettingsPage::Accounts},
         {widgets::icons::kPlayCircleFilled, "player_settings", "player_desc", SettingsPage::Player},
         {widgets::icons::kCalendarToday, "epg_settings", "epg_desc", SettingsPage::Guide},
         {widgets::icons::kLanguage, "language_options", "language_desc", SettingsPage::Language},
-        {widgets::icons::kImportExport, "backup_restore", "backup_restore_desc", SettingsPage::Backup},
+        {widgets::icons::kImportExport, "backup_restore", "backup_restore_desc",
+         SettingsPage::Backup},
         {widgets::icons::kRefresh, "refresh_list", "refresh_list_desc", std::nullopt},
     };
     for (const Spec& spec : specs) {

@@ -23,9 +23,9 @@ using catalogue::Field;
 using widgets::icons::kClose;
 constexpr double kRowHeight = 52;
 constexpr double kLogo = 32;
-using widgets::palette::kAmberR;
-using widgets::palette::kAmberG;
 using widgets::palette::kAmberB;
+using widgets::palette::kAmberG;
+using widgets::palette::kAmberR;
 
 const std::pair<const char*, const char*> kTypes[] = {
     {"Live", "live_short"}, {"Movie", "movie_short"}, {"Series", "series_short"}};
@@ -37,8 +37,8 @@ std::string replaced(std::string text, const std::string& mark, const std::strin
     return text;
 }
 
-void drawName(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, bool bold,
-              double x, double width, double height) {
+void drawName(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& name, bool bold, double x,
+              double width, double height) {
     PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
     PangoFontDescription* font = pango_font_description_from_string(bold ? "Sans Bold" : "Sans");
     pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
@@ -63,7 +63,9 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
       m_catalogue(catalogue),
       m_onSelected(std::move(onSelected)),
       m_onClose(std::move(onClose)),
-      m_list([](double) { return engine::RowMetrics{kRowHeight, 6, 6}; }),
+      m_list([](double) {
+          return engine::RowMetrics{kRowHeight, 6, 6};
+      }),
       m_images(
           engine::ImageFit::Contain,
           [this](std::size_t index) {
@@ -178,10 +180,10 @@ ChannelPickerPanel::ChannelPickerPanel(int slotIndex, const PickerCatalogue& cat
         [this] { return m_tabScroller.get_hadjustment()->get_value(); },
         [this](double value) {
             auto adjustment = m_tabScroller.get_hadjustment();
-            adjustment->set_value(std::clamp(value, adjustment->get_lower(),
-                                             std::max(adjustment->get_lower(),
-                                                      adjustment->get_upper() -
-                                                          adjustment->get_page_size())));
+            adjustment->set_value(
+                std::clamp(value, adjustment->get_lower(),
+                           std::max(adjustment->get_lower(),
+                                    adjustment->get_upper() - adjustment->get_page_size())));
         });
     m_listDrag = std::make_unique<MultiViewScrollBehavior>(
         m_list, m_list.canvas(), Gtk::ORIENTATION_VERTICAL,

@@ -93,8 +93,8 @@ MultiViewScreen::MultiViewScreen(catalogue::Catalogue channels)
     m_area.set_hexpand(true);
     m_area.set_vexpand(true);
     for (int i = 0; i < kSlotCount; ++i) {
-        m_tiles[i] = std::make_unique<SlotTile>(i, *m_state,
-                                                [this](int slot) { _openChannelPicker(slot); });
+        m_tiles[i] =
+            std::make_unique<SlotTile>(i, *m_state, [this](int slot) { _openChannelPicker(slot); });
         m_area.put(*m_tiles[i]);
     }
     for (int d = 0; d < 4; ++d) {

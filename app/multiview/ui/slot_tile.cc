@@ -148,8 +148,7 @@ void SlotTile::build() {
     named(m_focus, "Slot " + std::to_string(m_slot + 1));
     m_focus.get_accessible()->set_role(Atk::ROLE_PANEL);
     m_focus.signal_key_press_event().connect([this](GdkEventKey* e) { return onKey(e); }, false);
-    m_focus.signal_scroll_event().connect([this](GdkEventScroll* e) { return onScroll(e); },
-                                          false);
+    m_focus.signal_scroll_event().connect([this](GdkEventScroll* e) { return onScroll(e); }, false);
     m_focus.signal_focus_in_event().connect([this](GdkEventFocus*) {
         update();
         return false;
@@ -276,8 +275,8 @@ void SlotTile::fitControls(int width, int height) {
     const auto& entry = m_state.slotChannel(m_slot);
     const std::string_view type = entry ? entry->get(Field::Type) : std::string_view();
     const int rowButtons = type == "Movie" || type == "Series" ? 6 : 3;
-    const SlotControlsFit fit = fitSlotControls(width - 2 * kTileMargin,
-                                                height - 2 * kTileMargin, rowButtons);
+    const SlotControlsFit fit =
+        fitSlotControls(width - 2 * kTileMargin, height - 2 * kTileMargin, rowButtons);
     if (m_fitted && fit == m_fit) {
         return;
     }
@@ -331,9 +330,9 @@ void SlotTile::buildCenter() {
     m_failButtons.pack_start(m_retry, false, false);
     m_failButtons.pack_start(m_clear, false, false);
 
-    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{
-             &m_addIconBox, &m_addButton, &m_waitBox, &m_errorIcon, &m_errorLabel,
-             &m_failButtons}) {
+    for (Gtk::Widget* widget :
+         std::initializer_list<Gtk::Widget*>{&m_addIconBox, &m_addButton, &m_waitBox, &m_errorIcon,
+                                             &m_errorLabel, &m_failButtons}) {
         m_center.pack_start(*widget, false, false);
         widget->show_all();
         widget->set_no_show_all(true);
@@ -460,7 +459,7 @@ void SlotTile::updateCenter(SlotStatus status) {
     }
     if (status == SlotStatus::Reconnecting) {
         setLabelText(m_waitLabel, base::t("reconnecting") + " (" +
-                                 std::to_string(m_state.retryCount(m_slot)) + "/3)...");
+                                      std::to_string(m_state.retryCount(m_slot)) + "/3)...");
         m_waitBox.get_style_context()->add_class("mv-wait");
     } else {
         m_waitBox.get_style_context()->remove_class("mv-wait");

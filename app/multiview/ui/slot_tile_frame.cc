@@ -14,9 +14,9 @@ static_assert(kBorderWidth + kFocusWidth <= kFrameWidth);
 // The page colour the corners are painted in.
 constexpr double kPageR = 0x0F / 255.0, kPageG = 0x17 / 255.0, kPageB = 0x2A / 255.0;
 constexpr double kTileR = 0x11 / 255.0, kTileG = 0x18 / 255.0, kTileB = 0x27 / 255.0;
-using widgets::palette::kAmberR;
-using widgets::palette::kAmberG;
 using widgets::palette::kAmberB;
+using widgets::palette::kAmberG;
+using widgets::palette::kAmberR;
 
 }  // namespace
 

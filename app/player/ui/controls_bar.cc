@@ -45,7 +45,6 @@ const engine::MaterialGlyph& volumeGlyph(double volume) {
     return widgets::icons::kVolumeUp;
 }
 
-
 std::string percentText(double volume) {
     return std::to_string(static_cast<int>(std::lround(volume))) + "%";
 }
@@ -287,7 +286,8 @@ void PlayerControlsBar::showBuffering() {
 }
 
 void PlayerControlsBar::setTrackChoices(bool subtitleChosen, bool audioChosen) {
-    m_subtitlesIcon.setGlyph(subtitleChosen ? widgets::icons::kClosedCaption : widgets::icons::kClosedCaptionOff);
+    m_subtitlesIcon.setGlyph(subtitleChosen ? widgets::icons::kClosedCaption
+                                            : widgets::icons::kClosedCaptionOff);
     m_subtitlesIcon.setColor(Gdk::RGBA(subtitleChosen ? kAmberHex : kWhiteHex));
     m_audioIcon.setColor(Gdk::RGBA(audioChosen ? kAmberHex : kWhiteHex));
 }

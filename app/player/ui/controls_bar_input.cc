@@ -131,12 +131,11 @@ void PlayerControlsBar::watchPointer(Gtk::Widget& area) {
 bool PlayerControlsBar::covers(Gtk::Widget& area, double x, double y) {
     int barX = 0;
     int barY = 0;
-    if (!m_shown || !area.translate_coordinates(*this, static_cast<int>(x), static_cast<int>(y),
-                                                barX, barY)) {
+    if (!m_shown ||
+        !area.translate_coordinates(*this, static_cast<int>(x), static_cast<int>(y), barX, barY)) {
         return false;
     }
-    return barX >= 0 && barY >= 0 && barX < get_allocated_width() &&
-           barY < get_allocated_height();
+    return barX >= 0 && barY >= 0 && barX < get_allocated_width() && barY < get_allocated_height();
 }
 
 void PlayerControlsBar::pointerMoved() {

@@ -25,7 +25,8 @@ void FullscreenPlayerScreen::handlePress(double x, double y) {
         m_volumeDragStartY = y;
         m_volumeDragStartVolume = m_controller->volume();
     }
-    media::PressAction action = media::pressAction(x, w, m_panel.isOpen(), m_panel.category().has_value());
+    media::PressAction action =
+        media::pressAction(x, w, m_panel.isOpen(), m_panel.category().has_value());
     if (onBar && action == media::PressAction::OpenCategoryPanel) {
         action = media::PressAction::ShowOverlays;
     }

@@ -34,8 +34,8 @@ void FullscreenPlayerScreen::buildZapLayers() {
             return m_disposed || !m_controller ? nullptr : m_controller->player();
         },
         [this](double seconds) { m_controller->seekTo(seconds); });
-    m_special = std::make_unique<SpecialPlayback>(
-        *m_transport, [this](unsigned ms) { return sleep(ms); });
+    m_special =
+        std::make_unique<SpecialPlayback>(*m_transport, [this](unsigned ms) { return sleep(ms); });
     m_special->onChanged = [this] {
         if (!m_disposed) {
             showZapLayers();
@@ -120,8 +120,7 @@ void FullscreenPlayerScreen::connectWindowKeys(Gtk::Window& window) {
         }
         const bool left = m_focusWasInOverlays && !focusInOverlays();
         m_focusWasInOverlays = focusInOverlays();
-        if (left && m_showOverlays && !m_panel.isOpen() &&
-            engine::openOverlays(*this).empty()) {
+        if (left && m_showOverlays && !m_panel.isOpen() && engine::openOverlays(*this).empty()) {
             _startOverlayTimer();
         }
     });
@@ -130,8 +129,8 @@ void FullscreenPlayerScreen::connectWindowKeys(Gtk::Window& window) {
 bool FullscreenPlayerScreen::focusInOverlays() const {
     auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
     const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
-    return focus && (focus == &m_back ||
-                     focus->is_ancestor(const_cast<Gtk::Overlay&>(m_overlayLayer)));
+    return focus &&
+           (focus == &m_back || focus->is_ancestor(const_cast<Gtk::Overlay&>(m_overlayLayer)));
 }
 
 void FullscreenPlayerScreen::takeKeyboardFocus() {
@@ -145,7 +144,8 @@ void FullscreenPlayerScreen::takeKeyboardFocus() {
 bool FullscreenPlayerScreen::focusInside() const {
     auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
     const Gtk::Widget* focus = window ? window->get_focus() : nullptr;
-    return focus && (focus == this || focus->is_ancestor(const_cast<FullscreenPlayerScreen&>(*this)));
+    return focus &&
+           (focus == this || focus->is_ancestor(const_cast<FullscreenPlayerScreen&>(*this)));
 }
 
 bool FullscreenPlayerScreen::onWindowKey(GdkEventKey* event) {

@@ -193,8 +193,7 @@ void FullscreenPlayerScreen::buildOverlayLayer() {
 
     // One band holds the info bar and the action row side by side: a row wider than the room
     // the info bar leaves it narrows the info bar, never lies over its clock.
-    place(m_topBand, Gtk::ALIGN_FILL, Gtk::ALIGN_START,
-          {kInfoBarStart, kTopGap, kActionRowEnd, 0});
+    place(m_topBand, Gtk::ALIGN_FILL, Gtk::ALIGN_START, {kInfoBarStart, kTopGap, kActionRowEnd, 0});
     m_infoBar.set_valign(Gtk::ALIGN_START);
     m_infoBar.set_spacing(10);
     m_infoBar.set_margin_end(kInfoBarToRow);
@@ -294,8 +293,7 @@ void FullscreenPlayerScreen::showGuideBox() {
     bool shown = false;
     if (isLive()) {
         std::string channelId(m_controller->currentEntry().get(Field::TvgId));
-        shown = m_guideBox.update(guide::EpgService::instance(), channelId,
-                                  platform::wallNow());
+        shown = m_guideBox.update(guide::EpgService::instance(), channelId, platform::wallNow());
     }
     m_guideBox.set_visible(shown);
 }

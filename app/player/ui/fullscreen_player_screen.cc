@@ -74,9 +74,9 @@ FullscreenPlayerScreen::FullscreenPlayerScreen(
     std::optional<std::chrono::milliseconds> startPosition,
     std::optional<CategoryChannels> categoryChannels)
     : m_panel(std::move(categoryChannels)),
-      m_controller(std::make_unique<media::PlaybackController>(static_cast<media::PlaybackEnvironment&>(*this),
-                                                        std::move(channels), initialIndex,
-                                                        startPosition)),
+      m_controller(std::make_unique<media::PlaybackController>(
+          static_cast<media::PlaybackEnvironment&>(*this), std::move(channels), initialIndex,
+          startPosition)),
       m_back(engine::kArrowBack, Gdk::RGBA("#FFFFFF")) {
     widgets::addPlayerStyle(*this, "valdora-player");
     m_videoBox.set_hexpand(true);

@@ -173,10 +173,9 @@ platform::Task<void> PlayerActions::runSubtitleMenu(Gtk::Widget& anchor) {
         off.text = base::t("subtitle_off");
         off.icon = widgets::icons::kSubtitlesOff;
         off.iconColor = Gdk::RGBA(kGrey);
-        off.checked = !m_selectedSubtitle && std::none_of(tracks.begin(), tracks.end(),
-                                                          [](const MediaTrack& track) {
-                                                              return track.selected;
-                                                          });
+        off.checked = !m_selectedSubtitle &&
+                      std::none_of(tracks.begin(), tracks.end(),
+                                   [](const MediaTrack& track) { return track.selected; });
         entries.push_back(std::move(off));
         auto rows = trackEntries(tracks, m_selectedSubtitle);
         entries.insert(entries.end(), rows.begin(), rows.end());
@@ -442,7 +441,8 @@ void PlayerActions::showLooks() {
     };
     const Look looks[] = {
         {Action::Sleep, widgets::icons::kBedtime, sleeping, kLightBlue, base::t("sleep_timer")},
-        {Action::Favourite, favourite ? widgets::icons::kFavourite : widgets::icons::kFavouriteBorder, favourite,
+        {Action::Favourite,
+         favourite ? widgets::icons::kFavourite : widgets::icons::kFavouriteBorder, favourite,
          kPink, base::t("favs_category")},
         {Action::StartChannel, widgets::icons::kHome, _isStartChannel(), kAmberHex,
          base::t("start_channel_title")},
@@ -450,7 +450,8 @@ void PlayerActions::showLooks() {
          base::t("subtitles")},
         {Action::Audio, widgets::icons::kAudio, m_selectedAudio.has_value(), kAmberHex,
          base::t("audio_track")},
-        {Action::Speed, widgets::icons::kSpeed, !m_rate.isNormal(), kAmberHex, base::t("playback_speed")},
+        {Action::Speed, widgets::icons::kSpeed, !m_rate.isNormal(), kAmberHex,
+         base::t("playback_speed")},
     };
     for (const Look& look : looks) {
         widgets::PlayerActionButton& button = m_screen.actionButton(look.action);

@@ -82,8 +82,12 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL),
       m_pickCategory(std::move(pickCategory)),
       m_pickEntry(std::move(pickEntry)),
-      m_categoryList([](double) { return engine::RowMetrics{kCategoryRow, 0, 0}; }),
-      m_entryList([](double) { return engine::RowMetrics{kEntryRow, 0, 0}; }),
+      m_categoryList([](double) {
+          return engine::RowMetrics{kCategoryRow, 0, 0};
+      }),
+      m_entryList([](double) {
+          return engine::RowMetrics{kEntryRow, 0, 0};
+      }),
       m_logos(
           engine::ImageFit::Contain,
           [this](std::size_t index) {
@@ -100,10 +104,9 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     m_categoryList.set_margin_bottom(kListBottom);
     m_categoryList.set_vexpand(true);
     m_categoryList.setAccessibleName(base::t("category_list"));
-    m_categoryList.setPainter([this](const auto& cr, std::size_t index, double w, double h,
-                                     const engine::ItemState& state) {
-        paintCategory(cr, index, w, h, state);
-    });
+    m_categoryList.setPainter(
+        [this](const auto& cr, std::size_t index, double w, double h,
+               const engine::ItemState& state) { paintCategory(cr, index, w, h, state); });
     m_categoryList.setItemNamer([this](std::size_t index) {
         return m_view.categories && index < m_view.categories->size()
                    ? (*m_view.categories)[index].first
@@ -141,10 +144,9 @@ PlayerPanels::PlayerPanels(PickCategory pickCategory, PickEntry pickEntry)
     m_empty.set_vexpand(true);
     addZapStyle(m_empty, "valdora-panel-empty");
     m_entryList.set_vexpand(true);
-    m_entryList.setPainter([this](const auto& cr, std::size_t index, double w, double h,
-                                  const engine::ItemState& state) {
-        paintEntry(cr, index, w, h, state);
-    });
+    m_entryList.setPainter(
+        [this](const auto& cr, std::size_t index, double w, double h,
+               const engine::ItemState& state) { paintEntry(cr, index, w, h, state); });
     m_entryList.setItemNamer([this](std::size_t index) {
         const auto& list = entries();
         return index < list.size() ? std::string(list[index].get(Field::Name)) : std::string();
@@ -194,7 +196,8 @@ void PlayerPanels::update(const PanelView& view) {
     m_view = view;
     m_categoriesShown = view.categories && !view.categories->empty() && view.open;
     m_entriesShown = m_categoriesShown && view.chosen.has_value();
-    const int panelWidth = static_cast<int>(std::lround(view.screenWidth * media::kCategoryPanelWidthShare));
+    const int panelWidth =
+        static_cast<int>(std::lround(view.screenWidth * media::kCategoryPanelWidthShare));
     int requested = 0;
     int unused = 0;
     m_categoryPanel.get_size_request(requested, unused);

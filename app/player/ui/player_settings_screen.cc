@@ -44,7 +44,8 @@ platform::Task<std::optional<std::size_t>> chooseFrom(Gtk::Widget& from, const s
         PlayerMenuEntry entry;
         entry.text = labels[i];
         const bool on = selected && *selected == i;
-        entry.icon = on ? widgets::icons::kRadioButtonChecked : widgets::icons::kRadioButtonUnchecked;
+        entry.icon =
+            on ? widgets::icons::kRadioButtonChecked : widgets::icons::kRadioButtonUnchecked;
         entry.iconColor = Gdk::RGBA(on ? widgets::palette::kAmberHex : "#94A3B8");
         entry.current = on;
         entries.push_back(std::move(entry));

@@ -61,8 +61,7 @@ void addZapStyle(Gtk::Widget& widget, const char* cssClass) {
         css->load_from_data(kZapCss);
         return css;
     }();
-    widget.get_style_context()->add_provider(provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     widget.get_style_context()->add_class(cssClass);
 }
 
@@ -110,8 +109,8 @@ void NearbyChannelStrip::update(const std::vector<catalogue::ChannelRecord>& lis
         tile->set_focus_on_click(false);
         auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 3));
         content->set_valign(Gtk::ALIGN_CENTER);
-        auto* logo = Gtk::manage(new engine::NetImage(kTileLogo, kTileLogo,
-                                                      engine::ImageFit::Contain));
+        auto* logo =
+            Gtk::manage(new engine::NetImage(kTileLogo, kTileLogo, engine::ImageFit::Contain));
         logo->setPlaceholderGlyph(kLiveTv, kTileIcon, Gdk::RGBA("rgba(255,255,255,0.4)"));
         logo->setPlaceholderFill(Gdk::RGBA("rgba(0,0,0,0)"));
         logo->setUrl(std::string(entry.get(Field::Logo)), std::string(base::kPlainUserAgent));
@@ -134,8 +133,7 @@ void NearbyChannelStrip::update(const std::vector<catalogue::ChannelRecord>& lis
     }
 }
 
-RateBadge::RateBadge()
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), m_icon(kForward, kBadgeIcon) {
+RateBadge::RateBadge() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), m_icon(kForward, kBadgeIcon) {
     addZapStyle(*this, "valdora-rate-badge");
     addZapStyle(m_text, "valdora-rate-text");
     m_icon.setColor(widgets::palette::amber());

@@ -78,8 +78,7 @@ void StatusRow::showStatus(const std::optional<ProfileStatus>& status) {
         m_ring.start();
     }
     m_text.set_text(statusText(status));
-    m_style->load_from_data(std::string("label { font-size: 12px; color: ") + look.colour +
-                            "; }");
+    m_style->load_from_data(std::string("label { font-size: 12px; color: ") + look.colour + "; }");
     m_dot.queue_draw();
 }
 

@@ -11,9 +11,9 @@
 #include "app/core/active_profile.h"
 #include "app/core/profile_status.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
 #include "app/widgets/tv_app_bar_icon_button.h"
 #include "engine/material_icon.h"
-#include "app/widgets/palette.h"
 
 namespace valdora::profiles {
 

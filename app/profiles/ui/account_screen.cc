@@ -116,18 +116,17 @@ platform::Task<void> AccountScreen::Impl::checkStatuses(bool force) {
         urls.push_back(core::profileField(profile, "url"));
     }
     platform::Lifetime::Watch watch = self.watch();
-    ProfileStatusCheck::Hooks hooks{
-        [watch] { return watch.alive(); },
-        [this](const std::vector<std::string>& cleared) {
-            for (const std::string& url : cleared) {
-                statuses.erase(url);
-                refreshStatus(url);
-            }
-        },
-        [this](const std::string& url, const ProfileStatus& status) {
-            statuses[url] = status;
-            refreshStatus(url);
-        }};
+    ProfileStatusCheck::Hooks hooks{[watch] { return watch.alive(); },
+                                    [this](const std::vector<std::string>& cleared) {
+                                        for (const std::string& url : cleared) {
+                                            statuses.erase(url);
+                                            refreshStatus(url);
+                                        }
+                                    },
+                                    [this](const std::string& url, const ProfileStatus& status) {
+                                        statuses[url] = status;
+                                        refreshStatus(url);
+                                    }};
     return check.run(std::move(urls), force, std::move(hooks));
 }
 

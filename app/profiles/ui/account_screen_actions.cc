@@ -219,8 +219,8 @@ platform::Task<void> AccountScreen::Impl::openBulkAdd() {
         names.insert(core::profileField(profile, "name"));
     }
     platform::Lifetime::Watch watch = self.watch();
-    auto pushed = navigator->pushForResult<bool>(
-        routes::bulkAddProfiles(std::move(urls), std::move(names)));
+    auto pushed =
+        navigator->pushForResult<bool>(routes::bulkAddProfiles(std::move(urls), std::move(names)));
     std::optional<bool> saved = co_await pushed;
     if (saved.value_or(false) && watch.alive()) {
         loadProfiles();

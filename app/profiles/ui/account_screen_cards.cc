@@ -10,8 +10,8 @@
 #include "app/profiles/profile_manager.h"
 #include "app/profiles/ui/account_screen_impl.h"
 #include "app/profiles/ui/profile_styles.h"
-#include "platform/clock.h"
 #include "app/widgets/icon_glyphs.h"
+#include "platform/clock.h"
 
 namespace valdora::profiles {
 namespace {
@@ -37,15 +37,16 @@ void AccountScreen::Impl::buildActions() {
         keepFocusable(std::string("bar#") + id, button);
     };
     if (profiles.size() >= 2) {
-        add(reorderMode ? widgets::icons::kCheck : widgets::icons::kSwapVert, reorderMode ? kAmber : "#E2E8F0",
-            t(reorderMode ? "ok" : "profile_reorder"), "reorder",
+        add(reorderMode ? widgets::icons::kCheck : widgets::icons::kSwapVert,
+            reorderMode ? kAmber : "#E2E8F0", t(reorderMode ? "ok" : "profile_reorder"), "reorder",
             [this] { soon([this] { toggleReorder(); }); });
     }
     add(widgets::icons::kRefresh, "#E2E8F0", t("profile_status_refresh"), "refresh",
         [this] { checkStatuses(true).detach(); });
     add(widgets::icons::kPlaylistAdd, "#E2E8F0", t("bulk_add"), "bulk",
         [this] { self._openBulkAdd().detach(); });
-    add(widgets::icons::kQrCode, "#E2E8F0", t("qr_title"), "quick-setup", [this] { openQuickSetup(); });
+    add(widgets::icons::kQrCode, "#E2E8F0", t("qr_title"), "quick-setup",
+        [this] { openQuickSetup(); });
     actions.show_all();
 }
 
@@ -189,8 +190,9 @@ void AccountScreen::Impl::addReorderControls(Gtk::Box& card, int index, const st
         const char* part;
         const char* textKey;
     };
-    for (const Arrow& arrow : {Arrow{widgets::icons::kArrowUpward, -1, "up", "profile_move_up"},
-                               Arrow{widgets::icons::kArrowDownward, +1, "down", "profile_move_down"}}) {
+    for (const Arrow& arrow :
+         {Arrow{widgets::icons::kArrowUpward, -1, "up", "profile_move_up"},
+          Arrow{widgets::icons::kArrowDownward, +1, "down", "profile_move_down"}}) {
         const bool possible = index + arrow.delta >= 0 && index + arrow.delta < count;
         const int delta = arrow.delta;
         auto* button = cardIconButton(

@@ -153,8 +153,9 @@ platform::Task<void> BackupRestoreScreen::importSettings() {
         co_return;
     }
     platform::Lifetime::Watch watch = this->watch();
-    auto asked = engine::showDialog(*this, base::t("import_confirm_title"), base::t("import_confirm_body"),
-                                    {t("cancel"), t("import_settings")});
+    auto asked =
+        engine::showDialog(*this, base::t("import_confirm_title"), base::t("import_confirm_body"),
+                           {t("cancel"), t("import_settings")});
     std::optional<std::size_t> answer = co_await asked;
     if (answer != std::size_t{1} || !watch.alive()) {
         co_return;

@@ -14,10 +14,7 @@
 
 namespace valdora::profiles {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 LanguageScreen::LanguageScreen() : m_selected(storedLanguage(platform::settings())) {
     set_name("language-screen");
@@ -51,7 +48,8 @@ void LanguageScreen::build() {
         auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
         auto* mark = Gtk::manage(new engine::MaterialIcon(widgets::icons::kRadioButtonChecked, 22));
         mark->setColor(widgets::palette::amber());
-        auto* emptyMark = Gtk::manage(new engine::MaterialIcon(widgets::icons::kRadioButtonUnchecked, 22));
+        auto* emptyMark =
+            Gtk::manage(new engine::MaterialIcon(widgets::icons::kRadioButtonUnchecked, 22));
         emptyMark->setColor(Gdk::RGBA("#64748B"));
         for (Gtk::Widget* m :
              {static_cast<Gtk::Widget*>(mark), static_cast<Gtk::Widget*>(emptyMark)}) {

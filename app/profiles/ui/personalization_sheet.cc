@@ -11,8 +11,8 @@
 
 #include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
-#include "app/widgets/pin_prompt_sheet.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/pin_prompt_sheet.h"
 #include "engine/focus.h"
 #include "engine/material_icon.h"
 #include "engine/overlays.h"
@@ -119,7 +119,8 @@ private:
     }
 
     void build() {
-        m_box.pack_start(*heading(base::t("personalize_profile"), "valdora-dialog-title"), false, false);
+        m_box.pack_start(*heading(base::t("personalize_profile"), "valdora-dialog-title"), false,
+                         false);
 
         m_box.pack_start(*heading(base::t("profile_icon"), "valdora-dialog-body"), false, false);
         auto* icons = choiceRow();
@@ -238,8 +239,7 @@ private:
             choice->redraw();
         }
         core::ProfileColor colour = core::kProfilePalette[static_cast<std::size_t>(m_color)];
-        m_lock.setGlyph(pinSet() ? widgets::icons::kLock
-                                 : widgets::icons::kLockOpen);
+        m_lock.setGlyph(pinSet() ? widgets::icons::kLock : widgets::icons::kLockOpen);
         m_lock.setColor(pinSet() ? rgba(colour) : Gdk::RGBA("#94A3B8"));
         m_status.set_text(base::t(pinSet() ? "pin_active" : "pin_none"));
         m_remove.set_visible(pinSet());
@@ -249,8 +249,8 @@ private:
     void askPin() {
         [](PersonalizationCard& card) -> platform::Task<void> {
             platform::Lifetime::Watch watch = card.m_lifetime.watch();
-            auto asked =
-                widgets::_showPinPromptSheet(card, base::t(card.pinSet() ? "pin_change" : "pin_set_title"));
+            auto asked = widgets::_showPinPromptSheet(
+                card, base::t(card.pinSet() ? "pin_change" : "pin_set_title"));
             std::optional<std::string> pin = co_await asked;
             if (!watch.alive() || !pin || pin->size() != 4) {
                 co_return;

@@ -42,8 +42,7 @@ void WelcomeScreen::Impl::showError(const std::string& key) {
 // A stored list that cannot be read is never written over; the user is told why nothing
 // was saved.
 void WelcomeScreen::Impl::refuseUnreadableList(const std::exception& error) {
-    platform::log(std::string("[Profil] Profil listesi okunamadı, kaydedilmedi: ") +
-                  error.what());
+    platform::log(std::string("[Profil] Profil listesi okunamadı, kaydedilmedi: ") + error.what());
     showError("profile_list_unreadable");
 }
 
@@ -127,8 +126,8 @@ platform::Task<void> WelcomeScreen::Impl::_save() {
             apply(*chosen);
         }
     }
-    const core::ProfileRecord record = buildProfileRecord(
-        check.name, check.profileUrl, iconIndex, colorIndex, storedPin(pin, pinIsHashed));
+    const core::ProfileRecord record = buildProfileRecord(check.name, check.profileUrl, iconIndex,
+                                                          colorIndex, storedPin(pin, pinIsHashed));
     std::vector<core::ProfileRecord> written;
     try {
         written = core::storeEditorProfile(record, editUrl);
@@ -146,8 +145,7 @@ platform::Task<void> WelcomeScreen::Impl::_save() {
     }
     if (startsNewList) {
         platform::log("[Profil] Okunamayan profil listesi kenarda saklandı, yeni liste başladı");
-        engine::showSnackBar(self, t("profile_list_kept_aside"), engine::SnackColour::Orange,
-                             8000);
+        engine::showSnackBar(self, t("profile_list_kept_aside"), engine::SnackColour::Orange, 8000);
     }
     if (engine::Navigator* navigator = engine::Navigator::of(self)) {
         navigator->replace(routes::dashboard(check.profileUrl));

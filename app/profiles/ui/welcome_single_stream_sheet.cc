@@ -84,8 +84,7 @@ platform::Task<void> WelcomeScreen::Impl::_showSingleStreamDialog() {
     if (engine::Navigator* navigator = engine::Navigator::of(self)) {
         std::vector<catalogue::ChannelRecord> entries{
             singleStreamRecord(*typed, t("single_stream_label"))};
-        navigator->push(
-            routes::player(std::move(entries), 0));
+        navigator->push(routes::player(std::move(entries), 0));
     }
 }
 
