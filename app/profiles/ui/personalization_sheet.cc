@@ -11,6 +11,7 @@
 
 #include "app/base/localisation.h"
 #include "app/core/profile_appearance.h"
+#include "app/profiles/ui/profile_styles.h"
 #include "app/widgets/icon_glyphs.h"
 #include "app/widgets/pin_prompt_sheet.h"
 #include "engine/focus.h"
@@ -20,12 +21,6 @@
 
 namespace valdora::profiles {
 namespace {
-
-Gdk::RGBA rgba(core::ProfileColor color, double alpha = 1.0) {
-    Gdk::RGBA value;
-    value.set_rgba(color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, alpha);
-    return value;
-}
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::RGBA& c) {
     cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());

@@ -4,9 +4,9 @@
 
 namespace valdora::profiles {
 
-Gdk::RGBA rgba(core::ProfileColor colour) {
+Gdk::RGBA rgba(core::ProfileColor colour, double alpha) {
     Gdk::RGBA value;
-    value.set_rgba(colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, 1.0);
+    value.set_rgba(colour.red() / 255.0, colour.green() / 255.0, colour.blue() / 255.0, alpha);
     return value;
 }
 

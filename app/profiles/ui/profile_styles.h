@@ -14,8 +14,8 @@ namespace valdora::profiles {
 // the palette, so no class of the theme can name it.
 void addProfileColourStyle(Gtk::Widget& widget, const std::string& css);
 
-// The profile colour, opaque.
-[[nodiscard]] Gdk::RGBA rgba(core::ProfileColor colour);
+// The profile colour with `alpha` (opaque unless told).
+[[nodiscard]] Gdk::RGBA rgba(core::ProfileColor colour, double alpha = 1.0);
 
 // "rgba(r,g,b,a)" of the profile colour with `alpha` (two decimals).
 [[nodiscard]] std::string cssColour(core::ProfileColor colour, double alpha);
