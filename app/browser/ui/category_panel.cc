@@ -2,6 +2,8 @@
 
 #include "app/base/localisation.h"
 #include "app/widgets/icon_glyphs.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/panel_style.h"
 #include "engine/focus.h"
 #include "engine/key_actions.h"
 
@@ -18,13 +20,20 @@ const char* accentColour(RowAccent accent) {
         case RowAccent::Amber:
             break;
     }
-    return "#FFC107";
+    return palette::kAmberHex;
 }
 
-Glib::RefPtr<Gtk::CssProvider> providerFor(Gtk::Widget& widget) {
-    auto provider = Gtk::CssProvider::create();
-    widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    return provider;
+// The class of the theme that draws a row in `accent`; amber is the rows' default.
+const char* accentClass(RowAccent accent) {
+    switch (accent) {
+        case RowAccent::Red:
+            return "valdora-category-red";
+        case RowAccent::Pink:
+            return "valdora-category-pink";
+        case RowAccent::Amber:
+            break;
+    }
+    return "valdora-category-amber";
 }
 
 }  // namespace
@@ -87,9 +96,9 @@ CategoryRow::CategoryRow(const Actions& actions, widgets::FocusNode& node)
             toggle();
         }
     });
-    m_rowCss = providerFor(*m_focus);
-    m_labelCss = providerFor(m_label);
-    m_countCss = providerFor(m_count);
+    m_focus->get_style_context()->add_class("valdora-category-row");
+    m_label.get_style_context()->add_class("valdora-category-label");
+    m_count.get_style_context()->add_class("valdora-category-count");
     m_focus->show();
 }
 
@@ -123,34 +132,13 @@ void CategoryRow::restyle() {
     const std::string accent = accentColour(m_info.accent);
     const bool selected = m_info.selected;
     const bool lit = m_focused || selected;
-    std::string background = "transparent";
-    std::string border = "0px";
-    if (m_focused) {
-        background = "alpha(" + accent + ", 0.18)";
-        border = "4px";
-    } else if (selected) {
-        background = "alpha(" + accent + ", 0.10)";
-        border = "3px";
+    for (RowAccent each : {RowAccent::Red, RowAccent::Pink, RowAccent::Amber}) {
+        setStyleClass(*m_focus, accentClass(each), each == m_info.accent);
     }
+    setStyleClass(*m_focus, "valdora-category-selected", selected);
     // The keyboard focus also draws the theme's ring inside the row, so that the focused row
     // never looks like the selected one.
-    const std::string ring = m_focused ? "inset 0 0 0 2px " + accent : std::string("none");
-    const std::string row = "* { background-color: " + background + "; border-left: " + border +
-                            " solid " + accent + "; box-shadow: " + ring +
-                            "; transition: all 180ms ease; }";
-    const std::string label = std::string("label { font-size: 12px; color: ") +
-                              (lit ? "white; font-weight: bold; }" : "alpha(white, 0.6); }");
-    const std::string count =
-        "label { font-size: 10px; font-weight: bold; border-radius: 8px; padding: 1px 6px; "
-        "color: " +
-        (selected ? accent : std::string("alpha(white, 0.3)")) + "; background-color: " +
-        (selected ? "alpha(" + accent + ", 0.2)" : std::string("alpha(white, 0.06)")) + "; }";
-    if (row + label + count != m_lastCss) {
-        m_lastCss = row + label + count;
-        m_rowCss->load_from_data(row);
-        m_labelCss->load_from_data(label);
-        m_countCss->load_from_data(count);
-    }
+    setStyleClass(*m_focus, "valdora-category-focused", m_focused);
     Gdk::RGBA iconColour(accent);
     iconColour.set_alpha(selected ? 1.0 : 0.5);
     m_icon.setColor(iconColour);

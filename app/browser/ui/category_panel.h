@@ -52,10 +52,6 @@ private:
     Gtk::Label m_count;
     std::unique_ptr<widgets::TvScrollableFocus> m_focus;
     Glib::RefPtr<Gtk::GestureLongPress> m_longPress;
-    Glib::RefPtr<Gtk::CssProvider> m_rowCss;
-    Glib::RefPtr<Gtk::CssProvider> m_labelCss;
-    Glib::RefPtr<Gtk::CssProvider> m_countCss;
-    std::string m_lastCss;
 };
 
 class CategoryPanel : public Gtk::ScrolledWindow {
