@@ -59,7 +59,7 @@ public:
           list([](double) {
               return engine::RowMetrics{30, 0, 2};
           }),
-          history(logoUrl, "Film", Gdk::RGBA("#FFB300"), [this] { ++historyTaps; }),
+          history(logoUrl, "Film", "Movie", [this] { ++historyTaps; }),
           historyFocus(history, nullptr, {}, [this](GdkEventKey*) {
               ++historyKeys;
               return widgets::KeyEventResult::Ignored;

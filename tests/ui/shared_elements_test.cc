@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/core/ui/valdora_app.h"
 #include "app/home/ui/watch_history_item.h"
 #include "app/widgets/clock_text.h"
 #include "app/widgets/tv_back_button.h"
 #include "app/widgets/tv_scrollable_focus.h"
 #include "engine/material_icon.h"
 #include "engine/navigator.h"
+#include "tests/support/amber_pixels.h"
 #include "tests/support/gtk_test_env.h"
 
 namespace valdora::home {
@@ -220,23 +222,28 @@ TEST_F(SharedElementsTest, FocusWrapperRoutesKeysAndTakesFocusWhenAsked) {
 
 TEST_F(SharedElementsTest, WatchHistoryItemWithoutLogoShowsTheIconAndFetchesNothing) {
     int taps = 0;
-    WatchHistoryItem empty("", "Kanal D", Gdk::RGBA("#2196F3"), [&] { ++taps; });
+    WatchHistoryItem empty("", "Kanal D", "Live", [&] { ++taps; });
     EXPECT_EQ(empty.logoImage(), nullptr);
     EXPECT_EQ(empty.nameLabel().get_text(), "Kanal D");
 
-    WatchHistoryItem withLogo("http://127.0.0.1:1/logo.png", "<b>Film</b>", Gdk::RGBA("#E91E63"),
-                              [] {});
+    WatchHistoryItem withLogo("http://127.0.0.1:1/logo.png", "<b>Film</b>", "Movie", [] {});
     ASSERT_NE(withLogo.logoImage(), nullptr);
     EXPECT_EQ(withLogo.nameLabel().get_text(), "<b>Film</b>") << "the name must stay plain text";
     EXPECT_EQ(empty.get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
     EXPECT_EQ(empty.get_accessible()->get_name(), "Kanal D");
 
+    // The card's looks come from the theme, as in the application's window.
+    core::ValdoraApp::applyTheme();
     Gtk::Window window;
+    window.get_style_context()->add_class("valdora-root");
     window.add(empty);
     window.show_all();
     window.present();
     empty.grab_focus();
     EXPECT_TRUE(testing::pumpUntil([&] { return empty.focused(); }, 2000));
+    testing::pumpFor(300);
+    EXPECT_GT(testing::amberPixels(empty, 8, 0, empty.get_allocated_width() - 16, 3), 20)
+        << "the focused card's amber ring";
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
     event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
     event->key.keyval = GDK_KEY_Return;

@@ -296,8 +296,7 @@ Gtk::Widget* DashboardScreen::Impl::buildHome() {
         for (const WatchHistoryEntry& entry : watchHistory) {
             items->pack_start(*Gtk::manage(new WatchHistoryItem(
                                   std::string(entry.get("logo")), std::string(entry.get("name")),
-                                  rgba(typeColour(entry.get("type"))),
-                                  [this, entry] { openHistoryEntry(entry); })),
+                                  entry.get("type"), [this, entry] { openHistoryEntry(entry); })),
                               false, false);
         }
         historyScroller->add(*items);

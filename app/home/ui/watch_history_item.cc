@@ -1,10 +1,9 @@
 #include "app/home/ui/watch_history_item.h"
 
-#include <cmath>
-
 #include "app/base/app_info.h"
+#include "app/home/ui/dashboard_parts.h"
+#include "app/widgets/panel_style.h"
 #include "engine/key_actions.h"
-#include "platform/encoding.h"
 
 namespace valdora::home {
 
@@ -14,25 +13,28 @@ constexpr int kWidth = 82;
 constexpr int kLogoSize = 36;
 constexpr int kIconSize = 28;
 
-std::string cssRgba(const Gdk::RGBA& color, double alpha) {
-    using platform::encoding::formatDouble;
-    return "rgba(" + formatDouble(std::round(color.get_red() * 255)) + "," +
-           formatDouble(std::round(color.get_green() * 255)) + "," +
-           formatDouble(std::round(color.get_blue() * 255)) + "," + formatDouble(alpha) + ")";
+// The theme's class for the type colour of `type`, the one typeColour() gives.
+const char* typeClass(std::string_view type) {
+    if (type == "Live") {
+        return "valdora-watch-item-live";
+    }
+    if (type == "Movie") {
+        return "valdora-watch-item-movie";
+    }
+    return "valdora-watch-item-series";
 }
 
 }  // namespace
 
-WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA color,
+WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, std::string_view type,
                                    std::function<void()> onTap)
-    : m_color(color), m_onTap(std::move(onTap)), m_style(Gtk::CssProvider::create()) {
+    : m_color(typeColour(type)), m_onTap(std::move(onTap)) {
     set_can_focus(true);
     set_size_request(kWidth, -1);
     set_margin_end(10);
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     get_style_context()->add_class("valdora-watch-item");
-    get_style_context()->add_provider(m_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    m_name.get_style_context()->add_provider(m_style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    get_style_context()->add_class(typeClass(type));
 
     m_column.set_valign(Gtk::ALIGN_CENTER);
     m_column.set_margin_top(6);
@@ -71,17 +73,7 @@ WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA
 }
 
 void WatchHistoryItem::restyle() {
-    // Drawn inside the card: the card has a window of its own, which clips a ring outside it
-    // down to the four rounded corners.
-    const std::string ring =
-        m_focused ? "inset 0 0 0 2.5px #FFC107" : "inset 0 0 0 1px " + cssRgba(m_color, 0.3);
-    m_style->load_from_data(
-        ".valdora-watch-item { border-radius: 12px; background-color: " +
-        std::string(m_focused ? "#2E3B52" : "#1E293B") + "; box-shadow: " + ring +
-        "; transition: background-color 150ms ease-out, box-shadow 150ms ease-out; }"
-        ".valdora-watch-name { font-size: 9pt; color: " +
-        std::string(m_focused ? "#FFC107" : "rgba(255,255,255,0.7)") +
-        "; transition: color 150ms ease-out; }");
+    browser::setStyleClass(*this, "valdora-watch-item-focused", m_focused);
 }
 
 bool WatchHistoryItem::on_button_release_event(GdkEventButton* event) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/material_icon.h"
 #include "engine/net_image.h"
@@ -15,7 +16,8 @@ namespace valdora::home {
 
 class WatchHistoryItem : public Gtk::EventBox {
 public:
-    WatchHistoryItem(std::string logo, std::string name, Gdk::RGBA color,
+    // `type` picks the colour of the play icon and the card's border.
+    WatchHistoryItem(std::string logo, std::string name, std::string_view type,
                      std::function<void()> onTap);
 
     bool focused() const { return m_focused; }
@@ -40,7 +42,6 @@ private:
     std::unique_ptr<engine::NetImage> m_logo;
     std::unique_ptr<engine::MaterialIcon> m_icon;
     Gtk::Label m_name;
-    Glib::RefPtr<Gtk::CssProvider> m_style;
 };
 
 }  // namespace valdora::home
