@@ -69,10 +69,4 @@ void markRed(Gtk::Widget& widget) {
     widget.get_style_context()->add_class("valdora-download-red");
 }
 
-void colourLabel(Gtk::Label& label, const char* colour) {
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(std::string("label { color: ") + colour + "; }");
-    label.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 }  // namespace valdora::widgets

@@ -25,7 +25,5 @@ platform::Task<std::optional<bool>> askChoice(Gtk::Widget& from, ChoiceDialog di
 
 // Marks a button (and its label) as a destructive action, shown in red.
 void markRed(Gtk::Widget& widget);
-// Colours a label's text.
-void colourLabel(Gtk::Label& label, const char* colour);
 
 }  // namespace valdora::widgets

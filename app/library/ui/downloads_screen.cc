@@ -28,13 +28,17 @@ using widgets::icons::kPlay;
 constexpr const char* kOrange = "#FFA726";
 constexpr const char* kRed = "#E53935";
 constexpr const char* kGrey = "#94A3B8";
+// The theme's classes for texts in those colours.
+constexpr const char* kOrangeText = "valdora-download-orange-text";
+constexpr const char* kGreyText = "valdora-download-grey-text";
 
-Gtk::Label* text(const std::string& content, const char* colour = nullptr) {
+// A label of `content`, drawn by the theme's `cssClass` where one is given.
+Gtk::Label* text(const std::string& content, const char* cssClass = nullptr) {
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_text(content);
     label->set_xalign(0);
-    if (colour) {
-        widgets::colourLabel(*label, colour);
+    if (cssClass) {
+        label->get_style_context()->add_class(cssClass);
     }
     return label;
 }
@@ -317,7 +321,7 @@ void DownloadsScreen::buildBody() {
         empty->set_halign(Gtk::ALIGN_CENTER);
         empty->set_valign(Gtk::ALIGN_CENTER);
         empty->pack_start(*icon(widgets::icons::kDownloadDone, 64, kGrey), false, false);
-        auto* message = text(base::t("no_downloads"), kGrey);
+        auto* message = text(base::t("no_downloads"), kGreyText);
         message->set_xalign(0.5);
         empty->pack_start(*message, false, false);
         m_body.pack_start(*empty, true, true);
@@ -390,7 +394,8 @@ void DownloadsScreen::addRunningSection(Gtk::Box& list, const media::ActiveDownl
 }
 
 void DownloadsScreen::addResumableSection(Gtk::Box& list) {
-    list.pack_start(*sectionHeader(text(base::t("incomplete_downloads"), kOrange)), false, false);
+    list.pack_start(*sectionHeader(text(base::t("incomplete_downloads"), kOrangeText)), false,
+                    false);
     for (const media::DownloadEntry& entry : m_resumable) {
         const std::string title = media::entryText(entry, "title");
         const std::string path = media::entryText(entry, "path");
@@ -399,7 +404,7 @@ void DownloadsScreen::addResumableSection(Gtk::Box& list) {
         row->pack_start(*icon(kPauseCircleFilled, 28, kOrange), false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);
-        column->pack_start(*text(base::t("incomplete_download_hint"), kGrey), false, false);
+        column->pack_start(*text(base::t("incomplete_download_hint"), kGreyText), false, false);
         row->pack_start(*column, true, true);
         row->pack_start(*control(iconButton(kPlay, nullptr, base::t("resume_download"), title,
                                             "downloads-resume:" + path,
@@ -439,7 +444,7 @@ void DownloadsScreen::addFinishedSection(Gtk::Box& list) {
             false, false);
         auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
         column->pack_start(*oneLine(title), false, false);
-        column->pack_start(*text(size, kGrey), false, false);
+        column->pack_start(*text(size, kGreyText), false, false);
         content->pack_start(*column, true, true);
         play->add(*content);
         play->signal_clicked().connect([this, entry] { _play(entry); });
