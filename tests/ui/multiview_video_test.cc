@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/ui/valdora_app.h"
 #include "app/media/download_engine.h"
 #include "app/multiview/multi_view_rules.h"
 #include "app/multiview/multi_view_state.h"
@@ -213,7 +214,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testing::startGtk()) << "no display";
         MultiViewScreen::setExtraPlayerOptions({{"ao", "null"}});
+        // The tiles' looks come from the theme, as in the application's window.
+        core::ValdoraApp::applyTheme();
         window = std::make_unique<Gtk::Window>();
+        window->get_style_context()->add_class("valdora-root");
         window->set_default_size(1000, 640);
         view = engine::View::create(std::make_shared<engine::Project>());
         view->setEntry([](engine::View*, int, const char* const*) { return 0; });

@@ -37,22 +37,6 @@ const Gdk::RGBA& red() {
     return color;
 }
 
-// The tile's round buttons lie over any picture, black side bars included: a see-through disc
-// vanishes where the picture is black, so theirs is solid with a light rim. Above the round
-// buttons' own style, whose focused look is kept.
-Glib::RefPtr<Gtk::CssProvider> solidButtonStyle() {
-    static Glib::RefPtr<Gtk::CssProvider> provider = [] {
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            "button.mv-solid { background-color: #1E293B;"
-            " box-shadow: inset 0 0 0 1px rgba(255,255,255,0.35); }"
-            "button.mv-solid:focus { background-color: #FFC107;"
-            " box-shadow: inset 0 0 0 1.5px #FFFFFF; }");
-        return css;
-    }();
-    return provider;
-}
-
 // Gives a round button `cssClass` and `provider` above the button's own style.
 void addAboveRoundButton(Gtk::Widget& button, const Glib::RefPtr<Gtk::CssProvider>& provider,
                          const char* cssClass) {
@@ -208,7 +192,8 @@ void SlotTile::build() {
     };
     for (const auto& [button, fitClass] : roundButtons) {
         addAboveRoundButton(*button, m_fitStyle, fitClass);
-        addAboveRoundButton(*button, solidButtonStyle(), "mv-solid");
+        // Solid over any picture: see theme.css.
+        button->get_style_context()->add_class("mv-solid");
     }
     show_all();
 }
