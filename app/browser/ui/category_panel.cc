@@ -20,7 +20,7 @@ const char* accentColour(RowAccent accent) {
         case RowAccent::Amber:
             break;
     }
-    return palette::kAmberHex;
+    return widgets::palette::kAmberHex;
 }
 
 // The class of the theme that draws a row in `accent`; amber is the rows' default.

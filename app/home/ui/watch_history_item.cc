@@ -73,7 +73,7 @@ WatchHistoryItem::WatchHistoryItem(std::string logo, std::string name, std::stri
 }
 
 void WatchHistoryItem::restyle() {
-    browser::setStyleClass(*this, "valdora-watch-item-focused", m_focused);
+    widgets::setStyleClass(*this, "valdora-watch-item-focused", m_focused);
 }
 
 bool WatchHistoryItem::on_button_release_event(GdkEventButton* event) {
