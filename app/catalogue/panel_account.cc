@@ -114,14 +114,8 @@ platform::Task<void> _fetchAndStoreXtreamAccountInfo(std::string server, std::st
         if (info == body.end() || !info->is_object()) {
             co_return;
         }
-        const std::pair<std::string_view, const char*> writes[] = {
-            {kXtreamMaxConnectionsKey, "max_connections"},
-            {kXtreamActiveConsKey, "active_cons"},
-            {kXtreamExpDateKey, "exp_date"},
-            {kXtreamStatusKey, "status"},
-        };
         auto& store = platform::settings();
-        for (const auto& [key, member] : writes) {
+        for (const auto& [key, member] : kAccountFigures) {
             if (!store.setString(key, memberText(*info, member))) {
                 co_return;
             }

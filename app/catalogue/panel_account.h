@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/task.h"
 
@@ -15,6 +16,13 @@ inline constexpr std::string_view kXtreamMaxConnectionsKey = "xtream_max_connect
 inline constexpr std::string_view kXtreamActiveConsKey = "xtream_active_cons";
 inline constexpr std::string_view kXtreamExpDateKey = "xtream_exp_date";
 inline constexpr std::string_view kXtreamStatusKey = "xtream_status";
+// Each figure's key beside the member of the panel's "user_info" it is read from.
+inline constexpr std::pair<std::string_view, const char*> kAccountFigures[] = {
+    {kXtreamMaxConnectionsKey, "max_connections"},
+    {kXtreamActiveConsKey, "active_cons"},
+    {kXtreamExpDateKey, "exp_date"},
+    {kXtreamStatusKey, "status"},
+};
 
 // The prefix of an Xtream profile address: "xtream://" + server + ":::" + user + ":::" + pass.
 inline constexpr std::string_view kXtreamScheme = "xtream://";

@@ -30,24 +30,10 @@ std::string errorText(const platform::HttpResult& result) {
     return result.error ? result.error->text : std::string();
 }
 
-std::string jsonMemberText(const nlohmann::json& object, const char* name) {
-    auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
-        return {};
-    }
-    return platform::json::textForm(*it);
-}
-
 // A failed write leaves the figures incomplete; the catalogue still loads.
 void storeAccountFigures(const nlohmann::json& info) {
-    const std::pair<std::string_view, const char*> figures[] = {
-        {catalogue::kXtreamMaxConnectionsKey, "max_connections"},
-        {catalogue::kXtreamActiveConsKey, "active_cons"},
-        {catalogue::kXtreamExpDateKey, "exp_date"},
-        {catalogue::kXtreamStatusKey, "status"},
-    };
-    for (const auto& [key, name] : figures) {
-        (void)platform::settings().setString(key, jsonMemberText(info, name));
+    for (const auto& [key, name] : kAccountFigures) {
+        (void)platform::settings().setString(key, platform::json::memberText(info, name));
     }
 }
 
@@ -123,12 +109,13 @@ platform::Task<PanelAccount> PanelClient::checkAccount() const {
         co_return PanelAccount{};
     }
     // Panels answer wrong credentials with status 200 and an account refused by "auth" 0.
-    if (jsonMemberText(*info, "auth") == "0") {
+    if (platform::json::memberText(*info, "auth") == "0") {
         platform::log("[Xtream] Auth reddedildi (auth 0) — kimlik bilgileri hatalı");
         co_return PanelAccount{};
     }
     storeAccountFigures(*info);
-    co_return PanelAccount{true, platform::text::toLower(jsonMemberText(*info, "status"))};
+    co_return PanelAccount{true,
+                           platform::text::toLower(platform::json::memberText(*info, "status"))};
 }
 
 platform::Task<CategoryMap> PanelClient::fetchCategories(ListKind kind) const {
