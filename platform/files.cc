@@ -8,8 +8,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
 #include <utility>
 
 #include "platform/huge_pages.h"
@@ -93,11 +97,48 @@ ssize_t readUpTo(int fd, char* out, std::size_t size) {
     return static_cast<ssize_t>(done);
 }
 
+// Within this long after the moment a read began, a change of the file may not show in its
+// times: the kernel stamps files from a clock that moves in ticks, and a write call stamps the
+// file when it begins, not when its last byte lands.
+constexpr std::int64_t kRacyChangeNs = 1'000'000'000;
+
+std::int64_t nanosOf(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Whether the file's last change, as `info` tells it, came too near `readStart` for its times to
+// prove that nothing was written while it was read.
+bool changedNear(const struct stat& info, std::int64_t readStart) {
+    const std::int64_t last = std::max(nanosOf(info.st_mtim), nanosOf(info.st_ctim));
+    return last >= readStart - kRacyChangeNs;
+}
+
+// Whether the file open at `fd` still holds the `size` bytes at `bytes`, read a block at a time.
+bool stillHolds(int fd, const char* bytes, std::size_t size) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string block(std::min(size, kBlock), '\0');
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t want = std::min(kBlock, size - at);
+        const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || std::memcmp(block.data(), bytes + at, static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // Reads the whole regular file open at `fd` into the memory that `place(size)` gives for its
-// size (null when it cannot): Read, or Changed when it moved during the read.
+// size (null when it cannot): Read, or Changed when it moved during the read. A file changed just
+// before or during the read, which its times alone cannot clear, is read a second time and
+// compared.
 template <class Place>
 RegularFileRead::Status readOpenedInto(int fd, Place place) {
     using Status = RegularFileRead::Status;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t readStart = nanosOf(now);
     struct stat before {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
         return Status::Unavailable;
@@ -116,45 +157,17 @@ RegularFileRead::Status readOpenedInto(int fd, Place place) {
         return Status::Unavailable;
     if (static_cast<std::size_t>(got) != size || more != 0 || !sameVersion(before, after))
         return Status::Changed;
+    if (changedNear(after, readStart)) {
+        struct stat again {};
+        if (!stillHolds(fd, out, size) || ::fstat(fd, &again) != 0 || !sameVersion(after, again))
+            return Status::Changed;
+    }
     return Status::Read;
-}
-
-// Faults in the whole pages of [begin, begin + bytes) in one call. A large file's buffer is fresh
-// memory that the zero fill and the read would otherwise take one page fault at a time.
-void populatePages(char* begin, std::size_t bytes) {
-    static const auto kPageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto first =
-        (reinterpret_cast<std::uintptr_t>(begin) + kPageBytes - 1) & ~(kPageBytes - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPageBytes - 1);
-    if (end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-}
-
-RegularFileRead readOpened(int fd) {
-    RegularFileRead out;
-    out.status = readOpenedInto(fd, [&](std::size_t size) {
-        out.bytes.reserve(size);
-        populatePages(out.bytes.data(), size);
-        out.bytes.resize(size);
-        return out.bytes.data();
-    });
-    if (out.status != RegularFileRead::Status::Read)
-        out.bytes.clear();
-    return out;
 }
 
 }  // namespace
 
-RegularFileRead readRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    RegularFileRead out = readOpened(fd);
-    ::close(fd);
-    return out;
-}
-
-PaddedFileRead::PaddedFileRead(PaddedFileRead&& other) noexcept
+RegularFileRead::RegularFileRead(RegularFileRead&& other) noexcept
     : m_status(other.m_status),
       m_data(std::exchange(other.m_data, nullptr)),
       m_size(std::exchange(other.m_size, 0)),
@@ -163,7 +176,7 @@ PaddedFileRead::PaddedFileRead(PaddedFileRead&& other) noexcept
     other.m_status = Status::Unavailable;
 }
 
-PaddedFileRead& PaddedFileRead::operator=(PaddedFileRead&& other) noexcept {
+RegularFileRead& RegularFileRead::operator=(RegularFileRead&& other) noexcept {
     if (this != &other) {
         unmap();
         m_status = std::exchange(other.m_status, Status::Unavailable);
@@ -175,18 +188,18 @@ PaddedFileRead& PaddedFileRead::operator=(PaddedFileRead&& other) noexcept {
     return *this;
 }
 
-PaddedFileRead::~PaddedFileRead() {
+RegularFileRead::~RegularFileRead() {
     unmap();
 }
 
-void PaddedFileRead::unmap() noexcept {
+void RegularFileRead::unmap() noexcept {
     if (m_data)
         ::munmap(m_data, m_mapped);
     m_data = nullptr;
     m_size = m_mapped = m_released = 0;
 }
 
-void PaddedFileRead::releaseBefore(const char* end) {
+void RegularFileRead::releaseBefore(const char* end) {
     if (!m_data || end < m_data || end > m_data + m_size)
         return;
     const std::size_t upTo =
@@ -197,13 +210,14 @@ void PaddedFileRead::releaseBefore(const char* end) {
     m_released = upTo;
 }
 
-PaddedFileRead readRegularFilePadded(const std::string& path, std::size_t padding) {
-    PaddedFileRead out;
+RegularFileRead readRegularFile(const std::string& path, std::size_t padding) {
+    RegularFileRead out;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return out;
     out.m_status = readOpenedInto(fd, [&](std::size_t size) -> char* {
-        const std::size_t bytes = size + padding;
+        // At least one page, so that an empty file's bytes still point into a mapping.
+        const std::size_t bytes = std::max<std::size_t>(size + padding, 1);
         void* memory = mapHugePageAligned(bytes);
         if (!memory)
             return nullptr;
@@ -215,7 +229,7 @@ PaddedFileRead readRegularFilePadded(const std::string& path, std::size_t paddin
         return out.m_data;
     });
     ::close(fd);
-    if (out.m_status != PaddedFileRead::Status::Read)
+    if (out.m_status != RegularFileRead::Status::Read)
         out.unmap();
     return out;
 }

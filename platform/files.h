@@ -21,28 +21,21 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // cannot fault as a mapping would; one whose length or change time moved during the read gives
 // Changed, so that the bytes never mix two versions of it. A replacement by renaming leaves the
 // file being read as it was.
-struct RegularFileRead {
+// The bytes live in anonymous memory of their own that `padding` zero bytes follow (for parsers
+// that read past the end in wide blocks). The memory is laid out for huge pages and the read
+// fills it directly, without a zero fill first: a large file costs a few page faults rather than
+// one per small page, and the parts a reader is done with can be handed back while it reads on.
+class RegularFileRead {
+public:
     enum class Status {
-        Read,         // `bytes` holds the whole file
+        Read,         // bytes() holds the whole file
         Unavailable,  // it cannot be opened or read, or is not a regular file
         Changed,      // it was shortened, lengthened or rewritten while it was read
     };
-    Status status = Status::Unavailable;
-    std::string bytes;
-};
-[[nodiscard]] RegularFileRead readRegularFile(const std::string& path);
-
-// A whole regular file read as readRegularFile reads it, into anonymous memory of its own that
-// `padding` zero bytes follow (for parsers that read past the end in wide blocks). The memory is
-// laid out for huge pages, so that a large file costs a few page faults rather than one per small
-// page, and the parts a reader is done with can be handed back while it reads on.
-class PaddedFileRead {
-public:
-    using Status = RegularFileRead::Status;
-    PaddedFileRead() = default;
-    PaddedFileRead(PaddedFileRead&& other) noexcept;
-    PaddedFileRead& operator=(PaddedFileRead&& other) noexcept;
-    ~PaddedFileRead();
+    RegularFileRead() = default;
+    RegularFileRead(RegularFileRead&& other) noexcept;
+    RegularFileRead& operator=(RegularFileRead&& other) noexcept;
+    ~RegularFileRead();
 
     Status status() const { return m_status; }
     // The file's bytes; empty unless the status is Read.
@@ -52,7 +45,7 @@ public:
     void releaseBefore(const char* end);
 
 private:
-    friend PaddedFileRead readRegularFilePadded(const std::string& path, std::size_t padding);
+    friend RegularFileRead readRegularFile(const std::string& path, std::size_t padding);
     void unmap() noexcept;
     Status m_status = Status::Unavailable;
     char* m_data = nullptr;
@@ -60,7 +53,7 @@ private:
     std::size_t m_mapped = 0;
     std::size_t m_released = 0;
 };
-[[nodiscard]] PaddedFileRead readRegularFilePadded(const std::string& path, std::size_t padding);
+[[nodiscard]] RegularFileRead readRegularFile(const std::string& path, std::size_t padding = 0);
 
 // Writes `content` to a temporary file beside `path`, syncs it and renames it over `path`:
 // on any failure the old content stays and the temporary file is removed.

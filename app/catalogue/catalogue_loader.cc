@@ -114,8 +114,19 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 // ---- playlist ----
 
+// A playlist's bytes: a regular file's own read, or the text of a download or a stream.
+struct PlaylistBytes {
+    platform::files::RegularFileRead file;
+    std::string text;
+
+    std::string_view view() const {
+        return file.status() == platform::files::RegularFileRead::Status::Read ? file.bytes()
+                                                                               : text;
+    }
+};
+
 struct FileRead {
-    std::string bytes;
+    PlaylistBytes bytes;
     std::optional<HttpError> error;
 };
 
@@ -155,17 +166,17 @@ FileRead readPlaylistFile(const std::string& url, std::int64_t maxBytes) {
     // Read once into memory: the parse threads then scan a copy that a program refreshing the
     // file in place can neither change nor cut short under them.
     platform::files::RegularFileRead read = platform::files::readRegularFile(path);
-    if (read.status == platform::files::RegularFileRead::Status::Changed) {
+    if (read.status() == platform::files::RegularFileRead::Status::Changed) {
         FileRead out{{}, fileChanged(path)};
         g_free(path);
         return out;
     }
-    if (read.status == platform::files::RegularFileRead::Status::Read) {
+    if (read.status() == platform::files::RegularFileRead::Status::Read) {
         g_free(path);
-        if (read.bytes.size() > static_cast<std::size_t>(maxBytes)) {
+        if (read.bytes().size() > static_cast<std::size_t>(maxBytes)) {
             return {{}, playlistTooLarge(maxBytes)};
         }
-        return {std::move(read.bytes), std::nullopt};
+        return {{std::move(read), {}}, std::nullopt};
     }
     // Not a regular file (a pipe, say, or one that cannot be opened): read it as a stream,
     // which also gives the error text when it cannot be read at all.
@@ -178,7 +189,7 @@ FileRead readPlaylistFile(const std::string& url, std::int64_t maxBytes) {
         g_error_free(error);
         return out;
     }
-    FileRead out{std::string(contents, length), std::nullopt};
+    FileRead out{{{}, std::string(contents, length)}, std::nullopt};
     g_free(contents);
     return out;
 }
@@ -397,7 +408,7 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
 
     std::optional<HttpError> failure;
     try {
-        std::string bytes;
+        PlaylistBytes bytes;
         if (startsWith(s->url, "file://")) {
             auto read = platform::onWorker(
                 [url = s->url, max = s->maxPlaylistBytes] { return readPlaylistFile(url, max); });
@@ -414,11 +425,11 @@ platform::Task<void> fetchM3UOnce(SharedPtr s, Watch watch) {
             if (!downloaded) {
                 co_return;
             }
-            bytes = std::move(*downloaded);
+            bytes.text = std::move(*downloaded);
         }
         change(*s, watch, [](LoadState& f) { f.loadProgress = kDownloadShare; });
         auto parse =
-            platform::onWorker([raw = std::move(bytes)] { return parsePlaylistBytes(raw); });
+            platform::onWorker([raw = std::move(bytes)] { return parsePlaylistBytes(raw.view()); });
         PlaylistParseResult parsed = co_await parse;
         s->fields.channels =
             std::make_shared<const std::vector<ChannelRecord>>(std::move(parsed.channels));

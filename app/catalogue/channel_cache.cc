@@ -250,7 +250,7 @@ class PipelinedRecords {
 public:
     static constexpr std::size_t kBatchRecords = 8192;
 
-    PipelinedRecords(std::vector<ChannelRecord>& out, platform::files::PaddedFileRead* file)
+    PipelinedRecords(std::vector<ChannelRecord>& out, platform::files::RegularFileRead* file)
         : m_out(out), m_file(file) {}
     ~PipelinedRecords() {
         if (m_pending.valid())
@@ -301,7 +301,7 @@ private:
     }
 
     std::vector<ChannelRecord>& m_out;
-    platform::files::PaddedFileRead* m_file;
+    platform::files::RegularFileRead* m_file;
     ChannelRecord::Arena m_arena;
     RecordBatch m_filling;
     RecordBatch m_building;
@@ -309,7 +309,7 @@ private:
 };
 
 bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out,
-                    platform::files::PaddedFileRead* file) {
+                    platform::files::RegularFileRead* file) {
     json_type type;
     if (value.type().get(type))
         return false;
@@ -353,7 +353,7 @@ bool decodeChannels(simdjson::ondemand::value value, DecodedChannelCache& out,
 }
 
 std::optional<DecodedChannelCache> decodeDocument(simdjson::padded_string_view text,
-                                                  platform::files::PaddedFileRead* file) {
+                                                  platform::files::RegularFileRead* file) {
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc;
     if (parser.iterate(text).get(doc))
@@ -424,15 +424,15 @@ std::optional<DecodedChannelCache> _decodeChannelCacheIsolate(const simdjson::pa
     return decodeDocument(text, nullptr);
 }
 
-std::optional<DecodedChannelCache> decodeChannelCacheFile(platform::files::PaddedFileRead& file) {
+std::optional<DecodedChannelCache> decodeChannelCacheFile(platform::files::RegularFileRead& file) {
     std::string_view bytes = file.bytes();
     return decodeDocument(simdjson::padded_string_view(bytes.data(), bytes.size(),
                                                        bytes.size() + simdjson::SIMDJSON_PADDING),
                           &file);
 }
 
-platform::files::PaddedFileRead readChannelCacheBytes(const std::string& path) {
-    return platform::files::readRegularFilePadded(path, simdjson::SIMDJSON_PADDING);
+platform::files::RegularFileRead readChannelCacheBytes(const std::string& path) {
+    return platform::files::readRegularFile(path, simdjson::SIMDJSON_PADDING);
 }
 
 std::optional<CachedCatalogue> readChannelCacheFile(const std::string& path, std::int64_t nowMs) {
@@ -441,8 +441,8 @@ std::optional<CachedCatalogue> readChannelCacheFile(const std::string& path, std
     std::optional<DecodedChannelCache> decoded;
     {
         // Freed before the validity tests: the records no longer need it.
-        platform::files::PaddedFileRead file = readChannelCacheBytes(path);
-        if (file.status() != platform::files::PaddedFileRead::Status::Read) {
+        platform::files::RegularFileRead file = readChannelCacheBytes(path);
+        if (file.status() != platform::files::RegularFileRead::Status::Read) {
             logLine("[Cache] Kanal onbellegi okunamadi: ", "cannot read " + path);
             return std::nullopt;
         }

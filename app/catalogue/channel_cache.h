@@ -67,13 +67,13 @@ void _writeChannelCacheIsolate(const ChannelCacheWriteRequest& request);
     const simdjson::padded_string& text);
 
 // The cache file at `path` read whole for decodeChannelCacheFile.
-[[nodiscard]] platform::files::PaddedFileRead readChannelCacheBytes(const std::string& path);
+[[nodiscard]] platform::files::RegularFileRead readChannelCacheBytes(const std::string& path);
 
 // Runs on a worker. _decodeChannelCacheIsolate over a file read by readChannelCacheBytes, which
 // hands each part of the file back to the system once the records read from it are built: the
 // file's bytes are spent afterwards.
 [[nodiscard]] std::optional<DecodedChannelCache> decodeChannelCacheFile(
-    platform::files::PaddedFileRead& file);
+    platform::files::RegularFileRead& file);
 
 // The validity tests after the file was found: strict UTF-8, an object, "v" 1, an integer "ts"
 // at most a day old (a future one passes), a non-empty list of objects. Logs a damaged

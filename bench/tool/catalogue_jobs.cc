@@ -19,14 +19,6 @@
 namespace valdora::bench {
 namespace {
 
-// The input read once, as the dashboard reads a local playlist.
-std::string readInput(const std::string& path) {
-    platform::files::RegularFileRead file = platform::files::readRegularFile(path);
-    if (file.status != platform::files::RegularFileRead::Status::Read)
-        throw std::runtime_error("cannot read " + path);
-    return std::move(file.bytes);
-}
-
 void printPeakMemory() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -42,9 +34,9 @@ int needArgs(const std::vector<std::string>& args, std::size_t n) {
 const RegisterCommand m3u("m3u", "FILE", [](const std::vector<std::string>& args) {
     needArgs(args, 1);
     double start = nowMs();
-    const std::string file = readInput(args[0]);
+    const platform::files::RegularFileRead file = readLargeInput(args[0]);
     double read = nowMs();
-    auto result = catalogue::_parseM3UIsolate(file);
+    auto result = catalogue::_parseM3UIsolate(file.bytes());
     double done = nowMs();
     printJobLine("m3u", args[0], static_cast<long long>(result.channels.size()), read - start,
                  done - read);
@@ -58,9 +50,9 @@ const RegisterCommand m3uCache(
         if (args[2] != "--ts")
             throw std::runtime_error("expected --ts MS");
         double start = nowMs();
-        const std::string file = readInput(args[0]);
+        const platform::files::RegularFileRead file = readLargeInput(args[0]);
         double read = nowMs();
-        auto result = catalogue::_parseM3UIsolate(file);
+        auto result = catalogue::_parseM3UIsolate(file.bytes());
         std::size_t count = result.channels.size();
         auto channels = std::make_shared<const std::vector<catalogue::ChannelRecord>>(
             std::move(result.channels));
@@ -77,8 +69,8 @@ const RegisterCommand cacheRead("cache-read", "FILE", [](const std::vector<std::
     needArgs(args, 1);
     // Read and decoded as the player reads its cache.
     double start = nowMs();
-    platform::files::PaddedFileRead file = catalogue::readChannelCacheBytes(args[0]);
-    if (file.status() != platform::files::PaddedFileRead::Status::Read) {
+    platform::files::RegularFileRead file = catalogue::readChannelCacheBytes(args[0]);
+    if (file.status() != platform::files::RegularFileRead::Status::Read) {
         throw std::runtime_error("cannot read " + args[0]);
     }
     double read = nowMs();

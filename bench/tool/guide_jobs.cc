@@ -24,16 +24,6 @@ std::chrono::system_clock::time_point parseInstant(const std::string& text) {
     return std::chrono::system_clock::time_point(std::chrono::microseconds(micros));
 }
 
-// The file read into memory before the parse is timed: the parse works on bytes in memory, as
-// on a downloaded guide, and the read is reported apart.
-std::string readInput(const std::string& path) {
-    auto file = platform::files::readRegularFile(path);
-    if (file.status != platform::files::RegularFileRead::Status::Read) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return std::move(file.bytes);
-}
-
 int runXmltv(const std::vector<std::string>& args) {
     if (args.empty() || (args.size() != 1 && args.size() != 3) ||
         (args.size() == 3 && args[1] != "--now")) {
@@ -41,9 +31,11 @@ int runXmltv(const std::vector<std::string>& args) {
     }
     const auto now = args.size() == 3 ? parseInstant(args[2]) : std::chrono::system_clock::now();
     const double readStart = nowMs();
-    const std::string body = readInput(args[0]);
+    // Read into memory before the parse is timed: the parse works on bytes in memory, as on a
+    // downloaded guide, and the read is reported apart.
+    const platform::files::RegularFileRead body = readLargeInput(args[0]);
     const double workStart = nowMs();
-    const guide::ProgrammeTable table = guide::_parseXmlTvIsolate(body, now);
+    const guide::ProgrammeTable table = guide::_parseXmlTvIsolate(body.bytes(), now);
     const double workEnd = nowMs();
     long long count = 0;
     for (const auto& [channel, list] : table) {

@@ -43,6 +43,14 @@ std::string readWholeFile(const std::string& path) {
     return out.str();
 }
 
+platform::files::RegularFileRead readLargeInput(const std::string& path) {
+    platform::files::RegularFileRead file = platform::files::readRegularFile(path);
+    if (file.status() != platform::files::RegularFileRead::Status::Read) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return file;
+}
+
 void printJobLine(const std::string& job, const std::string& file, long long count, double readMs,
                   double workMs) {
     nlohmann::ordered_json line{

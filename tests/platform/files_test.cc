@@ -165,27 +165,22 @@ struct WholeRead {
 
 constexpr std::size_t kPadding = 64;
 
-// The two whole-file reads; the padded one also checks that its padding reads as zero.
+// The whole-file read without and with padding; the padded one also checks that its padding
+// reads as zero.
 const struct {
     const char* name;
-    WholeRead (*read)(const std::string& path);
-} kWholeReads[] = {
-    {"readRegularFile",
-     [](const std::string& path) {
-         files::RegularFileRead read = files::readRegularFile(path);
-         return WholeRead{read.status, std::move(read.bytes)};
-     }},
-    {"readRegularFilePadded",
-     [](const std::string& path) {
-         files::PaddedFileRead read = files::readRegularFilePadded(path, kPadding);
-         std::string_view bytes = read.bytes();
-         if (read.status() == files::RegularFileRead::Status::Read) {
-             const std::string_view padding(bytes.data() + bytes.size(), kPadding);
-             EXPECT_EQ(padding, std::string(kPadding, '\0')) << path;
-         }
-         return WholeRead{read.status(), std::string(bytes)};
-     }},
-};
+    std::size_t padding;
+} kWholeReads[] = {{"readRegularFile", 0}, {"readRegularFile padded", kPadding}};
+
+WholeRead readWhole(const std::string& path, std::size_t padding) {
+    files::RegularFileRead read = files::readRegularFile(path, padding);
+    std::string_view bytes = read.bytes();
+    if (read.status() == files::RegularFileRead::Status::Read) {
+        const std::string_view tail(bytes.data() + bytes.size(), padding);
+        EXPECT_EQ(tail, std::string(padding, '\0')) << path;
+    }
+    return WholeRead{read.status(), std::string(bytes)};
+}
 
 TEST(Files, RegularFileReadHoldsTheBytesOfARegularFileOnly) {
     std::string dir = testing::makeTempDir();
@@ -209,7 +204,7 @@ TEST(Files, RegularFileReadHoldsTheBytesOfARegularFileOnly) {
             ASSERT_TRUE(files::writeFileAtomic(path, *c.content)) << c.label;
         }
         for (const auto& reader : kWholeReads) {
-            WholeRead read = reader.read(path);
+            WholeRead read = readWhole(path, reader.padding);
             EXPECT_EQ(read.status, c.expected ? Status::Read : Status::Unavailable)
                 << reader.name << ": " << c.label;
             EXPECT_EQ(read.bytes, c.expected.value_or("")) << reader.name << ": " << c.label;
@@ -244,7 +239,7 @@ TEST(Files, RegularFileReadOfAFileRewrittenInPlaceNeverMixesVersions) {
     for (const auto& reader : kWholeReads) {
         const bool plain = &reader == &kWholeReads[0];
         for (int i = 0; i < 40; ++i) {
-            WholeRead read = reader.read(path);
+            WholeRead read = readWhole(path, reader.padding);
             if (read.status == files::RegularFileRead::Status::Changed) {
                 EXPECT_TRUE(read.bytes.empty()) << reader.name;
                 changed += plain ? 1 : 0;
@@ -264,14 +259,14 @@ TEST(Files, RegularFileReadOfAFileRewrittenInPlaceNeverMixesVersions) {
 
 // Only whole huge pages before the point are handed back; every byte from the page the point
 // falls in onwards stays, and a point past the bytes hands back nothing.
-TEST(Files, PaddedFileReadHandsBackOnlyTheWholeHugePagesBeforeAPoint) {
+TEST(Files, RegularFileReadHandsBackOnlyTheWholeHugePagesBeforeAPoint) {
     constexpr std::size_t kHuge = std::size_t{2} << 20;
     std::string content(3 * kHuge + 100, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>('a' + i % 26);
     const std::string path = testing::makeTempDir() + "/big.json";
     ASSERT_TRUE(files::writeFileAtomic(path, content));
-    files::PaddedFileRead read = files::readRegularFilePadded(path, kPadding);
+    files::RegularFileRead read = files::readRegularFile(path, kPadding);
     ASSERT_EQ(read.status(), files::RegularFileRead::Status::Read);
     const char* data = read.bytes().data();
     read.releaseBefore(data + content.size() + 1);
@@ -279,7 +274,7 @@ TEST(Files, PaddedFileReadHandsBackOnlyTheWholeHugePagesBeforeAPoint) {
     read.releaseBefore(data + kHuge + 5);
     EXPECT_EQ(read.bytes().substr(kHuge), std::string_view(content).substr(kHuge));
     EXPECT_EQ(read.bytes().substr(0, kHuge), std::string(kHuge, '\0'));
-    files::PaddedFileRead moved = std::move(read);
+    files::RegularFileRead moved = std::move(read);
     EXPECT_TRUE(read.bytes().empty());
     EXPECT_EQ(moved.bytes().substr(kHuge), std::string_view(content).substr(kHuge));
 }
