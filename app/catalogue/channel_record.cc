@@ -416,6 +416,23 @@ ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, 
     }
     if (count == 0)
         return {};
+    // A known field whose value repeats an earlier member's (a name that is also the tvg name)
+    // points at that member's text instead of holding a copy: a catalogue's records take less
+    // memory to fill. A key of Field::Other keeps its value of its own, just after the key.
+    std::uint8_t textOf[kInline];
+    for (std::size_t i = 0; i < count; ++i) {
+        textOf[i] = static_cast<std::uint8_t>(i);
+        const std::string_view value = members[valueAt[i]].value;
+        if (members[keyAt[i]].field == Field::Other || value.empty())
+            continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sameText(members[valueAt[j]].value, value)) {
+                textOf[i] = static_cast<std::uint8_t>(j);
+                chars -= value.size();
+                break;
+            }
+        }
+    }
     ChannelRecord record = allocate(count, chars, arena);
     Rep* rep = record.rep();
     char* out = rep->chars();
@@ -428,13 +445,17 @@ ChannelRecord ChannelRecord::fromMembersIn(std::span<const MemberView> members, 
     for (std::size_t i = 0; i < count; ++i) {
         const MemberView& keyed = members[keyAt[i]];
         std::string_view value = members[valueAt[i]].value;
+        const auto valueLen = static_cast<std::uint32_t>(value.size());
+        if (textOf[i] != i) {
+            rep->entries()[i] = Entry{rep->entries()[textOf[i]].valueOff, valueLen, 0, keyed.field};
+            continue;
+        }
         std::uint16_t keyLen = 0;
         if (keyed.field == Field::Other) {
             put(keyed.key);
             keyLen = static_cast<std::uint16_t>(keyed.key.size());
         }
-        rep->entries()[i] =
-            Entry{offset, static_cast<std::uint32_t>(value.size()), keyLen, keyed.field};
+        rep->entries()[i] = Entry{offset, valueLen, keyLen, keyed.field};
         put(value);
     }
     return record;

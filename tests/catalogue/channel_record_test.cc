@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace valdora::catalogue {
@@ -100,6 +101,45 @@ TEST(ChannelRecordArena, RecordsFromOneArenaAreCopiedAndDroppedOnManyThreads) {
     shared.clear();
     for (const auto& mine : held) {
         expectRecords(mine, kBytes, "held by a thread");
+    }
+}
+
+// Members whose values repeat one another read back as they were given, in or out of an arena,
+// and a change to one of them leaves the others as they were.
+TEST(ChannelRecord, MembersWithRepeatedValuesReadBackAsGiven) {
+    using Member = ChannelRecord::MemberView;
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* label;
+        std::vector<Member> members;
+        Pairs expected;
+    } cases[] = {
+        {"a name that is also the tvg name",
+         {{Field::Name, {}, "News HD"}, {Field::TvgName, {}, "News HD"}, {Field::Url, {}, "u"}},
+         {{"name", "News HD"}, {"tvgName", "News HD"}, {"url", "u"}}},
+        {"a key of its own after a repeated value",
+         {{Field::Name, {}, "v"}, {Field::Other, "extra", "v"}, {Field::Logo, {}, "v"}},
+         {{"name", "v"}, {"extra", "v"}, {"logo", "v"}}},
+        {"a repeated key whose last value repeats another",
+         {{Field::Name, {}, "a"}, {Field::Type, {}, "Live"}, {Field::Name, {}, "Live"}},
+         {{"name", "Live"}, {"type", "Live"}}},
+        {"empty values",
+         {{Field::TvgId, {}, ""}, {Field::Logo, {}, ""}},
+         {{"tvgId", ""}, {"logo", ""}}},
+    };
+    for (const Case& c : cases) {
+        ChannelRecord::Arena arena;
+        for (const ChannelRecord& record : {ChannelRecord::fromMembers(c.members),
+                                            ChannelRecord::fromMembers(c.members, arena)}) {
+            Pairs read;
+            for (std::size_t i = 0; i < record.size(); ++i)
+                read.emplace_back(record.keyAt(i), record.valueAt(i));
+            EXPECT_EQ(read, c.expected) << c.label;
+            const ChannelRecord changed = record.with({{c.expected[0].first, "changed"}});
+            EXPECT_EQ(changed.get(c.expected[0].first), "changed") << c.label;
+            for (std::size_t i = 1; i < c.expected.size(); ++i)
+                EXPECT_EQ(changed.valueAt(i), c.expected[i].second) << c.label;
+        }
     }
 }
 
