@@ -20,6 +20,9 @@ namespace {
 
 // Below this a playlist is parsed on one thread: starting more costs more than they save.
 constexpr std::size_t kMinChunkBytes = 256 * 1024;
+// At most this many threads parse one playlist: past it the parse is bound by the memory that the
+// records fill, and more threads only add CPU time (waiting on page faults) without ending sooner.
+constexpr std::size_t kMaxParseThreads = 4;
 // Less than the lines of a usual entry take (#EXTINF with its attributes and the address), so
 // that reserving room for a chunk's records by its size seldom needs to grow it.
 constexpr std::size_t kTypicalEntryBytes = 128;
@@ -691,7 +694,7 @@ PlaylistParseResult parseM3UInChunks(std::string_view text, std::size_t chunks,
 }
 
 PlaylistParseResult _parseM3UIsolate(std::string_view text) {
-    return parseM3UInChunks(text, usableCpus(), kMinChunkBytes);
+    return parseM3UInChunks(text, std::min(usableCpus(), kMaxParseThreads), kMinChunkBytes);
 }
 
 PlaylistParseResult parsePlaylistBytes(std::string_view bytes) {
