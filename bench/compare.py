@@ -3,10 +3,12 @@
 
 Usage: compare.py ROUNDS JOBS.json
 JOBS.json holds a list of {"job": NAME, "runs": [{"name": LABEL, "argv": [...]}, ...]}; the first
-run of a job is the player's own. Every round runs each command of a job once, in turn, each round
-starting one command further on (A B C B C A C A B ...), so that a drift of the machine's speed
-and the state that one run leaves to the next touch all of them alike; each figure is the
-median over the rounds, and each ratio the median of the per-round ratios us / other, in wall
+run of a job is the player's own. Every round runs each command of a job once, in the orders of a
+balanced Latin square (A B C, B C A, C A B, C B A, A C B, B A C for three commands), so that a
+drift of the machine's speed and the state that one run leaves to the next touch all of them
+alike: over a whole square (n rounds for n commands, 2n when n is odd) each command comes first
+equally often and follows each of the others equally often. Each figure is the median over the
+rounds, and each ratio the median of the per-round ratios us / other, in wall
 time and in CPU time. Wall time, CPU time (user + system), peak memory and page faults come from
 the operating system's accounting of the finished child; "work" is the in-process time that the
 command prints on its JSON line (work_ms), where it prints one. A loaded machine stretches wall
@@ -73,6 +75,26 @@ def ratio(pairs, key):
     return median(values)
 
 
+def round_orders(n):
+    """The rows of a balanced Latin square over n commands: n rows when n is even, 2n when odd.
+
+    A plain rotation (A B C, B C A, C A B) puts each command after the same one every time, so
+    that one command always finds the memory as one particular other left it.
+    """
+    first = [0]
+    low, high = 1, n - 1
+    while len(first) < n:
+        first.append(low)
+        low += 1
+        if len(first) < n:
+            first.append(high)
+            high -= 1
+    rows = [[(k + shift) % n for k in first] for shift in range(n)]
+    if n % 2:
+        rows += [list(reversed(row)) for row in rows]
+    return rows
+
+
 def main():
     rounds = int(sys.argv[1])
     with open(sys.argv[2]) as f:
@@ -81,12 +103,11 @@ def main():
         runs = job["runs"]
         results = {run["name"]: [] for run in runs}
         load_before = load_average()
+        orders = round_orders(len(runs))
         for round_index in range(rounds):
-            # Each round starts one command further on, so that every command follows each of
-            # the others equally often: a run finds the memory as the run before it left it.
-            shift = round_index % len(runs)
-            for run in runs[shift:] + runs[:shift]:
-                results[run["name"]].append(run_tracked(run["argv"]))
+            # A run finds the memory as the run before it left it: see round_orders.
+            for k in orders[round_index % len(orders)]:
+                results[runs[k]["name"]].append(run_tracked(runs[k]["argv"]))
         ours = results[runs[0]["name"]]
         print("== %s (%d paired rounds; load average %s before, %s after)" % (
             job["job"], rounds, load_before, load_average()))
