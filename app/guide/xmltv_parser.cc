@@ -273,9 +273,18 @@ Frame& nextFrame(ParseState& st) {
     return frame;
 }
 
+// The list that the programme being kept goes to. A new channel's list starts with room for as
+// many programmes as the channels before it hold on average: lists that grew by doubling would
+// leave their outgrown arrays behind in the storage, which frees nothing before the table goes,
+// several times the memory that the lists themselves fill.
 ProgrammeList& listOf(ParseState& st, const std::string& channel) {
     if (!st.lastList || st.lastChannel != channel) {
-        st.lastList = &st.table.try_emplace(channel, st.table.storage()->memory()).first->second;
+        auto [at, added] = st.table.try_emplace(channel, st.table.storage()->memory());
+        const std::size_t earlierLists = st.table.size() - 1;
+        if (added && earlierLists > 0) {
+            at->second.reserve((st.kept - 1) / earlierLists + 1);
+        }
+        st.lastList = &at->second;
         st.lastChannel = channel;
     }
     return *st.lastList;
