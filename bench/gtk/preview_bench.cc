@@ -1,8 +1,10 @@
 // Start time of the content browser's preview against a bare libmpv player on the same local
 // stream: from the request to the first shown frame (the player reports a picture size and a
-// position above zero), in a window under Xvfb. Runs alternate; medians are reported:
+// position above zero), in a window under Xvfb. Both play in a 16:9 area across the top of the
+// same slot, drawn before the request as the browser's preview area is. Runs alternate after an
+// untimed pair; medians are reported:
 //   bare_ms=X preview_ms=Y ratio=Y/X runs=N
-// Usage: bench_preview MEDIA_FILE [RUNS]   (run under xvfb-run -a)
+// Usage: bench_preview MEDIA_FILE [RUNS]   (run under xvfb-run -a; RUNS defaults to 15)
 #include <gtkmm.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include "app/widgets/app_host.h"
 #include "app/widgets/mpv_player.h"
 #include "bench/gtk/downloaded_clip.h"
+#include "engine/aspect_box.h"
+#include "engine/frame_wait.h"
 #include "engine/plugin_services.h"
 #include "engine/view.h"
 #include "plugins/video_output/video_output_plugin.h"
@@ -91,11 +95,27 @@ bool showsFrame(const valdora::widgets::MpvPlayer* player) {
     return player && player->state().videoWidth > 0 && player->state().position > 0;
 }
 
+// Lets the frame that shows `widget` be drawn.
+void drawn(Gtk::Widget& widget) {
+    auto frame = valdora::engine::afterNextFrame(widget);
+    pumpUntil([&] { return frame.done(); }, 1000);
+}
+
+// The bare player's view goes where the preview's does: into a 16:9 box at the top of a
+// vertical box. A video that covers the whole window is put on screen in one swap per frame,
+// one that covers part of it by a copy into the shown picture, which costs several times as
+// much with software GL; the same area leaves the two players differing only in their start.
 double bareStart(Gtk::Box& slot, const std::string& media) {
+    Gtk::Box area(Gtk::ORIENTATION_VERTICAL);
+    valdora::engine::AspectBox frame(16.0 / 9.0);
+    area.pack_start(frame, false, false);
+    slot.pack_start(area, true, true);
+    area.show_all();
+    drawn(area);
     auto start = Clock::now();
     auto player = valdora::widgets::MpvPlayer::create(32 * 1024 * 1024, media, {{"ao", "null"}});
     Gtk::Widget& view = player->attachVideoOutput({"auto-safe", true, 1.0});
-    slot.pack_start(view, true, true);
+    frame.add(view);
     view.show();
     gtk_widget_realize(view.gobj());
     player->open(media);
@@ -103,6 +123,7 @@ double bareStart(Gtk::Box& slot, const std::string& media) {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     auto release = player->release();
     pumpUntil([&] { return release.done(); }, 5000);
+    slot.remove(area);
     return ok ? ms : -1;
 }
 
@@ -112,6 +133,7 @@ double previewStart(Gtk::Box& slot, const std::string& media) {
     preview.set_size_request(640, 360);
     slot.pack_start(preview, true, true);
     preview.show();
+    drawn(preview);
     auto start = Clock::now();
     preview._playPreview(*host.selectedItem());
     bool ok = pumpUntil(
@@ -151,7 +173,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_preview: cannot put %s into a downloads folder\n", argv[1]);
         return 1;
     }
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     LivePreview::setExtraPlayerOptions({{"ao", "null"}});
 
     Gtk::Window window;
@@ -165,6 +187,13 @@ int main(int argc, char** argv) {
     Gtk::Box slot;
     view->setRoot(slot);
     window.show_all();
+    pumpUntil([] { return false; }, 300);
+
+    // The first start in the process loads the decoders and builds the GL shaders: whichever
+    // player went first would pay for both.
+    bareStart(slot, media);
+    pumpUntil([] { return false; }, 300);
+    previewStart(slot, media);
     pumpUntil([] { return false; }, 300);
 
     std::vector<double> bare, preview;
