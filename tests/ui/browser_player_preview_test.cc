@@ -327,6 +327,10 @@ TEST_F(BrowserWindow, MovieChosenByPointerThenByKeysPreviewsAndHandsOffOnce) {
     ASSERT_TRUE(testing::pointerSweep(*browser.preview->videoView()));
     EXPECT_TRUE(pumpUntil([&] { return browser.preview->controlsShown(); }, 3000))
         << "the pointer's moves over the video show no controls";
+    // They show the stream's length as they appear, though hidden they were not kept up.
+    const std::string position = browser.preview->controlsPosition();
+    EXPECT_TRUE(position.find(" / ") != std::string::npos && !position.ends_with(" / 00:00"))
+        << "the controls show \"" << position << "\"";
     EXPECT_TRUE(pumpUntil([&] { return !browser.preview->controlsShown(); }, 8000));
 
     // By keys: Right to the second tile, Enter hands it over once (the key-up passes on).

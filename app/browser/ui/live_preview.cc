@@ -202,6 +202,10 @@ bool LivePreview::controlsShown() const {
     return m_controls.get_reveal_child();
 }
 
+std::string LivePreview::controlsPosition() const {
+    return m_position.get_text();
+}
+
 bool LivePreview::videoSpinnerShown() const {
     return m_videoSpinner.get_visible();
 }
@@ -283,7 +287,10 @@ void LivePreview::placeVideo() {
 }
 
 void LivePreview::showControls() {
-    m_controls.show();
+    if (!m_controls.get_visible()) {
+        m_controls.show();
+        updateControls();
+    }
     m_controls.set_reveal_child(true);
     m_hideControls.disconnect();
     m_hideControls = Glib::signal_timeout().connect(
@@ -296,7 +303,9 @@ void LivePreview::showControls() {
 
 bool LivePreview::updateControls() {
     auto* player = dynamic_cast<widgets::MpvPlayer*>(m_controller._previewPlayer.get());
-    if (!player) {
+    // Hidden controls are filled in when they show: setting them would only lay them out
+    // again while the video starts.
+    if (!player || !m_controls.get_visible()) {
         return true;
     }
     const auto& state = player->state();

@@ -38,6 +38,8 @@ public:
     Gtk::Widget* videoView() const;
     // The controls over the video are shown.
     bool controlsShown() const;
+    // The elapsed and total time the controls show.
+    std::string controlsPosition() const;
     // The spinner over the video shows (opening or buffering).
     bool videoSpinnerShown() const;
 
