@@ -117,14 +117,13 @@ bool changedNear(const struct stat& info, std::int64_t readStart) {
 bool stillHolds(int fd, const char* bytes, std::size_t size) {
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::string block(std::min(size, kBlock), '\0');
-    for (std::size_t at = 0; at < size;) {
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    for (std::size_t at = 0; at < size; at += kBlock) {
         const std::size_t want = std::min(kBlock, size - at);
-        const ssize_t n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || std::memcmp(block.data(), bytes + at, static_cast<std::size_t>(n)) != 0)
+        if (readUpTo(fd, block.data(), want) != static_cast<ssize_t>(want) ||
+            std::memcmp(block.data(), bytes + at, want) != 0)
             return false;
-        at += static_cast<std::size_t>(n);
     }
     return true;
 }
