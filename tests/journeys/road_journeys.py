@@ -1,5 +1,6 @@
 """The main road: first start to playback and back, error view, panel profile, resume."""
 
+import re
 import time
 
 from harness import JourneyFailure, step, wait_until
@@ -121,6 +122,14 @@ def journey_pointer_preview(session):
         raise JourneyFailure("the preview box is %dx%d, not 16:9" % (pw, ph))
     session.wait_for_motion("the preview to play", (px, py, pw, ph), timeout=40)
     step("the preview plays")
+    # The controls come up over the picture showing where it plays, though nothing filled them
+    # while they were hidden.
+    shown = tree.name(find_while(session, "the preview's playing time",
+                                 wiggle(session, px + pw // 2, py + ph // 2),
+                                 role="label", contains=" / "))
+    if not re.fullmatch(r"\d+:\d{2}(:\d{2})? / \d+:\d{2}(:\d{2})?", shown):
+        raise JourneyFailure("the preview's controls read %r" % shown)
+    step("the preview's controls show its time")
     session.click_node(tree.find("the full-screen button", role="push button",
                                  name="FULL SCREEN", timeout=20))
     wait_full_screen(session)
